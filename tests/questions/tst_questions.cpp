@@ -3,7 +3,10 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "app/App.h"
+#include "bills/BillWindow.h"
 #include "bills/BillWindows.h"
+#include "controls/MoneyField.h"
+#include "controls/SelectAllEditField.h"
 #include "company/CompanySettingsWindow.h"
 #include "company/CompanySettingsWindows.h"
 #include "controls/AlternatingListBox.h"
@@ -17,6 +20,7 @@
 #include "recurring/RecurringWindows.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
@@ -30,7 +34,7 @@ namespace {
 QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
 // The company every question is asked over: a bank account starting on 3/1/2026 with a row
-// and a check, an expense account, a recurring item.
+// and a check, an expense account, payables and receivables, a recurring item.
 struct Company {
     qint64 bank = 0, rent = 0, row = 0, item = 0;
 };
@@ -59,6 +63,9 @@ private slots:
         Company& c = g_company;
         c.bank = Fixture::addAccount(QStringLiteral("Checking"), 0, {{QStringLiteral("StartDate"), at(2026, 3, 1)}});
         c.rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true);
+        Fixture::addAccount(QStringLiteral("Accounts Payable"), 6);
+        Fixture::addAccount(QStringLiteral("Accounts Receivable"), 5);
         c.row = Fixture::addTransaction(c.bank, c.rent, 10, at(2026, 3, 5), {{QStringLiteral("CheckNumber"), 101}});
         c.item = Fixture::insert("RecurringTransactions", {{"AccountFrom", c.bank}, {"AccountTo", c.rent},
                                                            {"Amount", 5.0}, {"LastRecur", at(2026, 3, 1)}});
@@ -117,6 +124,19 @@ private slots:
             << std::function<void()>([] { Bills::askCreateAccount(QStringLiteral("Nowhere"), nullptr); })
             << "The Account named \"Nowhere\" does not exist?"
             << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No");
+        QTest::newRow("set up a missing person (bill window)")
+            << std::function<void()>([] {
+                   Globals::openBillWindow(6);
+                   BillWindow* w = BillWindow::current();
+                   w->dateField->setText(QStringLiteral("3/4/2026"));
+                   w->accountCombo->setCurrentIndex(w->accountCombo->findText(QStringLiteral("Rent")));
+                   w->amountField->setText(QStringLiteral("12"));
+                   w->payeeCombo->setEditText(QStringLiteral("Nobody"));
+                   w->okButton->click();
+                   delete w;
+               })
+            << "The Payee named \"Nobody\" does not exist?"
+            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel;
         QTest::newRow("import moves start dates")
             << std::function<void()>([] {
                    ImportFilePost::Plan plan;
