@@ -8,6 +8,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/MoneyField.h"
+#include "controls/RefusedInput.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -633,6 +634,17 @@ bool AccountWindow::saveAccount()
         prompter().showMessageBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
         return false;
     }
+    // An Opening Date that does not read is never stored as no start date (the opening
+    // balance would then count from the beginning of time).
+    QDateTime openingDate;
+    const QString openingDateText = openingDateField()->text().trimmed();
+    if (!openingDateText.isEmpty() && !ValueText::parseDate(openingDateText, openingDate, false)) {
+        prompter().showMessageBox(localText(QStringLiteral("The Date format is not compatible with your system setup. "
+                                                           "Please try entering another date.")),
+                                  QString(), this);
+        RefusedInput::focusField(openingDateField());
+        return false;
+    }
     double openingBalance = 0;
     if (!openingBalanceField()->checkAmount(openingBalance, this))
         return false;
@@ -654,7 +666,7 @@ bool AccountWindow::writeAccount()
 {
     const qint64 type = typePopup()->rowTag(typePopup()->listIndex()).toLongLong();
     QDateTime startDate;
-    const bool hasDate = ValueText::parseDate(openingDateField()->text(), startDate, false);
+    const bool hasDate = ValueText::parseDate(openingDateField()->text().trimmed(), startDate, false);
     double startingBalance = 0;
     ValueText::readAmount(openingBalanceField()->text(), startingBalance); // checked by saveAccount
     const QString association = associationCombo()->currentText();
@@ -711,7 +723,8 @@ bool AccountWindow::writeAccount()
             if (!q.executeStep())
                 throw std::runtime_error("The Account being edited is no longer in the company file.");
             const QDateTime stored = Db::readDate(q.getColumn(0));
-            if (hasDate && stored.isValid() && !ValueText::isSameDay(stored, startDate))
+            // A start date that moves or first appears changes which rows count.
+            if (hasDate && (!stored.isValid() || !ValueText::isSameDay(stored, startDate)))
                 changed = true;
             if (q.getColumn(1).getDouble() != startingBalance)
                 changed = true;

@@ -563,7 +563,8 @@ bool showDamageNotice(const QString& detail)
     }
     const QString openBackup = tr_("Open Newest Backup");
     const QString goOn = tr_("Go On at My Own Risk");
-    if (prompter().askButtons(title, explanation, {openBackup, goOn}, 1) != openBackup)
+    if (prompter().askButtons(title, explanation, {openBackup, goOn}, 1, Prompter::Icon::Caution, nullptr, 0)
+        != openBackup)
         return true;
     const QString copy = copyOfBackup(backup);
     if (copy.isEmpty()) {

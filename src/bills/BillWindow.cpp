@@ -11,6 +11,7 @@
 #include "controls/TypeAhead.h"
 #include "controls/MoneyField.h"
 #include "model/AccountInfo.h"
+#include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
@@ -304,6 +305,12 @@ bool BillWindow::save()
         dateField->selectAll();
         return false;
     }
+    // Asked before a person or an account is set up for an item the user then keeps back.
+    qint64 typedAccount = Bills::matchTypedRow(accountCombo);
+    if (typedAccount < 1 && !accountCombo->currentText().isEmpty())
+        typedAccount = Bills::accountNamed(accountCombo->currentText());
+    if (!Globals::confirmDateBeforeStart(date, {typedAccount, holdingAccountID}, 0, this))
+        return false;
     if (!checkAccount())
         return false;
     if (!checkPayee())

@@ -12,6 +12,7 @@
 #include "controls/AlternatingListBox.h"
 #include "controls/MoneyField.h"
 #include "model/AccountInfo.h"
+#include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
@@ -745,14 +746,21 @@ void PayBillsWindow::showResultingBalance()
     const double balance = ValueText::readNumber(account.balanceText(QDateTime(), QString()));
     const QString currency = account.currencyID();
     const CurrencyRates::Snapshot rates;
-    double total = 0;
-    for (const Row& r : std::as_const(m_rows))
-        if (r.checked)
-            total += rates.convertAmount(r.amount, r.item.currency, currency, r.item.exchangeRate);
+    // A payment dated before the account's start date will not count in its balance.
+    const QDate start = account.startDate().date();
+    double total = 0, counted = 0;
+    for (const Row& r : std::as_const(m_rows)) {
+        if (!r.checked)
+            continue;
+        const double amount = rates.convertAmount(r.amount, r.item.currency, currency, r.item.exchangeRate);
+        total += amount;
+        if (!start.isValid() || (r.dateEdited ? r.editedDate.date() : r.item.day) >= start)
+            counted += amount;
+    }
     // Paying takes money out of the account, receiving brings it in; the shown balance of a
     // credit card (an amount owed) moves the other way.
     const double sign = AccountInfo::balanceSign(account.accountType());
-    const double resulting = balance + sign * (itemKind == 5 ? total : -total);
+    const double resulting = balance + sign * (itemKind == 5 ? counted : -counted);
     balanceLabel->setText(L("Total") + QStringLiteral(": ") + moneyText(total) + QLatin1Char('\n') + L("Resulting Balance")
                        + QStringLiteral(": ") + moneyText(resulting));
     balanceLabel->setVisible(true);
@@ -850,20 +858,36 @@ bool PayBillsWindow::save()
         close();
         return true;
     }
-    // Paying more than an item's open amount is asked first, naming both figures.
+    // Paying more or less than an item's open amount is asked first, naming both figures: a
+    // smaller payment settles the item, and what remains is no longer open.
+    QVector<Globals::DatedRow> datedRows;
+    datedRows.reserve(rows.size());
     for (int index : std::as_const(rows)) {
         const Row& r = m_rows.at(index);
+        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item.day, paymentAccount,
+                          r.dateEdited ? r.item.otherAccount : 0});
         const double open = ValueText::roundHalfAway(r.item.shownAmount, 2);
-        if (!r.amountEdited || std::fabs(r.amount) <= std::fabs(open))
+        const double paid = ValueText::roundHalfAway(r.amount, 2);
+        if (!r.amountEdited || std::fabs(paid) == std::fabs(open))
             continue;
         const QString go = L(itemKind == 5 ? "Receive" : "Pay");
+        const bool larger = std::fabs(paid) > std::fabs(open);
+        const QString explanation =
+            larger ? L("Do you want to record the larger amount?")
+                   : L("The item will be recorded as settled by ") + moneyText(r.amount) + L(", and the remaining ")
+                         + moneyText(std::copysign(std::fabs(open) - std::fabs(paid), open))
+                         + L(" will no longer be open. Do you want to record the smaller amount?");
         const QString answer = prompter().askButtons(
-            L("The amount of ") + moneyText(r.amount) + L(" is larger than the open amount of ") + moneyText(open)
-                + QStringLiteral("."),
-            L("Do you want to record the larger amount?"), {go, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+            L("The amount of ") + moneyText(r.amount) + L(larger ? " is larger than the open amount of "
+                                                                  : " is smaller than the open amount of ")
+                + moneyText(open) + QStringLiteral("."),
+            explanation, {go, L("Cancel")}, 1, Prompter::Icon::Caution, this);
         if (answer != go)
             return false;
     }
+    // A payment dated before the paying account's start date would not count in its balance.
+    if (!Globals::confirmRowsBeforeStart(datedRows, this))
+        return false;
     const qint64 kind = itemKind;
     const QString method = methodCombo->currentText();
     m_payingRows = rows;

@@ -23,6 +23,10 @@ void MoneyField::rewriteByMode()
         double typed = 0;
         if (!allowsUnlimitedAmount && !ValueText::readAmount(t, typed))
             return; // kept as typed: the window refuses it when saving
+        // A field of positive amounts leaves a negative one as typed ("-50", "(50)"): the
+        // window refuses it on saving, never stores it as 50.
+        if (!allowsUnlimitedAmount && refusesNegative() && typed < 0)
+            return;
         if (!allowsUnlimitedAmount)
             t = ValueText::amountCellText(t);
         if (!allowsEitherSign) {
@@ -41,10 +45,19 @@ void MoneyField::rewriteByMode()
         setText(t);
 }
 
+bool MoneyField::refusesNegative() const { return moneyMode && !allowsEitherSign && !negativeMoneyMode; }
+
 bool MoneyField::checkAmount(double& value, QWidget* parent)
 {
-    if (ValueText::readAmount(text(), value))
-        return true;
+    if (ValueText::readAmount(text(), value)) {
+        if (!refusesNegative() || value >= 0)
+            return true;
+        const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
+        prompter().showMessageBox(loc("The amount \"") + text() + loc("\" is negative."),
+                                  loc("Please type the amount without a sign."), parent);
+        RefusedInput::focusField(this);
+        return false;
+    }
     refuseAmount(text(), parent);
     RefusedInput::focusField(this);
     return false;

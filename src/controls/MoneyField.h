@@ -7,7 +7,7 @@
 // focus and when the user types "=" (with no Shift, Control or Command held): in money mode
 // as money text (rounded to cents, grouped, two decimals; left as typed with
 // allowsUnlimitedAmount) with the sign then forced positive or negative unless both are allowed,
-// in time mode with four decimals. Rewriting its own result gives the same text again.
+// in time mode with four decimals (a field of positive amounts leaves a negative one as typed). Rewriting its own result gives the same text again.
 // A money text that does not read wholly as an amount (ValueText::readAmount) is left as
 // typed, and the window refuses it on saving (checkAmount). No key beeps. The windows turn the modes on in their
 // handler of the field's Open.
@@ -28,8 +28,11 @@ public:
 
     // Rewrites the text by the field's mode.
     void rewriteByMode();
-    // In money mode: true with the amount when the text reads; otherwise shows the message
-    // of refuseAmount, puts the focus here and answers false.
+    // A field of positive amounts: money mode, with neither the negative sign forced nor both
+    // signs allowed. It leaves a negative amount as typed, and checkAmount refuses it.
+    bool refusesNegative() const;
+    // In money mode: true with the amount when the text reads (and has a sign the field takes);
+    // otherwise shows the message, puts the focus here and answers false.
     bool checkAmount(double& value, QWidget* parent);
     // The message for an amount that does not read or is too large.
     static void refuseAmount(const QString& typed, QWidget* parent);

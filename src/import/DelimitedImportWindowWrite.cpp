@@ -100,7 +100,7 @@ bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
                     + QStringLiteral(" Your first import line as an example: ") + amount
                     + QStringLiteral(" will be paid from ") + fromName + QStringLiteral(" to ") + toName;
     r.buttons = {QStringLiteral("OK"), localText(QStringLiteral("Cancel"))};
-    r.defaultIndex = 0;
+    r.defaultIndex = 1; // Return imports nothing
     r.cancelIndex = 1;
     r.icon = Prompter::Icon::Caution;
     r.parent = this;

@@ -310,7 +310,7 @@ bool offerStartDates(Plan& plan)
                     QStringLiteral("\n") + lines.mid(0, 10).join(QLatin1Char('\n')) +
                     (lines.size() > 10 ? QStringLiteral("\n...") : QString());
     r.buttons = {move, keep, cancel};
-    r.defaultIndex = 0;
+    r.defaultIndex = 2; // Return moves and imports nothing
     r.cancelIndex = 2;
     r.icon = Prompter::Icon::Question;
     const QString answer = prompter().ask(r);

@@ -71,13 +71,23 @@ void OverviewJob::compute()
         };
         QVector<Acct> accounts;
         QHash<qint64, double> sums;
+        // Rows dated before the start date of a bank, cash or card account do not count in it.
+        QHash<qint64, QByteArray> startDays;
         {
-            SQLite::Statement q(Db::conn(), "SELECT ID, Type, Name FROM Accounts WHERE Type IN ( 0 , 1 , 2 , 3 , 4 )");
+            SQLite::Statement q(Db::conn(),
+                                "SELECT ID, Type, Name, StartDate FROM Accounts WHERE Type IN ( 0 , 1 , 2 , 3 , 4 )");
             while (q.executeStep()) {
                 accounts.append(Acct{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), Db::readText(q.getColumn(2))});
                 sums.insert(accounts.last().id, 0.0);
+                const QDateTime startDate = Db::readDate(q.getColumn(3));
+                if (accounts.last().type <= 2 && startDate.isValid())
+                    startDays.insert(accounts.last().id, startDate.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
             }
         }
+        const auto countsIn = [&startDays](qint64 account, const QByteArray& day) {
+            const auto it = startDays.constFind(account);
+            return it == startDays.constEnd() || day >= *it;
+        };
         QHash<qint64, int> signs;
         for (const Acct& a : accounts)
             signs.insert(a.id, AccountInfo::balanceSign(a.type));
@@ -98,7 +108,8 @@ void OverviewJob::compute()
         const QString target = currency.isEmpty() ? rates.defaultCurrency() : currency;
         {
             SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Amount, Currency, ExchangeRate, "
-                                            "DateCreated <= ? FROM Transactions WHERE DateCreated >= ? AND DateCreated <= ?");
+                                            "DateCreated <= ?, DateCreated FROM Transactions "
+                                            "WHERE DateCreated >= ? AND DateCreated <= ?");
             Db::bindText(q, 1, Db::dateText(end));
             Db::bindText(q, 2, start.date().toString(QStringLiteral("yyyy-MM-dd")));
             Db::bindText(q, 3, Db::dateText(LocalDays::end(end.date())));
@@ -110,10 +121,19 @@ void OverviewJob::compute()
                     ++n;
                 const qint64 from = q.getColumn(0).getInt64();
                 const qint64 to = q.getColumn(1).getInt64();
-                const bool toCounts = sums.contains(to);
-                const bool fromCounts = from != to && sums.contains(from);
+                bool toCounts = sums.contains(to);
+                bool fromCounts = from != to && sums.contains(from);
                 if (!toCounts && !fromCounts)
                     continue;
+                if (!startDays.isEmpty()) {
+                    const SQLite::Column dateColumn = q.getColumn(6);
+                    const QByteArray day(static_cast<const char*>(dateColumn.getBlob()),
+                                         std::min(dateColumn.getBytes(), 10));
+                    toCounts = toCounts && countsIn(to, day);
+                    fromCounts = fromCounts && countsIn(from, day);
+                    if (!toCounts && !fromCounts)
+                        continue;
+                }
                 double amount = q.getColumn(2).getDouble();
                 const QString cur = Db::readText(q.getColumn(3));
                 if (!lastKnown || cur != lastCurrency) {

@@ -361,6 +361,13 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         windowStart = dayStart(QDate(1904, 1, 1));
         windowEnd = dayEnd(asOf);
     }
+    // Rows dated before the start date of an account that keeps a running balance never count
+    // in any of its figures (as-of balances and period changes included), as in its register.
+    if (!incomeOrExpense) {
+        const QDateTime start = acct.startDate();
+        if (start.isValid() && (!windowStart.isValid() || windowStart.date() < start.date()))
+            windowStart = dayStart(start.date());
+    }
 
     // 8. High, low and the first opening balance.
     double high = total, low = total;

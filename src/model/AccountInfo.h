@@ -34,6 +34,8 @@ public:
     //  periodCode: 0 balance, 1 filtered balance, 2 all-time high, 3 all-time low, 4..20 the
     //    named periods, 55 the range fromDate..toDate; other codes have no window.
     //  asOf (when valid): everything up to the end of that day, whatever the code.
+    //  Rows dated before the start date of an account other than Income or Expense count in
+    //    none of its figures, whatever the code and the as-of date.
     //  Every window ends at the end of its last day (the "to date" codes at the end of today).
     //  currency: "" the account's own, "trans" likewise, else a currency ID. Sub-accounts are
     //    counted in that same currency, whatever currency they keep themselves.

@@ -11,6 +11,7 @@
 #include "platform/Prompter.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 
@@ -21,6 +22,24 @@ std::function<QMenu*()> specificAccountReportMenu;
 
 namespace {
 QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+
+// The question before rows dated before an account's start date are stored: Save / Cancel,
+// Cancel the default.
+bool askSavingBeforeStart(const QString& message, const QString& explanation, QWidget* parent)
+{
+    const QString save = tr("Save");
+    return prompter().askButtons(message, explanation, {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent)
+           == save;
+}
+
+// The same question for one row before the start date of one account.
+bool askSavingOneRowBeforeStart(const QString& accountName, const QDate& start, QWidget* parent)
+{
+    return askSavingBeforeStart(tr("This transaction is dated before the start date of the account \"") + accountName
+                                    + QStringLiteral("\" (") + ValueText::formatDate(start) + QStringLiteral(")."),
+                                tr("It will be listed, but it will not count in the account's balance. Save it anyway?"),
+                                parent);
+}
 QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 } // namespace
 
@@ -156,15 +175,80 @@ bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
         }
         if (!start.isValid() || date.date() >= start.date())
             continue;
-        const QString save = tr("Save");
-        const QString answer = prompter().askButtons(
-            tr("This transaction is dated before the start date of the account \"") + account.name()
-                + QStringLiteral("\" (") + ValueText::formatDate(start) + QStringLiteral(")."),
-            tr("It will be listed, but it will not count in the account's balance. Save it anyway?"),
-            {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent);
-        return answer == save; // one question is enough, whichever accounts start later
+        // one question is enough, whichever accounts start later
+        return askSavingOneRowBeforeStart(account.name(), start.date(), parent);
     }
     return true;
+}
+
+bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
+{
+    if (rows.isEmpty())
+        return true;
+    struct Start {
+        QDate day;
+        QString name;
+        qint64 rowsBefore = 0;
+    };
+    QHash<qint64, Start> starts;
+    QVector<qint64> order; // accounts by name, as the question lists them
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Name, StartDate FROM Accounts WHERE StartDate IS NOT NULL "
+                                        "ORDER BY Name COLLATE NOCASE");
+        while (q.executeStep()) {
+            const QDateTime day = Db::readDate(q.getColumn(2));
+            if (!day.isValid())
+                continue;
+            const qint64 id = q.getColumn(0).getInt64();
+            starts.insert(id, Start{day.date(), Db::readText(q.getColumn(1)), 0});
+            order.append(id);
+        }
+    } catch (const SQLite::Exception&) {
+        return true; // as the single row's question, which asks nothing when it cannot read
+    }
+    qint64 rowsBefore = 0;
+    for (const DatedRow& row : rows) {
+        if (!row.date.isValid())
+            continue;
+        bool before = false;
+        const qint64 accounts[2] = {row.from, row.to};
+        for (int i = 0; i < 2; ++i) {
+            if (accounts[i] == 0 || (i == 1 && accounts[1] == accounts[0]))
+                continue;
+            const auto it = starts.find(accounts[i]);
+            if (it != starts.end() && row.date < it->day) {
+                ++it->rowsBefore;
+                before = true;
+            }
+        }
+        if (before)
+            ++rowsBefore;
+    }
+    if (rowsBefore == 0)
+        return true;
+    QStringList named;
+    for (const qint64 id : std::as_const(order)) {
+        const Start& s = starts[id];
+        if (s.rowsBefore > 0)
+            named << QLatin1Char('"') + s.name + QStringLiteral("\" (") + ValueText::formatDate(s.day)
+                         + QStringLiteral("): ") + QString::number(s.rowsBefore);
+    }
+    if (rows.size() == 1 && named.size() == 1) {
+        const Start* s = nullptr;
+        for (const Start& each : std::as_const(starts))
+            if (each.rowsBefore > 0)
+                s = &each;
+        return askSavingOneRowBeforeStart(s->name, s->day, parent);
+    }
+    const QString count = QString::number(rowsBefore) + QLatin1Char(' ')
+                          + (rowsBefore == 1 ? tr("transaction is") : tr("transactions are"));
+    return askSavingBeforeStart(
+        count + tr(" dated before the start date of an account."),
+        named.join(QLatin1Char('\n')) + QStringLiteral("\n\n")
+            + (rowsBefore == 1 ? tr("It will be listed, but it will not count in the account's balance. Save it anyway?")
+                               : tr("They will be listed, but they will not count in the accounts' balances. Save them "
+                                    "anyway?")),
+        parent);
 }
 
 bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)

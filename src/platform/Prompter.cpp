@@ -166,13 +166,17 @@ void Prompter::showMessageBox(const QString& message, const QString& explanation
 }
 
 QString Prompter::askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
-                             int cancelIndex, Icon icon, QWidget* parent)
+                             int cancelIndex, Icon icon, QWidget* parent, int defaultIndex)
 {
     Request r;
     r.message = message;
     r.explanation = explanation;
     r.buttons = buttons;
     r.cancelIndex = cancelIndex;
+    if (defaultIndex >= 0 && defaultIndex < buttons.size())
+        r.defaultIndex = defaultIndex;
+    else
+        r.defaultIndex = cancelIndex >= 0 && cancelIndex < buttons.size() ? cancelIndex : 0;
     r.icon = icon;
     r.parent = parent;
     return ask(r);

@@ -44,9 +44,13 @@ public:
 
     // A plain message box with an OK button.
     void showMessageBox(const QString& message, const QString& explanation = {}, QWidget* parent = nullptr);
-    // A message dialog with the given buttons; returns the button pressed.
+    // A message dialog with the given buttons; returns the button pressed. The button Escape
+    // presses (`cancelIndex`) is the default button too, so that Return never stores, pays,
+    // deletes, overwrites or moves data; without one the first button is the default. Only a
+    // question none of whose buttons risks data names another default (`defaultIndex`).
     QString askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
-                       int cancelIndex = -1, Icon icon = Icon::Caution, QWidget* parent = nullptr);
+                       int cancelIndex = -1, Icon icon = Icon::Caution, QWidget* parent = nullptr,
+                       int defaultIndex = -1);
     // A question before something is deleted or removed: the buttons `action` and `keep`,
     // `keep` being the default button (Return) and the cancel button (Escape), so that a
     // hasty key keeps the data. True only when `action` was pressed.

@@ -1,6 +1,7 @@
 #include "recurring/RecurringCreate.h"
 
 #include "model/Globals.h"
+#include "model/ConfirmStartDate.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Localization.h"
 #include "model/TransactionWriter.h"
@@ -103,6 +104,24 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
     if (ok)
         result = out;
     return ok;
+}
+
+bool confirmStartDates(const QVector<Occurrence>& occurrences, QWidget* parent)
+{
+    QHash<qint64, Item> items;
+    try {
+        items = readItems();
+    } catch (const SQLite::Exception&) {
+        return true; // the write that follows reads them again and shows what failed
+    }
+    QVector<Globals::DatedRow> rows;
+    rows.reserve(occurrences.size());
+    for (const Occurrence& o : occurrences) {
+        const auto it = items.constFind(o.itemID);
+        if (it != items.constEnd())
+            rows.append({o.date.date(), it->from, it->to});
+    }
+    return Globals::confirmRowsBeforeStart(rows, parent);
 }
 
 bool writeOnWorker(const QVector<Occurrence>& occurrences, Result& result, QWidget* parent)

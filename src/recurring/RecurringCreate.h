@@ -32,6 +32,10 @@ struct Result {
 bool write(const QVector<Occurrence>& occurrences, Result& result, bool report = true,
            Db::WriteError* error = nullptr);
 
+// When some occurrences fall before the start date of their item's accounts, asks once
+// (Save / Cancel), naming how many fall before which account's start date; true to go on.
+bool confirmStartDates(const QVector<Occurrence>& occurrences, QWidget* parent);
+
 // The same group of writes on a worker, behind a progress window over `parent` while the
 // user-interface thread keeps painting; returns once it has ended. A failure is shown here
 // after the window closed (nothing stored, the answer false).

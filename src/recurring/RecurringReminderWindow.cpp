@@ -525,6 +525,8 @@ bool RecurringReminderWindow::onCreateClicked()
         rows.append({item->data(ColDate, Qt::UserRole + 1).toLongLong(), date,
                      item->data(ColAmount, kAmountRole).toDouble()});
     }
+    if (!RecurringCreate::confirmStartDates(rows, this))
+        return false; // the rows and the edits stay
     RecurringCreate::Result result;
     if (!RecurringCreate::writeOnWorker(rows, result, this))
         return false; // shown; the rows and the edits stay

@@ -619,7 +619,8 @@ private:
         y += step;
     }
 
-    // The rows of one group of the statement; true when the report stops.
+    // The rows of one group of the statement, each showing its effect on cash, which `sum`
+    // adds up; true when the report stops.
     bool cfRows(const QVector<qint64>& types, double& sum, qint64& y)
     {
         for (qint64 id : d.byName) {
@@ -629,9 +630,9 @@ private:
             const auto f = d.figures.constFind(id);
             double shown = f == d.figures.constEnd() ? 0 : f->shown;
             double counted = f == d.figures.constEnd() ? 0 : f->total;
-            if (a.type == 2 || a.type == 8) {
-                // The balance computation reads what is owed as positive: the growth of the money
-                // held in the account is its negation, as for every other adjustment.
+            if (a.type != 2 && a.type != 8 && a.type != 9) {
+                // Credit cards, liabilities and equity count what is owed as positive, so their
+                // growth brought cash in; the growth of every other account took cash out.
                 shown = -shown;
                 counted = -counted;
             }
@@ -668,7 +669,7 @@ private:
         if (cfRows({2, 5, 6, 7, 8}, A, y))
             return true;
         A = cents(A);
-        const double O = cents(N - A);
+        const double O = cents(N + A);
         cfLine(tr("Net Cash from Operating Activities"), 40, 11, amountText(O), y, 38 + fa, {-16});
         cfLine(tr("FINANCING ACTIVITIES"), 40, 12, QString(), y, 20 + fa);
         if (cfRows({9}, F, y))

@@ -174,6 +174,16 @@ private:
         d.figures.insert(id, f);
     }
 
+    // The first day of a window starting on `from` whose rows count in the account's figures:
+    // rows dated before the start date of an account other than Income or Expense never count,
+    // as in its balance.
+    static QByteArray firstCountedDay(const AccountRec& a, const QByteArray& from)
+    {
+        if (a.type == 3 || a.type == 4 || a.startDay.isEmpty())
+            return from;
+        return std::max(a.startDay, from);
+    }
+
     void planRequests()
     {
         const bool trans = isTrans(o.displayedCurrency);
@@ -187,7 +197,8 @@ private:
                 if (!listed)
                     continue;
                 if (o.startDate.isValid())
-                    addFigure(id, QByteArrayLiteral("1904-01-01"), dayEndText(o.startDate.date()), true, shown, total);
+                    addFigure(id, firstCountedDay(a, QByteArrayLiteral("1904-01-01")), dayEndText(o.startDate.date()),
+                              true, shown, total);
                 else
                     addFigure(id, a.startDay, QByteArray(), true, shown, total);
             }
@@ -202,9 +213,9 @@ private:
             for (qint64 id : d.byName) {
                 const AccountRec& a = d.accounts[id];
                 if (a.type == 0 || a.type == 1)
-                    addFigure(id, QByteArrayLiteral("1904-01-01"), dayBefore, true, cash, cash);
+                    addFigure(id, firstCountedDay(a, QByteArrayLiteral("1904-01-01")), dayBefore, true, cash, cash);
                 else if (a.type >= 2 && a.type <= 9)
-                    addFigure(id, from, to, false, shown, total);
+                    addFigure(id, firstCountedDay(a, from), to, false, shown, total);
             }
         } else {
             for (const Section& s : blockSections(o, d)) {

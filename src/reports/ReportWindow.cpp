@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -238,12 +239,15 @@ void ReportWindow::createControls()
     to->isDateField = true;
     connect(from, &QLineEdit::textChanged, this, [this] {
         App().addToMethodTrail(QStringLiteral("2010201"));
-        applyOptions(false);
+        applyOptions(false, true);
     });
     connect(to, &QLineEdit::textChanged, this, [this] {
         App().addToMethodTrail(QStringLiteral("2010202"));
-        applyOptions(false);
+        applyOptions(false, true);
     });
+    // Return or leaving the field ends the typing: a readable date with a short year counts now.
+    connect(from, &QLineEdit::editingFinished, this, [this] { applyOptions(false); });
+    connect(to, &QLineEdit::editingFinished, this, [this] { applyOptions(false); });
     connect(items, &QCheckBox::toggled, this, [this] { onAccountChanged(); });
     sizes->Change = [this] { onFontSizeChanged(); };
     currencies->Change = [this] { onCurrencyChanged(); };
@@ -373,23 +377,40 @@ bool ReportWindow::readDateField(const QString& text, QDateTime& date)
     return true;
 }
 
-void ReportWindow::readDate(SelectAllEditField* field, QDateTime& lastGood, QDateTime& out)
+namespace {
+
+// Whether the text shows the date's year with all its digits: "1/5/12" on the way to
+// "1/5/1234" reads as 2012, but that is no date the user has typed yet.
+bool showsWholeYear(const QString& text, const QDateTime& date)
+{
+    const QString year = QString::number(date.date().year());
+    static const QRegularExpression digits(QStringLiteral("\\d+"));
+    for (auto it = digits.globalMatch(text); it.hasNext();)
+        if (it.next().captured() == year)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void ReportWindow::readDate(SelectAllEditField* field, QDateTime& lastGood, QDateTime& out, bool typing)
 {
     QDateTime d;
     const bool reads = readDateField(field->text(), d);
     QPalette pal = field->palette();
     pal.setColor(QPalette::Text, reads ? QColor(Qt::black) : QColor(Qt::red));
     field->setPalette(pal);
-    if (reads)
+    // A half-typed date never becomes the report's date: while typing, only a whole one counts.
+    if (reads && (!typing || !d.isValid() || showsWholeYear(field->text(), d)))
         lastGood = d;
     out = lastGood;
 }
 
-void ReportWindow::applyOptions(bool now)
+void ReportWindow::applyOptions(bool now, bool typing)
 {
     ReportView* canvas = reportView();
-    readDate(fromDateField(), m_lastStart, canvas->startDate);
-    readDate(toDateField(), m_lastStop, canvas->stopDate);
+    readDate(fromDateField(), m_lastStart, canvas->startDate, typing);
+    readDate(toDateField(), m_lastStop, canvas->stopDate, typing);
     canvas->drawEachItem = showItemsCheckBox()->isChecked();
     const int accountRow = accountPopup()->currentIndex();
     canvas->accountID = accountRow >= 0 ? accountPopup()->itemData(accountRow).toLongLong() : -1;

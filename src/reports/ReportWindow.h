@@ -30,7 +30,9 @@ public:
 
     // Prepares a new window for reportKind (the opener calls it once, before showing it).
     void loadForKind(qint64 accountID);
-    void applyOptions(bool now);
+    // Takes the options into the report (now, or 1000 ms after the last change). While a date
+    // is being typed (`typing`), only a date whose year shows whole is taken.
+    void applyOptions(bool now, bool typing = false);
     void loadAccountMenu();
     void loadCurrencies(const QString& selectID);
 
@@ -85,7 +87,7 @@ private:
     bool m_closeWhenPrinted = false;
     void setUpFrame();
     void createControls();
-    void readDate(SelectAllEditField* field, QDateTime& lastGood, QDateTime& out);
+    void readDate(SelectAllEditField* field, QDateTime& lastGood, QDateTime& out, bool typing);
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;

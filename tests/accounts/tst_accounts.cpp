@@ -268,13 +268,56 @@ private slots:
         QVERIFY(Fixture::accountColumn(id, "YearStartBalances").isValid()); // the cache was computed
     }
 
-    void undatedOpeningDateIsIgnored()
+    // An Opening Date that does not read is refused with the date message and the focus back
+    // in the field, never stored as no start date; an empty one means no start date.
+    void openingDateIsReadWhole_data()
     {
-        auto w = blankEditor();
-        w->accountNameField()->setText(QStringLiteral("No Date"));
-        w->openingDateField()->setText(QStringLiteral("soon"));
-        QVERIFY(w->saveAccount());
-        QVERIFY(!Fixture::accountColumn(newestAccount(), "StartDate").isValid());
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("stored"); // "-": refused; "": no start date
+        QTest::newRow("no date") << "soon" << "-";
+        QTest::newRow("no such day") << "2/30/2025" << "-";
+        QTest::newRow("no such month") << "13/13/13" << "-";
+        QTest::newRow("year out of range") << "1/5/1234" << "-";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("spaces around") << " 3/4/2025 " << "2025-03-04 00:00:00";
+    }
+    void openingDateIsReadWhole()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, stored);
+        for (const bool existing : {false, true}) {
+            const qint64 id = existing ? addAccount(QStringLiteral("Dated"), 0) : 0;
+            if (existing)
+                Fixture::exec("UPDATE Accounts SET StartDate = '2024-01-01 00:00:00' WHERE ID = ?", {id});
+            auto w = existing ? editorFor(id) : blankEditor();
+            if (!existing)
+                w->accountNameField()->setText(QStringLiteral("New One"));
+            w->show();
+            QVERIFY(QTest::qWaitForWindowActive(w.get()));
+            w->openingDateField()->setText(typed);
+            const qint64 before = Fixture::count("SELECT COUNT(*) FROM Accounts");
+            QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
+            if (stored == QLatin1String("-")) {
+                QCOMPARE(TestEnv::prompter().lastMessage(),
+                         QStringLiteral("The Date format is not compatible with your system setup. Please try entering "
+                                        "another date."));
+                QVERIFY(w->isVisible());
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->openingDateField()));
+                QCOMPARE(w->openingDateField()->selectedText(), typed);
+                QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), before);
+                if (existing)
+                    QCOMPARE(Fixture::accountColumn(id, "StartDate").toString(), QStringLiteral("2024-01-01 00:00:00"));
+            } else {
+                QVERIFY(!w->isVisible());
+                const qint64 saved = existing ? id : newestAccount();
+                if (stored.isEmpty() && existing) // an empty field leaves the stored date
+                    QCOMPARE(Fixture::accountColumn(saved, "StartDate").toString(), QStringLiteral("2024-01-01 00:00:00"));
+                else
+                    QCOMPARE(Fixture::accountColumn(saved, "StartDate").toString(), stored);
+            }
+            TestEnv::prompter().reset();
+            Fixture::exec("DELETE FROM Accounts");
+        }
     }
 
     void savedFromCompanySettingsReloadsItsList()
@@ -326,7 +369,7 @@ private slots:
         QTest::addColumn<bool>("recomputed");
         QTest::newRow("another day") << QStringLiteral("2024-01-01 00:00:00") << QStringLiteral("2/1/2024") << true;
         QTest::newRow("same day") << QStringLiteral("2024-01-01 00:00:00") << QStringLiteral("1/1/2024") << false;
-        QTest::newRow("no date stored before") << QString() << QStringLiteral("2/1/2024") << false;
+        QTest::newRow("no date stored before") << QString() << QStringLiteral("2/1/2024") << true;
     }
     void openingDateChangeRecomputesCache()
     {

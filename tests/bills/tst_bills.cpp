@@ -276,7 +276,12 @@ private slots:
         const auto tooLarge = [](const char* t) { return QStringLiteral("The amount \"%1\" is too large.").arg(QLatin1String(t)); };
         const QString dateMessage =
             QStringLiteral("The Date format is not compatible with your system setup. Please try entering another date.");
-        QTest::newRow("negative typed, the kind signs") << "-50" << "3/4/2026" << 50.0 << QString();
+        const auto negative = [](const QString& t) { return QStringLiteral("The amount \"%1\" is negative.").arg(t); };
+        QTest::newRow("minus") << "-50" << "3/4/2026" << 0.0 << negative(QStringLiteral("-50"));
+        QTest::newRow("minus sign") << QStringLiteral("\u221250") << "3/4/2026" << 0.0
+                                    << negative(QStringLiteral("\u221250"));
+        QTest::newRow("parentheses") << "(50)" << "3/4/2026" << 0.0 << negative(QStringLiteral("(50)"));
+        QTest::newRow("minus zero") << "-0" << "3/4/2026" << 0.0 << amountMessage;
         QTest::newRow("rounded as the field shows") << "10.005" << "3/4/2026" << 10.01 << QString();
         QTest::newRow("grouped") << "1,234.5" << "3/4/2026" << 1234.5 << QString();
         QTest::newRow("largest") << "999,999,999.99" << "3/4/2026" << 999999999.99 << QString();
@@ -619,6 +624,7 @@ private slots:
         view.account = bank; // the paid rows now belong to the payment account
         view.rows.clear();
         QPointer<PayBillsWindow> guard(w);
+        TestEnv::prompter().answers = {QStringLiteral("Pay")}; // 15 of the 20 open
         QVERIFY(payAndWait(w));
         QTRY_VERIFY(!guard);
 
@@ -670,6 +676,8 @@ private slots:
         QTest::mouseClick(w->okButton, Qt::LeftButton);
         QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 1,500.00 is larger than the open amount of 1,234.56."));
         QCOMPARE(p.asked.last().buttons, (QStringList{QStringLiteral("Pay"), QStringLiteral("Cancel")}));
+        QCOMPARE(p.asked.last().defaultIndex, 1); // Return pays nothing
+        QCOMPARE(p.asked.last().cancelIndex, 1);
         QVERIFY(guard && guard->isVisible());
         QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), ap);
         QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 1234.56);
@@ -678,6 +686,89 @@ private slots:
         QVERIFY(payAndWait(w));
         QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
         QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 1500.0);
+    }
+
+    // Paying less than is open asks first, naming both figures and that the rest will no
+    // longer be open; Cancel (the default) writes nothing.
+    void partialPaymentAsksFirst()
+    {
+        const qint64 a = bill(ap, rent, 80, QStringLiteral("2026-01-05 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        QPointer<PayBillsWindow> guard(w);
+        check(w, a);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        typeIntoCell(w, rowOf(w, a), 6, QStringLiteral("50"));
+        auto& p = TestEnv::prompter();
+        p.answers = QStringList{QString()}; // closed without a button
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
+        QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 50.00 is smaller than the open amount of 80.00."));
+        const Prompter::Request asked = p.asked.last();
+        QVERIFY2(asked.explanation.contains(QStringLiteral("the remaining 30.00 will no longer be open")),
+                 qPrintable(asked.explanation));
+        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Pay"), QStringLiteral("Cancel")}));
+        QCOMPARE(asked.buttons.at(asked.defaultIndex), QStringLiteral("Cancel"));
+        QCOMPARE(asked.buttons.at(asked.cancelIndex), QStringLiteral("Cancel"));
+        QVERIFY(guard && guard->isVisible());
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), ap);
+
+        p.answers = QStringList{QStringLiteral("Pay")};
+        QVERIFY(payAndWait(w));
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 50.0);
+    }
+
+    // A payment dated before the paying account's start date asks first (Cancel the default),
+    // as the register does, naming how many payments fall before which account's start date.
+    void paymentBeforeStartDateAsksFirst()
+    {
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?",
+                      {QDateTime(QDate(2026, 1, 6), QTime(0, 0)), bank});
+        const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"));
+        const qint64 b = bill(ap, rent, 20, QStringLiteral("2026-01-04 00:00:00"));
+        const qint64 c = bill(ap, rent, 30, QStringLiteral("2026-01-07 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        QPointer<PayBillsWindow> guard(w);
+        for (qint64 id : {a, b, c})
+            check(w, id);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        auto& p = TestEnv::prompter();
+        p.answers = QStringList{QStringLiteral("Cancel")};
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
+        QCOMPARE(p.lastMessage(), QStringLiteral("2 transactions are dated before the start date of an account."));
+        const Prompter::Request asked = p.asked.last();
+        QVERIFY2(asked.explanation.startsWith(QStringLiteral("\"Checking\" (1/6/2026): 2")), qPrintable(asked.explanation));
+        QCOMPARE(asked.buttons.at(asked.defaultIndex), QStringLiteral("Cancel"));
+        QCOMPARE(asked.buttons.at(asked.cancelIndex), QStringLiteral("Cancel"));
+        QVERIFY(guard && guard->isVisible());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 0);
+
+        p.answers = QStringList{QStringLiteral("Save")};
+        QVERIFY(payAndWait(w));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 3);
+    }
+
+    // A bill dated before its account's start date asks first; Cancel stores nothing.
+    void billBeforeStartDateAsksFirst()
+    {
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?",
+                      {QDateTime(QDate(2026, 3, 1), QTime(0, 0)), ap});
+        QPointer<BillWindow> w = openBill(6);
+        w->dateField->setText(QStringLiteral("2/27/2026"));
+        chooseAccount(w->accountCombo, QStringLiteral("Rent"));
+        w->amountField->setText(QStringLiteral("12"));
+        auto& p = TestEnv::prompter();
+        p.answers = QStringList{QString()};
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
+        QCOMPARE(p.lastMessage(),
+                 QStringLiteral("This transaction is dated before the start date of the account \"Accounts Payable\" "
+                                "(3/1/2026)."));
+        QCOMPARE(p.asked.last().buttons.at(p.asked.last().defaultIndex), QStringLiteral("Cancel"));
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        p.answers = QStringList{QStringLiteral("Save")};
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
+        QTRY_VERIFY(!w);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
     }
 
     void paidAccountsAreTouchedInFirstTouchedOrder()

@@ -879,7 +879,8 @@ private slots:
         QTest::addColumn<QString>("mode"); // letters: m money, n negative, t time, u unlimited, b both signs
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("rewritten");
-        QTest::newRow("positive: minus removed") << "m" << "-12.5" << "12.50";
+        QTest::newRow("positive: a negative amount stays as typed, refused on saving") << "m" << "-12.5" << "-12.5";
+        QTest::newRow("positive: parentheses stay as typed") << "m" << "(12.5)" << "(12.5)";
         QTest::newRow("positive: cents") << "m" << "12.5" << "12.50";
         QTest::newRow("positive: grouped and rounded") << "m" << "1234567.891" << "1,234,567.89";
         QTest::newRow("positive: own output reads back") << "m" << "1,234,567.89" << "1,234,567.89";
@@ -922,12 +923,12 @@ private slots:
         f.moneyMode = true;
         QStringList windowKeys;
         f.keyDown = [&](const QString& k) { windowKeys << k; return false; };
-        QTest::keyClicks(&f, QStringLiteral("-1234.5"));
+        QTest::keyClicks(&f, QStringLiteral("1234.5"));
         QTest::keyClick(&f, '=');
         QCOMPARE(f.text(), QStringLiteral("1,234.50"));
         QCOMPARE(f.selectedText(), f.text()); // the whole new text is selected
         QVERIFY(!windowKeys.contains(QStringLiteral("="))); // swallowed: the window never sees it
-        QCOMPARE(windowKeys.size(), 7);
+        QCOMPARE(windowKeys.size(), 6);
 
         // Return, Enter and Tab rewrite nothing by themselves
         f.setText(QStringLiteral("5.5"));
@@ -985,13 +986,13 @@ private slots:
         f.moneyMode = true;
         QString seen;
         f.LostFocus = [&] { seen = f.text(); return true; };
-        f.setText(QStringLiteral("-3.456"));
+        f.setText(QStringLiteral("3.456"));
         f.onLostFocus();
-        QCOMPARE(seen, QStringLiteral("-3.456"));
-        QCOMPARE(f.text(), QStringLiteral("-3.456"));
+        QCOMPARE(seen, QStringLiteral("3.456"));
+        QCOMPARE(f.text(), QStringLiteral("3.456"));
         f.LostFocus = [&] { seen = f.text(); return false; };
         f.onLostFocus();
-        QCOMPARE(seen, QStringLiteral("-3.456")); // the window sees the text as typed
+        QCOMPARE(seen, QStringLiteral("3.456")); // the window sees the text as typed
         QCOMPARE(f.text(), QStringLiteral("3.46"));
     }
 

@@ -254,15 +254,17 @@ private slots:
     {
         const qint64 bank = exampleBank();
         QCOMPARE(bal(bank, 0), QStringLiteral("110.00"));
-        QCOMPARE(bal(bank, 1), QStringLiteral("60.00"));
+        // a row before the start date counts in no figure: not in the filtered balance, not as of a date
+        QCOMPARE(bal(bank, 1), QStringLiteral("10.00"));
         QCOMPARE(bal(bank, 2), QStringLiteral("130.00"));
         QCOMPARE(bal(bank, 3), QStringLiteral("100.00"));
-        // the as-of date counts rows before the start date and none after its day
-        QCOMPARE(bal(bank, 0, at(2024, 2, 15)), QStringLiteral("180.00"));
-        QCOMPARE(bal(bank, 0, at(2024, 2, 29)), QStringLiteral("180.00"));
-        QCOMPARE(bal(bank, 0, at(2024, 3, 1)), QStringLiteral("160.00")); // the whole day counts
+        // the as-of date counts no row after its day
+        QCOMPARE(bal(bank, 0, at(2024, 2, 15)), QStringLiteral("130.00"));
+        QCOMPARE(bal(bank, 0, at(2024, 2, 29)), QStringLiteral("130.00"));
+        QCOMPARE(bal(bank, 0, at(2024, 3, 1)), QStringLiteral("110.00")); // the whole day counts
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QStringLiteral("trans")), QStringLiteral("110.00"));
-        QCOMPARE(bal(bank, 99), QStringLiteral("60.00")); // unknown code: no window, no start
+        QCOMPARE(bal(bank, 99), QStringLiteral("10.00")); // unknown code: no window but the start date
+        QCOMPARE(bal(bank, 55, {}, at(2023, 12, 1), at(2024, 2, 15)), QStringLiteral("30.00")); // a period too
     }
 
     void periodWindows_data()
@@ -652,7 +654,7 @@ private slots:
         QCOMPARE(acct.balanceText({}, QStringLiteral("trans")), QStringLiteral("999.50"));
         QCOMPARE(acct.balanceText({}, QStringLiteral("CU-1111")), QStringLiteral("999.50"));
         // with a date: the balance at that moment, the cache untouched
-        QCOMPARE(acct.balanceText(at(2024, 2, 15), QString()), QStringLiteral("180.00"));
+        QCOMPARE(acct.balanceText(at(2024, 2, 15), QString()), QStringLiteral("130.00"));
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 999.5);
         // income and expense accounts have no balance here
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);

@@ -361,6 +361,34 @@ private slots:
         QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->listCount(), 0);
     }
 
+    // Create asks once when occurrences fall before an account's start date, naming how many
+    // before which account's; Cancel (the default) writes nothing and keeps the window.
+    void createBeforeStartDateAsksOnce()
+    {
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {at(2026, 6, 15), m_bank});
+        addItem(at(2026, 6, 12), 2, 1, 5); // due 13, 14, 15
+        mainWindow();
+        ValueText::scanDueOccurrences(true, true);
+        RecurringReminderWindow* w = shownReminder();
+        QVERIFY(w);
+        QCOMPARE(w->occurrenceList()->listCount(), 3);
+        auto& p = TestEnv::prompter();
+        p.answers = {QString()}; // closed without a button
+        QVERIFY(!w->onCreateClicked());
+        QCOMPARE(p.messages(), QStringList{QStringLiteral("2 transactions are dated before the start date of an account.")});
+        const Prompter::Request asked = p.asked.last();
+        QVERIFY2(asked.explanation.startsWith(QStringLiteral("\"Checking\" (") + dateText(2026, 6, 15)
+                                              + QStringLiteral("): 2\n")),
+                 qPrintable(asked.explanation));
+        QCOMPARE(asked.buttons.at(asked.defaultIndex), QStringLiteral("Cancel"));
+        QCOMPARE(asked.buttons.at(asked.cancelIndex), QStringLiteral("Cancel"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QVERIFY(w->isVisible());
+        p.answers = {QStringLiteral("Save")};
+        QVERIFY(w->onCreateClicked());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+    }
+
     void lastRecurMovesOnlyForward()
     {
         const qint64 item = addItem(at(2026, 6, 12), 2, 1, 5); // due 13, 14, 15

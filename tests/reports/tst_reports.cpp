@@ -340,8 +340,8 @@ private slots:
         Q_UNUSED(c);
     }
 
-    // The closing cash is the real cash at the end of the stop day, each adjustment the growth
-    // of the money held in the account.
+    // The closing cash is the real cash at the end of the stop day; each adjustment shows its
+    // effect on cash, so the operating column adds down to its total.
     void cashFlowsFixture()
     {
         const Company c = makeCompany();
@@ -350,12 +350,17 @@ private slots:
         const Reports::DrawResult r = draw(o, g);
         QVERIFY(!r.stopped);
         QCOMPARE(g.amountBeside(QStringLiteral("Net Income")), QStringLiteral("1,100.00"));
-        QCOMPARE(g.amountBeside(QStringLiteral("Visa Card")), QStringLiteral("-200.00"));
-        QCOMPARE(g.amountBeside(QStringLiteral("Bank Loan")), QStringLiteral("-2,000.00"));
-        QCOMPARE(g.amountBeside(QStringLiteral("Accounts Payable")), QStringLiteral("-300.00"));
-        QCOMPARE(g.amountBeside(QStringLiteral("Accounts Receivable")), QStringLiteral("1,000.00"));
-        QCOMPARE(g.amountBeside(QStringLiteral("Equipment")), QStringLiteral("400.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Visa Card")), QStringLiteral("200.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Bank Loan")), QStringLiteral("2,000.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Accounts Payable")), QStringLiteral("300.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Accounts Receivable")), QStringLiteral("-1,000.00"));
+        QCOMPARE(g.amountBeside(QStringLiteral("Equipment")), QStringLiteral("-400.00"));
         QCOMPARE(g.amountBeside(QStringLiteral("Net Cash from Operating Activities")), QStringLiteral("2,200.00"));
+        double column = 0;
+        for (const char* line : {"Net Income", "Visa Card", "Bank Loan", "Accounts Payable", "Accounts Receivable",
+                                 "Equipment"})
+            column += number(g.amountBeside(QString::fromLatin1(line)));
+        QCOMPARE(column, number(g.amountBeside(QStringLiteral("Net Cash from Operating Activities"))));
         QCOMPARE(g.amountBeside(QStringLiteral("Owner Equity")), QStringLiteral("5,000.00"));
         QCOMPARE(g.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("1,000.00"));
         const double cashAtEnd = Globals::cashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
@@ -371,6 +376,40 @@ private slots:
                                                                                 false, QString(), -1)));
         }
         Q_UNUSED(c);
+    }
+
+    // A row dated before its account's start date counts nowhere: the balance sheet and the
+    // statement of cash flows show what the sidebar shows.
+    void rowsBeforeStartDateCountNowhere()
+    {
+        const Company c = makeCompany();
+        Fixture::exec("UPDATE Accounts SET StartDate = ?, StartingBalance = 500 WHERE ID = ?",
+                      {at(2024, 12, 1), c.bank});
+        const qint64 savings = Fixture::addAccount(QStringLiteral("Savings"), 0,
+                                                   {{QStringLiteral("StartDate"), at(2024, 12, 1)},
+                                                    {QStringLiteral("StartingBalance"), 1500}});
+        Fixture::addTransaction(c.consulting, savings, 200, at(2024, 11, 20));
+        Fixture::addTransaction(c.consulting, c.bank, 300, at(2024, 11, 30));
+        Globals::recalculateAccountBalance(savings, -2, false);
+        Globals::recalculateAccountBalance(c.bank, -2, false);
+        QCOMPARE(AccountInfo(savings).balanceText(QDateTime(), QString()), QStringLiteral("1,500.00"));
+        const QDateTime endOfQuarter(QDate(2025, 3, 31), QTime(23, 59, 59));
+        QCOMPARE(AccountInfo(savings).balanceText(endOfQuarter, QString()), QStringLiteral("1,500.00"));
+
+        Reports::Options sheet;
+        sheet.reportType = Reports::BalanceSheet;
+        sheet.startDate = at(2025, 3, 31);
+        RecordingGraphics sheetDrawing;
+        draw(sheet, sheetDrawing);
+        QCOMPARE(sheetDrawing.amountBeside(QStringLiteral("Savings")), QStringLiteral("1,500.00"));
+        QCOMPARE(sheetDrawing.amountBeside(QStringLiteral("Checking")), QStringLiteral("8,700.00"));
+
+        RecordingGraphics g;
+        QVERIFY(!draw(quarter(Reports::CashFlows), g).stopped);
+        QCOMPARE(g.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("3,000.00"));
+        const double cashAtEnd = Globals::cashTotalAtDate(endOfQuarter);
+        QCOMPARE(cashAtEnd, 8200.0 + 500 + 1500);
+        QCOMPARE(number(g.amountBeside(QStringLiteral("Cash at end of period"))), cashAtEnd);
     }
 
     // A historical figure of an income account is no cash that moved: the statement's end cash
@@ -1019,6 +1058,41 @@ private slots:
         from->setText(QString());
         QVERIFY(!w->reportView()->startDate.isValid());
         QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::black));
+    }
+
+    // Keys typed into From: a half-typed date ("1/5/12" on the way to "1/5/1234") never becomes
+    // the report's date; a date that does not read shows red and the last whole date stays;
+    // Return takes a readable date with a short year.
+    void typedDatesCountOnlyWhole()
+    {
+        makeCompany();
+        ReportWindow* w = ReportWindow::open(8, -1);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        SelectAllEditField* from = w->fromDateField();
+        from->setText(ValueText::formatDate(QDate(2025, 2, 3)));
+        from->setFocus();
+        from->selectAll();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(from));
+        const QString typed = QStringLiteral("1/5/1234");
+        for (int i = 0; i < typed.size(); ++i) {
+            QTest::keyClicks(TestEnv::focused(), typed.mid(i, 1));
+            QCOMPARE(w->reportView()->startDate, at(2025, 2, 3));
+        }
+        QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::red));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->firstDrawTimer()->isActive() && !w->reportView()->isDrawing(), 5000);
+        QCOMPARE(w->reportView()->startDate, at(2025, 2, 3));
+
+        from->selectAll();
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("1/5/12"));
+        QCOMPARE(w->reportView()->startDate, at(2025, 2, 3));
+        QCOMPARE(from->palette().color(QPalette::Text), QColor(Qt::black));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(w->reportView()->startDate, at(2012, 1, 5));
+
+        from->selectAll();
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("3/31/2025"));
+        QCOMPARE(w->reportView()->startDate, at(2025, 3, 31));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->firstDrawTimer()->isActive() && !w->reportView()->isDrawing(), 5000);
     }
 
     // With "trans" rows keep their currency and its text; totals are in the default currency.

@@ -855,15 +855,20 @@ private slots:
         addTx(fees, bank, 20, daysAgo(1));
         addTx(bank, fees, 5, daysAgo(1));
         Fixture::addHistory(sales, 55, TestEnv::clock().today().toString(QStringLiteral("yyyy-MM")));
+        // a row before the account's start date counts nowhere
+        const qint64 savings = addAccount(QStringLiteral("Savings"), 0);
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {QDateTime(daysAgo(2).date(), QTime(0, 0)), savings});
+        addTx(sales, savings, 20, daysAgo(3));
+        addTx(sales, savings, 7, daysAgo(1));
 
         OverviewJob worker;
         worker.prepareStart();
         worker.compute();
         QVERIFY(worker.HasFinishedLoading);
         QVERIFY(worker.errorMessage.isEmpty());
-        QCOMPARE(worker.transactionCount, 7); // the row later today is not counted
+        QCOMPARE(worker.transactionCount, 9); // the row later today is not counted
         const QDateTime end = TestEnv::clock().now();
-        for (qint64 id : {bank, card, food, sales, fees}) {
+        for (qint64 id : {bank, card, food, sales, fees, savings}) {
             AccountInfo info(id);
             double expected = ValueText::readNumber(
                 info.calculateBalance(55, QDateTime(), end.addDays(-30), end, false, CurrencyRates::defaultCurrency(), -1));
@@ -873,6 +878,7 @@ private slots:
         }
         QCOMPARE(worker.accountBalances->value(bank).balance, 375.0); // 300 + 70 (to itself) - 10.005 + 20 - 5
         QCOMPARE(worker.accountBalances->value(fees).balance, 15.0);
+        QCOMPARE(worker.accountBalances->value(savings).balance, 7.0);
         CurrencyRates::loadCurrenciesFromCompany();
     }
 
