@@ -34,10 +34,12 @@ const QString kDefaultFileName = QStringLiteral("New Quillmark Company.qmkd");
 
 QString tr_(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
-void showMainWindow()
+void showMainWindow(bool anotherCompany)
 {
     App().hasOpenedMainWindow = true;
     MainWindow* w = MainWindow::instance();
+    if (anotherCompany)
+        w->startCleanForAnotherCompany();
     w->reloadAccountList();
     w->showCompanyName();
 }
@@ -331,6 +333,8 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
 
     runVersionSteps();
 
+    // The fiscal year and the other view choices belong to the file that was open before.
+    const bool anotherCompany = Preferences::lastOpenedFilePath != absolute;
     Preferences::lastOpenedFilePath = absolute;
     Preferences::savePreferences();
     previousCompanyPath.clear();
@@ -342,7 +346,7 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
     FileSafety::afterOpen(absolute);
 
     if (refreshMainWindow)
-        showMainWindow();
+        showMainWindow(anotherCompany);
     return true;
 }
 
@@ -413,7 +417,7 @@ void QuillmarkApp::createNewCompany(bool proposeDefaultFile, bool offerChoicesOn
         AppCommands::hooks().runSetupAssistant();
 
     hasOpenedMainWindow = true;
-    showMainWindow();
+    showMainWindow(true); // a new company: nothing of the file before carries over
 }
 
 void QuillmarkApp::chooseFileToOpen(bool offerChoicesOnCancel)

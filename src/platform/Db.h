@@ -163,9 +163,15 @@ void waitForWorkers();
 // with "database is locked" (milliseconds).
 inline constexpr int BusyTimeoutMs = 5000;
 
-// Gets a new connection ready for use: the busy timeout above, and the change counter of
-// changedElsewhere() started afresh. Call once right after opening.
+// Gets a new connection ready for use: the busy timeout above, the text functions below, and
+// the change counter of changedElsewhere() started afresh. Call once right after opening.
 void prepareConnection(SQLite::Database& db);
+
+// Adds the SQL function folded_like(pattern, value) to a connection: SQLite's LIKE ('%' any
+// run of characters, '_' any one character, no escape), with case ignored for every letter
+// as QString's case-insensitive comparison ignores it ("москва" matches "Москва", "über"
+// matches "Über"), where LIKE ignores it for A to Z only. NULL on either side matches nothing.
+void addTextFunctions(SQLite::Database& db);
 
 // Steps run for every group of writes (set once at start-up): `prepare` when the outermost
 // group begins on a connection (first statement after BEGIN), `beforeCommit` right before its

@@ -778,6 +778,72 @@ private slots:
         QCOMPARE(calls, (QStringList{"person -1", "preferences"}));
     }
 
+    // The title names the company and the file, and says so when the file is a backup.
+    void titleNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("company file") << "Bits & Bobs" << "/home/pat/Documents/Bits.qmkd"
+                                      << "Quillmark (Bits & Bobs) - Bits.qmkd";
+        QTest::newRow("no company name") << "" << "/tmp/New Quillmark Company.qmkd"
+                                         << "Quillmark - New Quillmark Company.qmkd";
+        QTest::newRow("backup") << "Bits & Bobs" << "/home/pat/Backups/Bits 2026-12-01.qmkb"
+                                << "Quillmark (Bits & Bobs) - Bits 2026-12-01.qmkb (backup)";
+        QTest::newRow("backup, capitals") << "" << "/b/OLD.QMKB" << "Quillmark - OLD.QMKB (backup)";
+        QTest::newRow("no file") << "" << "" << "Quillmark";
+    }
+    void titleNamesTheFile()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(MainWindow::titleFor(company, path), title);
+    }
+
+    // Return in the search results, the recurring list and the people list opens the selected
+    // row as a double-click does; with nothing selected it opens nothing.
+    void returnOpensTheSelectedRow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("search: transaction") << 1 << "TypeTransaction" << "transaction 77 in 11";
+        QTest::newRow("search: person") << 1 << "TypePerson" << "person 77";
+        QTest::newRow("search: header") << 1 << "TypeHeader" << "";
+        QTest::newRow("recurring item") << 2 << "" << "recurring 77";
+        QTest::newRow("people") << 3 << "" << "person 77";
+        QTest::newRow("people, none selected") << 3 << "none" << "";
+    }
+    void returnOpensTheSelectedRow()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, kind);
+        QFETCH(QString, opened);
+        MainWindow* w = freshWindow();
+        QStringList calls;
+        Globals::openers().openTransaction = [&](qint64 id, qint64 account) {
+            calls << QStringLiteral("transaction %1 in %2").arg(id).arg(account);
+        };
+        Globals::openers().openPerson = [&](qint64 id, bool) { calls << QStringLiteral("person %1").arg(id); };
+        Globals::openers().openRecurringItem = [&](qint64 id) { calls << QStringLiteral("recurring %1").arg(id); };
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->pages->setCurrentIndex(page);
+        LocalizedListBox* list = page == 1 ? w->searchResults : page == 2 ? w->recurringList : w->peopleList;
+        list->removeAllRows();
+        const int row = list->addRow({QStringLiteral("one"), QStringLiteral("two")});
+        list->setCellTag(row, 0, QVariant(qint64(77)));
+        list->setCellTag(row, 1, QVariant(qint64(11)));
+        list->setRowTag(row, kind);
+        list->setListIndex(kind == QLatin1String("none") ? -1 : row);
+        list->setFocus();
+        QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(calls, opened.isEmpty() ? QStringList() : QStringList{opened});
+        w->hide();
+    }
+
     void newTransactionPresetsSelectedAccount()
     {
         MainWindow* w = freshWindow();
