@@ -425,7 +425,7 @@ void QuillmarkApp::chooseFileToOpen(bool offerChoicesOnCancel)
     // Typed work is settled before anything else is asked; Cancel keeps it and the file.
     if (!UnsavedWork::settleAll())
         return;
-    const QString file = prompter().openFileName(tr_("Open Company File"), QString(), FileTypes::quillmarkCompanyFile().filter());
+    const QString file = prompter().openFileName(tr_("Open Company File"), App().chooserFolder(), FileTypes::quillmarkCompanyFile().filter());
     if (file.isEmpty()) {
         if (offerChoicesOnCancel)
             offerOpenChoices(2);

@@ -482,7 +482,7 @@ void CompanySettingsWindow::enableImportButtons()
 void CompanySettingsWindow::importFromFile(int pageKind)
 {
     const AppCommandHooks& h = AppCommands::hooks();
-    const QString path = Prompter::instance().openFileName(uiText("Import From File..."), QString(), QString(), this);
+    const QString path = Prompter::instance().openFileName(uiText("Import From File..."), App().chooserFolder(), QString(), this);
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {

@@ -24,6 +24,7 @@
 #include "people/PeopleWindows.h"
 #include "platform/AnchorLayout.h"
 #include "platform/UnsavedWork.h"
+#include "platform/WindowPlacement.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterView.h"
 
@@ -526,7 +527,9 @@ void MainWindow::moveToLocation(const QString& location)
         if (!onScreen)
             r.moveTopLeft(QPoint(200, 200));
     }
-    setGeometry(r);
+    // A place stored on a larger screen or at a smaller scale is brought wholly inside the
+    // screen, made smaller where it must.
+    setGeometry(WindowPlacement::onScreen(r));
 }
 
 void MainWindow::arrangeControls(bool flag)

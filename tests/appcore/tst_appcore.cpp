@@ -560,6 +560,20 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Quillmark - ") + QFileInfo(second).fileName());
     }
 
+    // File choosers open in the open company file's folder, or in Documents without one.
+    void choosersOpenInTheCompanyFolder()
+    {
+        const QString path = TestEnv::openNewCompany();
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.files = {QString()}; // cancelled
+        App().chooseFileToOpen(false);
+        QCOMPARE(p.suggestedPaths.value(0), QFileInfo(path).absolutePath());
+        TestEnv::closeCompany();
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(App().chooserFolder(), documents);
+    }
+
     void rememberedFileOpensAtStart()
     {
         const QString path = TestEnv::openNewCompany();

@@ -13,6 +13,7 @@
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/MainToolBar.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/WindowPlacement.h"
 #include "mainwindow/MainWindowControls.h"
 #include "model/AccountInfo.h"
 #include "mainwindow/QuickActionsMenu.h"
@@ -624,10 +625,40 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(QRect, expected);
+        // Each place then ends inside the screen (the table below checks that step).
+        // (A screen narrower than the window's smallest width leaves it at that width.)
+        const int storedWidth = expected.width();
+        expected = WindowPlacement::insideArea(expected, QGuiApplication::primaryScreen()->availableGeometry());
         MainWindow* w = freshWindow(location);
         QCOMPARE(w->geometry().topLeft(), expected.topLeft());
-        QCOMPARE(w->geometry().width(), expected.width());
+        QCOMPARE(w->geometry().width(), qBound(expected.width(), w->minimumWidth(), storedWidth));
         QCOMPARE(w->geometry().height(), expected.height());
+    }
+
+    // A stored place against the screen it is shown on: moved the least to lie inside it,
+    // made smaller only where the screen is smaller (a larger scale, a smaller monitor).
+    void placeFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("shown");
+        const QRect wide(0, 0, 1920, 1050);
+        const QRect scaled(0, 0, 1280, 690); // 1920 x 1080 at 150 %, less a panel
+        QTest::newRow("fits: unchanged") << QRect(100, 60, 900, 600) << wide << QRect(100, 60, 900, 600);
+        QTest::newRow("past the right edge") << QRect(1500, 60, 900, 600) << wide << QRect(1020, 60, 900, 600);
+        QTest::newRow("past the bottom") << QRect(100, 800, 900, 600) << wide << QRect(100, 450, 900, 600);
+        QTest::newRow("stored at 100 %, shown at 150 %")
+            << QRect(700, 300, 1100, 700) << scaled << QRect(180, 0, 1100, 690);
+        QTest::newRow("larger than the screen") << QRect(-50, -20, 2400, 1400) << scaled << scaled;
+        QTest::newRow("screen beside another") << QRect(1900, 10, 800, 500) << QRect(1920, 0, 1280, 1024)
+                                               << QRect(1920, 10, 800, 500);
+    }
+    void placeFitsTheScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, shown);
+        QCOMPARE(WindowPlacement::insideArea(stored, screen), shown);
     }
 
     void emptyLocationKeepsDesignAndMovesAreRecorded()
@@ -644,7 +675,10 @@ private slots:
         // and a new window comes back there
         closeWindow();
         MainWindow* again = MainWindow::instance();
-        QCOMPARE(again->geometry(), QRect(150, 120, 900, 640));
+        const QRect inside =
+            WindowPlacement::insideArea(QRect(150, 120, 900, 640), QGuiApplication::primaryScreen()->availableGeometry());
+        QCOMPARE(again->geometry().topLeft(), inside.topLeft());
+        QCOMPARE(again->geometry().height(), inside.height());
     }
 
     void fullScreenOpensAndRecordsNothing()
