@@ -157,7 +157,9 @@ bool openCompany(const QString& path)
         std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(path), e.what());
         return false;
     }
-    // As the program's own open: missing columns and indexes are added first.
+    // As the program's own open: the connection's SQL functions, then missing columns and
+    // indexes.
+    Db::addTextFunctions(*App().companyDb);
     CompanySchema::applyUpgrades(*App().companyDb);
     CurrencyRates::loadCurrenciesFromCompany();
     return true;

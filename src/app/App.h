@@ -34,6 +34,9 @@ public:
     // The open company file. Only loadCompanyFile replaces it (after stopping every worker).
     std::unique_ptr<SQLite::Database> companyDb;
     QString companyFilePath; // path of the open company file
+    // Where a file chooser opens: the open company file's folder, else the Documents
+    // folder (the home folder where there is none); never the program's working folder.
+    QString chooserFolder() const;
 
     QStringList accountTypeNames;                // index = type number
     QVector<qint64> accountTypeIDs;               // parallel to accountTypeNames

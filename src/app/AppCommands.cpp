@@ -109,7 +109,7 @@ bool closeFrontWindow()
 
 bool pickFileAndImport(const QString& mode, bool qif)
 {
-    const QString path = prompter().openFileName(QString(), QDir::homePath(), QString());
+    const QString path = prompter().openFileName(QString(), App().chooserFolder(), QString());
     if (path.isEmpty())
         return !qif; // the IIF imports answer true on cancel
     if (qif) {

@@ -35,10 +35,12 @@ const QString kDefaultFileName = QStringLiteral("New Quillmark Company.qmkd");
 
 QString tr_(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
-void showMainWindow()
+void showMainWindow(bool anotherCompany)
 {
     App().hasOpenedMainWindow = true;
     MainWindow* w = MainWindow::instance();
+    if (anotherCompany)
+        w->startCleanForAnotherCompany();
     w->reloadAccountList();
     w->showCompanyName();
 }
@@ -335,6 +337,8 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
     if (!viewOnly)
         runVersionSteps();
 
+    // The fiscal year and the other view choices belong to the file that was open before.
+    const bool anotherCompany = Preferences::lastOpenedFilePath != absolute;
     Preferences::lastOpenedFilePath = absolute;
     Preferences::savePreferences();
     previousCompanyPath.clear();
@@ -346,7 +350,7 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
     FileSafety::afterOpen(absolute);
 
     if (refreshMainWindow)
-        showMainWindow();
+        showMainWindow(anotherCompany);
     return true;
 }
 
@@ -417,7 +421,7 @@ void QuillmarkApp::createNewCompany(bool proposeDefaultFile, bool offerChoicesOn
         AppCommands::hooks().runSetupAssistant();
 
     hasOpenedMainWindow = true;
-    showMainWindow();
+    showMainWindow(true); // a new company: nothing of the file before carries over
 }
 
 void QuillmarkApp::chooseFileToOpen(bool offerChoicesOnCancel)
@@ -425,7 +429,7 @@ void QuillmarkApp::chooseFileToOpen(bool offerChoicesOnCancel)
     // Typed work is settled before anything else is asked; Cancel keeps it and the file.
     if (!UnsavedWork::settleAll())
         return;
-    const QString file = prompter().openFileName(tr_("Open Company File"), QString(), FileTypes::quillmarkCompanyFile().filter());
+    const QString file = prompter().openFileName(tr_("Open Company File"), App().chooserFolder(), FileTypes::quillmarkCompanyFile().filter());
     if (file.isEmpty()) {
         if (offerChoicesOnCancel)
             offerOpenChoices(2);

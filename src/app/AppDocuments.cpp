@@ -232,3 +232,16 @@ void QuillmarkApp::onReopen()
         w->activateWindow();
     }
 }
+
+QString QuillmarkApp::chooserFolder() const
+{
+    if (!companyFilePath.isEmpty()) {
+        const QFileInfo file(companyFilePath);
+        if (file.absoluteDir().exists())
+            return file.absolutePath();
+    }
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists())
+        return documents;
+    return QDir::homePath();
+}

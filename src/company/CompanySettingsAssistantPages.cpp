@@ -7,6 +7,7 @@
 #include "controls/LocalizedPushButton.h"
 #include "mainwindow/AccountTreeList.h"
 #include "model/CompanySettings.h"
+#include "model/Localization.h"
 #include "model/Globals.h"
 #include "model/AccountInfo.h"
 #include "model/PayeeInfo.h"
@@ -182,8 +183,8 @@ void CompanySettingsWindow::createDataPages()
     connect(addPresetButton, &QPushButton::clicked, this, [this] { addPresetAccounts(); });
     label(5, "accountsImportNoteLabel",
           QStringLiteral("You can also manually create Accounts or import Accounts from compatible file types. You "
-                         "can create and import Accounts at any time in Quillmark, and do need to create your "
-                         "Accounts in this Company Setup Assistant."),
+                         "can create and import Accounts at any time in Quillmark, and do not need to create "
+                         "your Accounts in this Company Setup Assistant."),
           209, 358, 358, 57, 11, Multi);
     newAccountButton = button(5, "newAccountButton", QStringLiteral("Create New Account..."), 209, 427, 151, 20);
     importAccountsButton = button(5, "importAccountsButton", QStringLiteral("Import From File..."), 416, 427, 151, 20);
@@ -236,8 +237,8 @@ void CompanySettingsWindow::createDataPages()
     });
     label(6, "peopleImportNoteLabel",
           QStringLiteral("You can manually create People or import People from compatible file types. You can create "
-                         "and import People at any time in Quillmark, and do need need to create your People in this "
-                         "Company Setup Assistant."),
+                         "and import People at any time in Quillmark, and do not need to create your People in "
+                         "this Company Setup Assistant."),
           209, 354, 358, 65, 11, Multi);
     newPersonButton = button(6, "newPersonButton", QStringLiteral("Create New Person..."), 209, 427, 171, 20);
     importPeopleButton = button(6, "importPeopleButton", QStringLiteral("Import From File..."), 394, 427, 171, 20);
@@ -415,7 +416,7 @@ void CompanySettingsWindow::loadTransactionCount()
     } catch (const std::exception&) {
         return; // the label keeps what it showed
     }
-    transactionCountLabel->setText(QString::number(rows) + QStringLiteral(" ") + uiText("Entered Transactions"));
+    transactionCountLabel->setText(Localization::countedText(rows, "Entered Transaction", "Entered Transactions"));
 }
 
 void CompanySettingsWindow::addBasicAccounts()
@@ -482,7 +483,7 @@ void CompanySettingsWindow::enableImportButtons()
 void CompanySettingsWindow::importFromFile(int pageKind)
 {
     const AppCommandHooks& h = AppCommands::hooks();
-    const QString path = Prompter::instance().openFileName(uiText("Import From File..."), QString(), QString(), this);
+    const QString path = Prompter::instance().openFileName(uiText("Import From File..."), App().chooserFolder(), QString(), this);
     if (path.isEmpty())
         return;
     if (!QFileInfo::exists(path)) {

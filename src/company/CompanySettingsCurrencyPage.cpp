@@ -11,6 +11,7 @@
 #include "controls/LocalizedRadioButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
+#include "model/Localization.h"
 #include "controls/AlternatingListBox.h"
 #include "model/CompanySettings.h"
 #include "model/ValueRanges.h"
@@ -489,9 +490,10 @@ void CompanySettingsWindow::onRemoveCurrencyClicked()
             Prompter::Request ask;
             ask.message = total > 0 ? uiText("This currency is still in use. Remove it anyway?")
                                     : uiText("This is the default currency. Remove it anyway?");
-            ask.explanation = QString::number(found[0]) + uiText(" accounts, ") + QString::number(found[1]) +
-                              uiText(" transactions and ") + QString::number(found[2]) +
-                              uiText(" recurring transactions use it; their amounts will count as the default currency's.");
+            ask.explanation = Localization::countedText(found[0], "account", "accounts") + QStringLiteral(", ") +
+                              Localization::countedText(found[1], "transaction", "transactions") + uiText(" and ") +
+                              Localization::countedText(found[2], "recurring transaction", "recurring transactions") +
+                              uiText(" use it; their amounts will count as the default currency's.");
             if (isDefault)
                 ask.explanation += QLatin1Char(' ') + uiText("The first remaining currency becomes the default currency.");
             ask.buttons = {remove, uiText("Cancel")};

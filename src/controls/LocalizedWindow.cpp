@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "controls/LocalizedKeys.h"
 #include "controls/LocalizedText.h"
+#include "platform/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -88,6 +89,14 @@ void LocalizedWindow::showEvent(QShowEvent* event)
     QDialog::showEvent(event);
     if (!m_opened)
         onOpen();
+    // A place made for another screen or scale (a stored place, a centring on the first
+    // screen) is moved inside the screen, so every control stays where it can be reached;
+    // a window larger than the screen keeps its size with its top-left corner on screen.
+    if (isWindow() && !isFullScreen() && !isMaximized()) {
+        const QRect inside = WindowPlacement::onScreen(geometry());
+        if (inside.topLeft() != geometry().topLeft())
+            move(pos() + (inside.topLeft() - geometry().topLeft()));
+    }
 }
 
 void LocalizedWindow::keyPressEvent(QKeyEvent* event)

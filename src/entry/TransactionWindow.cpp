@@ -193,6 +193,13 @@ void TransactionWindow::createControls()
 
     dateField = new SelectAllEditField(basic);
     place(dateField, "dateField", 429, 56, 102, 20, "LT");
+    // A date put in while the field is not being typed in shows from its first character:
+    // QLineEdit leaves the cursor at the end, which scrolls a text that is a little too wide
+    // for the field (a larger display scale) past its start ("l5 Dec 2026").
+    connect(dateField, &QLineEdit::textChanged, this, [this] {
+        if (!dateField->hasFocus())
+            dateField->setCursorPosition(0);
+    });
 
     lineList = new SplitLineList(basic);
     place(lineList, "lineList", 28, 123, 616, 251, "LTRB");
@@ -746,7 +753,7 @@ void TransactionWindow::takePicture(const QMimeData* item)
 {
     QImage picture;
     if (!item) {
-        const QString path = prompter().openFileName(QString(), QString(), QString(), this);
+        const QString path = prompter().openFileName(QString(), App().chooserFolder(), QString(), this);
         if (path.isEmpty())
             return;
         picture = QImage(path);

@@ -431,7 +431,8 @@ void DelimitedImportWindow::onPageChanged()
 void DelimitedImportWindow::onChooseFileClicked()
 {
     App().addToMethodTrail(QStringLiteral("0001421"));
-    const QString path = prompter().openFileName(localText(QStringLiteral("Choose File")), QString(), QString(), this);
+    const QString path = prompter().openFileName(localText(QStringLiteral("Choose File")), App().chooserFolder(), QString(),
+                                                 this);
     if (path.isEmpty())
         return;
     takeFile(path);

@@ -95,7 +95,7 @@ bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
             std::swap(fromName, toName);
     }
     Prompter::Request r;
-    r.message = localText(QStringLiteral("Please Check confirm your desired Account To and Account From!"));
+    r.message = localText(QStringLiteral("Please confirm your desired Account To and Account From!"));
     r.explanation = localText(QStringLiteral("Make sure you have selected the desired direction for these transactions."))
                     + QStringLiteral(" Your first import line as an example: ") + amount
                     + QStringLiteral(" will be paid from ") + fromName + QStringLiteral(" to ") + toName;

@@ -213,10 +213,7 @@ void afterImport(const ImportFilePost::Outcome& out)
 }
 
 // "1 transaction", "3 transactions".
-QString counted(qint64 n, const char* one, const char* many)
-{
-    return QString::number(n) + QLatin1Char(' ') + L(n == 1 ? one : many);
-}
+QString counted(qint64 n, const char* one, const char* many) { return Localization::countedText(n, one, many); }
 
 // The records of one kind of section, counted: "2 categories", "1 price", "3 records of
 // \"!Type:Tag\"" for a kind without a name here.

@@ -95,7 +95,7 @@ void PayPalImportWindow::createControls()
     place(pasteTitle, "pasteTitleLabel", 20, 27, 697, 20, "LTR");
     auto* pasteHelp = new LocalizedStaticText(
         QStringLiteral("Log into your PayPal account with any browser, and select several lines of your history or "
-                       "recent activity the choose Edit Menu > Copy. Paste the text into the box below and Quillmark "
+                       "recent activity, then choose Edit Menu > Copy. Paste the text into the box below and Quillmark "
                        "will help you import the transactions without needing to download any log files from PayPal."),
         page[0]);
     pasteHelp->setWordWrap(true);

@@ -4,6 +4,8 @@
 // resizing and closing. The panes' controls and contents are in MainWindowPanes.cpp, the
 // menu commands and the toolbar's actions in MainWindowCommands.cpp.
 
+#include "app/App.h"
+#include "app/FileTypes.h"
 #include "app/MenuBar.h"
 #include "accounts/AccountWindow.h"
 #include "controls/ContextMenu.h"
@@ -22,11 +24,13 @@
 #include "people/PeopleWindows.h"
 #include "platform/AnchorLayout.h"
 #include "platform/UnsavedWork.h"
+#include "platform/WindowPlacement.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterView.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -623,7 +627,9 @@ void MainWindow::moveToLocation(const QString& location)
         if (!onScreen)
             r.moveTopLeft(QPoint(200, 200));
     }
-    setGeometry(r);
+    // A place stored on a larger screen or at a smaller scale is brought wholly inside the
+    // screen, made smaller where it must.
+    setGeometry(WindowPlacement::onScreen(r));
 }
 
 void MainWindow::arrangeControls(bool flag)
@@ -697,12 +703,25 @@ void MainWindow::restoreBottomLocks()
 
 // ---- title ----------------------------------------------------------------------------------
 
+QString MainWindow::titleFor(const QString& companyName, const QString& filePath)
+{
+    QString title = localized("Quillmark");
+    if (!companyName.isEmpty())
+        title += QStringLiteral(" (") + companyName + QLatin1Char(')');
+    if (filePath.isEmpty())
+        return title;
+    // The file open, so two companies of one name stay apart and a backup is never edited unaware.
+    title += QStringLiteral(" - ") + QFileInfo(filePath).fileName();
+    if (FileTypes::quillmarkBackupFile().matches(filePath))
+        title += QStringLiteral(" (") + localized("backup") + QLatin1Char(')');
+    return title;
+}
+
 void MainWindow::showCompanyName()
 {
     const QString name =
         Globals::readCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("string"), 1).toString();
-    const QString title = localized("Quillmark");
-    setWindowTitle(name.isEmpty() ? title : title + QStringLiteral(" (") + name + QStringLiteral(")"));
+    setWindowTitle(titleFor(name, App().companyFilePath));
     if (overview && overview->companyName != name) {
         overview->companyName = name;
         overview->update();

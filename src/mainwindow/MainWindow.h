@@ -177,10 +177,16 @@ public:
     // ---- methods ---------------------------------------------------------------------------
     // Refills the sidebar and the fiscal-year pop-up from the company file.
     Q_INVOKABLE void reloadAccountList();
+    // Before another company file shows: the view choices made for the one before go back
+    // to their start (every fiscal year, every account, every person type, no search, no
+    // selected row, the register page), so nothing of one company carries into the next.
+    void startCleanForAnotherCompany();
     void reloadRegister();
     void restoreBottomLocks();
     void moveToLocation(const QString& location);
+    // The title: "Quillmark (company name) - file name", "(backup)" added for a backup file.
     Q_INVOKABLE void showCompanyName();
+    static QString titleFor(const QString& companyName, const QString& filePath);
     void endSearch();
     void startSearch();
     void startSearchJob(bool peopleOnly);

@@ -1,5 +1,6 @@
 #include "mainwindow/MainWindowControls.h"
 
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTreeWidget>
@@ -84,6 +85,16 @@ void SearchResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 }
 
 SearchResultsList::SearchResultsList(QWidget* parent) : LocalizedListBox(parent) {}
+
+void SearchResultsList::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+        emit openRequested();
+        event->accept();
+        return;
+    }
+    LocalizedListBox::keyPressEvent(event);
+}
 
 void SearchResultsList::paintEvent(QPaintEvent* event)
 {

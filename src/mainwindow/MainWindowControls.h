@@ -55,6 +55,11 @@ public:
     explicit SearchResultsList(QWidget* parent = nullptr);
     static constexpr int kRowHeight = 24;
 
+signals:
+    // Return or Enter on the list: the selected row opens as a double-click opens it.
+    void openRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };

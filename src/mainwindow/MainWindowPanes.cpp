@@ -19,6 +19,7 @@
 #include "mainwindow/TotalsBarView.h"
 #include "model/AccountInfo.h"
 #include "model/FiscalYearSplit.h"
+#include "prefs/Preferences.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/Db.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <SQLiteCpp/Exception.h>
@@ -161,6 +163,8 @@ void MainWindow::createPaneControls()
     setFontSize(searchResults, 11);
     a.place(searchResults, 287, 76, 567, 454, QStringLiteral("LTRB"));
     connect(searchResults, &QTreeWidget::itemDoubleClicked, this, [this] { onSearchResultDoubleClicked(); });
+    connect(static_cast<SearchResultsList*>(searchResults), &SearchResultsList::openRequested, this,
+            [this] { onSearchResultDoubleClicked(); });
 
     auto noResults = [&](QLabel*& label, const char* name, QWidget* parent, int height) {
         label = new QLabel(QStringLiteral("No Results"), parent);
@@ -298,6 +302,32 @@ QString MainWindow::currentFilterWord() const
         if (m_filters[i]->isChecked())
             return QString::fromLatin1(words[i]);
     return QString();
+}
+
+void MainWindow::startCleanForAnotherCompany()
+{
+    FiscalYearSplit::selectedFiscalYear = 0;
+    Preferences::accountFilterMode = 0;
+    for (int i = 0; i < m_filters.size(); ++i)
+        m_filters[i]->setChecked(i == 0);
+    {
+        const QSignalBlocker quiet(peopleFilterPopup);
+        peopleFilterPopup->setCurrentIndex(0);
+    }
+    {
+        const QSignalBlocker quiet(searchField);
+        searchField->clear();
+    }
+    searchTimer.reset(); // rows of a search in the file before are not shown
+    searchProgressWheel->hide();
+    searchResults->removeAllRows();
+    peopleList->removeAllRows();
+    {
+        FlagGuard loading(sidebar->isLoading);
+        sidebar->removeAllRows(); // an account ID of the file before means nothing here
+    }
+    pages->setCurrentIndex(0);
+    Preferences::savePreferences();
 }
 
 void MainWindow::reloadAccountList()
@@ -673,8 +703,15 @@ void MainWindow::reloadOverview()
 
 void MainWindow::editSelectedRecurringItem() { RecurringPane::editSelectedRecurringItem(recurringList); }
 
+// Return or Enter in a list opens its selected row, as a double-click does.
+static bool isOpenKey(const QString& key) { return key == QString(QChar(13)) || key == QString(QChar(3)); }
+
 bool MainWindow::onRecurringListKey(const QString& key)
 {
+    if (isOpenKey(key)) {
+        editSelectedRecurringItem();
+        return true;
+    }
     bool deleted = false;
     const bool taken = RecurringPane::onRecurringListKey(recurringList, key, &deleted);
     if (deleted)
@@ -706,6 +743,10 @@ void MainWindow::onPeopleSelectionChanged()
 
 bool MainWindow::onPeopleListKey(const QString& key)
 {
+    if (isOpenKey(key)) {
+        editSelectedPerson();
+        return true;
+    }
     bool reload = false;
     const bool taken = PeoplePane::onPeopleListKey(peopleList, key, &reload);
     if (reload)

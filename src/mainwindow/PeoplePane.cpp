@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QStringList>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
@@ -70,12 +71,53 @@ QVector<qint64> selectedPeople(const AlternatingListBox* list)
     return ids;
 }
 
+PayeeUses countPayeeUses(const QVector<qint64>& people)
+{
+    PayeeUses uses;
+    // In slices well below SQLite's limit of bound values.
+    constexpr int slice = 500;
+    for (int from = 0; from < people.size(); from += slice) {
+        const QVector<qint64> part = people.mid(from, slice);
+        QStringList marks;
+        for (int i = 0; i < part.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString in = QStringLiteral(" WHERE Payee IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        for (auto [table, count] : {std::pair{"Transactions", &uses.transactionRows},
+                                    std::pair{"RecurringTransactions", &uses.recurringItems}}) {
+            SQLite::Statement q(Db::conn(), (QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table) + in).toStdString());
+            for (int i = 0; i < part.size(); ++i)
+                q.bind(i + 1, static_cast<int64_t>(part.at(i)));
+            if (q.executeStep())
+                *count += q.getColumn(0).getInt64();
+        }
+    }
+    return uses;
+}
+
 bool deleteSelectedPeople(AlternatingListBox* list)
 {
-    if (!prompter().confirmRemoval(tr("Are you sure you want to delete the selected Person(s)?"),
-                                   tr("This action cannot be undone."), tr("Delete"), tr("Cancel")))
-        return false;
     const QVector<qint64> ids = selectedPeople(list);
+    // Say what the delete takes away from the transactions before asking.
+    QString explanation = tr("This action cannot be undone.");
+    try {
+        const PayeeUses uses = countPayeeUses(ids);
+        QString lose;
+        if (uses.transactionRows > 0 && uses.recurringItems > 0)
+            lose = Localization::countedText(uses.transactionRows, "transaction row", "transaction rows") + tr(" and ")
+                   + Localization::countedText(uses.recurringItems, "recurring item", "recurring items");
+        else if (uses.transactionRows > 0)
+            lose = Localization::countedText(uses.transactionRows, "transaction row", "transaction rows");
+        else if (uses.recurringItems > 0)
+            lose = Localization::countedText(uses.recurringItems, "recurring item", "recurring items");
+        if (!lose.isEmpty())
+            explanation = lose + tr(" will lose their payee (the rows themselves stay). ") + explanation;
+    } catch (const SQLite::Exception& e) {
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return false;
+    }
+    if (!prompter().confirmRemoval(tr("Are you sure you want to delete the selected Person(s)?"), explanation,
+                                   tr("Delete"), tr("Cancel")))
+        return false;
     if (!ids.isEmpty()) {
         // All of them or none: a failure (shown by removePerson) rolls back the others.
         try {

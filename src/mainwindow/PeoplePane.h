@@ -34,11 +34,18 @@ void onPeopleSelectionChanged(const Controls& controls);
 void editSelectedPerson(AlternatingListBox* list);
 // The IDs of the selected rows, in list order.
 QVector<qint64> selectedPeople(const AlternatingListBox* list);
-// Asks "Are you sure you want to delete the selected Person(s)?"; on "Delete" removes every
+// Asks "Are you sure you want to delete the selected Person(s)?", saying first how many
+// transaction rows and recurring items lose their payee (Cancel the default); on "Delete" removes every
 // selected person in one group of writes (their transactions keep their rows with payee 0).
 // True when the pane must be loaded again ("Delete" was pressed, also with nothing selected
 // and also after a failed delete, which is shown and changes nothing).
 bool deleteSelectedPeople(AlternatingListBox* list);
+// How many transaction rows and recurring items name any of `people` as payee.
+struct PayeeUses {
+    qint64 transactionRows = 0;
+    qint64 recurringItems = 0;
+};
+PayeeUses countPayeeUses(const QVector<qint64>& people);
 // Backspace (8) or Delete (127): deleteSelectedPeople, and true (the key is handled; `reload`
 // tells whether to load the pane again). Other keys: false.
 bool onPeopleListKey(AlternatingListBox* list, const QString& key, bool* reload);

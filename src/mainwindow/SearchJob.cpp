@@ -38,11 +38,26 @@ void SearchJob::prepareStart()
         errorCode = 0;
     }
     m_stop = false;
+    searchedDay = dayOfText(searchText);
     FiscalYear = std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).load();
     accountTypeNames = App().accountTypeNames;
     PersonTypeNames.clear();
     for (const char* n : {"Vendors", "Employees", "Customers", "Other"})
         PersonTypeNames.append(Localization::localText(QString::fromLatin1(n)));
+}
+
+QDate SearchJob::dayOfText(const QString& text)
+{
+    // Three numbers with two separators: "12.5" or "7" stay amounts.
+    const QString trimmed = text.trimmed();
+    int separators = 0;
+    for (const QChar c : trimmed)
+        if (!c.isDigit())
+            ++separators;
+    QDateTime day;
+    if (separators != 2 || !ValueText::parseDate(trimmed, day, false))
+        return {};
+    return day.date();
 }
 
 void SearchJob::append(SearchResultRow&& row, bool contact)
@@ -104,10 +119,18 @@ static QString likePattern(const QString& text)
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
+// A column's condition: it holds the text, case ignored for every letter (Db::addTextFunctions).
+static QString matches(const char* column)
+{
+    return QStringLiteral("folded_like(:text, %1)").arg(QLatin1String(column));
+}
+
 void SearchJob::loadAccounts()
 {
-    SQLite::Statement q(Db::conn(), "SELECT Type, ID, Name FROM Accounts WHERE Name LIKE ? ORDER BY Name COLLATE NOCASE");
-    Db::bindText(q, 1, likePattern(searchText));
+    SQLite::Statement q(Db::conn(), QStringLiteral("SELECT Type, ID, Name FROM Accounts WHERE %1 ORDER BY Name COLLATE NOCASE")
+                                        .arg(matches("Name"))
+                                        .toStdString());
+    Db::bindText(q, q.getIndex(":text"), likePattern(searchText));
     bool first = true;
     while (!m_stop && q.executeStep()) {
         if (first) {
@@ -127,18 +150,24 @@ void SearchJob::loadAccounts()
 
 void SearchJob::loadTransactions()
 {
-    const double v = ValueText::readNumber(searchText);
+    // A date as shown finds its day's rows; it is no amount ("7/16/2024" is not 7).
+    const bool byDay = searchedDay.isValid();
+    const double v = byDay ? 0.0 : ValueText::readNumber(searchText);
     const bool byAmount = v != 0.0;
-    QString sql = QStringLiteral(
-        "SELECT Payee, AccountFrom, AccountTo, Amount, DateCreated, Memo, ExtraNotes, ID FROM Transactions "
-        "WHERE (Memo LIKE :text OR ExtraNotes LIKE :text OR DateCreated LIKE :text ");
+    QString sql = QStringLiteral("SELECT Payee, AccountFrom, AccountTo, Amount, DateCreated, Memo, ExtraNotes, ID "
+                                 "FROM Transactions WHERE (%1 OR %2 OR %3 ")
+                      .arg(matches("Memo"), matches("ExtraNotes"), matches("DateCreated"));
+    if (byDay)
+        sql += QStringLiteral("OR substr(DateCreated, 1, 10) = :day ");
     if (byAmount)
         sql += QStringLiteral("OR Amount = :amount OR Amount = :negamount ");
-    sql += QStringLiteral("OR PaymentMethod LIKE :text)");
+    sql += QStringLiteral("OR %1)").arg(matches("PaymentMethod"));
     if (FiscalYear > 0)
         sql += QStringLiteral(" AND FiscalYear = :fiscalyear");
     SQLite::Statement q(Db::conn(), sql.toStdString());
     Db::bindText(q, q.getIndex(":text"), likePattern(searchText));
+    if (byDay)
+        Db::bindText(q, q.getIndex(":day"), searchedDay.toString(Qt::ISODate));
     if (byAmount) {
         q.bind(":amount", std::abs(v));
         q.bind(":negamount", -std::abs(v));
@@ -221,7 +250,7 @@ void SearchJob::loadPeople()
         QStringList any;
         for (const char* c : {"FirstName", "LastName", "Company", "Address1", "Address2", "City", "Country", "Email",
                               "Mobile", "Notes", "Phone1", "Phone2", "State", "Title", "Zip"})
-            any.append(QString::fromLatin1(c) + QStringLiteral(" LIKE :text"));
+            any.append(matches(c));
         conditions.append(QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
     }
     if (!conditions.isEmpty())

@@ -2,6 +2,7 @@
 #include "platform/WorkerThread.h"
 #include <QMutex>
 #include <QPointer>
+#include <QDate>
 #include <QStringList>
 #include <QThread>
 #include <QTimer>
@@ -51,7 +52,14 @@ public:
     QStringList accountTypeNames;
     QStringList PersonTypeNames;
 
-    // Empties both pending lists, clears the error and reads the viewed fiscal year.
+    // The day the search text names when it is a whole date as dates are shown ("7/16/2024",
+    // day, month and year); invalid otherwise ("12.5", "7", "rent"). Transactions of that
+    // day are found, and the text is not read as an amount.
+    QDate searchedDay;
+    static QDate dayOfText(const QString& text);
+
+    // Empties both pending lists, clears the error, reads the viewed fiscal year and the
+    // searched day.
     void prepareStart();
     void addHeaderRow(const QString& caption);
     void loadAccounts();

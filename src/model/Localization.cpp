@@ -8,4 +8,9 @@ QString localText(const QString& text)
     return text;
 }
 
+QString countedText(qint64 count, const char* one, const char* many)
+{
+    return QString::number(count) + QLatin1Char(' ') + localText(QString::fromUtf8(count == 1 ? one : many));
+}
+
 } // namespace Localization

@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace {
@@ -46,7 +47,7 @@ MergePeopleWindow::MergePeopleWindow(QWidget* parent) : LocalizedWindow(parent, 
     explanationLabel->setObjectName(QStringLiteral("explanationLabel"));
     explanationLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     explanationLabel->setWordWrap(true);
-    explanationLabel->setGeometry(32, 137, 538, 60);
+    explanationLabel->setGeometry(32, 167, 538, 60);
 
     warningLabel = new QLabel(QStringLiteral("This cannot be undone!"), this);
     warningLabel->setObjectName(QStringLiteral("warningLabel"));
@@ -55,7 +56,7 @@ MergePeopleWindow::MergePeopleWindow(QWidget* parent) : LocalizedWindow(parent, 
     QFont bold = warningLabel->font();
     bold.setBold(true);
     warningLabel->setFont(bold);
-    warningLabel->setGeometry(32, 209, 538, 33);
+    warningLabel->setGeometry(32, 239, 538, 33);
 
     mergeIntoLabel = new QLabel(QStringLiteral("Merge Into:"), this);
     mergeIntoLabel->setObjectName(QStringLiteral("mergeIntoLabel"));
@@ -64,7 +65,19 @@ MergePeopleWindow::MergePeopleWindow(QWidget* parent) : LocalizedWindow(parent, 
 
     keptPersonPopup = new QComboBox(this);
     keptPersonPopup->setObjectName(QStringLiteral("keptPersonPopup"));
-    keptPersonPopup->setGeometry(217, 75, 220, 20);
+    keptPersonPopup->setGeometry(217, 75, 353, 20);
+    connect(keptPersonPopup, &QComboBox::currentIndexChanged, this, [this] { showMergedPeople(); });
+
+    mergedPeopleLabel = new QLabel(QStringLiteral("People Merged:"), this);
+    mergedPeopleLabel->setObjectName(QStringLiteral("mergedPeopleLabel"));
+    mergedPeopleLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    mergedPeopleLabel->setGeometry(67, 105, 140, 20);
+
+    mergedPeopleList = new QListWidget(this);
+    mergedPeopleList->setObjectName(QStringLiteral("mergedPeopleList"));
+    mergedPeopleList->setSelectionMode(QAbstractItemView::NoSelection);
+    mergedPeopleList->setFocusPolicy(Qt::NoFocus);
+    mergedPeopleList->setGeometry(217, 103, 353, 56);
 
     setTabOrder(mergeButton, cancelButton);
     setTabOrder(cancelButton, keptPersonPopup);
@@ -77,17 +90,50 @@ bool MergePeopleWindow::keyDown(const QString& key)
     return closeOnEscape(key);
 }
 
-void MergePeopleWindow::loadPeopleToMerge()
+QString MergePeopleWindow::describePerson(qint64 personID)
 {
     PayeeInfo person;
+    person.PayeeNumber = personID;
+    const QString name = person.name();
+    QStringList details;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT FirstName, LastName, Company, Email FROM People WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(personID));
+        if (q.executeStep()) {
+            const bool named = !Db::readText(q.getColumn(0)).isEmpty() || !Db::readText(q.getColumn(1)).isEmpty();
+            const QString company = Db::readText(q.getColumn(2)).trimmed();
+            // A person known only by the company already shows it as the name; "None" is
+            // how older files stored no company.
+            if (named && !company.isEmpty() && company.compare(QLatin1String("None"), Qt::CaseInsensitive) != 0)
+                details.append(company);
+            const QString email = Db::readText(q.getColumn(3)).trimmed();
+            if (!email.isEmpty())
+                details.append(email);
+        }
+    } catch (const SQLite::Exception&) {
+        // the name alone
+    }
+    return details.isEmpty() ? name : name + QStringLiteral(" - ") + details.join(QStringLiteral(", "));
+}
+
+void MergePeopleWindow::loadPeopleToMerge()
+{
     for (qint64 id : peopleToMerge) {
         if (id <= 0)
             continue; // stands for no person
-        person.PayeeNumber = id;
-        keptPersonPopup->addItem(person.name(), QVariant::fromValue<qint64>(id));
+        keptPersonPopup->addItem(describePerson(id), QVariant::fromValue<qint64>(id));
     }
     if (keptPersonPopup->count() > 0)
         keptPersonPopup->setCurrentIndex(0);
+    showMergedPeople();
+}
+
+void MergePeopleWindow::showMergedPeople()
+{
+    mergedPeopleList->clear();
+    for (int row = 0; row < keptPersonPopup->count(); ++row)
+        if (row != keptPersonPopup->currentIndex())
+            mergedPeopleList->addItem(keptPersonPopup->itemText(row));
 }
 
 void MergePeopleWindow::onCancelClicked() { close(); }

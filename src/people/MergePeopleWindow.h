@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 
 // The "Merge People" window: folds two or more people into the one picked under "Merge
@@ -20,8 +21,12 @@ public:
     QVector<qint64> peopleToMerge;
 
     // Lists every person of peopleToMerge (IDs of 0 or below stand for no person and are
-    // left out) in keptPersonPopup, tagged with the ID, and selects the first.
+    // left out) in keptPersonPopup, tagged with the ID, and selects the first. Each row
+    // is the person's description, so two people of one name can be told apart.
     void loadPeopleToMerge();
+    // The name, then the company and the e-mail address where the person has them:
+    // "Pat Lee - Acme, pat@acme.example"; the name alone without either.
+    static QString describePerson(qint64 personID);
 
     // "Merge": merges every listed person but the selected one into the selected one.
     // Returns true when the merge was stored.
@@ -35,6 +40,9 @@ public:
     QLabel* warningLabel = nullptr;
     QLabel* mergeIntoLabel = nullptr;
     QComboBox* keptPersonPopup = nullptr;
+    QLabel* mergedPeopleLabel = nullptr;
+    // Everyone listed but the person selected under "Merge Into:", one row each.
+    QListWidget* mergedPeopleList = nullptr;
 
     // Gives `targetID` every transaction and recurring item of each person of `mergedIDs`
     // and deletes their People rows, as one group of writes. IDs of 0 or below and the
@@ -44,5 +52,6 @@ public:
 
 protected:
     void Open() override;
+    void showMergedPeople();
     bool keyDown(const QString& key) override;
 };

@@ -382,6 +382,13 @@ void PersonWindow::setComboText(QComboBox* combo, const QString& text)
     combo->setEditText(text);
 }
 
+bool PersonWindow::isNoCompany(const QString& company)
+{
+    const QString trimmed = company.trimmed();
+    return trimmed.isEmpty() || trimmed == QLatin1String("-") || trimmed.compare(L("None"), Qt::CaseInsensitive) == 0
+           || trimmed.compare(QLatin1String("None"), Qt::CaseInsensitive) == 0;
+}
+
 void PersonWindow::loadBlankPerson()
 {
     typePopup->setCurrentIndex(0);
@@ -405,7 +412,9 @@ void PersonWindow::loadPerson()
         const qint64 type = q.getColumn("Type").getInt64();
         typePopup->setCurrentIndex(type >= 0 && type <= 3 ? int(type) : 0);
         Globals::listCompanies(companyCombo);
-        setComboText(companyCombo, text("Company"));
+        // Files written before stored "None" for no company.
+        const QString company = text("Company");
+        setComboText(companyCombo, isNoCompany(company) ? QString() : company);
         notesField->setPlainText(text("Notes"));
         titleField->setText(text("Title"));
         emailField->setText(text("Email"));
@@ -439,9 +448,10 @@ bool PersonWindow::onOkClicked()
                           this);
         return false;
     }
-    const QString company = companyCombo->currentText();
-    if (company.isEmpty() || company == QLatin1String("-"))
-        setComboText(companyCombo, L("None"));
+    // No company is stored as no company: the list's "None" row and its separator "-" say
+    // "no company", they are not a company's name.
+    if (isNoCompany(companyCombo->currentText()))
+        setComboText(companyCombo, QString());
     return savePerson();
 }
 

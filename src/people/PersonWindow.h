@@ -109,6 +109,8 @@ public:
     // Prints the transaction list; true when it showed the empty-list message.
     bool printTransactions();
     void loadBlankPerson();
+    // An empty company text, the company list's "None" row or its separator "-": no company.
+    static bool isNoCompany(const QString& company);
     void loadPerson();
     // Writes the fields to the person's row (one group of writes), refills one people list
     // and closes the window. A failure is reported, nothing is stored and the window stays

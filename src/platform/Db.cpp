@@ -3,6 +3,7 @@
 #include "platform/BulkWriteGate.h"
 #include "platform/LocalDays.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -155,13 +156,65 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint)
             QThread::msleep(5);
     }
 }
+
+bool isAscii(const char* text, int size)
+{
+    for (int i = 0; i < size; ++i)
+        if (static_cast<unsigned char>(text[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+QByteArray foldedUtf8(const char* text, int size)
+{
+    return QString::fromUtf8(text, size).toCaseFolded().toUtf8();
+}
+
+// folded_like(pattern, value). Both sides are case-folded and compared with SQLite's own LIKE
+// matcher, which then only has ASCII case left to ignore. The folded pattern is kept with the
+// statement; a value of ASCII bytes alone is matched as it is (folding leaves ASCII ASCII), so
+// the common row costs what LIKE costs.
+void foldedLike(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    QByteArray local;
+    const QByteArray* pattern = static_cast<const QByteArray*>(sqlite3_get_auxdata(context, 0));
+    if (!pattern) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+        local = foldedUtf8(text, sqlite3_value_bytes(arguments[0]));
+        pattern = &local;
+        sqlite3_set_auxdata(context, 0, new QByteArray(local), [](void* data) { delete static_cast<QByteArray*>(data); });
+    }
+    const char* value = reinterpret_cast<const char*>(sqlite3_value_text(arguments[1]));
+    const int size = sqlite3_value_bytes(arguments[1]);
+    if (!value) {
+        sqlite3_result_null(context);
+        return;
+    }
+    int differs;
+    if (isAscii(value, size))
+        differs = sqlite3_strlike(pattern->constData(), value, 0);
+    else
+        differs = sqlite3_strlike(pattern->constData(), foldedUtf8(value, size).constData(), 0);
+    sqlite3_result_int(context, differs == 0 ? 1 : 0);
+}
 } // namespace
 
 void setBusyHandling(SQLite::Database& db) { sqlite3_busy_handler(db.getHandle(), &busyWait, nullptr); }
 
+void addTextFunctions(SQLite::Database& db)
+{
+    sqlite3_create_function_v2(db.getHandle(), "folded_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               foldedLike, nullptr, nullptr, nullptr);
+}
+
 void prepareConnection(SQLite::Database& db)
 {
     setBusyHandling(db);
+    addTextFunctions(db);
     // Changes by others count from now on.
     qint64 version = -1;
     try {

@@ -168,11 +168,17 @@ inline constexpr int BusyTimeoutMs = 5000;
 // fails at once with SQLITE_BUSY.
 inline constexpr int WorkerBusyWaitMs = 50;
 
-// Gets a new connection ready for use: the busy handling above, and the change counter of
-// changedElsewhere() started afresh. Call once right after opening.
+// Gets a new connection ready for use: the busy handling above, the text functions below, and
+// the change counter of changedElsewhere() started afresh. Call once right after opening.
 void prepareConnection(SQLite::Database& db);
 // The busy handling alone (prepareConnection does it).
 void setBusyHandling(SQLite::Database& db);
+
+// Adds the SQL function folded_like(pattern, value) to a connection: SQLite's LIKE ('%' any
+// run of characters, '_' any one character, no escape), with case ignored for every letter
+// as QString's case-insensitive comparison ignores it ("москва" matches "Москва", "über"
+// matches "Über"), where LIKE ignores it for A to Z only. NULL on either side matches nothing.
+void addTextFunctions(SQLite::Database& db);
 
 // Steps run for every group of writes (set once at start-up): `prepare` when the outermost
 // group begins on a connection (first statement after BEGIN), `beforeCommit` right before its

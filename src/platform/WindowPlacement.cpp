@@ -45,7 +45,11 @@ QRect onScreen(const QRect& rect)
     }
     if (!best)
         return rect;
-    const QRect area = best->availableGeometry();
+    return insideArea(rect, best->availableGeometry());
+}
+
+QRect insideArea(const QRect& rect, const QRect& area)
+{
     QRect r = rect;
     r.setWidth(qMin(r.width(), area.width()));
     r.setHeight(qMin(r.height(), area.height()));

@@ -16,5 +16,8 @@ bool parse(const QString& text, QRect& rect);
 // The rectangle moved (and made smaller where it must) so that it lies wholly within the
 // available area of the screen it overlaps most, the primary screen when it meets none.
 QRect onScreen(const QRect& rect);
+// The rectangle made no larger than `area` and moved the least so that it lies wholly
+// within it (what onScreen does with the chosen screen's available area).
+QRect insideArea(const QRect& rect, const QRect& area);
 
 } // namespace WindowPlacement

@@ -793,7 +793,9 @@ void PreferencesWindow::onBackupFolderClicked()
 {
     App().addToMethodTrail(QStringLiteral("1906102"));
     const QString folder = prompter().folder(localText(QStringLiteral("Choose Backup Folder")),
-                                             Preferences::backupFolder, this);
+                                             Preferences::backupFolder.isEmpty() ? App().chooserFolder()
+                                                                                 : Preferences::backupFolder,
+                                             this);
     if (folder.isEmpty())
         return;
     Preferences::backupFolder = folder;

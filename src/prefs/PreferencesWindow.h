@@ -118,6 +118,8 @@ public:
 
 protected:
     void Open() override;
+    // Escape closes the window as other windows close (every choice is stored when made).
+    bool keyDown(const QString& key) override { return closeOnEscape(key); }
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -342,14 +342,14 @@ bool RecurringItemWindow::saveItem()
         intervalCountField()->selectAll();
         return false;
     }
-    // A day the month (or year) does not have carries over: say when the item first falls due.
+    // A day the month before lacks moves to that month's last day: say when the item first falls due.
     if (itemID == -1 && firstDue.date() != date.date()) {
         const QString save = tr("Save");
         const QString answer = prompter().askButtons(
             tr("This item will first fall due on ") + ValueText::formatDate(firstDue) + tr(", not on ")
                 + ValueText::formatDate(date) + QStringLiteral("."),
-            tr("The date entered lies past the end of a shorter month, so the calendar carries the step over. "
-               "Save the item anyway?"),
+            tr("The date entered lies past the end of a shorter month, so the item steps from that month's "
+               "last day. Save the item anyway?"),
             {save, tr("Cancel")}, 1, Prompter::Icon::Caution, this);
         if (answer != save)
             return false;

@@ -19,21 +19,6 @@ QString tr(const char* text) { return Localization::localText(QString::fromUtf8(
 
 QDateTime g_lastRecurCheck;
 
-// Floor division for carrying months into years.
-qint64 floorDiv(qint64 a, qint64 b) { return (a >= 0) ? a / b : -((-a + b - 1) / b); }
-
-// A day count past the end of its month carries into the following months.
-QDate carriedDate(qint64 year, qint64 month, qint64 day)
-{
-    const qint64 monthIndex = year * 12 + (month - 1);
-    const qint64 y = floorDiv(monthIndex, 12);
-    const qint64 m = monthIndex - y * 12 + 1;
-    const QDate first(static_cast<int>(y), static_cast<int>(m), 1);
-    if (!first.isValid())
-        return {};
-    return first.addDays(day - 1);
-}
-
 qint64 remindSeconds()
 {
     const qint64 setting = Globals::readCompanySetting(QStringLiteral("RecurRemindTime"), QStringLiteral("number"), 3)
@@ -52,9 +37,17 @@ namespace ValueText {
 
 QDate StepRecurDay(const QDate& d, qint64 interval, qint64 value)
 {
+    // Beyond any year a company file stores; keeps the int conversions below exact.
+    constexpr qint64 farthestMonths = 12 * 100000;
     switch (interval) {
-    case 0: return carriedDate(d.year() + value, d.month(), d.day());
-    case 1: return carriedDate(d.year(), d.month() + value, d.day());
+    case 0:
+        if (value > farthestMonths / 12 || value < -farthestMonths / 12)
+            return {};
+        return d.addYears(static_cast<int>(value)); // February 29 lands on February 28
+    case 1:
+        if (value > farthestMonths || value < -farthestMonths)
+            return {};
+        return d.addMonths(static_cast<int>(value)); // a day the month lacks lands on its last day
     case 2: return d.addDays(value);
     default: return {};
     }
@@ -135,9 +128,11 @@ qint64 stepDueOccurrences(const QVector<RecurringItemDates>& items, const QDateT
         if (item.value <= 0 || item.interval < 0 || item.interval > 2)
             continue;
         const QTime time = item.last.time(); // stepping keeps the time of day
-        QDate day = item.last.date();
-        for (;;) {
-            const QDate next = ValueText::StepRecurDay(day, item.interval, item.value);
+        // Each occurrence is counted from LastRecur, so a day that a shorter month lacked
+        // comes back in the longer months: monthly from January 31 gives February 28,
+        // March 31, April 30.
+        for (qint64 steps = item.value;; steps += item.value) {
+            const QDate next = ValueText::StepRecurDay(item.last.date(), item.interval, steps);
             if (!next.isValid() || next > todayDate)
                 break;
             QDateTime occurrence;
@@ -149,7 +144,6 @@ qint64 stepDueOccurrences(const QVector<RecurringItemDates>& items, const QDateT
             ++count;
             if (visit)
                 visit(item.id, occurrence);
-            day = next;
         }
     }
     return count;

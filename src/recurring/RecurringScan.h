@@ -10,14 +10,16 @@
 
 namespace ValueText {
 
-// Steps `date` once by `value` units of `interval` (0 years, 1 months, 2 days), letting the
-// calendar carry a day past the end of its month into the next month (January 31 plus one
-// month is March 3, March 2 in a leap year; February 29 plus one year is March 1). The time
-// of day is kept. Any other interval leaves the date unchanged and sets `ok` false.
+// Steps `date` once by `value` units of `interval` (0 years, 1 months, 2 days). A day the
+// month reached lacks falls on that month's last day (January 31 plus one month is
+// February 28, February 29 in a leap year; February 29 plus one year is February 28), so no
+// month is skipped. The time of day is kept. Any other interval leaves the date unchanged and
+// sets `ok` false.
 QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok = nullptr);
 
 // Counts the occurrences that have fallen due (after LastRecur, on or before today at
-// midnight) over every recurring item. Unless `force`, a scan that comes sooner after the
+// midnight) over every recurring item; the k-th occurrence is LastRecur stepped by k
+// intervals, so a month-end day comes back after a shorter month. Unless `force`, a scan that comes sooner after the
 // previous one than the reminder interval (company setting RecurRemindTime: 0 a day, 1 an
 // hour, 2 thirty minutes, else that many seconds) returns 0 at once. Every scan that runs
 // restarts the interval. With `show`, each due occurrence is handed to showDueOccurrence.

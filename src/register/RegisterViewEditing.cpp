@@ -1,5 +1,7 @@
 #include "register/RegisterView.h"
 
+#include <QApplication>
+
 #include "controls/CellKeyRouter.h"
 #include "controls/MoneyField.h"
 #include "model/AccountInfo.h"
@@ -182,9 +184,16 @@ void RegisterView::cancelEdit(bool keepRow)
 
 void RegisterView::hideEditors()
 {
-    const bool hadFocus = (textEditor && textEditor->hasFocus())
-                          || (comboEditor && (comboEditor->hasFocus() || (comboEditor->lineEdit()
-                                                                             && comboEditor->lineEdit()->hasFocus())));
+    // The editor that holds the window's focus, also while a question shown over the window
+    // has the application's focus: a hidden focus holder would pass the focus on to the next
+    // control of the window (the search field) when the window becomes active again.
+    const QWidget* appFocus = QApplication::focusWidget();
+    const bool focusElsewhere = !appFocus || appFocus->window() != window();
+    const QWidget* windowFocus = focusElsewhere && window() ? window()->focusWidget() : nullptr;
+    auto holdsFocus = [windowFocus](const QWidget* editor) {
+        return editor && (editor->hasFocus() || (windowFocus && (windowFocus == editor || editor->isAncestorOf(windowFocus))));
+    };
+    const bool hadFocus = holdsFocus(textEditor) || holdsFocus(comboEditor);
     // The cell is let go first: a combo box confirms its text when it loses the focus, and
     // that late text must not reach the row the edit left (Escape puts it back).
     currentEditRow = -2;

@@ -11,13 +11,17 @@
 #include "app/PasswordHash.h"
 #include "company/PasswordEntryWindow.h"
 #include "company/CompanyPasswordWindow.h"
+#include "controls/LocalizedListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "model/CompanySettings.h"
+#include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -434,7 +438,7 @@ private slots:
         QCOMPARE(App().companyFilePath, QFileInfo(good).absoluteFilePath());
         QCOMPARE(Preferences::lastOpenedFilePath, QFileInfo(good).absoluteFilePath());
         QVERIFY(MainWindow::existing());
-        QCOMPARE(MainWindow::existing()->windowTitle(), QStringLiteral("Quillmark"));
+        QCOMPARE(MainWindow::existing()->windowTitle(), QStringLiteral("Quillmark - ") + QFileInfo(good).fileName());
     }
 
     // A company file cut short is named as damaged; the company that was open before can be
@@ -526,6 +530,54 @@ private slots:
         QCOMPARE(Preferences::lastOpenedFilePath, QStringLiteral("-1"));
     }
 
+    // Another company starts with the view choices at their start; the same file opened
+    // again keeps them.
+    void anotherCompanyStartsClean()
+    {
+        const QString first = TestEnv::openNewCompany();
+        TestEnv::closeCompany();
+        const QString second = TestEnv::openNewCompany();
+        TestEnv::closeCompany();
+        QVERIFY(App().loadCompanyFile(first, true, false));
+        MainWindow* w = MainWindow::existing();
+        QVERIFY(w);
+        auto chooseViews = [w] {
+            FiscalYearSplit::selectedFiscalYear = Clock::instance().today().year();
+            w->reloadAccountList();
+            w->peopleFilterPopup->setCurrentIndex(2);
+            w->searchField->setText(QStringLiteral("rent"));
+            w->searchResults->addRow(QStringLiteral("a row of the file before"));
+        };
+        chooseViews();
+        QVERIFY(App().loadCompanyFile(first, true, false)); // the same file: kept
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(Clock::instance().today().year()));
+        QCOMPARE(w->peopleFilterPopup->currentIndex(), 2);
+
+        QVERIFY(App().loadCompanyFile(second, true, false));
+        QCOMPARE(MainWindow::existing(), w);
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(0));
+        QCOMPARE(w->yearPopup->currentData().toLongLong(), qint64(-1)); // "All Time"
+        QCOMPARE(w->peopleFilterPopup->currentIndex(), 0);
+        QVERIFY(w->searchField->text().isEmpty());
+        QCOMPARE(w->searchResults->listCount(), 0);
+        QCOMPARE(Preferences::accountFilterMode, qint64(0));
+        QCOMPARE(w->windowTitle(), QStringLiteral("Quillmark - ") + QFileInfo(second).fileName());
+    }
+
+    // File choosers open in the open company file's folder, or in Documents without one.
+    void choosersOpenInTheCompanyFolder()
+    {
+        const QString path = TestEnv::openNewCompany();
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.files = {QString()}; // cancelled
+        App().chooseFileToOpen(false);
+        QCOMPARE(p.suggestedPaths.value(0), QFileInfo(path).absolutePath());
+        TestEnv::closeCompany();
+        const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(documents));
+        QCOMPARE(App().chooserFolder(), documents);
+    }
+
     void rememberedFileOpensAtStart()
     {
         const QString path = TestEnv::openNewCompany();
@@ -534,7 +586,8 @@ private slots:
         Preferences::lastOpenedFilePath = path;
         QVERIFY(App().loadCompanyFile(QString(), true, true));
         QCOMPARE(App().companyFilePath, path);
-        QCOMPARE(MainWindow::existing()->windowTitle(), QStringLiteral("Quillmark (Bits & Bobs)"));
+        QCOMPARE(MainWindow::existing()->windowTitle(),
+                 QStringLiteral("Quillmark (Bits & Bobs) - ") + QFileInfo(path).fileName());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 

@@ -19,6 +19,7 @@
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/AccountTreeList.h"
 #include "mainwindow/MainWindow.h"
+#include "model/Localization.h"
 #include "app/App.h"
 #include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
@@ -36,6 +37,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -897,7 +899,7 @@ private slots:
         CompanySettingsWindow* w = openEditor();
         w->companyNameField->setFocus();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Zed"));
-        QCOMPARE(main->windowTitle(), QStringLiteral("Quillmark (Zed)"));
+        QCOMPARE(main->windowTitle(), QStringLiteral("Quillmark (Zed) - ") + QFileInfo(App().companyFilePath).fileName());
     }
 
     void pastesAndQuotesAreStoredAsTyped()
@@ -1401,7 +1403,7 @@ private slots:
         w->currencyList->setListIndex(1);
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
-        QVERIFY(TestEnv::prompter().asked.at(0).explanation.startsWith(QStringLiteral("1 accounts, 2 transactions and 0")));
+        QVERIFY(TestEnv::prompter().asked.at(0).explanation.startsWith(QStringLiteral("1 account, 2 transactions and 0 recurring transactions use it")));
         QCOMPARE(CurrencyRates::currencies().size(), 2); // cancelled
         TestEnv::prompter().answers = {QStringLiteral("Remove")};
         w->currencyList->setListIndex(1);
@@ -1469,7 +1471,7 @@ private slots:
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(TestEnv::prompter().asked.size(), 1);
         const Prompter::Request& asked = TestEnv::prompter().asked.at(0);
-        QVERIFY2(asked.explanation.startsWith(QString::number(dollarAccounts) + QStringLiteral(" accounts, 5 transactions and 0")),
+        QVERIFY2(asked.explanation.startsWith(Localization::countedText(dollarAccounts, "account", "accounts") + QStringLiteral(", 5 transactions and 0")),
                  qPrintable(asked.explanation));
         QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Cancel"));
         QTest::qWait(50);
@@ -1683,7 +1685,7 @@ private slots:
         QCOMPARE(w->accountList->cellText(0, 1), App().accountTypeNames.value(0));
         QCOMPARE(w->peopleList->cellText(0, 0), QStringLiteral("Ann Lee"));
         QCOMPARE(w->peopleList->cellText(0, 1), QStringLiteral("Customers"));
-        QCOMPARE(w->transactionCountLabel->text(), QStringLiteral("1 Entered Transactions"));
+        QCOMPARE(w->transactionCountLabel->text(), QStringLiteral("1 Entered Transaction"));
         QCOMPARE(w->currencyList->listCount(), 1);
         w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

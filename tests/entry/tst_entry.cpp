@@ -149,6 +149,19 @@ private slots:
 
     // ---- saving ---------------------------------------------------------------------------------
 
+    // A date a little too wide for the field (a larger display scale) shows from its first
+    // character, not scrolled to its end.
+    void dateFieldShowsItsFirstCharacter()
+    {
+        auto w = blankWindow(checking);
+        QFont large = w->dateField->font();
+        large.setPointSizeF(large.pointSizeF() * 2.5);
+        w->dateField->setFont(large);
+        w->dateField->setText(QStringLiteral("12/15/2026"));
+        QVERIFY(w->dateField->fontMetrics().horizontalAdvance(w->dateField->text()) > w->dateField->width());
+        QCOMPARE(w->dateField->cursorPosition(), 0);
+    }
+
     void saveOneLineThenCreateAnother()
     {
         auto w = blankWindow(checking);

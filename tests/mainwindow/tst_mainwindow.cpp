@@ -13,6 +13,7 @@
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/MainToolBar.h"
 #include "mainwindow/MainWindow.h"
+#include "platform/WindowPlacement.h"
 #include "mainwindow/MainWindowControls.h"
 #include "model/AccountInfo.h"
 #include "mainwindow/QuickActionsMenu.h"
@@ -667,10 +668,40 @@ private slots:
     {
         QFETCH(QString, location);
         QFETCH(QRect, expected);
+        // Each place then ends inside the screen (the table below checks that step).
+        // (A screen narrower than the window's smallest width leaves it at that width.)
+        const int storedWidth = expected.width();
+        expected = WindowPlacement::insideArea(expected, QGuiApplication::primaryScreen()->availableGeometry());
         MainWindow* w = freshWindow(location);
         QCOMPARE(w->geometry().topLeft(), expected.topLeft());
-        QCOMPARE(w->geometry().width(), expected.width());
+        QCOMPARE(w->geometry().width(), qBound(expected.width(), w->minimumWidth(), storedWidth));
         QCOMPARE(w->geometry().height(), expected.height());
+    }
+
+    // A stored place against the screen it is shown on: moved the least to lie inside it,
+    // made smaller only where the screen is smaller (a larger scale, a smaller monitor).
+    void placeFitsTheScreen_data()
+    {
+        QTest::addColumn<QRect>("stored");
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("shown");
+        const QRect wide(0, 0, 1920, 1050);
+        const QRect scaled(0, 0, 1280, 690); // 1920 x 1080 at 150 %, less a panel
+        QTest::newRow("fits: unchanged") << QRect(100, 60, 900, 600) << wide << QRect(100, 60, 900, 600);
+        QTest::newRow("past the right edge") << QRect(1500, 60, 900, 600) << wide << QRect(1020, 60, 900, 600);
+        QTest::newRow("past the bottom") << QRect(100, 800, 900, 600) << wide << QRect(100, 450, 900, 600);
+        QTest::newRow("stored at 100 %, shown at 150 %")
+            << QRect(700, 300, 1100, 700) << scaled << QRect(180, 0, 1100, 690);
+        QTest::newRow("larger than the screen") << QRect(-50, -20, 2400, 1400) << scaled << scaled;
+        QTest::newRow("screen beside another") << QRect(1900, 10, 800, 500) << QRect(1920, 0, 1280, 1024)
+                                               << QRect(1920, 10, 800, 500);
+    }
+    void placeFitsTheScreen()
+    {
+        QFETCH(QRect, stored);
+        QFETCH(QRect, screen);
+        QFETCH(QRect, shown);
+        QCOMPARE(WindowPlacement::insideArea(stored, screen), shown);
     }
 
     void emptyLocationKeepsDesignAndMovesAreRecorded()
@@ -687,7 +718,10 @@ private slots:
         // and a new window comes back there
         closeWindow();
         MainWindow* again = MainWindow::instance();
-        QCOMPARE(again->geometry(), QRect(150, 120, 900, 640));
+        const QRect inside =
+            WindowPlacement::insideArea(QRect(150, 120, 900, 640), QGuiApplication::primaryScreen()->availableGeometry());
+        QCOMPARE(again->geometry().topLeft(), inside.topLeft());
+        QCOMPARE(again->geometry().height(), inside.height());
     }
 
     void fullScreenOpensAndRecordsNothing()
@@ -819,6 +853,72 @@ private slots:
         p.menuChoices = {QStringLiteral("Preferences")};
         w->otherButton->click();
         QCOMPARE(calls, (QStringList{"person -1", "preferences"}));
+    }
+
+    // The title names the company and the file, and says so when the file is a backup.
+    void titleNamesTheFile_data()
+    {
+        QTest::addColumn<QString>("company");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("company file") << "Bits & Bobs" << "/home/pat/Documents/Bits.qmkd"
+                                      << "Quillmark (Bits & Bobs) - Bits.qmkd";
+        QTest::newRow("no company name") << "" << "/tmp/New Quillmark Company.qmkd"
+                                         << "Quillmark - New Quillmark Company.qmkd";
+        QTest::newRow("backup") << "Bits & Bobs" << "/home/pat/Backups/Bits 2026-12-01.qmkb"
+                                << "Quillmark (Bits & Bobs) - Bits 2026-12-01.qmkb (backup)";
+        QTest::newRow("backup, capitals") << "" << "/b/OLD.QMKB" << "Quillmark - OLD.QMKB (backup)";
+        QTest::newRow("no file") << "" << "" << "Quillmark";
+    }
+    void titleNamesTheFile()
+    {
+        QFETCH(QString, company);
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(MainWindow::titleFor(company, path), title);
+    }
+
+    // Return in the search results, the recurring list and the people list opens the selected
+    // row as a double-click does; with nothing selected it opens nothing.
+    void returnOpensTheSelectedRow_data()
+    {
+        QTest::addColumn<int>("page");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("search: transaction") << 1 << "TypeTransaction" << "transaction 77 in 11";
+        QTest::newRow("search: person") << 1 << "TypePerson" << "person 77";
+        QTest::newRow("search: header") << 1 << "TypeHeader" << "";
+        QTest::newRow("recurring item") << 2 << "" << "recurring 77";
+        QTest::newRow("people") << 3 << "" << "person 77";
+        QTest::newRow("people, none selected") << 3 << "none" << "";
+    }
+    void returnOpensTheSelectedRow()
+    {
+        QFETCH(int, page);
+        QFETCH(QString, kind);
+        QFETCH(QString, opened);
+        MainWindow* w = freshWindow();
+        QStringList calls;
+        Globals::openers().openTransaction = [&](qint64 id, qint64 account) {
+            calls << QStringLiteral("transaction %1 in %2").arg(id).arg(account);
+        };
+        Globals::openers().openPerson = [&](qint64 id, bool) { calls << QStringLiteral("person %1").arg(id); };
+        Globals::openers().openRecurringItem = [&](qint64 id) { calls << QStringLiteral("recurring %1").arg(id); };
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->pages->setCurrentIndex(page);
+        LocalizedListBox* list = page == 1 ? w->searchResults : page == 2 ? w->recurringList : w->peopleList;
+        list->removeAllRows();
+        const int row = list->addRow({QStringLiteral("one"), QStringLiteral("two")});
+        list->setCellTag(row, 0, QVariant(qint64(77)));
+        list->setCellTag(row, 1, QVariant(qint64(11)));
+        list->setRowTag(row, kind);
+        list->setListIndex(kind == QLatin1String("none") ? -1 : row);
+        list->setFocus();
+        QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(calls, opened.isEmpty() ? QStringList() : QStringList{opened});
+        w->hide();
     }
 
     void newTransactionPresetsSelectedAccount()

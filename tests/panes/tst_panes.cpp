@@ -124,9 +124,13 @@ private slots:
         QTest::addColumn<qint64>("interval");
         QTest::addColumn<qint64>("value");
         QTest::addColumn<QDateTime>("expected");
-        QTest::newRow("Jan 31 + 1 month carries to Mar 3") << at(2025, 1, 31) << qint64(1) << qint64(1) << at(2025, 3, 3);
-        QTest::newRow("leap year: Mar 2") << at(2024, 1, 31) << qint64(1) << qint64(1) << at(2024, 3, 2);
-        QTest::newRow("Feb 29 + 1 year is Mar 1") << at(2024, 2, 29) << qint64(0) << qint64(1) << at(2025, 3, 1);
+        QTest::newRow("Jan 31 + 1 month is Feb 28") << at(2025, 1, 31) << qint64(1) << qint64(1) << at(2025, 2, 28);
+        QTest::newRow("leap year: Feb 29") << at(2024, 1, 31) << qint64(1) << qint64(1) << at(2024, 2, 29);
+        QTest::newRow("Jan 31 + 2 months is Mar 31") << at(2025, 1, 31) << qint64(1) << qint64(2) << at(2025, 3, 31);
+        QTest::newRow("Mar 31 + 1 month is Apr 30") << at(2025, 3, 31) << qint64(1) << qint64(1) << at(2025, 4, 30);
+        QTest::newRow("Feb 29 + 1 year is Feb 28") << at(2024, 2, 29) << qint64(0) << qint64(1) << at(2025, 2, 28);
+        QTest::newRow("Feb 29 + 4 years is Feb 29") << at(2024, 2, 29) << qint64(0) << qint64(4) << at(2028, 2, 29);
+        QTest::newRow("Mar 31 - 1 month is Feb 28") << at(2025, 3, 31) << qint64(1) << qint64(-1) << at(2025, 2, 28);
         QTest::newRow("months carry into the year") << at(2025, 11, 15) << qint64(1) << qint64(3) << at(2026, 2, 15);
         QTest::newRow("negative months") << at(2025, 1, 15) << qint64(1) << qint64(-2) << at(2024, 11, 15);
         QTest::newRow("days keep the time") << at(2025, 12, 31, 17, 45) << qint64(2) << qint64(1) << at(2026, 1, 1, 17, 45);
@@ -151,7 +155,7 @@ private slots:
         QTest::newRow("daily from today") << at(2026, 6, 15) << qint64(2) << qint64(1) << qint64(0);
         QTest::newRow("daily from three days ago") << at(2026, 6, 12) << qint64(2) << qint64(1) << qint64(3);
         QTest::newRow("later time of day is due tomorrow") << at(2026, 6, 14, 9, 0) << qint64(2) << qint64(1) << qint64(0);
-        // Jan 31, Mar 3, Apr 3, May 3, Jun 3: the carried day stays carried
+        // Jan 31, Feb 28, Mar 31, Apr 30, May 31: no month is skipped
         QTest::newRow("monthly from Dec 31") << at(2025, 12, 31) << qint64(1) << qint64(1) << qint64(5);
         QTest::newRow("monthly, exactly one interval") << at(2026, 5, 15) << qint64(1) << qint64(1) << qint64(1);
         QTest::newRow("value 0 never due") << at(2026, 1, 1) << qint64(1) << qint64(0) << qint64(0);
@@ -179,6 +183,44 @@ private slots:
             QCOMPARE(s.second, id);
             QVERIFY(s.first > lastRecur && s.first <= at(2026, 6, 15));
         }
+    }
+
+    // Month ends: each occurrence keeps the day of LastRecur where the month has it and
+    // falls on the month's last day where it has not; no month is skipped.
+    void monthEndOccurrences_data()
+    {
+        QTest::addColumn<QDateTime>("lastRecur");
+        QTest::addColumn<qint64>("interval");
+        QTest::addColumn<qint64>("value");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QList<QDate>>("due");
+        QTest::newRow("Jan 31 monthly, common year")
+            << at(2025, 1, 31) << qint64(1) << qint64(1) << QDate(2025, 6, 15)
+            << QList<QDate>{{2025, 2, 28}, {2025, 3, 31}, {2025, 4, 30}, {2025, 5, 31}};
+        QTest::newRow("Jan 31 monthly, across a leap year")
+            << at(2023, 12, 31) << qint64(1) << qint64(1) << QDate(2024, 4, 30)
+            << QList<QDate>{{2024, 1, 31}, {2024, 2, 29}, {2024, 3, 31}, {2024, 4, 30}};
+        QTest::newRow("Aug 30 every 6 months")
+            << at(2023, 8, 30) << qint64(1) << qint64(6) << QDate(2025, 3, 1)
+            << QList<QDate>{{2024, 2, 29}, {2024, 8, 30}, {2025, 2, 28}};
+        QTest::newRow("Feb 29 yearly")
+            << at(2024, 2, 29) << qint64(0) << qint64(1) << QDate(2029, 1, 1)
+            << QList<QDate>{{2025, 2, 28}, {2026, 2, 28}, {2027, 2, 28}, {2028, 2, 29}};
+    }
+    void monthEndOccurrences()
+    {
+        QFETCH(QDateTime, lastRecur);
+        QFETCH(qint64, interval);
+        QFETCH(qint64, value);
+        QFETCH(QDate, today);
+        QFETCH(QList<QDate>, due);
+        TestEnv::clock().set(at(today.year(), today.month(), today.day(), 12, 0));
+        addRecurring(lastRecur, interval, value);
+        QList<QDate> shown;
+        ValueText::recurReminderHooks().addItem = [&](const QDateTime& d, qint64) { shown.append(d.date()); };
+        QCOMPARE(ValueText::scanDueOccurrences(true, true), qint64(due.size()));
+        ValueText::recurReminderHooks() = {};
+        QCOMPARE(shown, due);
     }
 
     void scanIntervalGate()
@@ -211,7 +253,7 @@ private slots:
         QCOMPARE(ValueText::nextRecurDateText(1, 1, QDateTime()), QStringLiteral("None"));
         QCOMPARE(ValueText::nextRecurDateText(2, 1, at(2026, 6, 16)), ValueText::formatDate(at(2026, 6, 16)));
         QCOMPARE(ValueText::nextRecurDateText(2, 1, at(2026, 6, 15)), ValueText::formatDate(at(2026, 6, 16)));
-        QCOMPARE(ValueText::nextRecurDateText(1, 1, at(2026, 1, 31)), ValueText::formatDate(at(2026, 3, 3)));
+        QCOMPARE(ValueText::nextRecurDateText(1, 1, at(2026, 1, 31)), ValueText::formatDate(at(2026, 2, 28)));
         QCOMPARE(ValueText::nextRecurDateText(1, 0, at(2026, 2, 1)), ValueText::formatDate(at(2026, 2, 1)));
         QCOMPARE(ValueText::nextRecurDateText(2, -1, at(2026, 2, 1)), ValueText::formatDate(at(2026, 1, 31)));
     }
@@ -696,6 +738,28 @@ private slots:
         QVERIFY(PeoplePane::onPeopleListKey(&list, QString(QChar(8)), &reload));
         QVERIFY(!reload);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), qint64(3));
+        // The question says first what loses its payee; Cancel is the default.
+        {
+            const Prompter::Request& asked = TestEnv::prompter().asked.last();
+            QCOMPARE(asked.explanation, QStringLiteral("2 transaction rows will lose their payee (the rows themselves "
+                                                       "stay). This action cannot be undone."));
+            QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Cancel"));
+            QCOMPARE(asked.cancelIndex, asked.defaultIndex);
+        }
+        Fixture::insert("RecurringTransactions", {{"Payee", ids.at(1)}});
+        QCOMPARE(PeoplePane::countPayeeUses({ids.at(1)}).transactionRows, qint64(1));
+        QCOMPARE(PeoplePane::countPayeeUses({ids.at(1)}).recurringItems, qint64(1));
+        QCOMPARE(PeoplePane::countPayeeUses({}).transactionRows, qint64(0));
+        {
+            AlternatingListBox unused;
+            const int row = unused.addRow(QStringList{QStringLiteral("p")});
+            unused.setCellTag(row, 0, Fixture::insert("People", {{"FirstName", "Nobody"}}));
+            unused.Row(row)->setSelected(true);
+            TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
+            PeoplePane::deleteSelectedPeople(&unused);
+            QCOMPARE(TestEnv::prompter().asked.last().explanation, QStringLiteral("This action cannot be undone."));
+            Fixture::exec("DELETE FROM People WHERE FirstName = 'Nobody'");
+        }
 
         // a failure on the second person keeps the first as well, and is shown
         Fixture::exec("CREATE TRIGGER keep BEFORE DELETE ON People WHEN OLD.FirstName = 'Cid' "

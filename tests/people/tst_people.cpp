@@ -212,10 +212,12 @@ private slots:
         QTest::addColumn<bool>("saved");
         QTest::addColumn<QString>("storedCompany");
         QTest::newRow("nothing named") << "" << "" << "" << false << "";
-        QTest::newRow("first name only") << "Ann" << "" << "" << true << "None";
-        QTest::newRow("separator as company") << "" << "Lee" << "-" << true << "None";
+        QTest::newRow("first name only") << "Ann" << "" << "" << true << "";
+        QTest::newRow("separator as company") << "" << "Lee" << "-" << true << "";
+        QTest::newRow("the list's None row") << "" << "Lee" << "None" << true << "";
+        QTest::newRow("a company named like it") << "" << "Lee" << "Nonesuch Ltd" << true << "Nonesuch Ltd";
         QTest::newRow("company only") << "" << "" << "Acme" << true << "Acme";
-        QTest::newRow("a blank is a name") << " " << "" << "" << true << "None";
+        QTest::newRow("a blank is a name") << " " << "" << "" << true << "";
     }
 
     void editorNameAndCompanyRules()
@@ -641,6 +643,32 @@ private slots:
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {ra}), b);
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rc}), b);
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions WHERE ID = ?", {rd}), d);
+    }
+
+    // Two people of one name are told apart by company and e-mail, and the window lists
+    // who is merged into the person kept.
+    void mergeWindowTellsPeopleApart()
+    {
+        const qint64 work = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("Lee"),
+                                               {{"Company", QStringLiteral("Acme")}, {"Email", QStringLiteral("pat@acme.example")}});
+        const qint64 home = Fixture::addPerson(QStringLiteral("Pat"), QStringLiteral("Lee"),
+                                               {{"Company", QStringLiteral("None")}, {"Email", QStringLiteral("pat@home.example")}});
+        const qint64 shop = Fixture::addPerson(QString(), QString(), {{"Company", QStringLiteral("Lee Shop")}});
+        QPointer<MergePeopleWindow> w = qobject_cast<MergePeopleWindow*>(PeopleWindows::mergeSelectedPeople({work, home, shop}));
+        QVERIFY(w);
+        QCOMPARE(w->keptPersonPopup->itemText(0), QStringLiteral("Pat Lee - Acme, pat@acme.example"));
+        QCOMPARE(w->keptPersonPopup->itemText(1), QStringLiteral("Pat Lee - pat@home.example"));
+        QCOMPARE(w->keptPersonPopup->itemText(2), QStringLiteral("Lee Shop (*)"));
+        auto merged = [&w] {
+            QStringList rows;
+            for (int i = 0; i < w->mergedPeopleList->count(); ++i)
+                rows << w->mergedPeopleList->item(i)->text();
+            return rows;
+        };
+        QCOMPARE(merged(), (QStringList{"Pat Lee - pat@home.example", "Lee Shop (*)"}));
+        w->keptPersonPopup->setCurrentIndex(1);
+        QCOMPARE(merged(), (QStringList{"Pat Lee - Acme, pat@acme.example", "Lee Shop (*)"}));
+        w->close();
     }
 
     void mergeFailureLeavesEveryoneInPlace_data()

@@ -20,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -124,6 +125,19 @@ private slots:
         QVERIFY(PreferencesWindow::existing() && PreferencesWindow::existing()->isVisible());
     }
 
+    // Escape closes the window wherever the focus is in it, as in other windows.
+    void escapeCloses()
+    {
+        PreferencesWindow* w = openWindow();
+        QVERIFY(w);
+        QPointer<PreferencesWindow> alive = w;
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->pageList->setFocus();
+        QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(w->pageList));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QTRY_VERIFY(alive.isNull() || !alive->isVisible());
+    }
+
     void layout()
     {
         PreferencesWindow* w = openWindow();
@@ -165,9 +179,6 @@ private slots:
         // rows: three sections, ten account types, seven named colours
         QCOMPARE(w->colorList->listCount(), 3 + 10 + 7);
         QCOMPARE(w->colorList->cellTag(1, 0), QVariant::fromValue<qint64>(0));
-        // Escape leaves it open
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : w, Qt::Key_Escape);
-        QVERIFY(w->isVisible());
         // a second request gives the same window
         AppCommands::hooks().showPreferences();
         QCOMPARE(PreferencesWindow::existing(), w);

@@ -592,9 +592,9 @@ private slots:
         QTest::newRow("over new year") << "1/10/2025" << "1" << 1 << "" << at(2024, 12, 10);
         QTest::newRow("every 2 years") << "6/1/2026" << "2" << 0 << "" << at(2024, 6, 1);
         QTest::newRow("every 10 days") << "3/5/2026" << " 10 " << 2 << "" << at(2026, 2, 23);
-        QTest::newRow("March 31, saved") << "3/31/2025" << "1" << 1 << "Save" << at(2025, 3, 3);
+        QTest::newRow("March 31, saved") << "3/31/2025" << "1" << 1 << "Save" << at(2025, 2, 28);
         QTest::newRow("March 31, cancelled") << "3/31/2025" << "1" << 1 << "Cancel" << QDateTime();
-        QTest::newRow("February 29 yearly") << "2/29/2028" << "1" << 0 << "Save" << at(2027, 3, 1);
+        QTest::newRow("February 29 yearly") << "2/29/2028" << "1" << 0 << "Save" << at(2027, 2, 28);
     }
     void editorNewItemStepsBack()
     {

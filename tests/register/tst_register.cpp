@@ -17,6 +17,7 @@
 
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "model/AccountInfo.h"
@@ -1028,6 +1029,64 @@ private slots:
         QCOMPARE(list->cellText(r, Payee), QString());
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
         registerServices().quickAddPerson = nullptr;
+    }
+
+    // The save question, shown as a window of its own, takes the focus away; once answered
+    // the focus is back in the register, so Ctrl+Z there never reaches (and undoes) another
+    // field of the window such as the search field.
+    void focusReturnsToRegisterAfterSaveQuestion()
+    {
+        class WindowedPrompter : public ScriptedPrompter {
+        public:
+            QString ask(const Request& request) override
+            {
+                QWidget box;
+                box.setWindowTitle(QStringLiteral("question"));
+                box.show();
+                box.activateWindow();
+                if (!QTest::qWaitForWindowActive(&box))
+                    qWarning("the question window never became active");
+                const QString answer = ScriptedPrompter::ask(request);
+                box.hide();
+                return answer;
+            }
+        } windowed;
+        Prompter::install(&windowed);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+
+        QWidget window;
+        window.resize(900, 560);
+        auto* search = new QLineEdit(&window); // first in the window's focus chain
+        search->setGeometry(0, 0, 200, 24);
+        list->setParent(&window);
+        const auto restore = qScopeGuard([this] {
+            Prompter::install(&TestEnv::prompter());
+            list->setParent(nullptr);
+        });
+        list->setGeometry(0, 30, 900, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        load(bank);
+        search->setFocus();
+        QTest::keyClicks(search, QStringLiteral("old search"));
+        search->selectAll();
+        QTest::keyClick(search, Qt::Key_Backspace); // Ctrl+Z here would bring "old search" back
+
+        Preferences::confirmSavingChanges = true;
+        const int r = rowOf(id);
+        clickCell(list.get(), r, Amount5);
+        typeText(QStringLiteral("77"));
+        windowed.answers = {QStringLiteral("Save")};
+        press(Qt::Key_Return);
+        QCOMPARE(windowed.lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
+        window.activateWindow(); // as the window manager does once the question has gone
+        QTRY_VERIFY(QApplication::activeWindow() == &window);
+        QTRY_VERIFY(QApplication::focusWidget() == list.get() || list->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(stored("Amount", id).toDouble(), 77.0);
     }
 
     // A large register opens at its newest rows with the entry row in view.

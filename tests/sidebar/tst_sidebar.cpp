@@ -742,6 +742,63 @@ private slots:
         delete worker;
     }
 
+    // What a typed text finds: case is ignored for every letter, a date typed as shown finds
+    // its day (and is no amount), other numbers stay amounts.
+    void searchTextsFindRows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found"); // account names, memos, people in list order
+        const QString moscow = QStringLiteral("Москва аренда");
+        const QString transfer = QStringLiteral("Überweisung Müller");
+        QTest::newRow("Cyrillic, small letters") << QStringLiteral("москва") << QStringList{moscow};
+        QTest::newRow("Cyrillic, capitals") << QStringLiteral("МОСКВА АРЕНДА") << QStringList{moscow};
+        QTest::newRow("umlaut, small letters") << QStringLiteral("überweisung") << QStringList{transfer};
+        QTest::newRow("umlaut inside a word") << QStringLiteral("MÜLLER") << QStringList{transfer};
+        QTest::newRow("account name") << QStringLiteral("ärzte") << QStringList{QStringLiteral("Ärztekasse")};
+        QTest::newRow("person") << QStringLiteral("öztürk") << QStringList{QStringLiteral("Ece Öztürk")};
+        QTest::newRow("ASCII as before") << QStringLiteral("RENT") << QStringList{QStringLiteral("Rent")};
+        QTest::newRow("date as shown") << QStringLiteral("7/16/2024") << QStringList{moscow};
+        QTest::newRow("date with zeros") << QStringLiteral(" 07/16/2024 ") << QStringList{moscow};
+        QTest::newRow("stored date form") << QStringLiteral("2024-07-17") << QStringList{transfer};
+        QTest::newRow("no such day: an amount") << QStringLiteral("7/32/2024") << QStringList{QStringLiteral("Rent")};
+        QTest::newRow("amount") << QStringLiteral("100") << QStringList{QStringLiteral("Москва аренда")};
+        QTest::newRow("decimal amount, not a date") << QStringLiteral("12.5") << QStringList{transfer};
+        QTest::newRow("underscore keeps its meaning") << QStringLiteral("Mo_kva") << QStringList{};
+        QTest::newRow("nothing") << QStringLiteral("москвы") << QStringList{};
+    }
+    void searchTextsFindRows()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 costs = addAccount(QStringLiteral("Ärztekasse"), 4);
+        addPerson(QStringLiteral("Ece"), QStringLiteral("Öztürk"), QString(), 0);
+        addTx(bank, costs, 100, QDateTime(QDate(2024, 7, 16), QTime(9, 0)), QStringLiteral("Москва аренда"));
+        addTx(bank, costs, -12.5, QDateTime(QDate(2024, 7, 17), QTime(9, 0)), QStringLiteral("Überweisung Müller"));
+        addTx(bank, costs, 7, QDateTime(QDate(2022, 1, 5), QTime(9, 0)), QStringLiteral("Rent"));
+
+        LocalizedListBox results, people;
+        SearchJob* worker = nullptr;
+        std::unique_ptr<SearchTimer> timer;
+        SearchStart st;
+        st.text = text;
+        st.results = &results;
+        st.people = &people;
+        startSearchRun(worker, timer, st, this);
+        finishSearch(worker, timer.get());
+        QStringList rows;
+        for (int i = 0; i < results.listCount(); ++i) {
+            const QString type = results.rowTag(i).toString();
+            if (type == QLatin1String("TypeTransaction"))
+                rows.append(results.cellText(i, 1));
+            else if (type != QLatin1String("TypeHeader"))
+                rows.append(results.cellText(i, 0));
+        }
+        QCOMPARE(rows, found);
+        timer.reset();
+        delete worker;
+    }
+
     void newSearchSupersedesAndEveryRowArrives()
     {
         const qint64 a = addAccount(QStringLiteral("Bank"), 0);

@@ -16,6 +16,7 @@ QString openNewCompany()
     App().companyDb = std::make_unique<SQLite::Database>(
         path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
     App().companyFilePath = path;
+    Db::addTextFunctions(*App().companyDb);
     CompanySchema::createComplete(*App().companyDb, Clock::instance().today().year());
     return path;
 }
@@ -39,6 +40,7 @@ void reopenCompany(int flags)
     Globals::waitForBalanceWorkers(-1);
     Db::waitForWorkers();
     App().companyDb = std::make_unique<SQLite::Database>(path, flags | SQLite::OPEN_FULLMUTEX);
+    Db::addTextFunctions(*App().companyDb);
 }
 
 } // namespace TestEnv

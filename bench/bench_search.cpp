@@ -1,0 +1,88 @@
+// The main window's search over a large company file: for a few search texts, the time a
+// search run takes from its start until its worker has finished (accounts, transactions and
+// people, every year), against the plain SQLite query with LIKE over the same transaction
+// columns, read to the end. Medians of five alternating runs.
+//
+//   bench_search COMPANY_FILE   (works on a copy, the file is not changed)
+#include "BenchSupport.h"
+#include "mainwindow/SearchJob.h"
+#include "model/FiscalYearSplit.h"
+#include "platform/Db.h"
+
+#include <QElapsedTimer>
+#include <cstdio>
+#include <vector>
+
+using Bench::figure;
+
+int main(int argc, char** argv)
+{
+    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+        return 2;
+    const auto app = Bench::startApp(argc, argv);
+    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    if (!copy.ok() || !Bench::openCompany(copy.path()))
+        return 1;
+    std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(0);
+
+    // The transaction query alone, with SQLite's LIKE or with the search's folded_like.
+    auto plainQuery = [&](const QString& text, bool folded) {
+        QElapsedTimer t;
+        t.start();
+        const char* like = "SELECT Payee, AccountFrom, AccountTo, Amount, DateCreated, Memo, ExtraNotes, ID "
+                           "FROM Transactions WHERE (Memo LIKE :text OR ExtraNotes LIKE :text "
+                           "OR DateCreated LIKE :text OR PaymentMethod LIKE :text)";
+        const char* foldedLike = "SELECT Payee, AccountFrom, AccountTo, Amount, DateCreated, Memo, ExtraNotes, ID "
+                                 "FROM Transactions WHERE (folded_like(:text, Memo) OR folded_like(:text, ExtraNotes) "
+                                 "OR folded_like(:text, DateCreated) OR folded_like(:text, PaymentMethod))";
+        SQLite::Statement q(Db::conn(), folded ? foldedLike : like);
+        Db::bindText(q, q.getIndex(":text"), QLatin1Char('%') + text + QLatin1Char('%'));
+        qint64 rows = 0;
+        while (q.executeStep())
+            ++rows;
+        return std::pair<double, qint64>{t.nsecsElapsed() / 1e6, rows};
+    };
+    auto searchRun = [&](const QString& text) {
+        SearchJob job;
+        job.searchText = text;
+        QElapsedTimer t;
+        t.start();
+        job.prepareStart();
+        job.start();
+        job.wait();
+        const double ms = t.nsecsElapsed() / 1e6;
+        qint64 rows = 0;
+        for (const SearchResultRow& r : job.pendingRows)
+            rows += r.itemType == QLatin1String("TypeTransaction") ? 1 : 0;
+        return std::pair<double, qint64>{ms, rows};
+    };
+
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {{"word", "rent"}, {"word_no_hit", "zzqx"}, {"accented", "überweisung"}, {"shown_date", "7/16/2024"}};
+    for (const auto& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        std::vector<double> plain, folded, search;
+        qint64 plainRows = 0, searchRows = 0;
+        for (int i = 0; i < 5; ++i) {
+            const auto p = plainQuery(text, false);
+            plain.push_back(p.first);
+            plainRows = p.second;
+            folded.push_back(plainQuery(text, true).first);
+            const auto s = searchRun(text);
+            search.push_back(s.first);
+            searchRows = s.second;
+        }
+        const std::string prefix(c.name);
+        figure((prefix + "_plain_like_ms").c_str(), Bench::median(plain), "ms");
+        figure((prefix + "_folded_like_ms").c_str(), Bench::median(folded), "ms");
+        figure((prefix + "_search_ms").c_str(), Bench::median(search), "ms");
+        figure((prefix + "_search_ratio").c_str(), Bench::median(search) / std::max(0.001, Bench::median(plain)), "x", 2);
+        figure((prefix + "_plain_like_rows").c_str(), double(plainRows), "rows", 0);
+        figure((prefix + "_search_rows").c_str(), double(searchRows), "rows", 0);
+    }
+    Db::waitForWorkers();
+    app->companyDb.reset();
+    return 0;
+}
