@@ -79,6 +79,8 @@ public:
 
 protected:
     void Open() override;
+    // Escape closes the window as Cancel does (an open cell editor takes its own Escape first).
+    bool keyDown(const QString& key) override { return closeOnEscape(key); }
 
 private:
     explicit HistoricalDataWindow(QWidget* parent = nullptr);

@@ -54,8 +54,8 @@ std::function<qint64(const QString&)> BillWindow::createAccount = [](const QStri
     return editor.showModal(name);
 };
 
-std::function<qint64(const QString&)> BillWindow::quickAddPerson = [](const QString& name) -> qint64 {
-    return PeopleWindows::quickAddPersonNamed(name, QApplication::activeWindow());
+std::function<qint64(const QString&, int)> BillWindow::quickAddPerson = [](const QString& name, int personType) -> qint64 {
+    return PeopleWindows::quickAddPersonNamed(name, QApplication::activeWindow(), personType);
 };
 
 BillWindow::BillWindow(QWidget* parent) : LocalizedWindow(parent, Document)
@@ -155,7 +155,7 @@ void BillWindow::createControls()
     payeeLabel = label("payeeLabel", "Payee:", 145, 169, 121);
 
     currencyPopup = new QComboBox(m_content);
-    currencyPopup->setFocusPolicy(Qt::ClickFocus); // not a tab stop
+    currencyPopup->setFocusPolicy(Qt::StrongFocus);
     place(currencyPopup, "currencyPopup", 364, 201, 103, 20, "LT");
 
     exchangeRateField = new MoneyField(m_content);
@@ -164,14 +164,15 @@ void BillWindow::createControls()
     exchangeRateField->setVisible(false);
     exchangeRateField->setEnabled(false);
 
-    // Tab: the buttons, then date, account, payee, amount and memo.
+    // Tab: the buttons, then date, account, payee, amount, its currency and memo.
     setTabOrder(okButton, cancelButton);
     setTabOrder(cancelButton, createAnotherButton);
     setTabOrder(createAnotherButton, dateField);
     setTabOrder(dateField, accountCombo);
     setTabOrder(accountCombo, payeeCombo);
     setTabOrder(payeeCombo, amountField);
-    setTabOrder(amountField, memoField);
+    setTabOrder(amountField, currencyPopup);
+    setTabOrder(currencyPopup, memoField);
 
     connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
     connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
@@ -298,9 +299,10 @@ bool BillWindow::save()
     }
     QDateTime date;
     if (!ValueText::parseDate(dateField->text(), date, false) || !date.isValid() || date.date().year() > 9999) {
-        prompter().showMessageBox(L("The Date format is not compatible with your system setup. Please try entering another "
-                            "date."),
-                          QString(), this);
+        RefusedInput::refuseDate(dateField->text(),
+                                 L("The Date format is not compatible with your system setup. Please try entering "
+                                   "another date."),
+                                 QString(), this);
         dateField->setFocus(Qt::OtherFocusReason);
         dateField->selectAll();
         return false;
@@ -379,7 +381,7 @@ bool BillWindow::checkPayee()
                                                  1, Prompter::Icon::Caution, this);
     if (answer != quickAdd)
         return false;
-    const qint64 id = quickAddPerson ? quickAddPerson(text) : -1;
+    const qint64 id = quickAddPerson ? quickAddPerson(text, itemKind == 5 ? 2 : 0) : -1;
     if (id < 1)
         return false;
     PayeeInfo person;

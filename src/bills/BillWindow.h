@@ -73,9 +73,10 @@ public:
     void setUpExchangeRateField();
 
     // The editors opened for a name not on file; they answer the new ID or -1. Tests
-    // replace them.
+    // replace them. A person is proposed as a Customer (2) from a receivable window, else as
+    // a Vendor (0).
     static std::function<qint64(const QString& name)> createAccount;
-    static std::function<qint64(const QString& name)> quickAddPerson;
+    static std::function<qint64(const QString& name, int personType)> quickAddPerson;
 
 protected:
     void Open() override;

@@ -11,6 +11,7 @@
 #include "controls/TextFit.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/MoneyField.h"
+#include "controls/RefusedInput.h"
 #include "model/AccountInfo.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
@@ -21,6 +22,7 @@
 #include "model/FiscalYearSplit.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "prefs/Preferences.h"
@@ -294,6 +296,13 @@ bool PayBillsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == itemList && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
         return true;
+    if (watched == itemList && event->type() == QEvent::FocusIn) {
+        // Tabbed into with no row chosen: the first row is, so that the keys work at once.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && itemList->listIndex() < 0
+            && itemList->listCount() > 0)
+            itemList->setCurrentItem(itemList->Row(0), ColCheck);
+    }
     // The account box: Backspace or Delete empties it, Return or Enter chooses the row its
     // text names.
     if ((watched == accountCombo || watched == accountCombo->lineEdit()) && event->type() == QEvent::KeyPress) {
@@ -528,6 +537,14 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
     if (held == Qt::NoModifier
         && (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
         return beginCellEdit(row, column);
+    // Space ticks or unticks the row, whichever of its cells is the current one.
+    if (held == Qt::NoModifier && key->key() == Qt::Key_Space) {
+        if (!key->isAutoRepeat()) {
+            QTreeWidgetItem* item = itemList->Row(row);
+            item->setCheckState(ColCheck, item->checkState(ColCheck) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        }
+        return true;
+    }
     // Typing on a row starts editing its cell with what was typed (Space stays the check box's).
     const QString text = key->text();
     if (held == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace())
@@ -618,6 +635,18 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         item->setText(c, text);
         m_quiet = false;
     };
+    // Refused with a word: the text before the edit comes back, and the cell opens again
+    // with it selected, to be typed again.
+    const auto refuse = [&](const std::function<void()>& tell) {
+        putBack();
+        tell();
+        const int shownRow = int(rowNumber);
+        QTimer::singleShot(0, this, [this, shownRow, c] {
+            if (!m_paying && shownRow < itemList->listCount())
+                onItemCellClicked(shownRow, c, 0, 0);
+        });
+    };
+    const QString typed = item->text(c);
     switch (c) {
     case ColCheck: {
         const bool checked = item->checkState(ColCheck) == Qt::Checked;
@@ -631,22 +660,45 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         break;
     }
     case ColDate: {
+        // An emptied cell keeps its date; a text that is no date, or a year out of range, is
+        // refused with a word.
         QDateTime date;
-        if (ValueText::parseDate(item->text(c), date, false) && date.isValid() && date.date().year() <= 9999) {
+        if (typed.trimmed().isEmpty()) {
+            putBack();
+        } else if (ValueText::parseDate(typed, date, false)) {
             setText(ValueText::formatDate(date));
             row.dateEdited = true;
             row.editedDate = date;
         } else {
-            putBack();
+            refuse([&] {
+                RefusedInput::refuseDate(typed, L("The date \"") + typed + L("\" cannot be read."),
+                                         L("Please type a date with its year, such as ")
+                                             + ValueText::formatDate(row.item.day.isValid() ? row.item.day
+                                                                                            : Clock::instance().today())
+                                             + QStringLiteral("."),
+                                         this);
+            });
         }
         break;
     }
     case ColNum: {
+        // An emptied cell (or 0) keeps the number; a number that is not whole, negative or too
+        // large for a check is refused with a word.
         bool whole = false;
-        const double n = ValueText::readNumber(item->text(c), &whole);
+        const double n = ValueText::readNumber(typed, &whole);
         const double cut = std::trunc(n);
-        if (!whole || !std::isfinite(n) || std::fabs(cut) >= kLargestCheckNumber || cut == 0) {
+        if (typed.trimmed().isEmpty() || (whole && cut == 0)) {
             putBack();
+        } else if (!whole || !std::isfinite(n) || std::fabs(cut) >= kLargestCheckNumber) {
+            refuse([&] {
+                prompter().showMessageBox(L("The check number \"") + typed + L("\" cannot be read."),
+                                          L("Please type a whole number, such as 1001."), this);
+            });
+        } else if (cut < 0) {
+            refuse([&] {
+                prompter().showMessageBox(L("A check number cannot be negative."),
+                                          L("Please type a whole number, such as 1001."), this);
+            });
         } else {
             row.checkNumber = qint64(cut);
             setText(QString::number(row.checkNumber));
@@ -655,18 +707,8 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
     }
     case ColAmount: {
         double v = 0;
-        const QString typed = item->text(c);
         // Refused with a word and the cell opened again: an amount that does not read or is too
         // large, and a payment against the item's sign (-40 on a bill of 1,234.56).
-        const auto refuse = [&](const std::function<void()>& tell) {
-            putBack();
-            tell();
-            const int shownRow = int(rowNumber);
-            QTimer::singleShot(0, this, [this, shownRow] {
-                if (!m_paying && shownRow < itemList->listCount())
-                    onItemCellClicked(shownRow, ColAmount, 0, 0);
-            });
-        };
         const ValueText::AmountText read = ValueText::checkAmount(typed, v);
         if (read != ValueText::AmountText::Read) {
             refuse([&] { MoneyField::refuseAmount(typed, this); });

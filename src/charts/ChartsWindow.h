@@ -46,6 +46,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    bool keyDown(const QString& key) override { return closeOnEscape(key); }
     void resizeEvent(QResizeEvent* e) override;
 
 private:

@@ -99,14 +99,14 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
 
     addVariableButton = new LocalizedBevelButton(QStringLiteral("Add Variables"), editorPage);
     addVariableButton->setObjectName(QStringLiteral("addVariableButton"));
-    addVariableButton->setFocusPolicy(Qt::NoFocus);
+    addVariableButton->setFocusPolicy(Qt::StrongFocus);
     addVariableButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     addVariableButton->setPopupMode(QToolButton::InstantPopup);
     layout->place(addVariableButton, 12, 614, 125, 22, QStringLiteral("LB"));
 
     removeButton = new LocalizedBevelButton(QStringLiteral("Remove"), editorPage);
     removeButton->setObjectName(QStringLiteral("removeButton"));
-    removeButton->setFocusPolicy(Qt::NoFocus);
+    removeButton->setFocusPolicy(Qt::StrongFocus);
     layout->place(removeButton, 149, 614, 107, 22, QStringLiteral("LB"));
     connect(removeButton, &QToolButton::clicked, this, [this] { onRemoveClicked(); });
 
@@ -122,7 +122,7 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
 
     pageSetupButton = new LocalizedBevelButton(QStringLiteral("Page Setup"), editorPage);
     pageSetupButton->setObjectName(QStringLiteral("pageSetupButton"));
-    pageSetupButton->setFocusPolicy(Qt::NoFocus);
+    pageSetupButton->setFocusPolicy(Qt::StrongFocus);
     layout->place(pageSetupButton, 680, 614, 107, 22, QStringLiteral("RB"));
     connect(pageSetupButton, &QToolButton::clicked, this, [this] { onPageSetupClicked(); });
 

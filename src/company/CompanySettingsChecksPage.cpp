@@ -42,7 +42,7 @@ void CompanySettingsWindow::createChecksPage()
     editCheckFormatButton = new QToolButton(page(3));
     editCheckFormatButton->setObjectName(QStringLiteral("editCheckFormatButton"));
     editCheckFormatButton->setText(QStringLiteral("Edit"));
-    editCheckFormatButton->setFocusPolicy(Qt::NoFocus);
+    editCheckFormatButton->setFocusPolicy(Qt::StrongFocus);
     editCheckFormatButton->setEnabled(false);
     place(editCheckFormatButton, 778, 258, 60, 22);
     label(3, "accountCheckFormatsLabel", QStringLiteral("Select the Check Print Format for each of your Bank Accounts:"), 209, 290,
@@ -62,7 +62,8 @@ void CompanySettingsWindow::createChecksPage()
     place(accountCheckFormatList, 209, 312, 629, 175);
     connect(currencyTextField, &QLineEdit::textChanged, this, [this] { onCurrencyTextChanged(); });
     connect(currencySymbolField, &QLineEdit::textChanged, this, [this] { onCurrencySymbolChanged(); });
-    setTabOrder(checkFormatList, accountCheckFormatList);
+    setTabOrder(checkFormatList, editCheckFormatButton);
+    setTabOrder(editCheckFormatButton, accountCheckFormatList);
     connect(checkFormatList, &QTreeWidget::itemSelectionChanged, this, [this] { onCheckFormatSelected(); });
     connect(checkFormatList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedCheckFormat(); });
     connect(editCheckFormatButton, &QToolButton::clicked, this, [this] { editSelectedCheckFormat(); });

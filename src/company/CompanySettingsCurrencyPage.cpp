@@ -91,7 +91,7 @@ void CompanySettingsWindow::createCurrenciesPage()
     auto bevel = [this](QToolButton* b, const char* name, const QString& caption, int left, int width) {
         b->setObjectName(QLatin1String(name));
         b->setText(caption);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::StrongFocus);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         place(b, left, 281, width, 18);
     };
@@ -166,10 +166,14 @@ void CompanySettingsWindow::createCurrenciesPage()
         if (on)
             onUpdateSourceChosen(id);
     });
-    setTabOrder(onlineTagPopup, exchangeRateField);
-    setTabOrder(exchangeRateField, currencySignField);
-    setTabOrder(currencySignField, currencyList);
-    setTabOrder(currencyList, saveRatePerItemCheckBox);
+    // The selected currency's sign, then its rate, then back to the list for the next one.
+    setTabOrder(onlineTagPopup, currencySignField);
+    setTabOrder(currencySignField, exchangeRateField);
+    setTabOrder(exchangeRateField, currencyList);
+    setTabOrder(currencyList, setDefaultCurrencyButton);
+    setTabOrder(setDefaultCurrencyButton, removeCurrencyButton);
+    setTabOrder(removeCurrencyButton, newCurrencyButton);
+    setTabOrder(newCurrencyButton, saveRatePerItemCheckBox);
     setTabOrder(saveRatePerItemCheckBox, updateSourceButton(0));
     setTabOrder(updateSourceButton(0), updateSourceButton(1));
     setTabOrder(updateSourceButton(1), updateSourceButton(2));

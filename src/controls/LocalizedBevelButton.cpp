@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QMenu>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 LocalizedBevelButton::LocalizedBevelButton(QWidget* parent) : QToolButton(parent) {}
@@ -47,6 +48,21 @@ void LocalizedBevelButton::mousePressEvent(QMouseEvent* event)
         return;
     }
     event->accept();
+    openMenu();
+}
+
+void LocalizedBevelButton::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Space || !menu() || event->isAutoRepeat()) {
+        QToolButton::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    openMenu();
+}
+
+void LocalizedBevelButton::openMenu()
+{
     setDown(true);
     prompter().execMenu(menu(), mapToGlobal(rect().bottomLeft()));
     setDown(false);

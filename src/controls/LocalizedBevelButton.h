@@ -24,9 +24,13 @@ public:
 protected:
     bool event(QEvent* e) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Space on a button with a menu opens the menu as a click does.
+    void keyPressEvent(QKeyEvent* event) override;
     // Raises Open; a subclass that handles the event overrides this.
     virtual void raiseOpen();
 
 private:
+    // The button's menu, shown below it through the prompter.
+    void openMenu();
     bool m_opened = false;
 };

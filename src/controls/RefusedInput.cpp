@@ -1,5 +1,10 @@
 #include "controls/RefusedInput.h"
 
+#include "model/Localization.h"
+#include "model/ValueRanges.h"
+#include "model/ValueText.h"
+#include "platform/Prompter.h"
+
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -17,6 +22,22 @@ void focusField(QWidget* field)
         combo->lineEdit()->selectAll();
     else if (auto* spin = qobject_cast<QAbstractSpinBox*>(field))
         spin->selectAll();
+}
+
+void refuseDate(const QString& typed, const QString& unreadableMessage, const QString& unreadableExplanation,
+                QWidget* parent)
+{
+    QDateTime unused;
+    int year = 0;
+    if (ValueText::checkDate(typed, unused, false, &year) == ValueText::DateText::YearOutOfRange) {
+        const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
+        prompter().showMessageBox(loc("The year ") + QString::number(year) + loc(" is out of range."),
+                                  loc("Please type a date from the year ") + QString::number(ValueRanges::kFirstYear)
+                                      + loc(" to the year ") + QString::number(ValueRanges::kLastYear) + QStringLiteral("."),
+                                  parent);
+        return;
+    }
+    prompter().showMessageBox(unreadableMessage, unreadableExplanation, parent);
 }
 
 } // namespace RefusedInput

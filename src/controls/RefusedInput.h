@@ -1,5 +1,6 @@
 #pragma once
 
+class QString;
 class QWidget;
 
 // After a window refuses what was typed into a field (a date or an amount that does not
@@ -10,5 +11,10 @@ namespace RefusedInput {
 // Focuses the field (a line edit, an editable combo box's text, a spin box) and selects all
 // of its text; other widgets only take the focus.
 void focusField(QWidget* field);
+
+// Tells why a typed date was refused: a date whose year lies outside the years a date may
+// have says so and names those years; any other text gets the window's own message.
+void refuseDate(const QString& typed, const QString& unreadableMessage, const QString& unreadableExplanation,
+                QWidget* parent);
 
 } // namespace RefusedInput

@@ -356,6 +356,7 @@ void MainWindow::createFrameControls()
     sidebar->setListIndex(0);
     connect(sidebar, &SidebarView::Change, this, [this] { onSidebarChanged(); });
     connect(sidebar, &SidebarView::rowDoubleClicked, this, [this] { onSidebarDoubleClicked(); });
+    connect(sidebar, &SidebarView::rowEntered, this, [this] { onSidebarEntered(); });
     connect(sidebar, &SidebarView::contextMenuWanted, this, [this] { onSidebarContextMenu(); });
     sidebar->recurringBadgeSource = [this] { return recurringBadgeCount(); };
 

@@ -225,6 +225,8 @@ public:
     void onStartupTimeout();
     void onSidebarChanged();
     void onSidebarDoubleClicked();
+    // Return on an account row: the keys go on to that account's register.
+    void onSidebarEntered();
     void onSidebarContextMenu();
     qint64 recurringBadgeCount();
     void onBalanceUpdateTimeout();

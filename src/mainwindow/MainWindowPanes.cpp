@@ -481,6 +481,14 @@ void MainWindow::onSidebarDoubleClicked()
     Globals::editAccount(QVariant(SidebarTag::toNumber(tag)), false);
 }
 
+void MainWindow::onSidebarEntered()
+{
+    if (selectedSidebarAccount() <= 0)
+        return;
+    pages->setCurrentIndex(0);
+    registerView->setFocus(Qt::OtherFocusReason);
+}
+
 qint64 MainWindow::recurringBadgeCount() { return cachedRecurringCount(); }
 
 void MainWindow::selectAccountRow(qint64 accountID)

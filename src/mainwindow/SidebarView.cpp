@@ -109,6 +109,13 @@ const QColor kComputingBalanceColour(150, 150, 150);
 const QStringList kSpecialKinds = {QStringLiteral("SEARCHROW"), QStringLiteral("RECURRING"),
                                    QStringLiteral("OVERVIEW"), QStringLiteral("PEOPLE")};
 
+// The height a row is painted with: headers and special rows 30 pixels, accounts 24.
+qint64 paintedRowHeight(const SidebarRow& row)
+{
+    const bool header = SidebarTag::toText(row.columnTag(0)) == kAssociation;
+    return header || kSpecialKinds.contains(SidebarTag::toText(row.rowTag)) ? 30 : 24;
+}
+
 qint64 systemTicks()
 {
     static QElapsedTimer timer;
@@ -466,7 +473,7 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
     const QString kind = SidebarTag::toText(row->rowTag);
     const bool header = colTag == kAssociation;
     const bool special = !header && kSpecialKinds.contains(kind);
-    const qint64 H = header || special ? 30 : 24;
+    const qint64 H = paintedRowHeight(*row);
     const qint64 v = header ? 6 : special ? -3 : 1;
     const QColor captionColour(50, 50, 50);
 
@@ -672,14 +679,35 @@ void SidebarView::onMouseUp(qint64 x, qint64 y)
 
 bool SidebarView::onKeyDown(int code)
 {
+    // The row an arrow selects is brought into view, so the keyboard never selects unseen.
     if (code == 31) {
-        if (mListIndex < listCount() - 1)
+        if (mListIndex < listCount() - 1) {
             setSelectedRow(mListIndex + 1);
+            scrollRowIntoView(mListIndex);
+        }
     } else if (code == 30) {
-        if (mListIndex > 0 && mListIndex < listCount())
+        if (mListIndex > 0 && mListIndex < listCount()) {
             setSelectedRow(mListIndex - 1);
+            scrollRowIntoView(mListIndex);
+        }
     }
     return false;
+}
+
+void SidebarView::scrollRowIntoView(qint64 row)
+{
+    if (row < 0 || row >= listCount())
+        return;
+    qint64 top = 10; // the rows start 10 pixels down (Paint)
+    for (qint64 i = 0; i < row; ++i)
+        top += paintedRowHeight(rowData[i]);
+    const qint64 bottom = top + paintedRowHeight(rowData[row]);
+    if (bottom - scrollOffset > height())
+        scrollOffset = bottom - height();
+    if (top - scrollOffset < 0)
+        scrollOffset = row == 0 ? 0 : top;
+    clampScroll();
+    update();
 }
 
 void SidebarView::mousePressEvent(QMouseEvent* e)
@@ -719,6 +747,11 @@ void SidebarView::wheelEvent(QWheelEvent* e)
 
 void SidebarView::keyPressEvent(QKeyEvent* e)
 {
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mListIndex >= 0 && mListIndex < listCount()) {
+        e->accept();
+        emit rowEntered();
+        return;
+    }
     int code = 0;
     if (e->key() == Qt::Key_Down)
         code = 31;

@@ -144,11 +144,16 @@ public:
     bool onMouseWheel(qint64 x, qint64 y, qint64 deltaX, qint64 deltaY);
     void onMouseDrag(qint64 x, qint64 y);
     bool onKeyDown(int code);
+    // Scrolls the rows so that the row lies wholly in view (a row taller than the control
+    // shows its top).
+    void scrollRowIntoView(qint64 row);
 
 signals:
     void Change();
     void rowDoubleClicked();
     void contextMenuWanted();
+    // Return or Enter on the selected row.
+    void rowEntered();
 
 protected:
     void paintEvent(QPaintEvent* e) override;

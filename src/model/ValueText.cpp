@@ -549,21 +549,29 @@ bool validDate(const QString& text, QDateTime& date)
 
 bool parseDate(const QString& input, QDateTime& date, bool addYear)
 {
+    return checkDate(input, date, addYear) == DateText::Read;
+}
+
+DateText checkDate(const QString& input, QDateTime& date, bool addYear, int* year)
+{
     const QString text = input.trimmed();
     if (text.isEmpty())
-        return false;
+        return DateText::Unreadable;
     QDate d;
     bool ok = readEither(text, d);
     if (!ok && addYear)
         ok = readEither(withCurrentYear(text), d);
     if (!ok)
-        return false;
+        return DateText::Unreadable;
     // A year outside the years a date may have is a slip of the keyboard ("1/5/1234"), never
     // moved into another era.
-    if (!ValueRanges::dateInRange(d))
-        return false;
+    if (!ValueRanges::dateInRange(d)) {
+        if (year)
+            *year = d.year();
+        return DateText::YearOutOfRange;
+    }
     date = LocalDays::start(d);
-    return true;
+    return DateText::Read;
 }
 
 QString withCurrentYear(const QString& text)

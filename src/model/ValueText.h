@@ -104,6 +104,11 @@ void resetDateFieldOrder();
 // current century, a year of four digits stands as typed, three digits are no year; a date
 // outside ValueRanges::dateInRange is refused. On success `date` holds the day at 00:00:00.
 bool parseDate(const QString& text, QDateTime& date, bool addYear);
+// How a typed date reads (as parseDate reads it): as a date, not at all, or as a date whose
+// year lies outside ValueRanges::yearInRange. `date` is set only when it reads; `year`, when
+// given, gets the year of a date out of range.
+enum class DateText { Read, Unreadable, YearOutOfRange };
+DateText checkDate(const QString& text, QDateTime& date, bool addYear, int* year = nullptr);
 // The tolerant numeric reader (see parseDate). The field order comes from the locale's
 // short date of December 31, 2005; when that is not numeric, month/day/year is used.
 bool validDate(const QString& text, QDateTime& date);

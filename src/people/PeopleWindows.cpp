@@ -51,10 +51,10 @@ QWidget* mergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
     return w;
 }
 
-qint64 quickAddPersonNamed(const QString& typedName, QWidget* parent)
+qint64 quickAddPersonNamed(const QString& typedName, QWidget* parent, int personType)
 {
     QuickAddPersonWindow dialog(parent);
-    return dialog.showModal(typedName);
+    return dialog.showModal(typedName, personType);
 }
 
 } // namespace PeopleWindows

@@ -31,6 +31,6 @@ QWidget* mergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
 // The quick add for a payee name not on file (the register's row save, the transaction
 // window's save, the bill window's payee check): shows the "Add Person" dialog and returns
 // the new person's ID, or -1 when nobody was added.
-qint64 quickAddPersonNamed(const QString& typedName, QWidget* parent = nullptr);
+qint64 quickAddPersonNamed(const QString& typedName, QWidget* parent = nullptr, int personType = 0);
 
 } // namespace PeopleWindows

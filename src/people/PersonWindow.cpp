@@ -190,6 +190,8 @@ void PersonWindow::createControls()
     typePopup->setCurrentIndex(0);
     placeOnPage(typePopup, 218, 70, 261, 20, "LT");
     connect(typePopup, &QComboBox::currentIndexChanged, this, [this] { onTypeChanged(); });
+    // A closed pop-up would pick the type whose name begins with a typed letter, unseen.
+    typePopup->installEventFilter(this);
 
     companyCombo = combo(contact, "companyCombo", 218, 108, 261, 20);
     firstNameField = field(contact, "firstNameField", 218, 140, 261, 20, "LTR");
@@ -313,6 +315,23 @@ void PersonWindow::showEvent(QShowEvent* e)
     // The pages of the tab panel have their place only once the panel is shown: place the
     // controls on them again from their window coordinates.
     m_anchors->apply();
+    // Typing starts with the name, whatever control comes first in the window.
+    if (!focusWidget())
+        firstNameField->setFocus(Qt::OtherFocusReason);
+}
+
+bool PersonWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == typePopup && event->type() == QEvent::KeyPress) {
+        // Letters typed on the closed Type pop-up change nothing; Up, Down, Space and
+        // Alt+Down still choose a type where the user sees it.
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QString text = key->text();
+        const bool command = key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+        if (!command && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace())
+            return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PersonWindow::addMenuHandlers()

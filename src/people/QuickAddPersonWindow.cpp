@@ -100,9 +100,9 @@ void QuickAddPersonWindow::createControls()
     connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
 }
 
-void QuickAddPersonWindow::prepareFromName(const QString& typedName)
+void QuickAddPersonWindow::prepareFromName(const QString& typedName, int personType)
 {
-    typeList->setCurrentRow(0);
+    typeList->setCurrentRow(personType >= 0 && personType < typeList->count() ? personType : 0);
     onTypeChanged();
     typeList->setFocus();
     const int blank = typedName.indexOf(QLatin1Char(' '));
@@ -115,9 +115,9 @@ void QuickAddPersonWindow::prepareFromName(const QString& typedName)
     }
 }
 
-qint64 QuickAddPersonWindow::showModal(const QString& typedName)
+qint64 QuickAddPersonWindow::showModal(const QString& typedName, int personType)
 {
-    prepareFromName(typedName);
+    prepareFromName(typedName, personType);
     exec();
     return createdPersonID;
 }

@@ -22,11 +22,12 @@ public:
 
     // Prepares the dialog from the name (prepareFromName), shows it modally and returns
     // createdPersonID once it has closed.
-    qint64 showModal(const QString& typedName);
-    // Selects Vendor, gives the type list the focus and splits the name at its first blank
-    // (the space character): the text before it is the first name, everything after it the
-    // last name; a name without a blank is all first name. Nothing is trimmed.
-    void prepareFromName(const QString& typedName);
+    qint64 showModal(const QString& typedName, int personType = 0);
+    // Selects the person type (0 Vendor .. 3 Other; another value selects Vendor), gives the
+    // type list the focus and splits the name at its first blank (the space character): the
+    // text before it is the first name, everything after it the last name; a name without a
+    // blank is all first name. Nothing is trimmed.
+    void prepareFromName(const QString& typedName, int personType = 0);
     // Inserts the person from the fields; on success stores the new ID in createdPersonID and
     // closes the dialog. A failed insert is reported and leaves createdPersonID at -1.
     void createPerson();

@@ -295,7 +295,8 @@ bool RecurringItemWindow::saveItem()
     }
     QDateTime date;
     if (!ValueText::parseDate(dateField()->text(), date, false) || !storable(date)) {
-        prompter().showMessageBox(
+        RefusedInput::refuseDate(
+            dateField()->text(),
             tr("The Date format is not compatible with your system setup. Please try entering another date."),
             QString(), this);
         RefusedInput::focusField(dateField());

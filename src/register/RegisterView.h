@@ -154,6 +154,11 @@ public:
 
     // ---- events ------------------------------------------------------------------------------
     bool handleKey(const QString& key, Qt::KeyboardModifiers modifiers);
+    // A key on the list itself (no cell editor open): F2, Return or Enter opens the editor of
+    // the selected row's cell (the cell edited last, else the date; the blank entry row when
+    // no row is selected), and a typed character opens it and replaces the cell's text. True
+    // when the key began an edit (or was used up by the save of the row it left).
+    bool beginEditFromKey(QKeyEvent* key);
     bool handleMousePress(int x, int y);
     void handleMouseRelease(int x, int y);
     void onCellToggled(int row, int column);
@@ -262,6 +267,8 @@ private:
     // The running load is a fresh one: when it ends, the entry row is scrolled into view.
     bool m_showEntryRowOnLoad = false;
     bool m_pressConsumed = false;
+    // The cell column edited last, where an edit begun from the keyboard opens.
+    qint64 m_keyEditColumn = RegisterColumns::Date;
     // Which cells the open edit changed (a date or an amount is written only when typed).
     bool m_dateChanged = false;
     bool m_amountChanged = false;

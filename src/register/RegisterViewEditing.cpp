@@ -20,6 +20,7 @@
 #include "register/RegisterComboEditor.h"
 #include "register/RegisterTextEditor.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -97,11 +98,13 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
     case Amount7:
         used = textEditor;
         comboEditor->hide();
+        m_keyEditColumn = column;
         break;
     case Payee:
     case Account:
         used = comboEditor;
         textEditor->hide();
+        m_keyEditColumn = column;
         break;
     case Currency:
     case Balance:
@@ -184,16 +187,15 @@ void RegisterView::cancelEdit(bool keepRow)
 
 void RegisterView::hideEditors()
 {
-    // The editor that holds the window's focus, also while a question shown over the window
-    // has the application's focus: a hidden focus holder would pass the focus on to the next
-    // control of the window (the search field) when the window becomes active again.
-    const QWidget* appFocus = QApplication::focusWidget();
-    const bool focusElsewhere = !appFocus || appFocus->window() != window();
-    const QWidget* windowFocus = focusElsewhere && window() ? window()->focusWidget() : nullptr;
-    auto holdsFocus = [windowFocus](const QWidget* editor) {
-        return editor && (editor->hasFocus() || (windowFocus && (windowFocus == editor || editor->isAncestorOf(windowFocus))));
+    // An editor that has the focus, or that gets it back when the window is active again (a
+    // question was open over it): the register takes it instead, not the next control.
+    const auto holds = [](QWidget* editor, QWidget* focus) {
+        return editor && focus && (focus == editor || editor->isAncestorOf(focus));
     };
-    const bool hadFocus = holdsFocus(textEditor) || holdsFocus(comboEditor);
+    QWidget* windowFocus = window()->focusWidget();
+    QWidget* appFocus = QApplication::focusWidget();
+    const bool hadFocus = holds(textEditor, appFocus) || holds(comboEditor, appFocus)
+                          || holds(textEditor, windowFocus) || holds(comboEditor, windowFocus);
     // The cell is let go first: a combo box confirms its text when it loses the focus, and
     // that late text must not reach the row the edit left (Escape puts it back).
     currentEditRow = -2;
@@ -901,11 +903,51 @@ void RegisterView::keyPressEvent(QKeyEvent* event)
         key = QString(QChar(127));
     else if (event->key() == Qt::Key_Backspace)
         key = QString(QChar(8));
-    if (handleKey(key, event->modifiers())) {
+    if (handleKey(key, event->modifiers()) || beginEditFromKey(event)) {
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+bool RegisterView::beginEditFromKey(QKeyEvent* event)
+{
+    if (textEditor->isVisible() || comboEditor->isVisible())
+        return false;
+    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (held != Qt::NoModifier)
+        return false;
+    const int key = event->key();
+    const QString text = event->text();
+    const bool opens = key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter;
+    const bool typed = !opens && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
+    if (!opens && !typed)
+        return false;
+    int row = listIndex();
+    if (row < 0)
+        row = m_model->rowOfTransaction(-1);
+    if (row < 0 || row >= listCount())
+        return false;
+    const qint64 id = transactionIDAt(row);
+    // Typed changes of another row are saved first, as on moving to another row.
+    if (isEditing && hasTypedChanges && id != editedTransactionID) {
+        if (!saveRow(true, true))
+            return true;
+        hasTypedChanges = false;
+        row = std::min(row, listCount() - 1);
+    }
+    setListIndex(row);
+    openCellEditor(transactionIDAt(row), row, m_keyEditColumn, false);
+    if (typed) {
+        // The character goes to the editor now holding the focus, replacing its selected text.
+        QWidget* editor = m_keyEditColumn == Payee || m_keyEditColumn == Account ? static_cast<QWidget*>(comboEditor)
+                                                                                 : textEditor;
+        if (editor->isVisible()) {
+            QKeyEvent again(QEvent::KeyPress, key, event->modifiers(), text, event->isAutoRepeat());
+            QApplication::sendEvent(editor, &again);
+        }
+    }
+    return true;
 }
 
 void RegisterView::wheelEvent(QWheelEvent* event)

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTimer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -296,7 +298,10 @@ private slots:
         QTest::newRow("no date") << "12" << "soon" << 0.0 << dateMessage;
         QTest::newRow("no such month") << "12" << "13/45/2026" << 0.0 << dateMessage;
         QTest::newRow("empty date") << "12" << "" << 0.0 << dateMessage;
-        QTest::newRow("four-digit year out of range") << "12" << "1/5/1234" << 0.0 << dateMessage;
+        QTest::newRow("four-digit year out of range") << "12" << "1/5/1234" << 0.0
+                                                      << QStringLiteral("The year 1234 is out of range.");
+        QTest::newRow("year after the last") << "12" << "12/31/2200" << 0.0
+                                             << QStringLiteral("The year 2200 is out of range.");
         QTest::newRow("three-digit year") << "12" << "1/5/203" << 0.0 << dateMessage;
     }
     void amountsAndDatesAreReadWhole()
@@ -317,8 +322,8 @@ private slots:
             QVERIFY(w && w->isVisible());
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
             // the focus is back on the refused field, its text selected for another try
-            QLineEdit* refused = message.startsWith(QLatin1String("The Date")) ? static_cast<QLineEdit*>(w->dateField)
-                                                                              : static_cast<QLineEdit*>(w->amountField);
+            const bool dateRefused = message.startsWith(QLatin1String("The Date")) || message.startsWith(QLatin1String("The year"));
+            QLineEdit* refused = dateRefused ? static_cast<QLineEdit*>(w->dateField) : static_cast<QLineEdit*>(w->amountField);
             QCOMPARE(QApplication::focusWidget(), refused);
             QCOMPARE(refused->selectedText(), refused->text());
             if (refused == w->dateField)
@@ -365,7 +370,8 @@ private slots:
         qint64 created = 0;
         BillWindow::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
         qint64 person = 0;
-        BillWindow::quickAddPerson = [&](const QString& name) { return person = Fixture::addPerson(name); };
+        const auto realQuickAdd = BillWindow::quickAddPerson;
+        BillWindow::quickAddPerson = [&](const QString& name, int) { return person = Fixture::addPerson(name); };
         // a new payee declined: nothing stored, the new account stays and is selected
         w->payeeCombo->setEditText(QStringLiteral("Zed'); DELETE FROM Accounts;--"));
         p.answers = QStringList{QStringLiteral("Yes"), QStringLiteral("Cancel")};
@@ -392,7 +398,7 @@ private slots:
         QCOMPARE(w->dateField->text(), QStringLiteral("3/4/2026"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
         BillWindow::createAccount = nullptr;
-        BillWindow::quickAddPerson = nullptr;
+        BillWindow::quickAddPerson = realQuickAdd;
     }
 
     void refusedInsertStoresAndAnnouncesNothing_data()
@@ -600,6 +606,175 @@ private slots:
         check(w, a);
         chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 9.00\nResulting Balance: -9.00"));
+    }
+
+    // The list's own keys, as a table: the key, the state the list is in, which cell the key
+    // opens for editing (-1 none) and whether the row ends up ticked, which is what OK stores.
+    void listKeysByTable_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("edited");
+        QTest::addColumn<bool>("ticked");
+        const int date = PayBillsWindow::ColDate;
+        QTest::newRow("Space after a date edit") << int(Qt::Key_Space) << "after an edit" << -1 << true;
+        QTest::newRow("Space on the memo cell") << int(Qt::Key_Space) << "memo cell current" << -1 << true;
+        QTest::newRow("Space on a ticked row") << int(Qt::Key_Space) << "ticked" << -1 << false;
+        QTest::newRow("Space tabbed in") << int(Qt::Key_Space) << "tabbed in" << -1 << true;
+        QTest::newRow("F2 tabbed in") << int(Qt::Key_F2) << "tabbed in" << date << false;
+        QTest::newRow("Return tabbed in") << int(Qt::Key_Return) << "tabbed in" << date << false;
+        QTest::newRow("typing tabbed in") << int(Qt::Key_7) << "tabbed in" << date << false;
+        QTest::newRow("F2 after an edit") << int(Qt::Key_F2) << "after an edit" << date << false;
+    }
+    void listKeysByTable()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, state);
+        QFETCH(int, edited);
+        QFETCH(bool, ticked);
+        const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"));
+        bill(ap, rent, 250.5, QStringLiteral("2026-01-06 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        const int r = rowOf(w, a);
+        QCOMPARE(r, 0);
+        if (state == QLatin1String("tabbed in")) {
+            w->methodCombo->setFocus(Qt::OtherFocusReason); // the control before the list
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+            QCOMPARE(w->itemList->listIndex(), qint64(0)); // the first row, at once
+        } else if (state == QLatin1String("after an edit")) {
+            typeIntoCell(w, r, PayBillsWindow::ColDate, QStringLiteral("1/9/2026"));
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        } else {
+            const QRect memo = w->itemList->visualRect(w->itemList->model()->index(r, PayBillsWindow::ColMemo));
+            QTest::mouseClick(w->itemList->viewport(), Qt::LeftButton, {}, memo.center());
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); // the memo's editor closed
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+            if (state == QLatin1String("ticked"))
+                check(w, a);
+        }
+        QTest::keyClick(TestEnv::focused(), Qt::Key(key), {});
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (edited < 0) {
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        } else {
+            QVERIFY(editor && w->itemList->isAncestorOf(editor));
+            QCOMPARE(w->itemList->currentColumn(), edited);
+            if (key == Qt::Key_7)
+                QCOMPARE(editor->text(), QStringLiteral("7"));
+            QTest::keyClick(editor, Qt::Key_Escape);
+        }
+        QCOMPARE(w->itemList->Row(r)->checkState(PayBillsWindow::ColCheck) == Qt::Checked, ticked);
+        QCOMPARE(w->itemList->Row(r + 1)->checkState(PayBillsWindow::ColCheck), Qt::Unchecked);
+        // What OK stores follows the tick: the ticked item is paid from the chosen account.
+        if (ticked) {
+            chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+            QVERIFY(payAndWait(w));
+            QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
+        }
+    }
+
+    // A date or a check number that cannot be stored is refused with a word, and the cell
+    // opens again with the text it had, selected; an emptied cell keeps its value silently.
+    // Nothing refused reaches the company file.
+    void refusedDateAndNumberCells_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message"); // empty: put back without a word
+        const int date = PayBillsWindow::ColDate;
+        const int num = PayBillsWindow::ColNum;
+        const auto unreadDate = [](const char* t) { return QStringLiteral("The date \"%1\" cannot be read.").arg(QLatin1String(t)); };
+        const auto unreadNum = [](const char* t) { return QStringLiteral("The check number \"%1\" cannot be read.").arg(QLatin1String(t)); };
+        QTest::newRow("date of words") << date << "soon" << unreadDate("soon");
+        QTest::newRow("no such day") << date << "2/30/2026" << unreadDate("2/30/2026");
+        QTest::newRow("year out of range") << date << "1/5/2300" << QStringLiteral("The year 2300 is out of range.");
+        QTest::newRow("negative number") << num << "-3" << QStringLiteral("A check number cannot be negative.");
+        QTest::newRow("letters") << num << "abc" << unreadNum("abc");
+        QTest::newRow("beyond 64 bits") << num << "99999999999999999999" << unreadNum("99999999999999999999");
+        QTest::newRow("zero") << num << "0" << QString();
+    }
+    void refusedDateAndNumberCells()
+    {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"), {{"CheckNumber", 12}});
+        PayBillsWindow* w = openPay(6);
+        const int r = rowOf(w, a);
+        const QString before = w->itemList->cellText(r, column);
+        QCOMPARE(before, column == PayBillsWindow::ColDate ? QStringLiteral("1/5/2026") : QStringLiteral("12"));
+        auto& p = TestEnv::prompter();
+        const qsizetype asked = p.asked.size();
+        typeIntoCell(w, r, column, typed);
+        QCOMPARE(w->itemList->cellText(r, column), before);
+        QCOMPARE(p.asked.size(), asked + (message.isEmpty() ? 0 : 1));
+        if (!message.isEmpty())
+            QCOMPARE(p.lastMessage(), message);
+        // The cell is open again on the text before the edit, selected to be typed over.
+        QTRY_VERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(w->itemList->isAncestorOf(editor));
+        QCOMPARE(w->itemList->currentColumn(), column);
+        QCOMPARE(editor->selectedText(), before);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        QVERIFY(payAndWait(w));
+        QCOMPARE(Fixture::transactionColumn(a, "CheckNumber").toLongLong(), qint64(12));
+        QCOMPARE(Fixture::transactionColumn(a, "DateCreated").toString().left(10), QStringLiteral("2026-01-05"));
+    }
+
+    // A person quick-added from a receivable payment is proposed, and filed, as a Customer;
+    // from a payable bill as a Vendor.
+    void quickAddProposesTheKindsPerson_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("personType");
+        QTest::newRow("receivable payment") << 5 << 2;
+        QTest::newRow("payable bill") << 6 << 0;
+    }
+    void quickAddProposesTheKindsPerson()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, personType);
+        const auto original = BillWindow::quickAddPerson;
+        QPointer<BillWindow> w = openBill(kind);
+        w->dateField->setText(QStringLiteral("3/4/2026"));
+        chooseAccount(w->accountCombo, kind == 5 ? QStringLiteral("Sales") : QStringLiteral("Rent"));
+        w->amountField->setText(QStringLiteral("40"));
+        w->payeeCombo->setEditText(QStringLiteral("Cascade Farms"));
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Quick Add")};
+        int shownType = -1;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* types = dialog ? dialog->findChild<QListWidget*>(QStringLiteral("typeList")) : nullptr;
+            if (!types || !dialog->isActiveWindow())
+                return;
+            poll.stop();
+            shownType = types->currentRow();
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // OK, the default
+        });
+        poll.start();
+        QVERIFY(w->save());
+        QCOMPARE(shownType, personType);
+        QCOMPARE(Fixture::value("SELECT Type FROM People WHERE FirstName = 'Cascade'").toInt(), personType);
+        QCOMPARE(Fixture::value("SELECT Payee FROM Transactions").toLongLong(),
+                 Fixture::value("SELECT ID FROM People").toLongLong());
+        BillWindow::quickAddPerson = original;
+    }
+
+    // The currency pop-up is a stop of Tab between the amount and the memo.
+    void currencyPopupTakesTheFocus()
+    {
+        QPointer<BillWindow> w = openBill(6);
+        w->amountField->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencyPopup));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->memoField));
     }
 
     // ---- paying ----

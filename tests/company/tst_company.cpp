@@ -1111,6 +1111,8 @@ private slots:
         QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
         QCOMPARE(list->cellText(1, 3), QStringLiteral("EUR"));
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("EUR")));
+        QCOMPARE(TestEnv::focused(), w->currencySignField); // the sign, then the rate
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(TestEnv::focused(), w->exchangeRateField);
         w->exchangeRateField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.5"));

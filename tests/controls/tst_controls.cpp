@@ -20,6 +20,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
 #include "platform/WindowStacking.h"
+#include <QWindow>
 
 #include <QAction>
 #include <QCheckBox>
@@ -1029,6 +1030,11 @@ private slots:
             QCOMPARE(window->parentWidget(), static_cast<QWidget*>(&modal));
             QCOMPARE(window->windowModality(), Qt::WindowModal);
             QVERIFY(window->isWindow());
+            // Shown as a dialog of the modal window: the window manager gets the transient-for
+            // hint and keeps it above the modal window.
+            QCOMPARE(window->windowType(), Qt::Dialog);
+            QVERIFY(window->windowHandle());
+            QCOMPARE(window->windowHandle()->transientParent(), modal.windowHandle());
             QVERIFY(QTest::qWaitForWindowActive(window));
             QCOMPARE(QApplication::activeModalWidget(), window.data());
             field->setFocus();
@@ -1043,6 +1049,7 @@ private slots:
         WindowStacking::showInFront(window);
         QCOMPARE(window->parentWidget(), nullptr);
         QCOMPARE(window->windowModality(), Qt::NonModal);
+        QCOMPARE(window->windowType(), Qt::Window);
         QVERIFY(window->isVisible());
         delete window;
     }

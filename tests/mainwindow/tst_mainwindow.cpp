@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include <QHeaderView>
+#include <QMenuBar>
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -447,6 +448,54 @@ private slots:
         QCOMPARE(SidebarTag::toText(w->sidebar->rowTag(0)), QStringLiteral("OVERVIEW"));
         QCOMPARE(w->pages->currentIndex(), 4);
         QVERIFY(!w->sidebar->isLoading);
+    }
+
+    // The sidebar from the keyboard: Tab reaches it, Up and Down move the selection (the
+    // register following, the row brought into view), Return on an account row hands the
+    // keys to its register; on a special row Return leaves them in the sidebar.
+    void sidebarByKeyboard()
+    {
+        MainWindow* w = freshWindow();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        SidebarView* list = w->sidebar;
+        w->registerView->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 30 && QApplication::focusWidget() != list; ++i)
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        list->setListIndex(0);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // the overview: nothing to hand over
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        const qint64 card = rowOfAccount(list, m_card);
+        QVERIFY(card > 0);
+        for (qint64 r = 0; r < card; ++r)
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
+        QCOMPARE(list->listIndex(), card);
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QCOMPARE(w->registerView->viewedAccountID, m_card);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Up);
+        QCOMPARE(list->listIndex(), card - 1);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->registerView));
+        // The last row, reached by Down, is in view.
+        list->resize(list->width(), 150);
+        list->setFocus(Qt::OtherFocusReason);
+        while (list->listIndex() < list->listCount() - 1)
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
+        QVERIFY(list->isScrollBarVisible());
+        auto inView = [list](qint64 row) {
+            list->repaint(); // rows record where they were painted
+            const SidebarRow& painted = list->rowData.at(row);
+            return painted.Y >= 0 && painted.Y + painted.Height <= list->height();
+        };
+        QVERIFY(list->scrollOffset > 0);
+        QVERIFY(inView(list->listCount() - 1));
+        while (list->listIndex() > 0)
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Up);
+        QCOMPARE(list->scrollOffset, qint64(0));
+        QVERIFY(inView(0));
     }
 
     void panePerRowKind_data()

@@ -337,6 +337,29 @@ private slots:
         QCOMPARE(w->securityCodeField->echoMode(), QLineEdit::Password);
     }
 
+    // Edit Person opens with the keys in the first name; typing a name never changes the
+    // person's type, even when the keys reach the Type pop-up.
+    void personEditorTypingKeepsTheType()
+    {
+        const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));
+        Globals::editPerson(QVariant::fromValue<qint64>(id), false);
+        PersonWindow* editor = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PersonWindow*>(w); p && p->isVisible())
+                editor = p;
+        QVERIFY(editor);
+        editor->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(editor));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor->firstNameField));
+        QCOMPARE(editor->typePopup->currentIndex(), 0); // Vendor
+        editor->typePopup->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("Cascade"));
+        QCOMPARE(editor->typePopup->currentIndex(), 0);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Down); // an arrow still chooses, seen
+        QCOMPARE(editor->typePopup->currentIndex(), 1);
+        editor->close();
+    }
+
     void editorOpensThroughGlobals()
     {
         const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));

@@ -549,8 +549,7 @@ private slots:
         key(Qt::Key_Tab);
         type(QStringLiteral("7/1/20266"));
         key(Qt::Key_Return);
-        QCOMPARE(TestEnv::prompter().lastMessage(),
-                 QStringLiteral("The Date format is not compatible with your system setup. Please try entering another date."));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The year 20266 is out of range."));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dateField()));
         QCOMPARE(w->dateField()->selectedText(), QStringLiteral("7/1/20266"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
@@ -668,8 +667,10 @@ private slots:
             << "Rent" << "Rent" << "1" << "7/1/2026" << "1" << itself << "";
         QTest::newRow("incompatible") << "Sales" << "Rent" << "1" << "7/1/2026" << "1" << incompatible << "";
         QTest::newRow("no date") << "Checking" << "Rent" << "1" << "soon" << "1" << badDate << "dateField";
-        QTest::newRow("five-digit year") << "Checking" << "Rent" << "1" << "7/1/20261" << "1" << badDate
-                                         << "dateField";
+        QTest::newRow("five-digit year") << "Checking" << "Rent" << "1" << "7/1/20261" << "1"
+                                         << "The year 20261 is out of range." << "dateField";
+        QTest::newRow("year before the first") << "Checking" << "Rent" << "1" << "7/1/1899" << "1"
+                                               << "The year 1899 is out of range." << "dateField";
         QTest::newRow("amount with letters") << "Checking" << "Rent" << "12abc" << "7/1/2026" << "1"
                                              << "The amount \"12abc\" cannot be read." << "amountField";
         QTest::newRow("count empty") << "Checking" << "Rent" << "1" << "7/1/2026" << "" << badCount << "intervalCountField";

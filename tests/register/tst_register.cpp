@@ -21,6 +21,7 @@
 #include <QRandomGenerator>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include "model/AccountInfo.h"
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -1515,6 +1516,118 @@ private slots:
         press(Qt::Key_Delete);
         QCOMPARE(stored("ID", id), QVariant());
         QCOMPARE(rowOf(id), -1);
+    }
+
+    // An edit begun from the keyboard, as a table: the key, the state the register is in,
+    // the cell the key opens (-1: none), what is typed next and what Return then stores.
+    void keysBeginAnEdit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("edited");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("value");
+        const QString escaped = QStringLiteral("after Escape in the payment");
+        const QString below = QStringLiteral("after a click below the rows");
+        QTest::newRow("F2") << int(Qt::Key_F2) << escaped << int(Amount5) << "25" << "Amount" << QVariant(25.0);
+        QTest::newRow("Return") << int(Qt::Key_Return) << escaped << int(Amount5) << "25" << "Amount" << QVariant(25.0);
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << escaped << int(Amount5) << "25" << "Amount" << QVariant(25.0);
+        QTest::newRow("typing replaces") << int(Qt::Key_2) << escaped << int(Amount5) << "5" << "Amount" << QVariant(25.0);
+        QTest::newRow("Space") << int(Qt::Key_Space) << escaped << -1 << "" << "Amount" << QVariant(10.0);
+        QTest::newRow("F2 on the number") << int(Qt::Key_F2) << below << int(Number) << "101" << "CheckNumber" << QVariant(101);
+        QTest::newRow("typing on the number") << int(Qt::Key_1) << below << int(Number) << "01" << "CheckNumber" << QVariant(101);
+        QTest::newRow("F2 with no row selected") << int(Qt::Key_F2) << "no row selected" << int(Date) << "" << "Amount"
+                                                 << QVariant(10.0);
+    }
+    void keysBeginAnEdit()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, state);
+        QFETCH(int, edited);
+        QFETCH(QString, typed);
+        QFETCH(QString, column);
+        QFETCH(QVariant, value);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int r = rowOf(id);
+        if (state.startsWith(QLatin1String("after Escape"))) {
+            clickCell(list.get(), r, Amount5);
+            typeText(QStringLiteral("9")); // dropped by the Escape
+            press(Qt::Key_Escape);
+        } else if (state.startsWith(QLatin1String("after a click"))) {
+            clickCell(list.get(), r, Number);
+            const QRect last = list->visualRect(list->model()->index(list->listCount() - 1, Date));
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(last.center().x(), last.bottom() + 30));
+        } else {
+            list->setListIndex(-1);
+            list->setFocus();
+        }
+        QVERIFY(!list->textEditor->isVisible() && !list->comboEditor->isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list.get()));
+        QTest::keyClick(TestEnv::focused(), Qt::Key(key));
+        if (edited < 0) {
+            QVERIFY(!list->textEditor->isVisible());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list.get()));
+        } else {
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+            QCOMPARE(list->currentEditColumn, qint64(edited));
+            const int editedRow = state == QLatin1String("no row selected") ? blankRow() : r;
+            QCOMPARE(list->currentEditRow, qint64(editedRow));
+            if (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter)
+                QCOMPARE(list->textEditor->selectedText(), list->cellText(editedRow, edited)); // typing replaces it
+            else
+                QCOMPARE(list->textEditor->text(), QKeySequence(key).toString()); // the cell replaced by the key
+            if (typed.isEmpty()) {
+                press(Qt::Key_Escape);
+            } else {
+                typeText(typed);
+                press(Qt::Key_Return);
+            }
+        }
+        QTRY_COMPARE(stored(column.toLatin1().constData(), id), value);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 1);
+        // The register keeps the keys for the next edit.
+        QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == list.get());
+    }
+
+    // After Save in the save question (a window over the register meanwhile), the focus comes
+    // back to the register, not to the control after it.
+    void focusBackAfterTheSaveQuestion()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        list->hide();
+        Globals::openAccountInNewWindow(bank);
+        AccountRegisterWindow* win = AccountRegisterWindow::find(bank);
+        QVERIFY(win);
+        RegisterView* reg = win->registerView;
+        QTRY_VERIFY(!reg->IsLoading());
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win));
+        clickCell(reg, reg->model()->rowOfTransaction(id), Amount5);
+        typeText(QStringLiteral("25"));
+        Preferences::confirmSavingChanges = true;
+        TestEnv::prompter().answers = {QStringLiteral("Save")};
+        // The question's window has the keys while the row is saved.
+        QWidget question;
+        question.show();
+        question.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&question));
+        QCOMPARE(win->focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QTest::keyClick(win->focusWidget(), Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
+        QTRY_COMPARE(stored("Amount", id).toDouble(), 25.0);
+        question.hide();
+        win->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
+        win->close();
     }
 
     void doubleClickOpensTransaction()
