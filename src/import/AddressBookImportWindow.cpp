@@ -6,6 +6,7 @@
 #include "controls/RoundedFieldFrame.h"
 #include "controls/RoundedFieldEdit.h"
 #include "controls/AlternatingListBox.h"
+#include "import/AddressBookContactModel.h"
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
 #include "model/Localization.h"
@@ -20,10 +21,11 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
 #include <QStackedWidget>
+#include <QTreeView>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -157,15 +159,22 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
     groupList->setSelectionMode(QAbstractItemView::SingleSelection);
     groupList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    contactList = new AlternatingListBox(page1);
+    // A view over the book's contacts: a book may hold 100,000s of them, one row each.
+    contactModel = new AddressBookContactModel(this);
+    contactList = new QTreeView(page1);
     contactList->setObjectName(QStringLiteral("contactList"));
-    contactList->setListColumnCount(2);
-    contactList->SetHeadings({QStringLiteral(" "), QStringLiteral("People")});
-    contactList->setGeometry(183, 47, 424, 293);
+    contactList->setModel(contactModel);
+    contactList->setRootIsDecorated(false);
+    contactList->setItemsExpandable(false);
+    contactList->setUniformRowHeights(true);
+    contactList->setAllColumnsShowFocus(true);
     contactList->setSelectionMode(QAbstractItemView::SingleSelection);
+    contactList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    contactList->setGeometry(183, 47, 424, 293);
     contactList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    contactList->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    contactList->header()->resizeSection(0, 20);
+    contactList->header()->setSectionsMovable(false);
+    contactList->header()->setSectionResizeMode(AddressBookContactModel::CheckColumn, QHeaderView::Fixed);
+    contactList->header()->resizeSection(AddressBookContactModel::CheckColumn, 20);
     contactList->header()->setStretchLastSection(true);
 
     searchFrame = new RoundedFieldFrame(page1);
@@ -206,10 +215,6 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
         if (!m_loading)
             loadContacts();
     });
-    connect(contactList, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
-        if (!m_loading)
-            onContactCellChanged(contactList->indexOfTopLevelItem(item), column);
-    });
     connect(searchField, &QLineEdit::textChanged, this, [this] { onSearchChanged(); });
     pages->setCurrentIndex(0);
 }
@@ -246,7 +251,9 @@ void AddressBookImportWindow::onContinueClicked()
         prompter().showMessageBox(L("This file holds no contacts (no vCard cards)."));
         return;
     }
+    contactModel->setBook(nullptr);
     addressBook = std::move(book);
+    contactModel->setBook(&addressBook);
     pages->setCurrentIndex(1);
     loadGroups();
     if (groupList->listCount() > 0 && groupList->listIndex() < 0)
@@ -283,8 +290,6 @@ void AddressBookImportWindow::loadGroups()
 
 void AddressBookImportWindow::loadContacts()
 {
-    m_loading = true;
-    contactList->removeAllRows();
     QVector<int> chosen;
     const int selected = groupList->listIndex();
     if (selected >= 0) {
@@ -296,38 +301,30 @@ void AddressBookImportWindow::loadContacts()
             }
         }
     }
-    if (chosen.isEmpty())
-        for (int i = 0; i < addressBook.contacts.size(); ++i)
-            chosen.append(i);
     const QString search = searchField->text();
-    for (int i : std::as_const(chosen)) {
-        const AddressBookContact& c = addressBook.contacts.at(i);
-        const QString name = displayName(addressBook, c);
-        if (!search.isEmpty() && !name.contains(search, Qt::CaseInsensitive))
-            continue;
-        const QString id = addressBook.text(c.uniqueID);
-        const int row = contactList->addRow(QStringList{QString(), name});
-        QTreeWidgetItem* item = contactList->Row(row);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(0, m_checked.contains(id) ? Qt::Checked : Qt::Unchecked);
-        contactList->setCellTag(row, 1, id);
+    const bool all = chosen.isEmpty();
+    const int count = all ? int(addressBook.contacts.size()) : int(chosen.size());
+    QVector<int> shown;
+    if (search.isEmpty() && all) {
+        shown.resize(count);
+        std::iota(shown.begin(), shown.end(), 0);
+    } else {
+        for (int n = 0; n < count; ++n) {
+            const int i = all ? n : chosen.at(n);
+            if (search.isEmpty() ||
+                displayName(addressBook, addressBook.contacts.at(i)).contains(search, Qt::CaseInsensitive))
+                shown.append(i);
+        }
     }
-    m_loading = false;
+    contactModel->showContacts(std::move(shown));
 }
 
-void AddressBookImportWindow::onContactCellChanged(int row, int column)
+QStringList AddressBookImportWindow::selectedCardIDs() const
 {
-    if (row < 0 || row >= contactList->listCount() || column != 0)
-        return;
-    const QString id = contactList->cellTag(row, 1).toString();
-    if (contactList->Row(row)->checkState(0) == Qt::Checked) {
-        if (!m_checked.contains(id)) {
-            m_checked.insert(id);
-            selectedCardIDs.append(id);
-        }
-    } else if (m_checked.remove(id)) {
-        selectedCardIDs.removeAll(id);
-    }
+    QStringList ids;
+    for (int i : contactModel->checkedInOrder())
+        ids.append(addressBook.text(addressBook.contacts.at(i).uniqueID));
+    return ids;
 }
 
 void AddressBookImportWindow::onSearchChanged()
@@ -340,8 +337,7 @@ void AddressBookImportWindow::onClearSearchPressed() { searchField->clear(); }
 
 void AddressBookImportWindow::onDeselectAllClicked()
 {
-    selectedCardIDs.clear();
-    m_checked.clear();
+    contactModel->uncheckAll();
     m_loading = true;
     if (groupList->listCount() > 0)
         groupList->setListIndex(0);
@@ -351,23 +347,11 @@ void AddressBookImportWindow::onDeselectAllClicked()
     loadContacts(); // also when neither the group nor the search changed
 }
 
-void AddressBookImportWindow::onSelectAllClicked()
-{
-    m_loading = true;
-    for (int row = 0; row < contactList->listCount(); ++row) {
-        contactList->Row(row)->setCheckState(0, Qt::Checked);
-        const QString id = contactList->cellTag(row, 1).toString();
-        if (!m_checked.contains(id)) {
-            m_checked.insert(id);
-            selectedCardIDs.append(id);
-        }
-    }
-    m_loading = false;
-}
+void AddressBookImportWindow::onSelectAllClicked() { contactModel->checkShown(); }
 
 void AddressBookImportWindow::onImportClicked()
 {
-    if (selectedCardIDs.isEmpty()) {
+    if (contactModel->checkedInOrder().isEmpty()) {
         prompter().showMessageBox(L("No people were selected to import!"), QString(), this);
         return;
     }
@@ -376,7 +360,7 @@ void AddressBookImportWindow::onImportClicked()
     plan.texts = addressBook.texts;
     plan.addressBook = &addressBook.contacts;
     for (int i = 0; i < addressBook.contacts.size(); ++i)
-        if (m_checked.contains(addressBook.text(addressBook.contacts.at(i).uniqueID)))
+        if (contactModel->isChecked(i))
             plan.contacts.append(i);
     ImportFilePost::Outcome out;
     if (!ImportFileWindows::writeWithProgress(std::move(plan), out))

@@ -3,7 +3,6 @@
 #include "import/ImportVCard.h"
 
 #include <QString>
-#include <QSet>
 #include <QStringList>
 
 class QLabel;
@@ -12,6 +11,8 @@ class QStackedWidget;
 class LocalizedRadioButton;
 class LocalizedStaticText;
 class AlternatingListBox;
+class AddressBookContactModel;
+class QTreeView;
 class RoundedFieldFrame;
 class RoundedFieldEdit;
 
@@ -26,7 +27,6 @@ public:
     ~AddressBookImportWindow() override;
 
     bool isFromCompanySetup = false;
-    QStringList selectedCardIDs;   // identifiers of the checked contacts, in the order checked
     qint64 personType = 1;         // 0 vendor, 1 employee, 2 customer, 3 other
     AddressBook addressBook;       // the address book read on Continue
 
@@ -42,7 +42,8 @@ public:
     QPushButton* importButton = nullptr;
     QPushButton* contactsCancelButton = nullptr; // on the contacts page
     AlternatingListBox* groupList = nullptr;
-    AlternatingListBox* contactList = nullptr;
+    QTreeView* contactList = nullptr;          // over contactModel
+    AddressBookContactModel* contactModel = nullptr;
     RoundedFieldFrame* searchFrame = nullptr;
     RoundedFieldEdit* searchField = nullptr;
     QWidget* clearSearchButton = nullptr; // clears the search
@@ -57,11 +58,12 @@ public:
     void onDeselectAllClicked();
     // Select All: checks every person the list shows (the chosen group, the search).
     void onSelectAllClicked();
-    void onContactCellChanged(int row, int column);
     void onSearchChanged();
     void onClearSearchPressed();
     void loadGroups();
     void loadContacts();
+    // The identifiers of the checked contacts, in the order checked.
+    QStringList selectedCardIDs() const;
     // The name a contact of the book is listed under.
     static QString displayName(const AddressBook& book, const AddressBookContact& c);
 
@@ -70,6 +72,5 @@ protected:
 
 private:
     explicit AddressBookImportWindow(QWidget* parent = nullptr);
-    QSet<QString> m_checked; // selectedCardIDs, for looking up (a book may hold 100,000s of cards)
     bool m_loading = false;
 };

@@ -32,10 +32,23 @@
 #include <QSemaphore>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QTreeView>
 #include <atomic>
 #include <malloc.h>
 
 namespace {
+
+// The check mark of a row of the address-book contacts list, as its view shows it.
+Qt::CheckState contactCheck(QTreeView* list, int row)
+{
+    return list->model()->index(row, 0).data(Qt::CheckStateRole).value<Qt::CheckState>();
+}
+
+// Checks a row of the contacts list as the view's check box does.
+bool checkContact(QTreeView* list, int row)
+{
+    return list->model()->setData(list->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole);
+}
 
 // A register view that counts the reloads a recalculation asks for.
 class CountingView : public Globals::RegisterObserver {
@@ -1128,7 +1141,7 @@ private slots:
         QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
         TestEnv::prompter().files = QStringList{fixture("uri-phone.vcf")};
         w->onContinueClicked();
-        QCOMPARE(w->contactList->listCount(), 1);
+        QCOMPARE(w->contactList->model()->rowCount(), 1);
         w->onSelectAllClicked();
         w->onImportClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("1 person imported, 0 updated"));
@@ -1251,8 +1264,8 @@ private slots:
         QCOMPARE(w->groupList->listCount(), 3);
         QCOMPARE(w->groupList->cellText(1, 0), QStringLiteral("Work"));
         QCOMPARE(w->groupList->cellText(2, 0), QStringLiteral("Friends"));
-        QCOMPARE(w->contactList->listCount(), 3);
-        QCOMPARE(w->contactList->cellText(1, 1), QStringLiteral("only@example.com"));
+        QCOMPARE(w->contactList->model()->rowCount(), 3);
+        QCOMPARE(w->contactList->model()->index(1, 1).data().toString(), QStringLiteral("only@example.com"));
 
         // Nothing checked yet.
         QTest::mouseClick(w->importButton, Qt::LeftButton);
@@ -1260,29 +1273,29 @@ private slots:
 
         // Checked in the group "Friends", still checked under "All" and after a search.
         w->groupList->setListIndex(2);
-        QCOMPARE(w->contactList->listCount(), 1);
-        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        QCOMPARE(w->contactList->model()->rowCount(), 1);
+        QVERIFY(checkContact(w->contactList, 0));
         w->groupList->setListIndex(0);
-        QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Checked);
+        QCOMPARE(contactCheck(w->contactList, 0), Qt::Checked);
         QTest::keyClicks(w->searchField, "ONLY");
-        QCOMPARE(w->contactList->listCount(), 1);
+        QCOMPARE(w->contactList->model()->rowCount(), 1);
         QVERIFY(w->clearSearchButton->isVisible() || !w->isVisible());
-        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
+        QVERIFY(checkContact(w->contactList, 0));
         w->onClearSearchPressed();
-        QCOMPARE(w->contactList->listCount(), 3);
-        QCOMPARE(w->selectedCardIDs, (QStringList{"card-1", "card-2"}));
+        QCOMPARE(w->contactList->model()->rowCount(), 3);
+        QCOMPARE(w->selectedCardIDs(), (QStringList{"card-1", "card-2"}));
         w->onDeselectAllClicked();
-        QVERIFY(w->selectedCardIDs.isEmpty());
-        QCOMPARE(w->contactList->Row(0)->checkState(0), Qt::Unchecked);
+        QVERIFY(w->selectedCardIDs().isEmpty());
+        QCOMPARE(contactCheck(w->contactList, 0), Qt::Unchecked);
         // Select All checks the people shown: of the group chosen, then of all.
         w->groupList->setListIndex(2);
         QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
-        QCOMPARE(w->selectedCardIDs, QStringList{"card-1"});
+        QCOMPARE(w->selectedCardIDs(), QStringList{"card-1"});
         w->groupList->setListIndex(0);
         QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
-        QCOMPARE(w->selectedCardIDs.size(), 3);
+        QCOMPARE(w->selectedCardIDs().size(), 3);
         for (int i = 0; i < 3; ++i)
-            QCOMPARE(w->contactList->Row(i)->checkState(0), Qt::Checked);
+            QCOMPARE(contactCheck(w->contactList, i), Qt::Checked);
 
         QTest::mouseClick(w->importButton, Qt::LeftButton);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("3 people imported, 0 updated"));
@@ -1303,11 +1316,55 @@ private slots:
         QVERIFY(w && !w->isFromCompanySetup);
         TestEnv::prompter().files = QStringList{path};
         w->onContinueClicked();
-        w->contactList->Row(0)->setCheckState(0, Qt::Checked);
-        w->contactList->Row(2)->setCheckState(0, Qt::Checked);
+        QVERIFY(checkContact(w->contactList, 0));
+        QVERIFY(checkContact(w->contactList, 2));
         w->onImportClicked();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("0 people imported, 2 updated"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 3);
+    }
+
+    // The contacts list as a user works it: a click on a row's check box checks that contact and
+    // a second click unchecks it; Select All checks only the rows a search leaves, and a check
+    // mark taken off one of them keeps it out of the import.
+    void addressBookCheckMarksByClick()
+    {
+        QByteArray vcf;
+        for (int i = 1; i <= 4; ++i)
+            vcf += "BEGIN:VCARD\nVERSION:3.0\nUID:c" + QByteArray::number(i) + "\nN:" +
+                   (i % 2 ? "Odd" : "Even") + QByteArray::number(i) + ";Pat;;;\nEND:VCARD\n";
+        AppCommands::hooks().showAddressBookImport(false);
+        QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        TestEnv::prompter().files = QStringList{writeFile(".vcf", vcf)};
+        QTest::mouseClick(w->continueButton, Qt::LeftButton);
+        QCOMPARE(w->contactList->model()->rowCount(), 4);
+        QCOMPARE(w->contactList->model()->index(2, 1).data().toString(), QStringLiteral("Pat Odd3"));
+        const auto clickCheck = [&](int row) {
+            const QRect cell = w->contactList->visualRect(w->contactList->model()->index(row, 0));
+            QTest::mouseClick(w->contactList->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        clickCheck(1);
+        QCOMPARE(contactCheck(w->contactList, 1), Qt::Checked);
+        QCOMPARE(contactCheck(w->contactList, 0), Qt::Unchecked);
+        QCOMPARE(w->selectedCardIDs(), QStringList{"c2"});
+        clickCheck(1);
+        QCOMPARE(contactCheck(w->contactList, 1), Qt::Unchecked);
+        QVERIFY(w->selectedCardIDs().isEmpty());
+
+        QTest::keyClicks(w->searchField, "odd");
+        QCOMPARE(w->contactList->model()->rowCount(), 2);
+        QTest::mouseClick(w->selectAllButton, Qt::LeftButton);
+        QCOMPARE(w->selectedCardIDs(), (QStringList{"c1", "c3"}));
+        clickCheck(0);
+        w->onClearSearchPressed();
+        QCOMPARE(w->contactList->model()->rowCount(), 4);
+        for (int row = 0; row < 4; ++row)
+            QCOMPARE(contactCheck(w->contactList, row), row == 2 ? Qt::Checked : Qt::Unchecked);
+        QTest::mouseClick(w->importButton, Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("1 person imported, 0 updated"));
+        QTRY_VERIFY(!w);
+        QCOMPARE(Fixture::value("SELECT AddressBookID FROM People").toString(), QStringLiteral("c3"));
     }
 
     void addressBookRefusals()
