@@ -50,6 +50,7 @@ constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the 
 constexpr int kSliceRows = 100;                 // rows per hand-over from the loader
 constexpr int kMarkSlice = 500;                 // check cells set per turn after check-all
 constexpr int kPlaceRows = 500;                 // rows placed in the list at a time once all are made
+constexpr int kGatherRows = 200;               // rows looked at between two clock reads on OK
 constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
 constexpr double kLargestCheckNumber = 9.2e18;  // beyond 64 bits
 
@@ -874,39 +875,78 @@ bool PayBillsWindow::save()
     }
     if (!checkAccount())
         return false;
-    const qint64 paymentAccount = accountCombo->itemData(accountCombo->currentIndex()).toLongLong();
-    QVector<OpenItems::PayItem> items;
-    QVector<int> rows;
-    for (int i = 0; i < itemList->listCount(); ++i) {
-        const int index = rowIndexOf(itemList->Row(i));
-        if (index < 0 || !m_rows.at(index).checked)
-            continue;
-        const Row& r = m_rows.at(index);
-        OpenItems::PayItem p;
-        p.id = r.item.id;
-        p.listedOther = r.item.otherAccount;
-        if (r.amountEdited)
-            p.amount = r.amount;
-        if (r.dateEdited) {
-            p.date = r.editedDate;
-            p.fiscalYear = FiscalYearSplit::fiscalYearForDate(r.editedDate);
+    m_gathering = PayGathering{};
+    m_gathering.active = true;
+    m_gathering.paymentAccount = accountCombo->itemData(accountCombo->currentIndex()).toLongLong();
+    m_gathering.method = methodCombo->currentText();
+    // Marks, cells and choices stay as they are while the checked rows are gathered.
+    setBusy(true);
+    return gatherAndPay();
+}
+
+bool PayBillsWindow::gatherPayItems()
+{
+    // Tens of thousands of checked rows are gathered a timed part at a time, so the window
+    // keeps painting while OK takes them; a short list is gathered at once.
+    QElapsedTimer budget;
+    budget.start();
+    PayGathering& g = m_gathering;
+    const int count = itemList->listCount();
+    while (g.next < count) {
+        const int end = std::min(count, g.next + kGatherRows);
+        for (; g.next < end; ++g.next) {
+            const int index = rowIndexOf(itemList->Row(g.next));
+            if (index < 0 || !m_rows.at(index).checked)
+                continue;
+            const Row& r = m_rows.at(index);
+            OpenItems::PayItem p;
+            p.id = r.item.id;
+            p.listedOther = r.item.otherAccount;
+            if (r.amountEdited)
+                p.amount = r.amount;
+            if (r.dateEdited) {
+                p.date = r.editedDate;
+                p.fiscalYear = FiscalYearSplit::fiscalYearForDate(r.editedDate);
+            }
+            p.checkNumber = r.checkNumber;
+            p.memo = r.memo;
+            g.items.append(std::move(p));
+            g.rows.append(index);
         }
-        p.checkNumber = r.checkNumber;
-        p.memo = r.memo;
-        items.append(std::move(p));
-        rows.append(index);
+        if (budget.elapsed() >= BackgroundJobCore::SliceMs)
+            break;
     }
-    if (items.isEmpty()) {
+    return g.next >= count;
+}
+
+bool PayBillsWindow::gatherAndPay()
+{
+    if (!gatherPayItems()) {
+        BackgroundJobCore::afterWaitingEvents(this, [this] {
+            if (m_gathering.active)
+                gatherAndPay();
+        });
+        return true;
+    }
+    PayGathering g = std::move(m_gathering);
+    m_gathering = PayGathering{};
+    // Nothing paid: the window answers again and says so to whoever waits on the payment.
+    const auto givenUp = [this] {
+        setBusy(false);
+        emit payFinished(false);
+    };
+    if (g.items.isEmpty()) {
+        givenUp();
         close();
         return true;
     }
     // Paying more or less than an item's open amount is asked first, naming both figures: a
     // smaller payment settles the item, and what remains is no longer open.
     QVector<Globals::DatedRow> datedRows;
-    datedRows.reserve(rows.size());
-    for (int index : std::as_const(rows)) {
+    datedRows.reserve(g.rows.size());
+    for (int index : std::as_const(g.rows)) {
         const Row& r = m_rows.at(index);
-        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item.day, paymentAccount,
+        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item.day, g.paymentAccount,
                           r.dateEdited ? r.item.otherAccount : 0});
         const double open = ValueText::roundHalfAway(r.item.shownAmount, 2);
         const double paid = ValueText::roundHalfAway(r.amount, 2);
@@ -924,20 +964,23 @@ bool PayBillsWindow::save()
                                                                   : " is smaller than the open amount of ")
                 + moneyText(open) + QStringLiteral("."),
             explanation, {go, L("Cancel")}, 1, Prompter::Icon::Caution, this);
-        if (answer != go)
+        if (answer != go) {
+            givenUp();
             return false;
+        }
     }
     // A payment dated before the paying account's start date would not count in its balance.
-    if (!Globals::confirmRowsBeforeStart(datedRows, this))
+    if (!Globals::confirmRowsBeforeStart(datedRows, this)) {
+        givenUp();
         return false;
+    }
     const qint64 kind = itemKind;
-    const QString method = methodCombo->currentText();
-    m_payingRows = rows;
-    setBusy(true);
-    progressBar->setRange(0, int(items.size()));
+    m_payingRows = g.rows;
+    progressBar->setRange(0, int(g.items.size()));
     progressBar->setValue(0);
     progressBar->setVisible(true);
-    m_pay.start([kind, paymentAccount, method, items](JobRun<PayBillsPayStep>& run) {
+    m_pay.start([kind, paymentAccount = g.paymentAccount, method = g.method,
+                 items = std::move(g.items)](JobRun<PayBillsPayStep>& run) {
         PayBillsPayStep end;
         end.finished = true;
         end.ok = Db::runWrite(

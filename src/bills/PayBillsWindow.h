@@ -92,7 +92,8 @@ public:
 signals:
     // The list is complete (every slice handed over).
     void listReady();
-    // A payment ended: committed (true) or rolled back (false).
+    // A payment ended: committed (true), or not (false: rolled back, nothing checked, or not
+    // confirmed at the question on a larger amount).
     void payFinished(bool committed);
 
 protected:
@@ -122,6 +123,18 @@ private:
     int rowIndexOf(const QTreeWidgetItem* item) const;
     void setMark(Row& row, bool checked);
     void applyMarksInSlices(int from);
+    // OK: the checked rows in list order, gathered a timed part at a time; then the question
+    // on larger amounts and the group of writes on a worker.
+    struct PayGathering {
+        bool active = false;
+        qint64 paymentAccount = 0;
+        QString method;
+        int next = 0; // the list row looked at next
+        QVector<OpenItems::PayItem> items;
+        QVector<int> rows;
+    };
+    bool gatherPayItems();
+    bool gatherAndPay();
     void finishPayment(PayBillsPayStep& step);
     void setBusy(bool busy);
     // Keys of the list and its cell editor: F2, Return or typing open the editor of the
@@ -149,6 +162,7 @@ private:
     qint64 m_lastAccountIndex = -1;
     quint64 m_markGeneration = 0;
     QVector<int> m_payingRows; // the rows being paid, in the order handed over
+    PayGathering m_gathering;
     BackgroundJob<PayBillsLoadSlice> m_load{this};
     BackgroundJob<PayBillsPayStep> m_pay{this};
 };

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -1035,6 +1036,44 @@ private slots:
         w->onOkClicked();
         QVERIFY(done.wait(10000));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 50);
+    }
+
+    // OK on a long list gathers the checked rows a part per turn of the event loop: the window
+    // stays busy meanwhile, asks about a larger amount only once all are in (Cancel gives the
+    // window back with nothing written), and then pays every row.
+    void okGathersALongListInParts()
+    {
+        const qint64 first = bill(ap, rent, 2, QStringLiteral("2026-01-04 00:00:00"));
+        for (int i = 0; i < 449; ++i)
+            bill(ap, rent, 1, QStringLiteral("2026-01-05 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        QPointer<PayBillsWindow> guard(w);
+        QCOMPARE(w->itemList->listCount(), 450);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        w->selectAllCheckBox->setChecked(true);
+        w->onSelectAllClicked();
+        typeIntoCell(w, rowOf(w, first), 6, QStringLiteral("3"));
+        auto& p = TestEnv::prompter();
+        const int asked = p.asked.size();
+        const int saved = BackgroundJobCore::SliceMs;
+        BackgroundJobCore::SliceMs = 0; // one part per turn
+        const auto restore = qScopeGuard([saved] { BackgroundJobCore::SliceMs = saved; });
+        p.answers = QStringList{QStringLiteral("Cancel")};
+        QSignalSpy done(w, &PayBillsWindow::payFinished);
+        w->onOkClicked();
+        QVERIFY(w->isPaying());
+        QVERIFY(!w->okButton->isEnabled());
+        QCOMPARE(p.asked.size(), asked);
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.first().first().toBool(), false);
+        QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 3.00 is larger than the open amount of 2.00."));
+        QVERIFY(guard && guard->isVisible() && !w->isPaying() && w->okButton->isEnabled());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 0);
+
+        p.answers = QStringList{QStringLiteral("Pay")};
+        QVERIFY(payAndWait(w));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 450);
+        QCOMPARE(Fixture::transactionColumn(first, "Amount").toDouble(), 3.0);
     }
 };
 
