@@ -610,7 +610,7 @@ void CompanySettingsWindow::loadSettings()
     enableSyncOptions();
 
     // The default accounts of the sync.
-    auto fillAccounts = [this](QComboBox* popup, int type, const char* setting) {
+    auto fillAccounts = [](QComboBox* popup, int type, const char* setting) {
         const qint64 stored =
             wholeNumber(Globals::readCompanySetting(QString::fromLatin1(setting), QStringLiteral("number"), 10));
         popup->clear();

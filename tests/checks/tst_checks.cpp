@@ -852,7 +852,7 @@ private slots:
             else if (how == 1)
             {
                 // the dialog may not have the focus yet when a loaded machine shows it
-                QTest::qWaitForWindowActive(w);
+                (void)QTest::qWaitForWindowActive(w);
                 QWidget* focused = QApplication::focusWidget();
                 QTest::keyClick(focused ? focused : static_cast<QWidget*>(w), Qt::Key_Escape);
             }
