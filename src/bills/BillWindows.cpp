@@ -63,14 +63,13 @@ bool accountsPayableGate()
 {
     if (Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool())
         return true;
-    Prompter::Request r;
-    r.message = L("This company has Accounts Receivable/Payable turned off!");
-    r.explanation = L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK "
-                      "to edit your company's settings for AR/AP.");
-    r.buttons = QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")};
-    r.defaultIndex = 0;
-    r.cancelIndex = 1;
-    if (prompter().ask(r) == QLatin1String("OK") && AppCommands::hooks().showCompanySettings)
+    const QString ok = QStringLiteral("OK");
+    const QString answer = prompter().askButtons(
+        L("This company has Accounts Receivable/Payable turned off!"),
+        L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to edit "
+          "your company's settings for AR/AP."),
+        {ok, QStringLiteral("Cancel")}, 1, Prompter::Icon::Caution);
+    if (answer == ok && AppCommands::hooks().showCompanySettings)
         AppCommands::hooks().showCompanySettings();
     return false;
 }

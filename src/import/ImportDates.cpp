@@ -255,6 +255,9 @@ bool askOrder(const Guess& guess, Order& chosen)
     QVector<Order> offered = guess.readable;
     if (offered.isEmpty())
         offered = {Order::MonthDayYear, Order::DayMonthYear, Order::YearMonthDay};
+    // The guessed order comes first, as the one proposed.
+    if (const qsizetype at = offered.indexOf(guess.order); at > 0)
+        offered.move(at, 0);
     QStringList lines;
     for (const QString& t : guess.ambiguous) {
         QStringList readings;
@@ -273,7 +276,9 @@ bool askOrder(const Guess& guess, Order& chosen)
     for (const Order o : std::as_const(offered))
         r.buttons << orderName(o);
     r.buttons << L("Cancel");
-    r.defaultIndex = std::max<int>(0, int(offered.indexOf(guess.order)));
+    // Every order goes on to write the file's rows: Return and Escape import nothing, so
+    // that no date is stored in an order the user did not pick.
+    r.defaultIndex = int(offered.size());
     r.cancelIndex = int(offered.size());
     r.icon = Prompter::Icon::Question;
     const QString answer = prompter().ask(r);

@@ -62,7 +62,7 @@ bool orderFromName(const QString& name, Order& order);
 
 // The choice of the order of an ambiguous file through the Prompter: only the orders in which
 // every date of the file reads, the dates that differ shown as each of them would store
-// them, the guessed order the default button. False when the user cancelled.
+// them, the guessed order first and Cancel the default button. False when the user cancelled.
 bool askOrder(const Guess& guess, Order& chosen);
 
 } // namespace ImportDates

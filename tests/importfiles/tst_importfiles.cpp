@@ -707,7 +707,7 @@ private slots:
         QCOMPARE(q.message, QStringLiteral("In which order does this file write its dates?"));
         QVERIFY2(q.explanation.contains(QStringLiteral("March 4, 2025")) && q.explanation.contains(QStringLiteral("April 3, 2025")),
                  qPrintable(q.explanation));
-        QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Month/Day/Year")); // the user's own order
+        QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Cancel")); // Return imports nothing
         // Only the orders in which every date reads: "03/04/2025" has no year-month-day reading.
         QCOMPARE(q.buttons, (QStringList{"Month/Day/Year", "Day/Month/Year", "Cancel"}));
         QCOMPARE(q.buttons.value(q.cancelIndex), QStringLiteral("Cancel"));

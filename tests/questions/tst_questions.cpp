@@ -5,24 +5,44 @@
 #include "app/App.h"
 #include "bills/BillWindow.h"
 #include "bills/BillWindows.h"
+#include "bills/PayBillsWindow.h"
+#include "controls/LocalizedPushButton.h"
 #include "controls/MoneyField.h"
 #include "controls/SelectAllEditField.h"
+#include "controls/TypeAheadComboBox.h"
 #include "company/CompanySettingsWindow.h"
 #include "company/CompanySettingsWindows.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedPopupMenu.h"
+#include "entry/SplitLineList.h"
 #include "entry/TransactionWindow.h"
+#include "app/FileSafety.h"
+#include "accounts/HistoricalDataWindow.h"
+#include "import/DelimitedImportWindow.h"
 #include "import/ImportFilePost.h"
+#include "import/PastedImportWindows.h"
+#include "import/PayPalImportWindow.h"
+#include "mainwindow/PeoplePane.h"
+#include "import/ImportDates.h"
 #include "model/ConfirmStartDate.h"
+#include "model/CurrencyRates.h"
 #include "model/Globals.h"
 #include "prefs/Preferences.h"
+#include "recurring/RecurringItemWindow.h"
+#include "register/RegisterRows.h"
+#include "register/RegisterView.h"
 #include "recurring/RecurringScan.h"
 #include "recurring/RecurringWindows.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
+#include <QSignalSpy>
 #include <QTextEdit>
 #include <functional>
 #include <stdexcept>
@@ -34,17 +54,98 @@ namespace {
 QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
 
 // The company every question is asked over: a bank account starting on 3/1/2026 with a row
-// and a check, an expense account, payables and receivables, a recurring item.
+// and a check, an expense account, payables with a bill of 100.00, receivables, a recurring
+// item.
 struct Company {
-    qint64 bank = 0, rent = 0, row = 0, item = 0;
+    qint64 bank = 0, rent = 0, payable = 0, bill = 0, row = 0, item = 0;
 };
 Company g_company;
 
+// Saves the blank row of the bank's register with the payee and account typed, as the user
+// leaving the row would (the register asks before saving when confirmSavingChanges is on).
+void saveRegisterRow(const QString& payee, const QString& account, qint64 accountID, bool confirm)
+{
+    const bool confirmed = Preferences::confirmSavingChanges;
+    Preferences::confirmSavingChanges = confirm;
+    RegisterView list;
+    list.resize(900, 500);
+    list.show();
+    QSignalSpy balances(&list, &RegisterView::balancesShown);
+    list.setUpForAccount(g_company.bank);
+    list.loadAccount(g_company.bank, true, false);
+    QVERIFY(balances.wait(5000));
+    const int row = list.model()->rowOfTransaction(-1);
+    auto edit = [&](int column, const QString& text, qint64 id) {
+        list.setListIndex(row);
+        list.openCellEditor(list.transactionIDAt(row), row, column, false);
+        list.takeEditorText(text, id);
+    };
+    edit(RegisterColumns::Amount5, QStringLiteral("5"), -1);
+    if (!payee.isEmpty())
+        edit(RegisterColumns::Payee, payee, -1);
+    edit(RegisterColumns::Account, account, accountID);
+    list.saveRow(true, true);
+    Preferences::confirmSavingChanges = confirmed;
+}
+
+// Pays a bill of 100.00 from the bank with the amount typed into its Amount cell, as a user
+// does in the pay window.
+void payBill(const QString& typed)
+{
+    const qint64 bill = g_company.bill;
+    Globals::openPayBillsWindow(6);
+    PayBillsWindow* w = PayBillsWindow::current();
+    QVERIFY(w);
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY(!w->isLoading());
+    int r = -1;
+    for (int i = 0; i < w->itemList->listCount(); ++i)
+        if (w->itemList->cellTag(i, 0).toLongLong() == bill)
+            r = i;
+    QVERIFY(r >= 0);
+    w->itemList->Row(r)->setCheckState(0, Qt::Checked);
+    w->accountCombo->setCurrentIndex(w->accountCombo->findText(QStringLiteral("Checking")));
+    QVERIFY(w->onItemCellClicked(r, 6, 2, 2));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+    QTest::qWait(0);
+    QTest::mouseClick(w->okButton, Qt::LeftButton);
+    delete w;
+}
+
+// Saves a new transaction from the bank to Rent with one text typed by the user: the To
+// account's name, a line's payee or a line's account.
+void saveTransactionTyping(int column, const QString& text)
+{
+    TransactionWindow w;
+    w.loadBlankTransaction(false);
+    w.loadToAccountMenu(g_company.bank);
+    auto type = [&w](int col, const QString& typed, qint64 id) {
+        w.lineList->currentEditRow = 0;
+        w.lineList->currentEditColumn = col;
+        w.lineList->takeEditorText(typed, id);
+    };
+    if (w.lineList->listCount() < 1)
+        w.lineList->addBlankLine(true);
+    type(SplitLineList::ColAccount, QStringLiteral("x"), g_company.rent);
+    w.lineList->setCellText(0, SplitLineList::ColAccount, QStringLiteral("Rent"));
+    type(SplitLineList::ColAmount, QStringLiteral("25"), -1);
+    if (column < 0)
+        w.toAccountCombo->setEditText(text);
+    else
+        type(column, text, -1);
+    w.saveTransaction(false);
+}
+
 } // namespace
 
-// Every question the program asks whose first button stores, pays, deletes, overwrites or
-// moves data: each is asked for real, and its default button (Return) and its Escape button
-// are the safe answer, in the request and in the message box the program shows for it.
+// Every question the program asks, each asked for real: its default button (Return) and its
+// Escape button, in the request and in the message box the program shows for it. Where the
+// first button stores, pays, deletes, overwrites or moves data, both are the safe answer.
 class TestQuestions : public QObject {
     Q_OBJECT
 
@@ -64,9 +165,10 @@ private slots:
         c.bank = Fixture::addAccount(QStringLiteral("Checking"), 0, {{QStringLiteral("StartDate"), at(2026, 3, 1)}});
         c.rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
         Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true);
-        Fixture::addAccount(QStringLiteral("Accounts Payable"), 6);
+        c.payable = Fixture::addAccount(QStringLiteral("Accounts Payable"), 6);
         Fixture::addAccount(QStringLiteral("Accounts Receivable"), 5);
         c.row = Fixture::addTransaction(c.bank, c.rent, 10, at(2026, 3, 5), {{QStringLiteral("CheckNumber"), 101}});
+        c.bill = Fixture::addTransaction(c.payable, c.rent, 100, at(2026, 3, 6));
         c.item = Fixture::insert("RecurringTransactions", {{"AccountFrom", c.bank}, {"AccountTo", c.rent},
                                                            {"Amount", 5.0}, {"LastRecur", at(2026, 3, 1)}});
     }
@@ -84,14 +186,15 @@ private slots:
         QTest::addColumn<std::function<void()>>("ask");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("buttons");
-        QTest::addColumn<QString>("safe"); // the default and the Escape button
+        QTest::addColumn<QString>("safe");   // the default (Return) and the Escape button
+        QTest::addColumn<QString>("escape"); // the Escape button where it differs from the default
 
         const QString cancel = QStringLiteral("Cancel");
         const Company& c = g_company;
         QTest::newRow("row before the start date")
             << std::function<void()>([] { Globals::confirmDateBeforeStart(at(2026, 2, 1), {g_company.bank}, 0, nullptr); })
             << "This transaction is dated before the start date of the account \"Checking\""
-            << QStringList{QStringLiteral("Save"), cancel} << cancel;
+            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
         QTest::newRow("rows before the start date (pay window, recurring Create)")
             << std::function<void()>([] {
                    Globals::confirmRowsBeforeStart({{QDate(2026, 2, 1), g_company.bank, 0},
@@ -99,31 +202,31 @@ private slots:
                                                    nullptr);
                })
             << "2 transactions are dated before the start date of an account."
-            << QStringList{QStringLiteral("Save"), cancel} << cancel;
+            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
         QTest::newRow("check number used")
             << std::function<void()>([] { Globals::confirmCheckNumber(101, g_company.bank, QSet<qint64>{}); })
             << "The check number \"101\" has already been used for this Account."
-            << QStringList{QStringLiteral("OK"), cancel} << cancel;
+            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
         QTest::newRow("delete transaction")
             << std::function<void()>([] { Globals::confirmAndDeleteTransaction(g_company.row); })
             << "Are you sure you want to delete this Transaction?"
-            << QStringList{QStringLiteral("Delete"), cancel} << cancel;
+            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
         QTest::newRow("duplicate transaction")
             << std::function<void()>([] { Globals::confirmAndDuplicateTransaction(g_company.row); })
             << "Are you sure you want to duplicate this Transaction?"
-            << QStringList{QStringLiteral("Duplicate"), cancel} << cancel;
+            << QStringList{QStringLiteral("Duplicate"), cancel} << cancel << QString();
         QTest::newRow("delete account")
             << std::function<void()>([] { Globals::confirmAndDeleteAccount(g_company.rent); })
             << "Are you sure you want to delete this Account"
-            << QStringList{QStringLiteral("Delete"), cancel} << cancel;
+            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
         QTest::newRow("delete recurring item")
             << std::function<void()>([] { Globals::askDeleteRecurringItem(g_company.item); })
             << "Are you sure you want to delete this Recurring Transaction?"
-            << QStringList{QStringLiteral("Delete"), cancel} << cancel;
+            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
         QTest::newRow("set up a missing account")
             << std::function<void()>([] { Bills::askCreateAccount(QStringLiteral("Nowhere"), nullptr); })
             << "The Account named \"Nowhere\" does not exist?"
-            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No");
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
         QTest::newRow("set up a missing person (bill window)")
             << std::function<void()>([] {
                    Globals::openBillWindow(6);
@@ -136,35 +239,36 @@ private slots:
                    delete w;
                })
             << "The Payee named \"Nobody\" does not exist?"
-            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel;
+            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel << QString();
         QTest::newRow("import moves start dates")
             << std::function<void()>([] {
                    ImportFilePost::Plan plan;
-                   ImportFilePost::offerStartDates(plan, {{g_company.bank, QDate(2026, 1, 1)}});
+                   plan.firstDays.insert(g_company.bank, QDate(2026, 1, 1));
+                   ImportFilePost::offerStartDates(plan);
                })
             << "Some imported rows are dated before the start date of their account."
-            << QStringList{QStringLiteral("Move Start Dates"), QStringLiteral("Keep Start Dates"), cancel} << cancel;
+            << QStringList{QStringLiteral("Move Start Dates"), QStringLiteral("Keep Start Dates"), cancel} << cancel << QString();
         QTest::newRow("fiscal year start")
             << std::function<void()>([] {
                    CompanySettingsWindow::openSettingsEditor(0);
                    CompanySettingsWindow::existing()->fiscalYearStartPopup->setCurrentIndex(6);
                })
             << "Are you sure you want to change your Fiscal Year?"
-            << QStringList{QStringLiteral("Save"), cancel} << cancel;
+            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
         QTest::newRow("leave the setup assistant")
             << std::function<void()>([] {
                    CompanySettingsWindow::openSettingsEditor(0);
                    CompanySettingsWindow::existing()->confirmLeavingAssistant();
                })
             << "Are you sure you'd like to exit the setup assistant?"
-            << QStringList{QStringLiteral("Yes"), cancel} << cancel;
+            << QStringList{QStringLiteral("Yes"), cancel} << cancel << QString();
         QTest::newRow("sample data")
             << std::function<void()>([] {
                    CompanySettingsWindow::openSettingsEditor(0);
                    CompanySettingsWindow::existing()->onSampleDataClicked();
                })
             << "Are you sure you'd like to generate sample data?"
-            << QStringList{QStringLiteral("OK"), cancel} << cancel;
+            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
         QTest::newRow("close a transaction with changes")
             << std::function<void()>([] {
                    TransactionWindow w;
@@ -174,14 +278,178 @@ private slots:
                    w.settleUnsavedWork();
                })
             << "Would you like to save the changes to this Transaction?"
-            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel} << cancel;
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel} << cancel << QString();
         QTest::newRow("report an error")
             << std::function<void()>([] {
                    Preferences::showErrorWarnings = true;
                    App().onUnhandledException(std::make_exception_ptr(std::runtime_error("test")));
                })
             << "Quillmark has encountered"
-            << QStringList{QStringLiteral("OK"), cancel, QStringLiteral("Don't Show Errors")} << cancel;
+            << QStringList{QStringLiteral("OK"), cancel, QStringLiteral("Don't Show Errors")} << cancel << QString();
+        QTest::newRow("delete people")
+            << std::function<void()>([] {
+                   AlternatingListBox list;
+                   PeoplePane::deleteSelectedPeople(&list);
+               })
+            << "Are you sure you want to delete the selected Person(s)?"
+            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
+        QTest::newRow("change the historical data type")
+            << std::function<void()>([] {
+                   HistoricalDataWindow* w = HistoricalDataWindow::instance();
+                   w->entryKeys = QStringList{QStringLiteral("1")};
+                   w->entryValues = QVector<double>{5};
+                   w->modePopup()->setCurrentIndex(w->modePopup()->currentIndex() == 0 ? 1 : 0);
+                   delete w;
+               })
+            << "Are you sure you want to change the Historical Data type?"
+            << QStringList{QStringLiteral("Continue"), cancel} << cancel << QString();
+        QTest::newRow("bill window with AR/AP off")
+            << std::function<void()>([] {
+                   Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), false);
+                   Bills::accountsPayableGate();
+               })
+            << "This company has Accounts Receivable/Payable turned off!"
+            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+        QTest::newRow("recurring item first due later")
+            << std::function<void()>([] {
+                   Globals::editRecurringTransaction(QVariant(qlonglong(-1)));
+                   RecurringItemWindow* w = nullptr;
+                   for (QWidget* top : QApplication::topLevelWidgets())
+                       if (auto* e = qobject_cast<RecurringItemWindow*>(top); e && e->itemID == -1)
+                           w = e;
+                   QVERIFY(w);
+                   w->fromAccountCombo()->setCurrentIndex(w->fromAccountCombo()->findText(QStringLiteral("Checking")));
+                   w->toAccountCombo()->setCurrentIndex(w->toAccountCombo()->findText(QStringLiteral("Rent")));
+                   w->amountField()->setText(QStringLiteral("25"));
+                   w->dateField()->setText(QStringLiteral("3/31/2026"));
+                   w->intervalCountField()->setText(QStringLiteral("1"));
+                   w->intervalUnitPopup()->setListIndex(1);
+                   w->saveItem();
+                   delete w;
+               })
+            << "This item will first fall due on "
+            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
+        QTest::newRow("sync mode with AR/AP off")
+            << std::function<void()>([] {
+                   Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), false);
+                   CompanySettingsWindow::openSettingsEditor(0);
+                   CompanySettingsWindow::existing()->syncModeButton(3)->click();
+               })
+            << "This company has Accounts Receivable/Payable turned off!"
+            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+        QTest::newRow("remove the default currency")
+            << std::function<void()>([] {
+                   CurrencyRates::loadCurrenciesFromCompany();
+                   CompanySettingsWindow::openSettingsEditor(2);
+                   CompanySettingsWindow* w = CompanySettingsWindow::existing();
+                   QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
+                   QTRY_COMPARE(w->currencyList->listCount(), 2);
+                   w->currencyList->setListIndex(0);
+                   QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
+               })
+            << "This currency is still in use. Remove it anyway?"
+            << QStringList{QStringLiteral("Remove"), cancel} << cancel << QString();
+        QTest::newRow("order of an import's dates")
+            << std::function<void()>([] {
+                   ImportDates::Guess guess;
+                   guess.order = ImportDates::Order::DayMonthYear;
+                   guess.ambiguous = {QStringLiteral("03/04/2025")};
+                   guess.readable = {ImportDates::Order::MonthDayYear, ImportDates::Order::DayMonthYear};
+                   ImportDates::Order chosen{};
+                   ImportDates::askOrder(guess, chosen);
+               })
+            << "In which order does this file write its dates?"
+            << QStringList{QStringLiteral("Day/Month/Year"), QStringLiteral("Month/Day/Year"), cancel} << cancel
+            << QString();
+        QTest::newRow("save a register row")
+            << std::function<void()>([] { saveRegisterRow({}, QStringLiteral("Rent"), g_company.rent, true); })
+            << "Would you like to save the changes to this Transaction?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel} << cancel << QString();
+        QTest::newRow("set up a missing person (register)")
+            << std::function<void()>([] { saveRegisterRow(QStringLiteral("Nobody"), QStringLiteral("Rent"), g_company.rent, false); })
+            << "The Payee named \"Nobody\" does not exist?"
+            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel << QString();
+        QTest::newRow("set up a missing account (register)")
+            << std::function<void()>([] { saveRegisterRow({}, QStringLiteral("Nowhere"), -1, false); })
+            << "The Account named \"Nowhere\" does not exist?"
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
+        QTest::newRow("pay more than is open")
+            << std::function<void()>([] { payBill(QStringLiteral("150")); })
+            << "The amount of 150.00 is larger than the open amount of 100.00."
+            << QStringList{QStringLiteral("Pay"), cancel} << cancel << QString();
+        QTest::newRow("pay less than is open")
+            << std::function<void()>([] { payBill(QStringLiteral("40")); })
+            << "The amount of 40.00 is smaller than the open amount of 100.00."
+            << QStringList{QStringLiteral("Pay"), cancel} << cancel << QString();
+        QTest::newRow("set up a missing account (transaction window)")
+            << std::function<void()>([] { saveTransactionTyping(-1, QStringLiteral("Nowhere")); })
+            << "The Account named \"Nowhere\" does not exist?"
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
+        QTest::newRow("set up a missing person (transaction window)")
+            << std::function<void()>([] { saveTransactionTyping(SplitLineList::ColPayee, QStringLiteral("Zed")); })
+            << "The Payee named \"Zed\" does not exist?"
+            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel << QString();
+        QTest::newRow("set up a missing line account (transaction window)")
+            << std::function<void()>([] { saveTransactionTyping(SplitLineList::ColAccount, QStringLiteral("Newacc")); })
+            << "The Account named \"Newacc\" does not exist?"
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
+        QTest::newRow("pasted lines that do not read")
+            << std::function<void()>([] {
+                   PastedImportWindows::askImportAnyway(QStringLiteral("Some lines could not be read."),
+                                                        {QStringLiteral("garbage")},
+                                                        QStringLiteral("They will be left out."), nullptr);
+               })
+            << "Some lines could not be read."
+            << QStringList{cancel, QStringLiteral("Import Anyway")} << cancel << QString();
+        QTest::newRow("PayPal column missing")
+            << std::function<void()>([] {
+                   PayPalImportWindow* w = PayPalImportWindow::instance();
+                   w->askWarning(QStringLiteral("You have no column selected for Payee!"), QString());
+                   delete w;
+               })
+            << "You have no column selected for Payee!"
+            << QStringList{QStringLiteral("Continue"), cancel} << cancel << QString();
+        QTest::newRow("delimited import direction")
+            << std::function<void()>([] {
+                   DelimitedImportWindow* w = DelimitedImportWindow::instance();
+                   DelimitedImport::TransactionOptions options;
+                   options.pickedFrom = g_company.bank;
+                   options.pickedTo = g_company.rent;
+                   w->confirmAccounts(options);
+                   delete w;
+               })
+            << "Please Check confirm your desired Account To and Account From!"
+            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+        // Neither answer of these two risks data; Return keeps the offer of a sound file.
+        QTest::newRow("company file that does not load")
+            << std::function<void()>([] {
+                   const QString company = App().companyFilePath;
+                   const QString bad = TestEnv::newPath();
+                   QFile f(bad);
+                   QVERIFY(f.open(QIODevice::WriteOnly));
+                   f.write(QByteArray("This is plain text, not a company file.\n").repeated(50));
+                   f.close();
+                   QVERIFY(!App().loadCompanyFile(bad, false, false));
+                   App().quitRequested = false; // Escape pressed Quit
+                   QVERIFY(App().loadCompanyFile(company, false, false));
+               })
+            << "Quillmark was unable to load the selected file!"
+            << QStringList{QStringLiteral("Open Another File..."), QStringLiteral("Create New File"),
+                           QStringLiteral("Quit Quillmark")}
+            << QStringLiteral("Open Another File...") << QStringLiteral("Quit Quillmark");
+        QTest::newRow("damaged company file")
+            << std::function<void()>([] {
+                   const QDir folder(Preferences::automaticBackupFolder());
+                   QVERIFY(folder.mkpath(QStringLiteral(".")));
+                   const QString backup = folder.filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
+                   QFile::remove(backup);
+                   QVERIFY(QFile::copy(App().companyFilePath, backup));
+                   FileSafety::showDamageNotice(QStringLiteral("test"));
+                   QFile::remove(backup);
+               })
+            << "The company file is damaged."
+            << QStringList{QStringLiteral("Open Newest Backup"), QStringLiteral("Go On at My Own Risk")}
+            << QStringLiteral("Open Newest Backup") << QStringLiteral("Go On at My Own Risk");
         Q_UNUSED(c);
     }
 
@@ -191,9 +459,18 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QStringList, buttons);
         QFETCH(QString, safe);
+        QFETCH(QString, escape);
+        if (escape.isEmpty())
+            escape = safe;
         ScriptedPrompter& p = TestEnv::prompter();
-        const QString before = Fixture::snapshot({"Accounts", "Transactions", "RecurringTransactions"});
-        p.answers = QStringList{safe}; // Return
+        // What the user stored (the balances the program caches may be filled in meanwhile).
+        const auto stored = [] {
+            return Fixture::snapshot({"Transactions", "RecurringTransactions"})
+                   + Fixture::value("SELECT group_concat(ID || '|' || Name || '|' || IFNULL(StartDate, ''), ';') "
+                                    "FROM Accounts").toString();
+        };
+        const QString before = stored();
+        p.answers = QStringList{escape};
         ask();
         QTRY_VERIFY(!p.asked.isEmpty());
         Prompter::Request asked = p.asked.first();
@@ -201,14 +478,14 @@ private slots:
         QVERIFY2(asked.message.startsWith(message), qPrintable(asked.message));
         QCOMPARE(asked.buttons, buttons);
         QCOMPARE(asked.buttons.value(asked.defaultIndex), safe);
-        QCOMPARE(asked.buttons.value(asked.cancelIndex), safe);
+        QCOMPARE(asked.buttons.value(asked.cancelIndex), escape);
         // The message box shown for the request has the same default and Escape buttons.
         const std::unique_ptr<QMessageBox> box = Prompter::messageBox(asked);
         QVERIFY(box->defaultButton() && box->escapeButton());
         QCOMPARE(box->defaultButton()->text(), safe);
-        QCOMPARE(qobject_cast<QPushButton*>(box->escapeButton())->text(), safe);
-        // Return changed nothing.
-        QCOMPARE(Fixture::snapshot({"Accounts", "Transactions", "RecurringTransactions"}), before);
+        QCOMPARE(qobject_cast<QPushButton*>(box->escapeButton())->text(), escape);
+        // Escape changed nothing.
+        QCOMPARE(stored(), before);
     }
 };
 
