@@ -21,6 +21,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -99,6 +100,8 @@ std::optional<CheckResult> quickCheck(const QString& path, const std::function<b
         return std::nullopt;
     }
     sqlite3_busy_timeout(db, Db::BusyTimeoutMs);
+    Db::beginOwnReader();
+    const auto counted = qScopeGuard([] { Db::endOwnReader(); });
     struct Guard {
         const std::function<bool()>* stop;
         bool yielded = false;
@@ -109,7 +112,7 @@ std::optional<CheckResult> quickCheck(const QString& path, const std::function<b
             auto* g = static_cast<Guard*>(p);
             if ((*g->stop)())
                 return 1;
-            if (Db::WriteGroup::openDepth() > 0) {
+            if (Db::WriteGroup::openDepth() > 0 || Db::ownReaderShouldYield()) {
                 g->yielded = true;
                 return 1;
             }
@@ -146,7 +149,7 @@ std::optional<CheckResult> quickCheck(const QString& path, const std::function<b
         if (!guard.yielded && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             break; // stopped, or a failure that says nothing about the file
         // A write of this program (or another's lock): wait until it is over, then again.
-        while (Db::WriteGroup::openDepth() > 0 && !stop())
+        while ((Db::WriteGroup::openDepth() > 0 || Db::ownReaderShouldYield()) && !stop())
             QThread::msleep(20);
         QThread::msleep(20);
     }

@@ -107,10 +107,26 @@ namespace {
 // waits for another program's lock in a statement: its statement fails at once with
 // SQLITE_BUSY (a write group waits for the lock outside the connection: beginWhenFree). A
 // worker waits at most WorkerBusyWaitMs.
+std::atomic<int> g_ownReaders{0};
+std::atomic<qint64> g_readerYieldAskedAt{std::numeric_limits<qint64>::min() / 2};
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 int busyWait(void*, int count)
 {
-    if (onUserInterfaceThread())
-        return 0;
+    if (onUserInterfaceThread()) {
+        // The program's own reader on a connection of its own (the integrity check) steps
+        // aside when asked, within a few milliseconds; another program is never waited for.
+        if (g_ownReaders.load() == 0 || count >= 25)
+            return 0;
+        g_readerYieldAskedAt = steadyMs();
+        sqlite3_sleep(2);
+        return 1;
+    }
     static constexpr int delays[] = {1, 2, 5, 10, 10, 10, 12}; // WorkerBusyWaitMs in all
     if (count >= int(std::size(delays)))
         return 0;
@@ -202,6 +218,10 @@ void foldedLike(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, differs == 0 ? 1 : 0);
 }
 } // namespace
+
+void beginOwnReader() { ++g_ownReaders; }
+void endOwnReader() { --g_ownReaders; }
+bool ownReaderShouldYield() { return steadyMs() - g_readerYieldAskedAt.load() < 250; }
 
 void setBusyHandling(SQLite::Database& db) { sqlite3_busy_handler(db.getHandle(), &busyWait, nullptr); }
 

@@ -171,6 +171,13 @@ inline constexpr int WorkerBusyWaitMs = 50;
 // Gets a new connection ready for use: the busy handling above, the text functions below, and
 // the change counter of changedElsewhere() started afresh. Call once right after opening.
 void prepareConnection(SQLite::Database& db);
+// Readers of this program that read the file over a connection of their own (the integrity
+// check) count themselves between begin and end. A statement of the user-interface thread that
+// finds the file locked while one is counted asks it to step aside and waits a few milliseconds
+// for it; the reader stops its statement while ownReaderShouldYield() says so.
+void beginOwnReader();
+void endOwnReader();
+bool ownReaderShouldYield();
 // The busy handling alone (prepareConnection does it).
 void setBusyHandling(SQLite::Database& db);
 

@@ -90,6 +90,7 @@ class TestCrashSafety : public QObject {
     static void otherProgramAdds75(const QString& path, qint64 from, qint64 to)
     {
         SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+        other.setBusyTimeout(5000); // waits for the program's brief reads, as the sqlite3 shell does
         other.exec("BEGIN");
         SQLite::Statement ins(other, "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
                                      "FiscalYear, TransactionAttachedTo) VALUES (?, ?, 75, '2026-03-01 12:00:00', 2026, 0)");
@@ -334,6 +335,7 @@ private slots:
         std::atomic<bool> holding{false};
         std::thread other([&] {
             SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+            db.setBusyTimeout(5000); // the other program waits for the program's brief reads
             for (const QString& sql : otherHolds.split(QStringLiteral("; "))) {
                 SQLite::Statement st(db, sql.toStdString());
                 while (st.executeStep()) {
@@ -369,6 +371,7 @@ private slots:
         std::atomic<bool> holding{false}, release{false};
         std::thread other([&] {
             SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+            db.setBusyTimeout(5000); // the other program waits for the program's brief reads
             db.exec("BEGIN EXCLUSIVE");
             db.exec("INSERT INTO People (Type, FirstName) VALUES (0, 'Other')");
             holding = true;

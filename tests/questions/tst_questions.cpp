@@ -418,7 +418,7 @@ private slots:
                    w->confirmAccounts(options);
                    delete w;
                })
-            << "Please Check confirm your desired Account To and Account From!"
+            << "Please confirm your desired Account To and Account From!"
             << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
         // Neither answer of these two risks data; Return keeps the offer of a sound file.
         QTest::newRow("company file that does not load")
