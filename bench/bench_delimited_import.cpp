@@ -40,7 +40,7 @@ public:
     {
         ++asked;
         lastMessage = r.message;
-        return r.buttons.value(r.defaultIndex);
+        return r.buttons.value(0); // the doing answer; the default is the safe one
     }
 };
 

@@ -172,7 +172,8 @@ void memoryPerKind()
 
 constexpr qint64 kWholeFileBytes = qint64(50) << 20;
 
-// Answers every question with its default button and every file chooser with `file`.
+// Answers every question with its first button (the one that goes on; the default is the safe
+// one) and every file chooser with `file`.
 class DefaultPrompter : public Prompter {
 public:
     QString file;
@@ -180,7 +181,7 @@ public:
     QString ask(const Request& r) override
     {
         lastMessage = r.message;
-        return r.buttons.value(r.defaultIndex);
+        return r.buttons.value(0);
     }
     QString openFileName(const QString&, const QString&, const QString&, QWidget*) override { return file; }
 };
