@@ -9,6 +9,12 @@ WorkerThread::WorkerThread(QObject* parent) : QThread(parent) {}
 
 WorkerThread::~WorkerThread() { release(); }
 
+void WorkerThread::start(Priority priority)
+{
+    Db::registerWorker(this);
+    QThread::start(priority);
+}
+
 void WorkerThread::requestStop()
 {
     m_stop.store(true);

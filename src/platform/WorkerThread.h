@@ -17,6 +17,11 @@ public:
 
     quint64 Generation = 0;
 
+    // Starts the run, counted at once as a worker of the shared connection: closing the
+    // connection then waits for it even when its thread has not reached its first statement
+    // yet. (Hides QThread::start, which would count it only at its first statement.)
+    void start(Priority priority = InheritPriority);
+
     // Asks the work to stop; also set by Db::waitForWorkers through requestInterruption().
     void requestStop();
     bool stopRequested() const;

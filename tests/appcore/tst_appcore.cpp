@@ -545,12 +545,7 @@ private slots:
             FiscalYearSplit::selectedFiscalYear = Clock::instance().today().year();
             w->reloadAccountList();
             w->peopleFilterPopup->setCurrentIndex(2);
-            {
-                // The text alone: a search still running while the file is switched can stall
-                // the switch (a deadlock still to mend), which this test does not cover.
-                const QSignalBlocker quiet(w->searchField);
-                w->searchField->setText(QStringLiteral("rent"));
-            }
+            w->searchField->setText(QStringLiteral("rent")); // a search runs while the file is switched
             w->searchResults->addRow(QStringLiteral("a row of the file before"));
         };
         chooseViews();

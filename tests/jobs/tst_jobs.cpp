@@ -217,6 +217,35 @@ private slots:
         QVERIFY(rec.outcomes.isEmpty() || rec.outcomes.first() != BackgroundJobOutcome::Failed);
         QVERIFY(TestEnv::prompter().asked.isEmpty()); // an interruption is no error to show
     }
+
+    // A worker started again after an earlier run, whose thread has not reached its first
+    // statement yet, is waited for too: its statement never outlives the connection.
+    void closingWaitsForAWorkerBeforeItsFirstStatement()
+    {
+        struct LateReader : WorkerThread {
+            std::atomic<bool> read{false};
+            ~LateReader() override { release(); }
+            void restart()
+            {
+                prepareRun();
+                start();
+            }
+            void work() override
+            {
+                QThread::msleep(100); // not at its first statement when the close begins
+                SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Accounts");
+                read = q.executeStep();
+            }
+        } worker;
+        worker.restart();
+        QVERIFY(worker.wait(5000));
+        Db::waitForWorkers(); // the finished run is forgotten here
+        worker.read = false;
+        worker.restart();
+        Db::waitForWorkers();
+        QVERIFY(worker.isFinished());
+        QVERIFY(worker.read.load());
+    }
 };
 
 QM_TEST_MAIN(TestJobs)
