@@ -328,7 +328,7 @@ double convertAmount(double amount, const QString& from, const QString& to, doub
         return amount;
     findSpot(s, s.def); // an empty table gets its built-in row first
     return convert(amount, from, to, itemRate, s.def, s.useItemRates,
-                   [&s](const QString& id) { return rateAt(s, findSpot(s, id)); });
+                   [](const QString& id) { return rateAt(g_state, findSpot(g_state, id)); });
 }
 
 double storedRate(sqlite3_stmt* st, int col)

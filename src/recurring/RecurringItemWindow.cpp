@@ -29,8 +29,6 @@
 
 namespace {
 
-QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
-
 const char* const kNotFound = "This Recurring Transaction could not be found in the database!";
 
 // The largest count taken: far beyond any real interval, small enough that stepping by it

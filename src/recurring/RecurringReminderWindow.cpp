@@ -35,8 +35,6 @@ namespace {
 
 QPointer<RecurringReminderWindow> g_instance;
 
-QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
-
 // Per row, beside the cells: the occurrence found by the scan and the amount it stands for.
 constexpr int kOccurrenceRole = Qt::UserRole + 10; // column 0: the scanned date
 constexpr int kAmountRole = Qt::UserRole + 10;     // column 4: the amount the cell shows
