@@ -5,6 +5,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/MoneyField.h"
+#include "controls/RefusedInput.h"
 #include "mainwindow/MainWindow.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
@@ -514,7 +515,8 @@ bool RecurringReminderWindow::onCreateClicked()
             // A row left out now would let a later occurrence move LastRecur past it for good.
             list->setListIndex(r);
             list->scrollToItem(item);
-            prompter().showMessageBox(
+            RefusedInput::refuseDate(
+                item->text(ColDate),
                 tr("The Date format is not compatible with your system setup. Please try entering another date."),
                 QString(), this);
             startEdit(item, ColDate); // the refused date, selected, to be typed again

@@ -317,12 +317,17 @@ private slots:
     void unreadableDateRefusesCreate_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("words") << "next week";
-        QTest::newRow("five-digit year") << "6/14/20261";
+        QTest::addColumn<QString>("message");
+        const QString unreadable = QStringLiteral(
+            "The Date format is not compatible with your system setup. Please try entering another date.");
+        QTest::newRow("words") << "next week" << unreadable;
+        QTest::newRow("five-digit year") << "6/14/20261" << "The year 20261 is out of range.";
+        QTest::newRow("year past the last") << "6/14/2300" << "The year 2300 is out of range.";
     }
     void unreadableDateRefusesCreate()
     {
         QFETCH(QString, typed);
+        QFETCH(QString, message);
         addItem(at(2026, 6, 12), 2, 1, 7);
         mainWindow();
         ValueText::scanDueOccurrences(true, true);
@@ -333,9 +338,7 @@ private slots:
         list->setListIndex(0);
         const QString before = snapshot();
         QVERIFY(!w->onCreateClicked());
-        QCOMPARE(TestEnv::prompter().lastMessage(),
-                 QStringLiteral("The Date format is not compatible with your system setup. Please try entering another "
-                                "date."));
+        QCOMPARE(TestEnv::prompter().lastMessage(), message);
         QCOMPARE(list->listIndex(), 1);
         QCOMPARE(snapshot(), before);
         QVERIFY(w->isVisible());
