@@ -141,6 +141,13 @@ public:
 
     // Dispatches events; errors that escape a handler go to the unhandled-error report.
     bool notify(QObject* receiver, QEvent* event) override;
+    // What notify does with an error that escaped a handler: rolls back the writes it
+    // abandoned and shows the report. A slot reached through a signal of a Qt class catches
+    // its errors and hands them here: an exception must not unwind through Qt's own frames,
+    // which are built without cleanups for it. `outermost`: no frame below can hold a write
+    // group any more (notify's outermost level); a slot's callers still may, so their open
+    // group is left to them.
+    void reportEscapedError(std::exception_ptr error, bool outermost = false);
 
 private:
     QStringList recentMethods = QStringList(11, QString());

@@ -34,25 +34,29 @@ bool QuillmarkApp::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        std::exception_ptr error = std::current_exception();
-        if (QThread::currentThread() != thread()) {
-            // An event loop of a worker: the report shows on the user-interface thread; the
-            // worker's own write group has rolled back as the error left it.
-            QMetaObject::invokeMethod(
-                this, [this, error] { onUnhandledException(error); }, Qt::QueuedConnection);
-            return true;
-        }
-        rollBackAbandonedWrites(t_notifyDepth == 1);
-        if (g_reporting) {
-            qWarning("Quillmark: an error was raised while an error report was open");
-            return true;
-        }
-        g_reporting = true;
-        try {
-            onUnhandledException(error);
-        } catch (...) {
-        }
-        g_reporting = false;
+        reportEscapedError(std::current_exception(), t_notifyDepth == 1);
         return true;
     }
+}
+
+void QuillmarkApp::reportEscapedError(std::exception_ptr error, bool outermost)
+{
+    if (QThread::currentThread() != thread()) {
+        // An event loop of a worker: the report shows on the user-interface thread; the
+        // worker's own write group has rolled back as the error left it.
+        QMetaObject::invokeMethod(
+            this, [this, error] { onUnhandledException(error); }, Qt::QueuedConnection);
+        return;
+    }
+    rollBackAbandonedWrites(outermost);
+    if (g_reporting) {
+        qWarning("Quillmark: an error was raised while an error report was open");
+        return;
+    }
+    g_reporting = true;
+    try {
+        onUnhandledException(error);
+    } catch (...) {
+    }
+    g_reporting = false;
 }

@@ -1,5 +1,7 @@
 #include "app/MenuBar.h"
 
+#include "app/App.h"
+
 #include "platform/MenuCommands.h"
 
 #include <QAction>
@@ -105,7 +107,13 @@ QAction* MenuBar::addItem(const QString& parentName, const QString& name, const 
         }
         parent->addAction(a);
         const QString itemName = name;
-        connect(a, &QAction::triggered, this, [itemName] { MenuCommands::dispatch(itemName); });
+        connect(a, &QAction::triggered, this, [itemName] {
+            try {
+                MenuCommands::dispatch(itemName);
+            } catch (...) {
+                App().reportEscapedError(std::current_exception());
+            }
+        });
     }
     a->setObjectName(name);
     a->setVisible(true);

@@ -386,7 +386,9 @@ void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouse
     const double span = maxAmount - minAmount;
     const int S = toInt((W - L - 15) / (double(columnCount) + 0.75));
     const int X0 = L + 10;
-    auto yOf = [&](double v) { return toInt(B - ((v - minAmount) / (span > 0 ? span : 1.0)) * A); };
+    // Multiplied before dividing: whole amounts on a whole span land on their exact pixel,
+    // with no rounding of the quotient to push them one pixel off.
+    auto yOf = [&](double v) { return toInt(B - (v - minAmount) * A / (span > 0 ? span : 1.0)); };
     const int zero = yOf(0);
 
     // Gridlines and value labels, from the bottom up, each label ending 10 pixels left of the axis.

@@ -399,7 +399,7 @@ private slots:
 
         const int S = int((741 - 95) / 4.75);
         const int B = 409 - 50, A = 5 * int((409 - 90) / 5);
-        auto yOf = [&](double v) { return int(B - (v / 500.0) * A); };
+        auto yOf = [&](double v) { return int(B - v * A / 500.0); };
         QImage image(741, 409, QImage::Format_RGB32);
         {
             QPainter p(&image);
