@@ -1,4 +1,6 @@
 #include "company/CompanySettingsWindow.h"
+
+#include "controls/RefusedInput.h"
 #include "company/CompanySettingsParts.h"
 
 #include "app/App.h"
@@ -325,12 +327,8 @@ void CompanySettingsWindow::onExchangeRateEdited()
     }
     if (refused) {
         m_refusing = true;
-        Prompter::instance().showMessageBox(
-            uiText("The exchange rate must be a number from ") +
-                ValueText::formatNumber(ValueRanges::kSmallestRate, QStringLiteral("0.00000000")) + uiText(" to ") +
-                ValueText::formatNumber(ValueRanges::kLargestRate, QStringLiteral("#,###")) + QLatin1Char('.'),
-            uiText("The rate from before the edit, ") + ValueText::formatMoneyValue(before, true) +
-                uiText(", is kept."),
+        RefusedInput::refuseRate(
+            uiText("The rate from before the edit, ") + ValueText::formatMoneyValue(before, true) + uiText(", is kept."),
             this);
     }
     // The field shows the stored rate, in the list's form.

@@ -40,4 +40,14 @@ void refuseDate(const QString& typed, const QString& unreadableMessage, const QS
     prompter().showMessageBox(unreadableMessage, unreadableExplanation, parent);
 }
 
+void refuseRate(const QString& explanation, QWidget* parent)
+{
+    const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
+    prompter().showMessageBox(loc("The exchange rate must be a number from ")
+                                  + ValueText::formatNumber(ValueRanges::kSmallestRate, QStringLiteral("0.00000000"))
+                                  + loc(" to ") + ValueText::formatNumber(ValueRanges::kLargestRate, QStringLiteral("#,###"))
+                                  + QLatin1Char('.'),
+                              explanation, parent);
+}
+
 } // namespace RefusedInput

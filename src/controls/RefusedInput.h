@@ -17,4 +17,7 @@ void focusField(QWidget* field);
 void refuseDate(const QString& typed, const QString& unreadableMessage, const QString& unreadableExplanation,
                 QWidget* parent);
 
+// A typed exchange rate outside ValueRanges::rateInRange: the message names the limits.
+void refuseRate(const QString& explanation, QWidget* parent);
+
 } // namespace RefusedInput

@@ -4,6 +4,7 @@
 #include "entry/TransactionWindow.h"
 
 #include "controls/MoneyField.h"
+#include "controls/RefusedInput.h"
 #include "controls/SelectAllEditField.h"
 #include "entry/SplitLineList.h"
 #include "entry/TransactionWindowHelpers.h"
@@ -14,6 +15,7 @@
 #include "model/FiscalYearSplit.h"
 #include "model/Globals.h"
 #include "model/TransactionWriter.h"
+#include "model/ValueRanges.h"
 #include "model/ValueText.h"
 #include "app/App.h"
 #include "controls/LocalizedPopupMenu.h"
@@ -256,6 +258,12 @@ bool TransactionWindow::saveTransaction(bool)
             pages->setCurrentIndex(0);
             exchangeRateField->setFocus(Qt::OtherFocusReason);
             exchangeRateField->selectAll();
+            return false;
+        }
+        if (!ValueRanges::rateInRange(rate)) {
+            RefusedInput::refuseRate(uiText("Please type a rate within these limits."), this);
+            pages->setCurrentIndex(0);
+            RefusedInput::focusField(exchangeRateField);
             return false;
         }
     }

@@ -301,6 +301,8 @@ private slots:
         QTest::newRow("amount one cent too large") << 15 << "The amount \"1,000,000,000.00\" is too large.";
         QTest::newRow("date with a four-digit year out of range") << 16 << "The date of this transaction cannot be read.";
         QTest::newRow("exchange rate with misplaced groups") << 17 << "The exchange rate \"1,2,3\" cannot be read.";
+        QTest::newRow("exchange rate beyond the largest") << 19 << "The exchange rate must be a number from 0.00000001 to 1,000,000,000,000.";
+        QTest::newRow("exchange rate below the smallest") << 20 << "The exchange rate must be a number from 0.00000001 to 1,000,000,000,000.";
         QTest::newRow("date before the account's start date, Cancel")
             << 18 << "This transaction is dated before the start date of the account \"Office Supplies\" (6/1/2026).";
     }
@@ -336,6 +338,11 @@ private slots:
         case 17:
             w->exchangeRateField->setEnabled(true);
             w->exchangeRateField->setText(QStringLiteral("1,2,3"));
+            break;
+        case 19:
+        case 20:
+            w->exchangeRateField->setEnabled(true);
+            w->exchangeRateField->setText(kind == 19 ? QStringLiteral("2000000000000") : QStringLiteral("0.000000001"));
             break;
         case 18:
             Fixture::exec("UPDATE Accounts SET StartDate = '2026-06-01 00:00:00' WHERE ID = ?", {office});
