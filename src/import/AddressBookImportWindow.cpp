@@ -1,5 +1,6 @@
 #include "import/AddressBookImportWindow.h"
 
+#include "app/App.h"
 #include "company/CompanySettingsWindows.h"
 #include "controls/LocalizedRadioButton.h"
 #include "controls/LocalizedStaticText.h"
@@ -237,7 +238,7 @@ void AddressBookImportWindow::onTypeClicked(int)
 
 void AddressBookImportWindow::onContinueClicked()
 {
-    const QString path = prompter().openFileName(L("Choose the address book (a vCard file)"), QDir::homePath(),
+    const QString path = prompter().openFileName(L("Choose the address book (a vCard file)"), App().chooserFolder(),
                                                  QStringLiteral("vCard (*.vcf *.vcard);;*"), this);
     if (path.isEmpty())
         return; // stays on the type page

@@ -1141,6 +1141,7 @@ private slots:
         QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
         TestEnv::prompter().files = QStringList{fixture("uri-phone.vcf")};
         w->onContinueClicked();
+        QCOMPARE(TestEnv::prompter().suggestedPaths.value(0), App().chooserFolder()); // the company's folder
         QCOMPARE(w->contactList->model()->rowCount(), 1);
         w->onSelectAllClicked();
         w->onImportClicked();
