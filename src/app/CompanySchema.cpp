@@ -118,6 +118,8 @@ QStringList indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByAccountFrom ON Transactions (AccountFrom)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByBrackenwellID ON Transactions (BrackenwellID)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByCheckNumber ON Transactions (CheckNumber)"),
+        // A person's rows: the person window's list, and what deleting people counts and clears.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TransactionsByPayee ON Transactions (Payee)"),
     };
 }
 

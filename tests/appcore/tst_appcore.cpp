@@ -269,10 +269,15 @@ private slots:
         QCOMPARE(texts(db(), "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' ORDER BY name"),
                  (QStringList{"TransactionsByAccountFrom|Transactions", "TransactionsByAccountTo|Transactions",
                               "TransactionsByAttachedTo|Transactions", "TransactionsByBrackenwellID|Transactions",
-                              "TransactionsByCheckNumber|Transactions"}));
-        // The duplicate check-number lookup of a save reads the index, not the whole table.
+                              "TransactionsByCheckNumber|Transactions", "TransactionsByPayee|Transactions"}));
+        // The duplicate check-number lookup of a save, a person's rows and what deleting people
+        // counts and clears read an index, not the whole table.
         QVERIFY(texts(db(), "EXPLAIN QUERY PLAN SELECT AccountTo, AccountFrom, Amount, ID FROM Transactions "
                             "WHERE CheckNumber = 5").join(QLatin1Char(' ')).contains(QStringLiteral("TransactionsByCheckNumber")));
+        for (const char* sql : {"EXPLAIN QUERY PLAN SELECT * FROM Transactions WHERE Payee = 5",
+                                "EXPLAIN QUERY PLAN SELECT COUNT(*) FROM Transactions WHERE Payee IN (5, 6)",
+                                "EXPLAIN QUERY PLAN UPDATE Transactions SET Payee = 0 WHERE Payee = 5"})
+            QVERIFY2(texts(db(), sql).join(QLatin1Char(' ')).contains(QStringLiteral("TransactionsByPayee")), sql);
         const QString layout = QString::fromLatin1(CompanySchema::DefaultCheckLayout);
         QCOMPARE(layout.size(), 138);
         QCOMPARE(texts(db(), "SELECT ID, ActualType, Name, LayoutText, PageSetupString FROM CheckPrintFormats ORDER BY ID"),
