@@ -62,7 +62,7 @@ ChartsWindow::ChartsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
         auto* m = new QComboBox(content);
         m->setObjectName(QString::fromLatin1(name));
         m->setFont(font12);
-        m->setFocusPolicy(Qt::NoFocus);
+        m->setFocusPolicy(Qt::StrongFocus); // a keyboard user picks the chart too
         layout->place(m, l, t, w, h, QStringLiteral("LT"));
         return m;
     };
@@ -75,7 +75,6 @@ ChartsWindow::ChartsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     refresh->setObjectName(QStringLiteral("refreshButton"));
     refresh->setFont(font12);
     refresh->setAutoDefault(false);
-    refresh->setFocusPolicy(Qt::NoFocus);
     layout->place(refresh, 641, 9, 80, 20, QStringLiteral("TR"));
 
     m_canvas = new ChartView(content);
@@ -99,6 +98,10 @@ ChartsWindow::ChartsWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     connect(m_chart, &QComboBox::currentIndexChanged, this, [this] { onChartChanged(); });
     connect(m_display, &QComboBox::currentIndexChanged, this, [this] { onDisplayChanged(); });
     connect(refresh, &QPushButton::clicked, this, [this] { onRefreshClicked(); });
+    // The keys start on the chart pop-up; Tab goes on to Display and Refresh.
+    m_chart->setFocus(Qt::OtherFocusReason);
+    setTabOrder(m_chart, m_display);
+    setTabOrder(m_display, refresh);
 }
 
 QLabel* ChartsWindow::chartLabel() const { return findChild<QLabel*>(QStringLiteral("chartLabel")); }

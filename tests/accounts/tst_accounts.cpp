@@ -799,6 +799,19 @@ private slots:
         }
     }
 
+    // Escape, sent where a user's key goes, closes the window as Cancel does.
+    void historicalEscapeCloses()
+    {
+        addAccount(QStringLiteral("Sales"), 3);
+        HistoricalDataWindow* w = HistoricalDataWindow::instance();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget* focus = TestEnv::focused();
+        QTest::keyClick(focus ? focus : static_cast<QWidget*>(w), Qt::Key_Escape);
+        QTRY_VERIFY(!HistoricalDataWindow::existing() || !HistoricalDataWindow::existing()->isVisible());
+    }
+
     void historicalDefaultsAndGrid()
     {
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);

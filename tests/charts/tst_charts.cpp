@@ -546,6 +546,29 @@ private slots:
 
     // ---- the window ------------------------------------------------------------------------------------
 
+    // By keys alone: the window opens on the chart pop-up, Down picks the next chart, Tab goes
+    // to Display and Refresh, and Escape closes the window.
+    void keyboardChoosesAndCloses()
+    {
+        Fixture::addAccount(QStringLiteral("Rent"), 4);
+        AppCommands::hooks().showCharts();
+        QPointer<ChartsWindow> w = ChartsWindow::existing();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(TestEnv::focused(), w->chartPopup());
+        QTRY_VERIFY(w->chartPopup()->count() > 1);
+        const int chart = w->chartPopup()->currentIndex();
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Down);
+        QVERIFY(w->chartPopup()->currentIndex() != chart);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), w->displayPopup());
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), w->refreshButton());
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QTRY_VERIFY(!w || !w->isVisible());
+    }
+
     void windowFirstRequestAndChoices()
     {
         const qint64 food = Fixture::addAccount(QStringLiteral("food"), 4);
