@@ -244,7 +244,7 @@ void TransactionWindow::createControls()
     auto bevel = [&](const char* name, const char* text, int l, int t, int wd, const char* locks) {
         auto* b = new QToolButton(picture);
         b->setText(QString::fromUtf8(text));
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it is
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         place(b, name, l, t, wd, 20, locks);
         return b;
@@ -254,7 +254,7 @@ void TransactionWindow::createControls()
     viewPictureButton = bevel("viewPictureButton", "View", 580, 364, 60, "RB");
 
     auto push = [&](QPushButton* b, const char* name, int l, const char* locks) {
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it is
         b->setAutoDefault(false);
         place(b, name, l, 415, 80, 20, locks);
     };

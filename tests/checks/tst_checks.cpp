@@ -700,8 +700,12 @@ private slots:
         }
         c->drawPicture(nullptr, nullptr);
         QVERIFY(c->itemTexts.isEmpty()); // not read again from the file
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(w.data()),
-                        Qt::Key_Return);
+        // Return on the Remove button the clicks left focused presses Remove again, not OK
+        QWidget* focus = QApplication::focusWidget();
+        QCOMPARE(focus, static_cast<QWidget*>(w->removeButton));
+        QTest::keyClick(focus, Qt::Key_Return);
+        QVERIFY(w && w->removeHintLabel->isVisible());
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
         QTRY_VERIFY(!w);
         QCOMPARE(storedLayout(1), QString());
     }

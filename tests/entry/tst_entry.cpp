@@ -361,6 +361,39 @@ private slots:
     // A window with changes is asked about before the program ends: Cancel keeps the window
     // and everything typed, Don't Save drops the changes, Save stores them. A window without
     // changes asks nothing.
+    // Every button is reached by the keys, and Return presses the button that has the focus:
+    // Choose... on the picture page asks for a file, Cancel closes without saving.
+    void buttonsByKeyboard()
+    {
+        auto w = shownWindow(checking, {{office, QStringLiteral("25")}});
+        QVERIFY(w);
+        const qint64 before = rowCount();
+        auto tabTo = [](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i)
+                pressKey(key, modifiers);
+            return QApplication::focusWidget() == target;
+        };
+        w->dateField->setFocus();
+        pressKey(Qt::Key_Tab, Qt::ControlModifier);
+        pressKey(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QVERIFY(tabTo(w->choosePictureButton, Qt::Key_Tab, Qt::NoModifier));
+        TestEnv::prompter().files = QStringList{QString()}; // the chooser, cancelled
+        pressKey(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().fileCaptions.size(), 1);
+        QVERIFY(w->isVisible());
+        QCOMPARE(rowCount(), before);
+
+        pressKey(Qt::Key_Tab, Qt::ControlModifier); // back to the first page
+        QCOMPARE(w->pages->currentIndex(), 0);
+        w->toAccountCombo->setFocus();
+        QVERIFY(tabTo(w->cancelButton, Qt::Key_Backtab, Qt::ShiftModifier));
+        TestEnv::prompter().answers = {QStringLiteral("Don't Save")};
+        pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(rowCount(), before);
+    }
+
     void exitAsksAboutChanges()
     {
         auto w = shownWindow(checking);
