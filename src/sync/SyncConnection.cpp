@@ -471,16 +471,5 @@ void SyncConnection::invoicesWritten(const SyncImport::InvoiceOutcome& out)
     }
     if (MainWindow* w = MainWindow::existing())
         w->reloadRegister();
-    QString text = localText(QStringLiteral("Brackenwell Import Complete!")) + QStringLiteral("\r\r")
-                   + QString::number(out.added) + QLatin1Char(' ')
-                   + localText(QStringLiteral("new invoice(s) imported to AR.")) + QLatin1Char('\r')
-                   + QString::number(out.updated) + QLatin1Char(' ')
-                   + localText(QStringLiteral("existing invoice transaction(s) updated."));
-    if (out.skipped > 0)
-        text += QLatin1Char('\r') + QString::number(out.skipped) + QLatin1Char(' ')
-                + localText(QStringLiteral("invoice(s) could not be read or had no ID and were skipped."));
-    const QString passed = SyncImport::passedOverMessage({}, out.unknownCurrency);
-    if (!passed.isEmpty())
-        text += QStringLiteral("\r\r") + passed;
-    prompter().showMessageBox(text);
+    prompter().showMessageBox(SyncImport::invoiceResultMessage(out));
 }

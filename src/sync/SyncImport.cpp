@@ -187,6 +187,22 @@ QString passedOverMessage(const QStringList& alreadyOnFile, const QStringList& u
     return text;
 }
 
+QString invoiceResultMessage(const InvoiceOutcome& out)
+{
+    QString text = localText(QStringLiteral("Brackenwell Import Complete!")) + QStringLiteral("\r\r")
+                   + QString::number(out.added) + QLatin1Char(' ')
+                   + localText(QStringLiteral("new invoice(s) imported to AR.")) + QLatin1Char('\r')
+                   + QString::number(out.updated) + QLatin1Char(' ')
+                   + localText(QStringLiteral("existing invoice transaction(s) updated."));
+    if (out.skipped > 0)
+        text += QLatin1Char('\r') + QString::number(out.skipped) + QLatin1Char(' ')
+                + localText(QStringLiteral("invoice(s) could not be read or had no ID and were skipped."));
+    const QString passed = passedOverMessage({}, out.unknownCurrency);
+    if (!passed.isEmpty())
+        text += QStringLiteral("\r\r") + passed;
+    return text;
+}
+
 bool receivableAndPayableOnFile()
 {
     try {

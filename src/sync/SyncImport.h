@@ -109,6 +109,8 @@ bool receivableAndPayableOnFile();
 // the group.
 InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices, const QString& mode,
                              const QDateTime& now);
+// The message that ends an invoice import: what was added, updated, skipped and passed over.
+QString invoiceResultMessage(const InvoiceOutcome& out);
 
 // Whether the company has the currency (the empty ID stands for the default currency).
 bool currencyOnFile(const QString& currency);

@@ -629,6 +629,14 @@ private slots:
         }
         QTest::newRow("sync items passed over")
             << std::function<void()>([ids, currencies] { prompter().showMessageBox(SyncImport::passedOverMessage(ids, currencies)); });
+        QTest::newRow("sync invoices imported") << std::function<void()>([currencies] {
+            SyncImport::InvoiceOutcome out;
+            out.added = 12840;
+            out.updated = 3175;
+            out.skipped = 48;
+            out.unknownCurrency = currencies;
+            prompter().showMessageBox(SyncImport::invoiceResultMessage(out));
+        });
         QTest::newRow("sync, a few passed over")
             << std::function<void()>([ids, currencies] {
                    prompter().showMessageBox(SyncImport::passedOverMessage(ids.mid(0, 3), currencies.mid(0, 2)));
