@@ -670,6 +670,32 @@ private slots:
         QCOMPARE(w->layoutEditor->itemAt(left + 1, top - 5), 0);
     }
 
+    // Tab reaches every button of the layout window: Add Variables, Remove, Page Setup, OK
+    // and Cancel, each once in a round.
+    void layoutButtonsInTheTabChain()
+    {
+        setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget* first = TestEnv::focused();
+        QVERIFY(first);
+        QList<QWidget*> round{first};
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == first)
+                break;
+            round.append(QApplication::focusWidget());
+        }
+        QCOMPARE(QApplication::focusWidget(), first); // the chain goes round
+        for (QWidget* button : std::initializer_list<QWidget*>{w->addVariableButton, w->removeButton, w->pageSetupButton,
+                                                                w->okButton, w->cancelButton})
+            QVERIFY2(round.count(button) == 1, qPrintable(button->objectName()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!w || !w->isVisible());
+    }
+
     void removeMode()
     {
         setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));

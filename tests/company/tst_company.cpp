@@ -1524,6 +1524,19 @@ private slots:
         QVERIFY(w->editCheckFormatButton->isEnabled());
         QTest::mouseClick(w->editCheckFormatButton, Qt::LeftButton);
         QCOMPARE(opened, QList<int>{0});
+        // by keys: Tab from the format list reaches Edit, and Space or Return presses it
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int r = 0; r < w->pageList->listCount(); ++r)
+            if (w->pageList->cellText(r, 0) == QStringLiteral("Checks"))
+                w->pageList->setListIndex(r);
+        QTRY_VERIFY(w->checkFormatList->isVisible());
+        w->checkFormatList->setFocus();
+        QTest::keyClick(w->checkFormatList, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->editCheckFormatButton));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(opened, (QList<int>{0, 0, 0}));
 
         // The format cell of the second "Checking" row: the menu, then one update by ID.
         const int row = rowTexts(w->accountCheckFormatList).indexOf(QStringLiteral("Checking"));
