@@ -26,6 +26,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build-clang -G Ninja -DCMAKE_BUILD_TYPE
   -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address >/dev/null
 cmake --build build-clang --parallel "$(nproc)"
 cd build-clang
-# Full stacks in leak reports: Qt's own frames are built without frame pointers.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-fast_unwind_on_malloc=0}"
+# A leak report's stack stops at Qt's first frame (Qt is built without frame pointers); for
+# the whole stack run that one test again with ASAN_OPTIONS=fast_unwind_on_malloc=0 (about ten
+# times slower).
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)" --timeout 2400

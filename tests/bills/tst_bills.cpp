@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSignalSpy>
 
 namespace {
@@ -782,6 +783,10 @@ private slots:
 
     void payingWritesTheRowsOnceAndRefreshesOnce()
     {
+        // The year-start rebuild the 2025 row asks for reloads the totals too when it gets to
+        // store first (on a slow machine); held off here, only the payment's refresh counts.
+        const auto runAfterwards = qScopeGuard([] { YearStartRefresh::request(); }); // at the usual pace
+        const QScopedValueRollback<int> quiet(YearStartRefresh::QuietMs, 600000);
         const qint64 fy = 2026;
         const qint64 a = bill(ap, rent, 10.005, QStringLiteral("2026-01-05 13:45:10"), {{"FiscalYear", 2025}});
         const qint64 b = bill(ap, sales, 20, QStringLiteral("2026-01-06 00:00:00"), {{"FiscalYear", fy}});
