@@ -1,11 +1,11 @@
 #include "company/CompanySettingsWindow.h"
 
-#include "controls/RefusedInput.h"
 #include "company/CompanySettingsParts.h"
 
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "controls/LocalizedBevelButton.h"
+#include "controls/RefusedInput.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedGroupBox.h"
 #include "controls/LocalizedPopupMenu.h"
