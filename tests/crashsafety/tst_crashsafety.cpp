@@ -395,9 +395,14 @@ private slots:
         QVERIFY2(clock.elapsed() < 200, qPrintable(QString::number(clock.elapsed())));
 
         int ticks = 0;
+        qint64 lastTick = 0, longestGap = 0;
         QTimer painter;
         painter.setInterval(20);
-        connect(&painter, &QTimer::timeout, [&] { ++ticks; });
+        connect(&painter, &QTimer::timeout, [&] {
+            ++ticks;
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
         painter.start();
         TestEnv::prompter().reset();
         clock.restart();
@@ -408,7 +413,10 @@ private slots:
         other.join();
         QVERIFY(!saved);
         QVERIFY2(ms >= Db::BusyTimeoutMs - 100 && ms < Db::BusyTimeoutMs + 2000, qPrintable(QString::number(ms)));
-        QVERIFY2(ticks > Db::BusyTimeoutMs / 20 / 2, qPrintable(QString::number(ticks))); // timers ran throughout
+        // Timers ran throughout (a frozen window would count none): no long gap, and many
+        // ticks even on a loaded machine.
+        QVERIFY2(ticks > Db::BusyTimeoutMs / 20 / 5, qPrintable(QString::number(ticks)));
+        QVERIFY2(longestGap < 1000, qPrintable(QString::number(longestGap)));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("locked by another program")));
         QCOMPARE(Fixture::snapshot({"CompanySettings"}), before);
     }
