@@ -7,6 +7,7 @@
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
+#include "controls/TextFit.h"
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
 #include "model/AccountInfo.h"
@@ -761,3 +762,5 @@ bool AccountWindow::writeAccount()
             recalc(accountID);
     });
 }
+
+void AccountWindow::Open() { TextFit::fitDateField(openingDateField()); }

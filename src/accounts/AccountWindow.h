@@ -116,6 +116,8 @@ public:
     static std::function<void()> reloadMainWindowAccounts;
 
 protected:
+    // The opening date shows every date of the format whole.
+    void Open() override;
     // Esc closes the window without storing anything, as Cancel does.
     bool keyDown(const QString& key) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

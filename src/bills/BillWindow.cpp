@@ -8,6 +8,7 @@
 #include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
+#include "controls/TextFit.h"
 #include "controls/TypeAhead.h"
 #include "controls/MoneyField.h"
 #include "model/AccountInfo.h"
@@ -189,7 +190,11 @@ void BillWindow::setUpExchangeRateField()
     exchangeRateField->allowsEitherSign = true;
 }
 
-void BillWindow::Open() { centerOnScreen(); }
+void BillWindow::Open()
+{
+    TextFit::fitDateField(dateField, calendarOpener);
+    centerOnScreen();
+}
 
 bool BillWindow::keyDown(const QString& key)
 {

@@ -1,5 +1,6 @@
 #include "controls/TextFit.h"
 
+#include "model/ValueText.h"
 #include "platform/AnchorLayout.h"
 
 #include <QAbstractButton>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QTreeView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -331,6 +333,37 @@ void fitComboBox(QComboBox* combo)
         combo->setProperty("textFitComboWatched", true);
         QObject::connect(combo, &QComboBox::currentTextChanged, combo, showCut);
     }
+}
+
+void fitDateField(QLineEdit* field, QWidget* companion)
+{
+    if (!field)
+        return;
+    // The widest date of the format: every month, on a two-digit day.
+    QStringList dates;
+    for (int month = 1; month <= 12; ++month)
+        dates << ValueText::formatDate(QDate(2028, month, 28));
+    // The room the frame and the field's own margins take beside the text.
+    const QMargins margins = field->textMargins();
+    const int chrome = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) + 4
+                       + margins.left() + margins.right() + 2;
+    int widest = 0;
+    for (const QString& d : dates)
+        widest = std::max(widest, textWidth(field->font(), d));
+    const int needed = widest + chrome;
+    const int extra = needed - field->width();
+    if (extra <= 0)
+        return;
+    if (companion && companion->parentWidget() == field->parentWidget()
+        && companion->geometry().left() >= field->geometry().right()) {
+        const QRect room = roomBeside(companion);
+        const int shift = std::min(extra, room.right() - companion->geometry().right());
+        if (shift > 0)
+            setGeometryKept(companion, companion->geometry().translated(shift, 0));
+    }
+    widen(field, needed);
+    if (field->width() < needed)
+        field->setFont(fontForTexts(field->font(), dates, field->width() - chrome));
 }
 
 QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold)

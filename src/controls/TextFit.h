@@ -5,6 +5,7 @@
 
 class QApplication;
 class QComboBox;
+class QLineEdit;
 class QTreeView;
 class QWidget;
 
@@ -38,6 +39,11 @@ void fitComboBox(QComboBox* combo);
 // characters), they keep that width and the list scrolls sideways. Call once the list has its
 // columns and its place.
 void fitColumns(QTreeView* list);
+
+// Keeps every date of the program's date format whole in a date field: the field grows to its
+// widest date (the calendar button `companion` beside it moves right first, into free room),
+// and takes a smaller type where there is no room to grow. Call once the window is placed.
+void fitDateField(QLineEdit* field, QWidget* companion = nullptr);
 
 // The type in which every one of `texts` (drawn in `font`, bold when `bold`) is at most `room`
 // wide: `font` itself, or a smaller one down to three points less. Rows of one list painted in

@@ -7,6 +7,7 @@
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
+#include "controls/TextFit.h"
 #include "controls/TypeAhead.h"
 #include "controls/MoneyField.h"
 #include "entry/SplitLineList.h"
@@ -478,6 +479,7 @@ void TransactionWindow::showEvent(QShowEvent* event)
     }
     // The pages of the tab panel have their places only now: place their controls again.
     m_layout->apply();
+    TextFit::fitDateField(dateField, calendarOpener);
     onResized();
 }
 

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "controls/TypeAheadComboBox.h"
 #include "controls/RefusedInput.h"
+#include "controls/TextFit.h"
 #include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
@@ -397,3 +398,5 @@ bool RecurringItemWindow::saveItem()
     close();
     return true;
 }
+
+void RecurringItemWindow::Open() { TextFit::fitDateField(dateField(), calendarOpener()); }

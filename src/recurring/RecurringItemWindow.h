@@ -66,6 +66,10 @@ public:
     // Whether the window holds an item it may store.
     bool isLoaded() const { return m_loaded; }
 
+protected:
+    // The date shows every date of the format whole.
+    void Open() override;
+
 private:
     // The row a combo box's text stands for: the selected row when the text is its text,
     // else the first row of that text ignoring case; -1 for an empty text, -2 for a text

@@ -24,6 +24,7 @@
 #include "model/ValueText.h"
 #include "platform/Db.h"
 
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
@@ -549,6 +550,24 @@ private slots:
                 w = a;
         QVERIFY(w);
         QCOMPARE(w->accountNameField()->text(), QStringLiteral("Opened"));
+        w->cancelButton()->click();
+    }
+
+    // Every date of the C locale's format ("28 Sep 2028") shows whole in the opening date.
+    void openingDateShowsEveryDateWhole()
+    {
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale::c());
+        Globals::editAccount(QVariant(addAccount(QStringLiteral("Dated"), 0)), false);
+        AccountWindow* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
+                w = a;
+        QVERIFY(w);
+        const QStringList cut = TestEnv::cutDates(w->openingDateField());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QVERIFY(w->openingBalanceField()->geometry().left() > w->openingDateField()->geometry().right());
         w->cancelButton()->click();
     }
 

@@ -7,6 +7,7 @@
 #include "bills/OpenItems.h"
 #include "bills/BillWindow.h"
 #include "bills/PayBillsWindow.h"
+#include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
@@ -192,6 +193,19 @@ private slots:
         QCOMPARE(settingsShown, answer == QLatin1String("OK") ? 1 : 0);
         QVERIFY(!BillWindow::current() && !PayBillsWindow::current());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Type IN (5, 6)"), 0);
+    }
+
+    // Every date of the C locale's format ("28 Sep 2028") shows whole in the due-date field.
+    void dateFieldShowsEveryDateWhole()
+    {
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale::c());
+        BillWindow* w = openBill(6);
+        QVERIFY(w);
+        const QStringList cut = TestEnv::cutDates(w->dateField);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QVERIFY(w->calendarOpener->geometry().left() > w->dateField->geometry().right());
     }
 
     void commandsMakeMissingAccountsAndReprepare()

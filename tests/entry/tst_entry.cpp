@@ -10,6 +10,7 @@
 #include "entry/SplitLineList.h"
 #include "entry/SplitComboEditor.h"
 #include "entry/SplitTextEditor.h"
+#include "controls/CalendarOpenerView.h"
 #include "entry/TransactionWindow.h"
 #include "entry/PictureWindow.h"
 #include "mainwindow/PictureButtons.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <memory>
 #include <mutex>
@@ -361,6 +363,30 @@ private slots:
     // A window with changes is asked about before the program ends: Cancel keeps the window
     // and everything typed, Don't Save drops the changes, Save stores them. A window without
     // changes asks nothing.
+    // Every date of the date format shows whole in the date field, whatever the locale's format
+    // (the C locale's "28 Sep 2028" was cut).
+    void dateFieldShowsEveryDateWhole_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("en_US") << QLocale(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("de_DE") << QLocale(QLocale::German, QLocale::Germany);
+        QTest::newRow("fr_FR") << QLocale(QLocale::French, QLocale::France);
+    }
+    void dateFieldShowsEveryDateWhole()
+    {
+        QFETCH(QLocale, locale);
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(locale);
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        const QStringList cut = TestEnv::cutDates(w->dateField);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        // the calendar button stays beside the field, not over it
+        QVERIFY(w->calendarOpener->geometry().left() > w->dateField->geometry().right());
+    }
+
     // Every button is reached by the keys, and Return presses the button that has the focus:
     // Choose... on the picture page asks for a file, Cancel closes without saving.
     void buttonsByKeyboard()

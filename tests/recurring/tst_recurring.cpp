@@ -20,6 +20,7 @@
 #include "recurring/RecurringReminderWindow.h"
 #include "recurring/RecurringItemWindow.h"
 
+#include <QScopeGuard>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -312,6 +313,20 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 99"), 1);
         QCOMPARE(lastRecurOf(item), at(2026, 6, 15));
+    }
+
+    // Every date of the C locale's format ("28 Sep 2028") shows whole in the editor's date field.
+    void editorDateFieldShowsEveryDateWhole()
+    {
+        const QLocale before;
+        const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
+        QLocale::setDefault(QLocale::c());
+        RecurringItemWindow* w = openEditor(-1);
+        QVERIFY(w);
+        const QStringList cut = TestEnv::cutDates(w->dateField());
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+        QVERIFY(w->calendarOpener()->geometry().left() > w->dateField()->geometry().right());
+        w->onCancelClicked();
     }
 
     void unreadableDateRefusesCreate_data()

@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "export/UpdateCheck.h"
+#include "model/ValueText.h"
 #include "platform/ProcessTimeZone.h"
 
 #include <cstdio>
@@ -12,7 +13,9 @@
 #include <QDir>
 #include <QTest>
 #include <QFile>
+#include <QLineEdit>
 #include <QLocale>
+#include <QStyle>
 #include <QUuid>
 
 QString ScriptedPrompter::ask(const Request& request)
@@ -187,6 +190,21 @@ QWidget* focused()
     while (!QApplication::focusWidget() && !deadline.hasExpired())
         QTest::qWait(10);
     return QApplication::focusWidget();
+}
+
+QStringList cutDates(const QLineEdit* field)
+{
+    QStringList cut;
+    const QMargins margins = field->textMargins();
+    const int room = field->width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) - 4
+                     - margins.left() - margins.right();
+    const QFontMetricsF metrics(field->font());
+    for (int month = 1; month <= 12; ++month) {
+        const QString text = ValueText::formatDate(QDate(2028, month, 28));
+        if (metrics.horizontalAdvance(text) > room)
+            cut << text;
+    }
+    return cut;
 }
 
 void installFakes()

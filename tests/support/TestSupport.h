@@ -51,6 +51,8 @@ public:
 
 // Everything a test executable installs before its first test: offscreen platform, en_US
 // locale, a temporary HOME and XDG folders, a fixed clock and the scripted fakes.
+class QLineEdit;
+
 namespace TestEnv {
 ScriptedPrompter& prompter();
 FixedClock& clock();
@@ -68,6 +70,9 @@ void installFakes();
 // up to five seconds while a window just shown becomes active (on a loaded machine that can
 // take a while, and a key sent to no widget ends the test).
 QWidget* focused();
+// The dates of the program's format (every month, a two-digit day) that a date field would
+// show cut: each is drawn in the field's font and compared with the room inside its frame.
+QStringList cutDates(const QLineEdit* field);
 } // namespace TestEnv
 
 namespace TestEnv {
