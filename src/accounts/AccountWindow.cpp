@@ -763,4 +763,4 @@ bool AccountWindow::writeAccount()
     });
 }
 
-void AccountWindow::Open() { TextFit::fitDateField(openingDateField()); }
+void AccountWindow::Open() { TextFit::fitDateField(openingDateField(), calendarOpener()); }
