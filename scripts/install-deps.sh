@@ -9,6 +9,7 @@ PACKAGES=(
   ca-certificates tzdata
   poppler-utils
 )
+PACKAGES+=("$@") # a build of its own may ask for more (scripts/test-sanitized.sh)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
