@@ -11,6 +11,10 @@
 
 namespace RefusedInput {
 
+namespace {
+QString loc(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+} // namespace
+
 void focusField(QWidget* field)
 {
     if (!field)
@@ -30,7 +34,6 @@ void refuseDate(const QString& typed, const QString& unreadableMessage, const QS
     QDateTime unused;
     int year = 0;
     if (ValueText::checkDate(typed, unused, false, &year) == ValueText::DateText::YearOutOfRange) {
-        const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
         prompter().showMessageBox(loc("The year ") + QString::number(year) + loc(" is out of range."),
                                   loc("Please type a date from the year ") + QString::number(ValueRanges::kFirstYear)
                                       + loc(" to the year ") + QString::number(ValueRanges::kLastYear) + QStringLiteral("."),
@@ -42,7 +45,6 @@ void refuseDate(const QString& typed, const QString& unreadableMessage, const QS
 
 void refuseRate(const QString& explanation, QWidget* parent)
 {
-    const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
     prompter().showMessageBox(loc("The exchange rate must be a number from ")
                                   + ValueText::formatNumber(ValueRanges::kSmallestRate, QStringLiteral("0.00000000"))
                                   + loc(" to ") + ValueText::formatNumber(ValueRanges::kLargestRate, QStringLiteral("#,###"))

@@ -144,7 +144,6 @@ void request(qint64 accountID, qint64 fiscalYearSelection)
     q.active = true;
     auto* worker = new RecalcWorker;
     q.workers.push_back(worker);
-    Db::registerWorker(worker);
     worker->start();
 }
 

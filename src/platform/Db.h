@@ -150,11 +150,12 @@ private:
 // rows that are gone, so it stores nothing.
 quint64 rollbackCount();
 
-// Counts `thread` as a worker of the connection (see waitForWorkers) before it starts.
+// Counts `thread` as a worker of the connection (see waitForWorkers) before it starts;
+// WorkerThread::start does it for every worker of the program.
 void registerWorker(QThread* thread);
 
-// Before the connection is closed: asks every worker thread that has read through it (a
-// QThread subclass that called conn()) to stop, interrupts the statements in progress and
+// Before the connection is closed: asks every worker thread (one started by WorkerThread::start,
+// or another QThread subclass that called conn()) to stop, interrupts the statements in progress and
 // waits until those threads have finished. Call on the user-interface thread, with no write
 // lock held, after the windows that own the workers have let them go.
 void waitForWorkers();

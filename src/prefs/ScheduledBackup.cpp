@@ -156,9 +156,7 @@ void checkScheduledBackup()
     g_run.thread->target = QDir(folder).filePath(backupFileName(now));
     QObject::connect(g_run.thread.get(), &QThread::finished, QCoreApplication::instance(), [] { finishBackup(); },
                      Qt::QueuedConnection);
-    g_run.thread->start();
-    // A close of the company file from now on waits for the copy.
-    Db::registerWorker(g_run.thread.get());
+    g_run.thread->start(); // a close of the company file from now on waits for the copy
 }
 
 void pruneBackupFolder(const QString& folder, const QString& keepPath)
