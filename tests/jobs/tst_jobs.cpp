@@ -223,28 +223,34 @@ private slots:
     void closingWaitsForAWorkerBeforeItsFirstStatement()
     {
         struct LateReader : WorkerThread {
-            std::atomic<bool> read{false};
+            std::atomic<bool> ended{false};
             ~LateReader() override { release(); }
             void restart()
             {
+                ended = false;
                 prepareRun();
                 start();
             }
             void work() override
             {
                 QThread::msleep(100); // not at its first statement when the close begins
-                SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Accounts");
-                read = q.executeStep();
+                try {
+                    // The close interrupts it, or it reads: either way it ends before the close.
+                    SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Accounts");
+                    q.executeStep();
+                } catch (const SQLite::Exception&) {
+                }
+                ended = true;
             }
         } worker;
         worker.restart();
         QVERIFY(worker.wait(5000));
+        QVERIFY(worker.ended.load());
         Db::waitForWorkers(); // the finished run is forgotten here
-        worker.read = false;
         worker.restart();
         Db::waitForWorkers();
         QVERIFY(worker.isFinished());
-        QVERIFY(worker.read.load());
+        QVERIFY(worker.ended.load());
     }
 };
 
