@@ -266,6 +266,7 @@ void PayBillsWindow::setUpItemList()
             itemList->header()->setSectionResizeMode(c, QHeaderView::Stretch);
         }
     }
+    TextFit::fitDateColumn(itemList, ColDate);
     if (itemList->dateSortColumns.size() >= 8) {
         itemList->dateSortColumns[ColDate] = true;
         itemList->numberSortColumns[ColNum] = true;

@@ -335,14 +335,22 @@ void fitComboBox(QComboBox* combo)
     }
 }
 
+namespace {
+// The widest date of the format: every month, on a two-digit day.
+QStringList widestDates()
+{
+    QStringList dates;
+    for (int month = 1; month <= 12; ++month)
+        dates << ValueText::formatDate(QDate(2028, month, 28));
+    return dates;
+}
+} // namespace
+
 void fitDateField(QLineEdit* field, QWidget* companion)
 {
     if (!field)
         return;
-    // The widest date of the format: every month, on a two-digit day.
-    QStringList dates;
-    for (int month = 1; month <= 12; ++month)
-        dates << ValueText::formatDate(QDate(2028, month, 28));
+    const QStringList dates = widestDates();
     // The room the frame and the field's own margins take beside the text.
     const QMargins margins = field->textMargins();
     const int chrome = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) + 4
@@ -364,6 +372,51 @@ void fitDateField(QLineEdit* field, QWidget* companion)
     widen(field, needed);
     if (field->width() < needed)
         field->setFont(fontForTexts(field->font(), dates, field->width() - chrome));
+}
+
+int dateColumnWidth(const QTreeView* list, int column)
+{
+    int widest = 0;
+    for (const QString& d : widestDates())
+        widest = std::max(widest, textWidth(list->font(), d));
+    // The cell's text keeps a margin on either side (the focus frame's and a pixel), and the
+    // first column gives room to the tree's branches.
+    const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 4;
+    const bool first = list->header()->visualIndex(column) == 0;
+    return widest + margin + (first && list->rootIsDecorated() ? list->indentation() : 0);
+}
+
+void fitDateColumn(QTreeView* list, int column)
+{
+    QHeaderView* header = list ? list->header() : nullptr;
+    if (!header || column < 0 || column >= header->count() || header->isSectionHidden(column)
+        || header->sectionResizeMode(column) == QHeaderView::Stretch)
+        return;
+    const int needed = dateColumnWidth(list, column);
+    const int extra = needed - header->sectionSize(column);
+    if (extra <= 0)
+        return;
+    bool stretching = false;
+    int used = 0, widest = -1;
+    for (int c = 0; c < header->count(); ++c) {
+        if (header->isSectionHidden(c))
+            continue;
+        used += header->sectionSize(c);
+        if (header->sectionResizeMode(c) == QHeaderView::Stretch)
+            stretching = true;
+        else if (c != column && (widest < 0 || header->sectionSize(c) > header->sectionSize(widest)))
+            widest = c;
+    }
+    if (!stretching && widest >= 0) {
+        const int room = list->width() - 2 * list->frameWidth()
+                         - (list->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff
+                                ? 0
+                                : list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list));
+        const int lacking = extra - std::max(0, room - used);
+        if (lacking > 0)
+            header->resizeSection(widest, std::max(header->sectionSize(widest) - lacking, header->minimumSectionSize()));
+    }
+    header->resizeSection(column, needed);
 }
 
 QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold)
@@ -396,6 +449,7 @@ void fitColumns(QTreeView* list)
     auto needed = [&](int c) {
         return textWidth(header->font(), model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + margin;
     };
+    // Stretching columns share the room left evenly, so each must be left its own least.
     int fixed = 0, least = 0;
     QList<int> stretching;
     const int readable = QFontMetrics(list->font()).averageCharWidth() * 10;
@@ -405,7 +459,7 @@ void fitColumns(QTreeView* list)
         const bool lastStretches = header->stretchLastSection() && c == header->count() - 1;
         if (header->sectionResizeMode(c) == QHeaderView::Stretch || lastStretches) {
             stretching << c;
-            least += std::max(needed(c), readable);
+            least = std::max(least, std::max(needed(c), readable));
             continue;
         }
         if (header->sectionSize(c) < needed(c))
@@ -416,7 +470,7 @@ void fitColumns(QTreeView* list)
         return;
     const int room = list->width() - 2 * list->frameWidth()
                      - list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list->verticalScrollBar());
-    if (room - fixed >= least)
+    if ((room - fixed) / int(stretching.size()) >= least)
         return;
     for (int c : std::as_const(stretching)) {
         header->setSectionResizeMode(c, QHeaderView::Interactive);

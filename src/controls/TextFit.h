@@ -45,6 +45,14 @@ void fitColumns(QTreeView* list);
 // and takes a smaller type where there is no room to grow. Call once the window is placed.
 void fitDateField(QLineEdit* field, QWidget* companion = nullptr);
 
+// The width a list's date column needs for every date of the program's date format to show
+// whole in it, in the list's type.
+int dateColumnWidth(const QTreeView* list, int column);
+// Widens a date column of fixed width to dateColumnWidth. Where the list's columns already fill
+// it and none stretches, the widest other column gives up the room. Call once the list has its
+// columns and its place.
+void fitDateColumn(QTreeView* list, int column);
+
 // The type in which every one of `texts` (drawn in `font`, bold when `bold`) is at most `room`
 // wide: `font` itself, or a smaller one down to three points less. Rows of one list painted in
 // it keep one type size.

@@ -4,6 +4,7 @@
 // the register, the search results and the recurring, people and overview pages.
 
 #include "app/App.h"
+#include "controls/TextFit.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/ContextMenu.h"
 #include "mainwindow/MainToolBar.h"
@@ -198,6 +199,7 @@ void MainWindow::createPaneControls()
     recurringList->setRootIsDecorated(false);
     applyListWidths(recurringList, QStringLiteral("*,*,130,100,80,80"));
     a.place(recurringList, 287, 166, 567, 335, QStringLiteral("LTRB"));
+    TextFit::fitDateColumn(recurringList, 4);
     connect(recurringList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedRecurringItem(); });
     recurringList->keyDown = [this](const QString& key) { return onRecurringListKey(key); };
 

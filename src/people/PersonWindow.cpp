@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "controls/TextFit.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedKeys.h"
 #include "controls/LocalizedPushButton.h"
@@ -264,6 +265,7 @@ void PersonWindow::createControls()
         transactionList->setColumnWidth(3, 80);
     }
     placeOnPage(transactionList, 35, 55, 639, 379, "LT");
+    TextFit::fitDateColumn(transactionList, 0);
     transactionList->Open = [this] { onTransactionListOpened(); };
     connect(transactionList, &QTreeWidget::itemDoubleClicked, this, [this] { onTransactionDoubleClicked(); });
 

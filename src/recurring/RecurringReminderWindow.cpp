@@ -1,6 +1,7 @@
 #include "recurring/RecurringReminderWindow.h"
 
 #include "app/App.h"
+#include "controls/TextFit.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/AlternatingListBox.h"
@@ -113,6 +114,7 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     list->header()->setSectionsMovable(false);
     applyWidths(list, QStringLiteral("80,*,*,130,80"));
     layout->place(list, 20, 64, 710, 270, QStringLiteral("LTRB"));
+    TextFit::fitDateColumn(list, ColDate);
     list->Open = [this] { setUpOccurrenceList(); };
     list->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onOccurrenceCellClicked(row, column); };
     connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {

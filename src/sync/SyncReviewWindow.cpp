@@ -83,13 +83,6 @@ void paintItem(QTreeWidgetItem* item, int markColumn, int columns)
         item->setCheckState(0, Qt::Unchecked);
 }
 
-// The date column holds the widest date of the year in the window's font.
-int dateColumnWidth()
-{
-    const QString widest = ValueText::formatDate(QDate(2026, 12, 28));
-    return std::max(70, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
-}
-
 // The amount column holds the largest amount a reply may carry with its currency code
 // ("-999999999.99 USD"); a longer text is elided, whole in its tooltip.
 int amountColumnWidth()
@@ -171,8 +164,9 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
     transferList = makeList(pageWidgets[2], "transferList",
                          {QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Description"),
                           QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
-                         {20, dateColumnWidth(), -1, amountColumnWidth(), 100, 130});
+                         {20, 70, -1, amountColumnWidth(), 100, 130});
     pageLayouts[2]->place(transferList, 20, 90, 566, 350, QStringLiteral("LT"));
+    TextFit::fitDateColumn(transferList, 1);
     TextFit::fitColumns(transferList);
     bankLabel = makeLabel(pageWidgets[2], "bankLabel", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
                             11, 566, 17);

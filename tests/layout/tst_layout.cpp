@@ -16,6 +16,7 @@
 #include "bills/BillWindows.h"
 #include "bills/BillWindow.h"
 #include "bills/PayBillsWindow.h"
+#include "controls/AlternatingListBox.h"
 #include "charts/ChartsWindow.h"
 #include "checks/CheckPrinting.h"
 #include "checks/CheckPrintSetupWindow.h"
@@ -226,6 +227,19 @@ QStringList cutTexts(QWidget* window, const QString& where)
                                    .arg(header->sectionSize(c));
                 }
             }
+            // A list's date columns show every date of the format whole.
+            if (auto* list = qobject_cast<AlternatingListBox*>(w)) {
+                for (int c : columns) {
+                    if (!list->dateSortColumns.value(c))
+                        continue;
+                    const QStringList dates = TestEnv::cutDates(list, c);
+                    if (!dates.isEmpty())
+                        out << QStringLiteral("%1: %2 column %3 cuts the dates %4")
+                                   .arg(where, nameOf(w))
+                                   .arg(c)
+                                   .arg(dates.join(QStringLiteral(", ")));
+                }
+            }
             // What a list paints itself (a delegate's own drawing) stays inside it, when it does
             // not scroll sideways.
             if (!qobject_cast<QHeaderView*>(w) && !view->horizontalScrollBar()->isVisible()
@@ -402,6 +416,9 @@ private slots:
             font.setPointSizeF(font.pointSizeF() + extra);
             QApplication::setFont(font);
         }
+        // QM_LAYOUT_C_LOCALE=1 runs them in the C locale, Debian's own (dates as "28 Sep 2028").
+        if (qEnvironmentVariableIntValue("QM_LAYOUT_C_LOCALE") != 0)
+            QLocale::setDefault(QLocale::c());
         AppWindows::registerAll();
         CompanySettingsWindow::currencyServiceUrl.clear();
         Preferences::checkForUpdatesAutomatically = false;

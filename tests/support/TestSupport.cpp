@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QTest>
 #include <QFile>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
@@ -192,19 +194,36 @@ QWidget* focused()
     return QApplication::focusWidget();
 }
 
-QStringList cutDates(const QLineEdit* field)
+namespace {
+// The dates of the program's format (every month, a two-digit day) wider than `room` in `font`.
+QStringList datesWiderThan(const QFont& font, int room)
 {
-    QStringList cut;
-    const QMargins margins = field->textMargins();
-    const int room = field->width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) - 4
-                     - margins.left() - margins.right();
-    const QFontMetricsF metrics(field->font());
+    QStringList wider;
+    const QFontMetricsF metrics(font);
     for (int month = 1; month <= 12; ++month) {
         const QString text = ValueText::formatDate(QDate(2028, month, 28));
         if (metrics.horizontalAdvance(text) > room)
-            cut << text;
+            wider << text;
     }
-    return cut;
+    return wider;
+}
+} // namespace
+
+QStringList cutDates(const QLineEdit* field)
+{
+    const QMargins margins = field->textMargins();
+    const int room = field->width() - 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) - 4
+                     - margins.left() - margins.right();
+    return datesWiderThan(field->font(), room);
+}
+
+QStringList cutDates(const QTreeView* list, int column)
+{
+    const QHeaderView* header = list->header();
+    const int branches = header->visualIndex(column) == 0 && list->rootIsDecorated() ? list->indentation() : 0;
+    const int room = header->sectionSize(column) - branches
+                     - 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    return datesWiderThan(list->font(), room);
 }
 
 void installFakes()

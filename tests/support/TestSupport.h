@@ -52,6 +52,7 @@ public:
 // Everything a test executable installs before its first test: offscreen platform, en_US
 // locale, a temporary HOME and XDG folders, a fixed clock and the scripted fakes.
 class QLineEdit;
+class QTreeView;
 
 namespace TestEnv {
 ScriptedPrompter& prompter();
@@ -73,6 +74,9 @@ QWidget* focused();
 // The dates of the program's format (every month, a two-digit day) that a date field would
 // show cut: each is drawn in the field's font and compared with the room inside its frame.
 QStringList cutDates(const QLineEdit* field);
+// The same for a list's date column: the room is the column's, less the margins a cell keeps
+// beside its text and, in the first column, the tree's branches.
+QStringList cutDates(const QTreeView* list, int column);
 } // namespace TestEnv
 
 namespace TestEnv {
