@@ -344,21 +344,30 @@ QStringList widestDates()
         dates << ValueText::formatDate(QDate(2028, month, 28));
     return dates;
 }
+
+// The room a date field's frame and its own margins take beside the text.
+int dateFieldChrome(const QLineEdit* field)
+{
+    const QMargins margins = field->textMargins();
+    return 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) + 4 + margins.left()
+           + margins.right() + 2;
+}
+
+int widestDateWidth(const QFont& font)
+{
+    int widest = 0;
+    for (const QString& d : widestDates())
+        widest = std::max(widest, textWidth(font, d));
+    return widest;
+}
 } // namespace
 
 void fitDateField(QLineEdit* field, QWidget* companion)
 {
     if (!field)
         return;
-    const QStringList dates = widestDates();
-    // The room the frame and the field's own margins take beside the text.
-    const QMargins margins = field->textMargins();
-    const int chrome = 2 * field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field) + 4
-                       + margins.left() + margins.right() + 2;
-    int widest = 0;
-    for (const QString& d : dates)
-        widest = std::max(widest, textWidth(field->font(), d));
-    const int needed = widest + chrome;
+    const int chrome = dateFieldChrome(field);
+    const int needed = widestDateWidth(field->font()) + chrome;
     const int extra = needed - field->width();
     if (extra <= 0)
         return;
@@ -371,14 +380,44 @@ void fitDateField(QLineEdit* field, QWidget* companion)
     }
     widen(field, needed);
     if (field->width() < needed)
-        field->setFont(fontForTexts(field->font(), dates, field->width() - chrome));
+        field->setFont(fontForTexts(field->font(), widestDates(), field->width() - chrome));
+}
+
+void fitDateRange(QLineEdit* from, QLabel* between, QLineEdit* to)
+{
+    if (!from || !to || from->parentWidget() != to->parentWidget())
+        return;
+    const int chrome = dateFieldChrome(from);
+    const int needed = widestDateWidth(from->font()) + chrome;
+    if (from->width() >= needed && to->width() >= needed)
+        return;
+    // The three take the room from the first field's left edge to the free room after the
+    // second, the word between them only as much as its text needs.
+    constexpr int gap = 3;
+    const int left = from->geometry().left();
+    const int right = roomBeside(to).right();
+    const int word = between ? textWidth(between->font(), between->text()) + 4 : 0;
+    const int spare = right - left + 1 - word - (between ? 2 * gap : gap);
+    const int each = std::max({std::min(needed, spare / 2), from->width(), to->width()});
+    const QRect f = from->geometry(), t = to->geometry();
+    setGeometryKept(from, QRect(f.left(), f.top(), each, f.height()));
+    int x = f.left() + each + gap;
+    if (between) {
+        const QRect b = between->geometry();
+        setGeometryKept(between, QRect(x, b.top(), word, b.height()));
+        x += word + gap;
+    }
+    setGeometryKept(to, QRect(x, t.top(), each, t.height()));
+    if (each < needed) {
+        const QFont smaller = fontForTexts(from->font(), widestDates(), each - chrome);
+        from->setFont(smaller);
+        to->setFont(smaller);
+    }
 }
 
 int dateColumnWidth(const QTreeView* list, int column)
 {
-    int widest = 0;
-    for (const QString& d : widestDates())
-        widest = std::max(widest, textWidth(list->font(), d));
+    const int widest = widestDateWidth(list->font());
     // The cell's text keeps a margin on either side (the focus frame's and a pixel), and the
     // first column gives room to the tree's branches.
     const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 4;

@@ -5,6 +5,7 @@
 
 class QApplication;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QTreeView;
 class QWidget;
@@ -44,6 +45,10 @@ void fitColumns(QTreeView* list);
 // widest date (the calendar button `companion` beside it moves right first, into free room),
 // and takes a smaller type where there is no room to grow. Call once the window is placed.
 void fitDateField(QLineEdit* field, QWidget* companion = nullptr);
+// The same for the two fields of a date range, "from" and "to" with the word `between` them
+// (if any): they grow together and keep the word between them, the second field moving right
+// into free room.
+void fitDateRange(QLineEdit* from, QLabel* between, QLineEdit* to);
 
 // The width a list's date column needs for every date of the program's date format to show
 // whole in it, in the list's type.

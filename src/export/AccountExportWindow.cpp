@@ -84,6 +84,7 @@ AccountExportWindow::AccountExportWindow(QWidget* parent) : LocalizedWindow(pare
 
     QLabel* between = label("toLabel", QStringLiteral("to"), Qt::AlignHCenter, 214, 103, 27, 20);
     between->setStyleSheet(QStringLiteral("color: #7B7B7B;"));
+    TextFit::fitDateRange(from, between, to);
     label("datesLabel", QStringLiteral("Dates:"), Qt::AlignRight, 25, 77, 90, 20);
 
     auto* exportButton = new QPushButton(QStringLiteral("Export..."), this);

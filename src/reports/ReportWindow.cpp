@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "controls/TextFit.h"
 #include "controls/DateSelectorPopup.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedStaticText.h"
@@ -158,7 +159,8 @@ void ReportWindow::createControls()
     auto* to = new SelectAllEditField(c);
     place(to, "toDateField", 444, 39, 80, 20, "LT");
     // 9 toLabel
-    label("toLabel", "to", 409, 40, 27, 20, Qt::AlignHCenter, QColor(0x7B, 0x7B, 0x7B));
+    QLabel* between = label("toLabel", "to", 409, 40, 27, 20, Qt::AlignHCenter, QColor(0x7B, 0x7B, 0x7B));
+    TextFit::fitDateRange(from, between, to);
     // 10 progressWheel
     auto* wheel = new QProgressBar(c);
     wheel->setRange(0, 0);

@@ -651,8 +651,14 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("Export Account"));
         QCOMPARE(w->accountPopup()->geometry(), QRect(127, 49, 202, 20));
         QCOMPARE(w->dateSelector()->geometry(), QRect(127, 79, 203, 20));
-        QCOMPARE(w->fromDateField()->geometry(), QRect(127, 102, 80, 20));
-        QCOMPARE(w->toDateField()->geometry(), QRect(249, 102, 80, 20));
+        // the date fields: under the pop-up and within its width, each wide enough for any date
+        const QRect from = w->fromDateField()->geometry(), to = w->toDateField()->geometry();
+        QCOMPARE(from.topLeft(), QPoint(127, 102));
+        QCOMPARE(to.top(), 102);
+        QVERIFY(from.width() >= 80 && to.width() == from.width());
+        QVERIFY(from.right() < w->toLabel()->geometry().left() && w->toLabel()->geometry().right() < to.left());
+        QVERIFY(to.right() <= w->dateSelector()->geometry().right());
+        QVERIFY(TestEnv::cutDates(w->fromDateField()).isEmpty());
         QCOMPARE(w->exportButton()->text(), QStringLiteral("Export..."));
         QCOMPARE(w->cancelButton()->text(), QStringLiteral("Cancel"));
         QCOMPARE(w->accountLabel()->text(), QStringLiteral("Account:"));

@@ -76,6 +76,7 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPointer>
@@ -187,6 +188,13 @@ QStringList cutTexts(QWidget* window, const QString& where)
             const int needed = advance(combo->font(), text);
             if (!text.isEmpty() && needed > room && combo->toolTip() != text)
                 fail(w, text, needed, room);
+        } else if (auto* field = qobject_cast<QLineEdit*>(w);
+                   field && (field->objectName() == QLatin1String("dateField")
+                             || field->objectName().endsWith(QLatin1String("DateField")))) {
+            // A date field shows every date of the format whole.
+            const QStringList dates = TestEnv::cutDates(field);
+            if (!dates.isEmpty())
+                out << QStringLiteral("%1: %2 cuts the dates %3").arg(where, nameOf(w), dates.join(QStringLiteral(", ")));
         } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
             const QString text = plain(box->title());
             const int needed = advance(box->font(), text) + 10;
