@@ -1,11 +1,13 @@
 #include "accounts/HistoricalDataWindow.h"
 
 #include "app/App.h"
+#include "controls/TextFit.h"
 #include "controls/LocalizedKeys.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/AccountTreeList.h"
+#include "model/ValueRanges.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -166,6 +168,9 @@ void HistoricalDataWindow::buildControls()
     grid->header()->setSectionResizeMode(QHeaderView::Fixed);
     grid->setColumnWidth(0, 180);
     grid->setColumnWidth(1, 130);
+    TextFit::fitColumnTo(grid, 1,
+                         {Formatters::formatMoney(ValueText::formatAmount(-ValueRanges::kLargestAmount), false, false,
+                                                  QString())});
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setItemDelegateForColumn(1, new AmountDelegate(this, grid));
     grid->Open = [grid] {

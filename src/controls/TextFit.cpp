@@ -415,9 +415,11 @@ void fitDateRange(QLineEdit* from, QLabel* between, QLineEdit* to)
     }
 }
 
-int dateColumnWidth(const QTreeView* list, int column)
+int columnWidthFor(const QTreeView* list, int column, const QStringList& texts)
 {
-    const int widest = widestDateWidth(list->font());
+    int widest = 0;
+    for (const QString& t : texts)
+        widest = std::max(widest, textWidth(list->font(), t));
     // The cell's text keeps a margin on either side (the focus frame's and a pixel), and the
     // first column gives room to the tree's branches.
     const int margin = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1) + 4;
@@ -425,13 +427,13 @@ int dateColumnWidth(const QTreeView* list, int column)
     return widest + margin + (first && list->rootIsDecorated() ? list->indentation() : 0);
 }
 
-void fitDateColumn(QTreeView* list, int column)
+void fitColumnTo(QTreeView* list, int column, const QStringList& texts)
 {
     QHeaderView* header = list ? list->header() : nullptr;
     if (!header || column < 0 || column >= header->count() || header->isSectionHidden(column)
         || header->sectionResizeMode(column) == QHeaderView::Stretch)
         return;
-    const int needed = dateColumnWidth(list, column);
+    const int needed = columnWidthFor(list, column, texts);
     const int extra = needed - header->sectionSize(column);
     if (extra <= 0)
         return;
@@ -457,6 +459,8 @@ void fitDateColumn(QTreeView* list, int column)
     }
     header->resizeSection(column, needed);
 }
+
+void fitDateColumn(QTreeView* list, int column) { fitColumnTo(list, column, widestDates()); }
 
 QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold)
 {

@@ -50,12 +50,13 @@ void fitDateField(QLineEdit* field, QWidget* companion = nullptr);
 // into free room.
 void fitDateRange(QLineEdit* from, QLabel* between, QLineEdit* to);
 
-// The width a list's date column needs for every date of the program's date format to show
-// whole in it, in the list's type.
-int dateColumnWidth(const QTreeView* list, int column);
-// Widens a date column of fixed width to dateColumnWidth. Where the list's columns already fill
-// it and none stretches, the widest other column gives up the room. Call once the list has its
-// columns and its place.
+// The width a list's column needs for each of `texts` to show whole in it, in the list's type.
+int columnWidthFor(const QTreeView* list, int column, const QStringList& texts);
+// Widens a column of fixed width to columnWidthFor(texts). Where the list's columns already
+// fill it and none stretches, the widest other column gives up the room. Call once the list
+// has its columns and its place.
+void fitColumnTo(QTreeView* list, int column, const QStringList& texts);
+// fitColumnTo for every date of the program's date format.
 void fitDateColumn(QTreeView* list, int column);
 
 // The type in which every one of `texts` (drawn in `font`, bold when `bold`) is at most `room`

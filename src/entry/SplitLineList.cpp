@@ -1,10 +1,12 @@
 #include "entry/SplitLineList.h"
 
 #include "app/App.h"
+#include "controls/TextFit.h"
 #include "controls/CellKeyRouter.h"
 #include "controls/TypeAhead.h"
 #include "entry/SplitComboEditor.h"
 #include "entry/SplitTextEditor.h"
+#include "model/ValueRanges.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
@@ -138,12 +140,16 @@ QString SplitLineList::moneyText(double amount)
 
 int SplitLineList::fixedWidth(int column) const
 {
-    // A fixed column is at least as wide as its heading in the list's font.
+    // A fixed column is at least as wide as its heading in the list's font, the amount column
+    // as the largest amount.
     const int designed = kFixedWidths[column];
     if (designed <= 0 || column >= columnCount())
         return designed;
     const QString heading = headerItem()->text(column);
-    return std::max(designed, QFontMetrics(header()->font()).horizontalAdvance(heading) + 12);
+    const int least = std::max(designed, QFontMetrics(header()->font()).horizontalAdvance(heading) + 12);
+    if (column != 1)
+        return least;
+    return std::max(least, TextFit::columnWidthFor(this, column, {moneyText(-ValueRanges::kLargestAmount)}));
 }
 
 double SplitLineList::shareWidth() const

@@ -20,6 +20,9 @@
 #include "mainwindow/TotalsBarView.h"
 #include "model/AccountInfo.h"
 #include "model/FiscalYearSplit.h"
+#include "model/Formatters.h"
+#include "model/ValueRanges.h"
+#include "model/ValueText.h"
 #include "prefs/Preferences.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BulkWriteGate.h"
@@ -200,6 +203,9 @@ void MainWindow::createPaneControls()
     applyListWidths(recurringList, QStringLiteral("*,*,130,100,80,80"));
     a.place(recurringList, 287, 166, 567, 335, QStringLiteral("LTRB"));
     TextFit::fitDateColumn(recurringList, 4);
+    TextFit::fitColumnTo(recurringList, 5,
+                         {Formatters::formatMoney(ValueText::formatAmount(-ValueRanges::kLargestAmount, false), false,
+                                                  false, QString())});
     connect(recurringList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedRecurringItem(); });
     recurringList->keyDown = [this](const QString& key) { return onRecurringListKey(key); };
 

@@ -9,6 +9,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/AlternatingListBox.h"
+#include "model/ValueRanges.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -266,6 +267,8 @@ void PersonWindow::createControls()
     }
     placeOnPage(transactionList, 35, 55, 639, 379, "LT");
     TextFit::fitDateColumn(transactionList, 0);
+    TextFit::fitColumnTo(transactionList, 3,
+                         {Formatters::formatMoney(ValueText::formatAmount(-ValueRanges::kLargestAmount))});
     transactionList->Open = [this] { onTransactionListOpened(); };
     connect(transactionList, &QTreeWidget::itemDoubleClicked, this, [this] { onTransactionDoubleClicked(); });
 

@@ -8,6 +8,7 @@
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
 #include "mainwindow/MainWindow.h"
+#include "model/ValueRanges.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
@@ -115,6 +116,7 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     applyWidths(list, QStringLiteral("80,*,*,130,80"));
     layout->place(list, 20, 64, 710, 270, QStringLiteral("LTRB"));
     TextFit::fitDateColumn(list, ColDate);
+    TextFit::fitColumnTo(list, ColAmount, {moneyText(-ValueRanges::kLargestAmount)});
     list->Open = [this] { setUpOccurrenceList(); };
     list->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onOccurrenceCellClicked(row, column); };
     connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {

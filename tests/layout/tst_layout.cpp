@@ -45,7 +45,10 @@
 #include "import/PayPalImportWindow.h"
 #include "mainwindow/TotalsBarView.h"
 #include "mainwindow/MainWindow.h"
+#include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/ValueRanges.h"
+#include "model/ValueText.h"
 #include "model/CurrencyRates.h"
 #include "company/FiscalYearProgressDialog.h"
 #include "people/PeopleWindows.h"
@@ -235,9 +238,21 @@ QStringList cutTexts(QWidget* window, const QString& where)
                                    .arg(header->sectionSize(c));
                 }
             }
-            // A list's date columns show every date of the format whole.
+            // A list's date columns show every date of the format whole, its amount columns the
+            // largest amount.
             if (auto* list = qobject_cast<AlternatingListBox*>(w)) {
+                const QString largest = Formatters::formatMoney(
+                    ValueText::formatAmount(-ValueRanges::kLargestAmount), false, false, QString());
+                const int needed = advance(list->font(), largest);
                 for (int c : columns) {
+                    if (model->headerData(c, Qt::Horizontal).toString() == QLatin1String("Amount")
+                        && needed > TestEnv::columnRoom(list, c))
+                        out << QStringLiteral("%1: %2 column %3 cuts the amount %4 (needs %5 px, has %6)")
+                                   .arg(where, nameOf(w))
+                                   .arg(c)
+                                   .arg(largest)
+                                   .arg(needed)
+                                   .arg(TestEnv::columnRoom(list, c));
                     if (!list->dateSortColumns.value(c))
                         continue;
                     const QStringList dates = TestEnv::cutDates(list, c);

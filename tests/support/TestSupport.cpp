@@ -217,14 +217,15 @@ QStringList cutDates(const QLineEdit* field)
     return datesWiderThan(field->font(), room);
 }
 
-QStringList cutDates(const QTreeView* list, int column)
+int columnRoom(const QTreeView* list, int column)
 {
     const QHeaderView* header = list->header();
     const int branches = header->visualIndex(column) == 0 && list->rootIsDecorated() ? list->indentation() : 0;
-    const int room = header->sectionSize(column) - branches
-                     - 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
-    return datesWiderThan(list->font(), room);
+    return header->sectionSize(column) - branches
+           - 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
 }
+
+QStringList cutDates(const QTreeView* list, int column) { return datesWiderThan(list->font(), columnRoom(list, column)); }
 
 void installFakes()
 {

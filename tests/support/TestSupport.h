@@ -77,6 +77,8 @@ QStringList cutDates(const QLineEdit* field);
 // The same for a list's date column: the room is the column's, less the margins a cell keeps
 // beside its text and, in the first column, the tree's branches.
 QStringList cutDates(const QTreeView* list, int column);
+// The room a list's cells in `column` leave for their text.
+int columnRoom(const QTreeView* list, int column);
 } // namespace TestEnv
 
 namespace TestEnv {
