@@ -439,9 +439,10 @@ private slots:
             font.setPointSizeF(font.pointSizeF() + extra);
             QApplication::setFont(font);
         }
-        // QM_LAYOUT_C_LOCALE=1 runs them in the C locale, Debian's own (dates as "28 Sep 2028").
-        if (qEnvironmentVariableIntValue("QM_LAYOUT_C_LOCALE") != 0)
-            QLocale::setDefault(QLocale::c());
+        // QM_LAYOUT_LOCALE=<name> runs them in another locale: "C" is Debian's own (dates as
+        // "28 Sep 2028"), "de_DE" and the like others.
+        if (const QString locale = qEnvironmentVariable("QM_LAYOUT_LOCALE"); !locale.isEmpty())
+            QLocale::setDefault(locale == QLatin1String("C") ? QLocale::c() : QLocale(locale));
         AppWindows::registerAll();
         CompanySettingsWindow::currencyServiceUrl.clear();
         Preferences::checkForUpdatesAutomatically = false;
