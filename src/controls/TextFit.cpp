@@ -353,6 +353,8 @@ int dateFieldChrome(const QLineEdit* field)
            + margins.right() + 2;
 }
 
+} // namespace
+
 int widestDateWidth(const QFont& font)
 {
     int widest = 0;
@@ -360,7 +362,6 @@ int widestDateWidth(const QFont& font)
         widest = std::max(widest, textWidth(font, d));
     return widest;
 }
-} // namespace
 
 void fitDateField(QLineEdit* field, QWidget* companion)
 {

@@ -41,6 +41,9 @@ void fitComboBox(QComboBox* combo);
 // columns and its place.
 void fitColumns(QTreeView* list);
 
+// How wide the widest date of the program's date format is in `font` (every month, on a
+// two-digit day).
+int widestDateWidth(const QFont& font);
 // Keeps every date of the program's date format whole in a date field: the field grows to its
 // widest date (the calendar button `companion` beside it moves right first, into free room),
 // and takes a smaller type where there is no room to grow. Call once the window is placed.

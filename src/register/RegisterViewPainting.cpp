@@ -1,5 +1,6 @@
 #include "register/RegisterView.h"
 
+#include "controls/TextFit.h"
 #include "model/CurrencyRates.h"
 #include "model/Formatters.h"
 #include "model/Localization.h"
@@ -128,13 +129,13 @@ int RegisterView::neededWidth(int column) const
         if (m_longestBalance.size() > widest.size())
             widest = m_longestBalance;
         break;
-    case Date: widest = ValueText::formatDate(QDateTime(QDate(2026, 12, 28), QTime())); break;
+    case Date: break;
     default: return 0;
     }
-    const QFontMetrics cell(font());
+    const int cell = column == Date ? TextFit::widestDateWidth(font()) : QFontMetrics(font()).horizontalAdvance(widest);
     const QFontMetrics head(horizontalHeader()->font());
     const QString heading = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
-    return std::max(cell.horizontalAdvance(widest), head.horizontalAdvance(heading)) + 12;
+    return std::max(cell, head.horizontalAdvance(heading)) + 12;
 }
 
 void RegisterView::showBalanceTexts(const std::vector<std::pair<int, QString>>& texts, int boldRow)
