@@ -218,7 +218,7 @@ void AccountWindow::buildControls()
 
     auto* currency = new LocalizedPopupMenu(this);
     place(currency, "currencyPopup", 44, 409, 253, 20);
-    currency->setFocusPolicy(Qt::ClickFocus); // skipped by Tab
+    currency->setFocusPolicy(Qt::StrongFocus); // a keyboard user picks the currency too
 
     label("currencyLabel", "Account Currency:", 45, 387, 111, 20);
 
@@ -229,7 +229,7 @@ void AccountWindow::buildControls()
     place(notes, "notesField", 45, 218, 499, 71);
 
     const QList<QWidget*> order{name, assoc, type, parentMenu, description, notes, bankNo, openingDate,
-                                openingBalance, taxAccount, taxable, ok, cancel};
+                                openingBalance, currency, taxAccount, taxable, ok, cancel};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 

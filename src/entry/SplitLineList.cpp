@@ -306,11 +306,11 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
     QWidget* shown = nullptr;
     if (textColumn && textEditor) {
         if (comboEditor)
-            comboEditor->hide();
+            putAway(comboEditor);
         shown = textEditor;
     } else if (comboColumn && comboEditor) {
         if (textEditor)
-            textEditor->hide();
+            putAway(textEditor);
         shown = comboEditor;
     }
     const QPoint listTop = mapTo(host, QPoint(0, 0));
@@ -369,7 +369,7 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
         if (!ed || !ed->isVisible())
             continue;
         if (ed->y() < listTopY + 10 || listTopY + height() - 10 < ed->y())
-            ed->hide();
+            putAway(ed);
     }
 }
 
@@ -400,20 +400,22 @@ void SplitLineList::takeEditorText(const QString& text, qint64 id)
     updateSummary();
 }
 
-void SplitLineList::hideEditors()
+void SplitLineList::putAway(QWidget* editor)
 {
     QWidget* focused = QApplication::focusWidget();
-    const bool editorFocused = focused
-                               && ((textEditor && (focused == textEditor || textEditor->isAncestorOf(focused)))
-                                   || (comboEditor && (focused == comboEditor || comboEditor->isAncestorOf(focused))));
     s_hiding = true;
-    if (editorFocused && isVisible())
-        setFocus(Qt::OtherFocusReason); // the focus stays with the lines, not the next control
-    if (textEditor)
-        textEditor->hide();
-    if (comboEditor)
-        comboEditor->hide();
+    if (focused && (focused == editor || editor->isAncestorOf(focused)) && isVisible())
+        setFocus(Qt::OtherFocusReason);
+    editor->hide();
     s_hiding = false;
+}
+
+void SplitLineList::hideEditors()
+{
+    if (textEditor)
+        putAway(textEditor);
+    if (comboEditor)
+        putAway(comboEditor);
     isEditing = false;
     repaintAllCells();
 }

@@ -88,6 +88,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Hides an editor; when it holds the focus, the focus goes to the lines first, never on to
+    // the window's next control.
+    void putAway(QWidget* editor);
     void applyColumnWidths();
     QWidget* editorHost() const;
 };

@@ -226,7 +226,7 @@ void TransactionWindow::createControls()
 
     currencyLabel = label(basic, "currencyLabel", "Currency:", 25, 88, 78, 20, "LT", true);
     currencyPopup = new LocalizedPopupMenu(basic);
-    currencyPopup->setFocusPolicy(Qt::ClickFocus);
+    currencyPopup->setFocusPolicy(Qt::StrongFocus); // a keyboard user picks the currency too
     place(currencyPopup, "currencyPopup", 114, 91, 168, 20, "LT");
     exchangeRateLabel = label(basic, "exchangeRateLabel", "Exchange Rate:", 303, 88, 117, 20, "LT", true);
     exchangeRateField = new MoneyField(basic);
@@ -279,7 +279,10 @@ void TransactionWindow::createControls()
     accountLabel = label(m_content, "accountLabel", "Account: Checking", 204, 415, 264, 20, "LRB", false);
     accountLabel->hide();
 
-    // tab order on the first page: To account, date, lines
+    // tab order on the first page: To account, date, lines, the way a transaction is typed;
+    // the currency comes just before the To account, reached from it by Shift+Tab (the
+    // exchange rate beside it only shows the currency's rate)
+    QWidget::setTabOrder(currencyPopup, toAccountCombo);
     QWidget::setTabOrder(toAccountCombo, dateField);
     QWidget::setTabOrder(dateField, lineList);
 

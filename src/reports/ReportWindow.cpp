@@ -142,16 +142,13 @@ void ReportWindow::createControls()
         kindRows << QString::fromUtf8(r);
     fillRows(kinds, kindRows);
     kinds->setCurrentIndex(0);
-    kinds->setFocusPolicy(Qt::ClickFocus);
     place(kinds, "kindPopup", 105, 16, 189, 20, "LT");
     // 5 accountPopup
     auto* accounts = new QComboBox(c);
     accounts->setEnabled(false);
-    accounts->setFocusPolicy(Qt::ClickFocus);
     place(accounts, "accountPopup", 105, 41, 189, 20, "LT");
     // 6 datePresetPopup
     auto* presets = new DateSelectorPopup(c);
-    presets->setFocusPolicy(Qt::ClickFocus);
     place(presets, "datePresetPopup", 322, 16, 203, 20, "LT");
     // 7, 8 the date fields
     auto* from = new SelectAllEditField(c);
@@ -180,7 +177,6 @@ void ReportWindow::createControls()
     place(strip, "ruleStrip", 0, 104, 721, 10, "LTR");
     // 13 showItemsCheckBox
     auto* items = new QCheckBox(QStringLiteral("Show Individual Items"), c);
-    items->setFocusPolicy(Qt::ClickFocus);
     place(items, "showItemsCheckBox", 537, 15, 177, 20, "LT");
     // 14 loadingLabel
     auto* loading = new LocalizedStaticText(QStringLiteral("Loading..."), c);
@@ -200,7 +196,6 @@ void ReportWindow::createControls()
                                QStringLiteral("-3")};
     fillRows(sizes, sizeRows);
     sizes->setCurrentIndex(3);
-    sizes->setFocusPolicy(Qt::ClickFocus);
     place(sizes, "fontSizePopup", 105, 73, 87, 20, "LT");
     // 18 currencyLabel
     label("currencyLabel", "View Currency:", 216, 72, 100, 20, Qt::AlignRight, Qt::black);
@@ -208,7 +203,6 @@ void ReportWindow::createControls()
     auto* currencies = new LocalizedPopupMenu(c);
     fillRows(currencies, sizeRows);
     currencies->setCurrentIndex(3);
-    currencies->setFocusPolicy(Qt::ClickFocus);
     place(currencies, "currencyPopup", 323, 74, 201, 20, "LT");
     // 20 excludeButton
     auto* exclude = new QPushButton(QStringLiteral("Exclude Accounts..."), c);
@@ -216,10 +210,14 @@ void ReportWindow::createControls()
     exclude->setDefault(false);
     place(exclude, "excludeButton", 537, 74, 168, 20, "LT");
 
-    setTabOrder(vbar, from);
-    setTabOrder(from, to);
-    setTabOrder(to, hbar);
-    setTabOrder(hbar, exclude);
+    // Tab: the vertical bar first (the window opens with the arrow keys scrolling the report),
+    // then the settings row by row, the horizontal bar last. The pop-ups and the check box are
+    // stops too, so that a keyboard user chooses every setting.
+    for (QWidget* w : QList<QWidget*>{kinds, accounts, presets, items, sizes, currencies})
+        w->setFocusPolicy(Qt::StrongFocus);
+    const QList<QWidget*> order{vbar, kinds, accounts, presets, from, to, items, sizes, currencies, exclude, hbar};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     // The canvas's Open: it gets its window and scroll bars.
     canvas->reportWindow = this;

@@ -571,6 +571,36 @@ private slots:
         w->cancelButton()->click();
     }
 
+    // Tab reaches the currency pop-up between the opening balance and the tax check box, and
+    // the arrow keys choose a currency.
+    void currencyByKeyboard()
+    {
+        const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
+        const QString beforeDefault = CurrencyRates::defaultCurrency();
+        const auto restore = qScopeGuard([before, beforeDefault] {
+            CurrencyRates::setCurrencies(before);
+            CurrencyRates::setDefaultCurrency(beforeDefault);
+        });
+        CurrencyRates::setCurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU1"));
+        Globals::editAccount(QVariant(addAccount(QStringLiteral("Abroad"), 0)), false);
+        AccountWindow* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
+                w = a;
+        QVERIFY(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->openingBalanceField()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->openingBalanceField()));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencyPopup()));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_End);
+        QCOMPARE(w->currencyPopup()->currentData().toString(), QStringLiteral("CU2"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->taxAccountCheckBox()));
+        w->cancelButton()->click();
+    }
+
     // ---- account picker ----------------------------------------------------------------------
 
     void pickerTreeAndChoice()

@@ -420,6 +420,37 @@ private slots:
         QCOMPARE(rowCount(), before);
     }
 
+    // The currency is reached from the To account by Shift+Tab and chosen by keys; Tab from the
+    // To account still goes to the date.
+    void currencyByKeyboard()
+    {
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                       ValueText::storedNumberText(1), {}, {}, {}},
+                                      {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
+                                       ValueText::storedNumberText(1.5), {}, {}, {}}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        const auto restore = qScopeGuard([] { CurrencyRates::reset(); });
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        auto onToAccount = [&w] {
+            QWidget* f = QApplication::focusWidget();
+            return f == w->toAccountCombo || w->toAccountCombo->isAncestorOf(f);
+        };
+        w->toAccountCombo->setFocus();
+        QTRY_VERIFY(onToAccount());
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencyPopup));
+        const int before = w->currencyPopup->currentIndex();
+        pressKey(before + 1 < w->currencyPopup->count() ? Qt::Key_Down : Qt::Key_Up);
+        QVERIFY(w->currencyPopup->currentIndex() != before);
+        QVERIFY(w->currencyPopup->currentText().contains(QStringLiteral("EUR")));
+        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.50"));
+        pressKey(Qt::Key_Tab);
+        QVERIFY(onToAccount());
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dateField));
+    }
+
     void exitAsksAboutChanges()
     {
         auto w = shownWindow(checking);

@@ -1025,6 +1025,40 @@ private slots:
         App().isLocked = false;
     }
 
+    // Tab goes from the vertical bar through every setting, row by row, to the horizontal bar;
+    // the keys then change the pop-ups and the check box.
+    void keyboardReachesEverySetting()
+    {
+        makeCompany();
+        ReportWindow* w = ReportWindow::open(9, -1);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->firstDrawTimer()->isActive() && !w->reportView()->isDrawing(), 5000);
+        w->verticalBar()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->verticalBar()));
+        QList<QWidget*> expected{w->kindPopup(),         w->accountPopup(),  w->datePresetPopup(),
+                                 w->fromDateField(),     w->toDateField(),   w->showItemsCheckBox(),
+                                 w->fontSizePopup(),     w->currencyPopup(), w->excludeButton(),
+                                 w->horizontalBar()};
+        expected.removeIf([](QWidget* c) { return !c->isEnabled() || !c->isVisible(); });
+        QList<QWidget*> reached;
+        for (int i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            reached << QApplication::focusWidget();
+        }
+        QCOMPARE(reached, expected);
+
+        w->showItemsCheckBox()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->showItemsCheckBox()));
+        const bool items = w->showItemsCheckBox()->isChecked();
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+        QCOMPARE(w->showItemsCheckBox()->isChecked(), !items);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->fontSizePopup()));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Up);
+        QCOMPARE(w->fontSizePopup()->currentText(), QStringLiteral("+1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->firstDrawTimer()->isActive() && !w->reportView()->isDrawing(), 5000);
+    }
+
     // A key typed in a date field turns the preset to "Custom", also while the balance sheet
     // has the preset pop-up disabled; the typed date then draws the report.
     void typedKeyMakesPresetCustom()
