@@ -52,6 +52,15 @@ private:
     }
     static qint64 newestAccount() { return Fixture::count("SELECT MAX(ID) FROM Accounts"); }
     // A blank editor as Globals::editAccount prepares it.
+    // The account editor on screen (the one Globals::editAccount opened), if any.
+    static AccountWindow* shownAccountWindow()
+    {
+        AccountWindow* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
+                w = a;
+        return w;
+    }
     static std::unique_ptr<AccountWindow> blankEditor()
     {
         auto w = std::make_unique<AccountWindow>();
@@ -544,10 +553,7 @@ private slots:
     {
         const qint64 id = addAccount(QStringLiteral("Opened"), 4);
         Globals::editAccount(QVariant(id), false);
-        AccountWindow* w = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
-                w = a;
+        AccountWindow* w = shownAccountWindow();
         QVERIFY(w);
         QCOMPARE(w->accountNameField()->text(), QStringLiteral("Opened"));
         w->cancelButton()->click();
@@ -560,10 +566,7 @@ private slots:
         const auto restore = qScopeGuard([before] { QLocale::setDefault(before); });
         QLocale::setDefault(QLocale::c());
         Globals::editAccount(QVariant(addAccount(QStringLiteral("Dated"), 0)), false);
-        AccountWindow* w = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
-                w = a;
+        AccountWindow* w = shownAccountWindow();
         QVERIFY(w);
         const QStringList cut = TestEnv::cutDates(w->openingDateField());
         QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
@@ -584,10 +587,7 @@ private slots:
         CurrencyRates::setCurrencies({{"CU1", "$", "USD"}, {"CU2", "€", "EUR"}});
         CurrencyRates::setDefaultCurrency(QStringLiteral("CU1"));
         Globals::editAccount(QVariant(addAccount(QStringLiteral("Abroad"), 0)), false);
-        AccountWindow* w = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* a = qobject_cast<AccountWindow*>(top); a && a->isVisible())
-                w = a;
+        AccountWindow* w = shownAccountWindow();
         QVERIFY(w);
         QVERIFY(QTest::qWaitForWindowActive(w));
         w->openingBalanceField()->setFocus();
