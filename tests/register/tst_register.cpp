@@ -511,22 +511,23 @@ private slots:
         Db::conn().exec("COMMIT");
         list->setUpForAccount(bank);
 
-        // The progress handler tells when the loader's thread is inside its read.
+        // The progress handler tells when the loader's thread is inside its read (not another
+        // worker's, such as a balance pass of the attempt before).
         static std::atomic<bool> loaderReading;
-        static Qt::HANDLE mainThread;
+        static std::atomic<QThread*> loaderThread;
         loaderReading = false;
-        mainThread = QThread::currentThreadId();
         sqlite3* handle = Db::conn().getHandle();
         bool aborted = false;
         for (int attempt = 0; attempt < 20 && !aborted; ++attempt) { // a busy machine may need several
             loaderReading = false;
+            loaderThread = nullptr;
             // Only a rolled-back change of the schema aborts statements that only read.
             Db::conn().exec("BEGIN");
             Db::conn().exec("CREATE TABLE Scratch (a INTEGER)");
             sqlite3_progress_handler(
                 handle, 200,
                 [](void*) {
-                    if (QThread::currentThreadId() != mainThread)
+                    if (QThread::currentThread() == loaderThread.load())
                         loaderReading = true;
                     return 0;
                 },
@@ -534,6 +535,7 @@ private slots:
             QSignalSpy started(list.get(), &RegisterView::loadStarted);
             QSignalSpy shown(list.get(), &RegisterView::balancesShown);
             list->loadAccount(bank, true, false);
+            loaderThread = list->loader();
             QElapsedTimer wait;
             wait.start();
             while (!loaderReading && wait.elapsed() < 5000)
