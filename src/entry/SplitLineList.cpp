@@ -147,7 +147,7 @@ int SplitLineList::fixedWidth(int column) const
         return designed;
     const QString heading = headerItem()->text(column);
     const int least = std::max(designed, QFontMetrics(header()->font()).horizontalAdvance(heading) + 12);
-    if (column != 1)
+    if (column != ColAmount)
         return least;
     return std::max(least, TextFit::columnWidthFor(this, column, {moneyText(-ValueRanges::kLargestAmount)}));
 }
