@@ -254,10 +254,7 @@ void PayBillsWindow::createControls()
 void PayBillsWindow::setUpItemList()
 {
     itemList->sizeSortColumns();
-    int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
-    // The amount column holds the largest amount whole.
-    widths[ColAmount] = std::max(widths[ColAmount],
-                                 itemList->fontMetrics().horizontalAdvance(moneyText(-ValueRanges::kLargestAmount)) + 14);
+    const int widths[] = {20, 80, 0, 0, 40, 100, 80, 40};
     for (int c = 0; c < 8; ++c) {
         if (widths[c] > 0) {
             itemList->header()->setSectionResizeMode(c, QHeaderView::Fixed);
@@ -266,7 +263,9 @@ void PayBillsWindow::setUpItemList()
             itemList->header()->setSectionResizeMode(c, QHeaderView::Stretch);
         }
     }
+    // Every date and the largest amount show whole.
     TextFit::fitDateColumn(itemList, ColDate);
+    TextFit::fitColumnTo(itemList, ColAmount, {moneyText(-ValueRanges::kLargestAmount)});
     if (itemList->dateSortColumns.size() >= 8) {
         itemList->dateSortColumns[ColDate] = true;
         itemList->numberSortColumns[ColNum] = true;

@@ -83,14 +83,6 @@ void paintItem(QTreeWidgetItem* item, int markColumn, int columns)
         item->setCheckState(0, Qt::Unchecked);
 }
 
-// The amount column holds the largest amount a reply may carry with its currency code
-// ("-999999999.99 USD"); a longer text is elided, whole in its tooltip.
-int amountColumnWidth()
-{
-    const QString widest = QString::number(-ValueRanges::kLargestAmount, 'f', 2) + QStringLiteral(" USD");
-    return std::max(80, QFontMetrics(QApplication::font()).horizontalAdvance(widest) + 16);
-}
-
 qint64 wholeSetting(const char* name)
 {
     const double v =
@@ -164,9 +156,13 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
     transferList = makeList(pageWidgets[2], "transferList",
                          {QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Description"),
                           QStringLiteral("Amount"), QStringLiteral("Income Acct."), QStringLiteral("Import Info")},
-                         {20, 70, -1, amountColumnWidth(), 100, 130});
+                         {20, 70, -1, 80, 100, 130});
     pageLayouts[2]->place(transferList, 20, 90, 566, 350, QStringLiteral("LT"));
     TextFit::fitDateColumn(transferList, 1);
+    // The amount column holds the largest amount a reply may carry with its currency code
+    // ("-999999999.99 USD"); a longer text is elided, whole in its tooltip.
+    TextFit::fitColumnTo(transferList, 3,
+                         {QString::number(-ValueRanges::kLargestAmount, 'f', 2) + QStringLiteral(" USD")});
     TextFit::fitColumns(transferList);
     bankLabel = makeLabel(pageWidgets[2], "bankLabel", QStringLiteral("Default Bank Account: None"), pageLayouts[2], 20,
                             11, 566, 17);
