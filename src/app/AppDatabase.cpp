@@ -486,8 +486,8 @@ void QuillmarkApp::offerOpenChoices(qint64 reason)
     if (canReopen)
         buttons.prepend(reopen);
     // None of the answers risks data: Return keeps offering the file to open.
-    const QString answer = prompter().askButtons(tr_("Quillmark was unable to load the selected file!"), explanation,
-                                                 buttons, int(buttons.size() - 1), Prompter::Icon::Caution, nullptr, 0);
+    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, tr_("Quillmark was unable to load the selected file!"), explanation,
+                                                 buttons, int(buttons.size() - 1), Prompter::Icon::Caution, nullptr);
     if (canReopen && answer == reopen) {
         previousCompanyPath.clear();
         loadCompanyFile(previous, true, false);

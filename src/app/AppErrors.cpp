@@ -149,7 +149,7 @@ bool QuillmarkApp::onUnhandledException(std::exception_ptr error)
                        "to the Brimsel Software Support Site.") +
         kCR + trail;
     const QString pressed =
-        prompter().askButtons(QStringLiteral("Quillmark has encountered ") + Errors::kindPhrase(kind), explanation,
+        prompter().askButtons(Prompter::Kind::Warn, QStringLiteral("Quillmark has encountered ") + Errors::kindPhrase(kind), explanation,
                               {QStringLiteral("OK"), QStringLiteral("Cancel"), dontShow}, 1);
     if (pressed == QStringLiteral("OK")) {
         if (QClipboard* cb = QGuiApplication::clipboard())

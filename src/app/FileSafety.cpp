@@ -566,7 +566,7 @@ bool showDamageNotice(const QString& detail)
     }
     const QString openBackup = tr_("Open Newest Backup");
     const QString goOn = tr_("Go On at My Own Risk");
-    if (prompter().askButtons(title, explanation, {openBackup, goOn}, 1, Prompter::Icon::Caution, nullptr, 0)
+    if (prompter().askButtons(Prompter::Kind::Confirm, title, explanation, {openBackup, goOn}, 1, Prompter::Icon::Caution, nullptr)
         != openBackup)
         return true;
     const QString copy = copyOfBackup(backup);

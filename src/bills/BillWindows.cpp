@@ -64,7 +64,7 @@ bool accountsPayableGate()
     if (Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool())
         return true;
     const QString ok = QStringLiteral("OK");
-    const QString answer = prompter().askButtons(
+    const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
         L("This company has Accounts Receivable/Payable turned off!"),
         L("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to edit "
           "your company's settings for AR/AP."),
@@ -102,7 +102,7 @@ int askCreateAccount(const QString& name, QWidget* parent)
 {
     const QString yes = L("Yes");
     const QString no = L("No");
-    const QString answer = prompter().askButtons(L("The Account named \"") + name + L("\" does not exist?"),
+    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, L("The Account named \"") + name + L("\" does not exist?"),
                                                  L("Would you like to set up this account now?"), {yes, no}, 1,
                                                  Prompter::Icon::Caution, parent);
     return answer == yes ? 1 : answer == no ? 0 : -1;

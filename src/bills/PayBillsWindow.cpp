@@ -13,6 +13,7 @@
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
 #include "model/AccountInfo.h"
+#include "model/CheckNumbers.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -52,7 +53,6 @@ constexpr int kMarkSlice = 500;                 // check cells set per turn afte
 constexpr int kPlaceRows = 500;                 // rows placed in the list at a time once all are made
 constexpr int kGatherRows = 200;               // rows looked at between two clock reads on OK
 constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
-constexpr double kLargestCheckNumber = 9.2e18;  // beyond 64 bits
 
 const char* const kPayExplanation =
     "In this window you can \"pay\" bills you've already created in Quillmark using the New Payable Bill window. Paid "
@@ -685,23 +685,16 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
     case ColNum: {
         // An emptied cell (or 0) keeps the number; a number that is not whole, negative or too
         // large for a check is refused with a word.
-        bool whole = false;
-        const double n = ValueText::readNumber(typed, &whole);
-        const double cut = std::trunc(n);
-        if (typed.trimmed().isEmpty() || (whole && cut == 0)) {
+        qint64 number = 0;
+        const CheckNumbers::Reading read = CheckNumbers::read(typed, number);
+        if (read == CheckNumbers::Reading::Whole && number == 0) {
             putBack();
-        } else if (!whole || !std::isfinite(n) || std::fabs(cut) >= kLargestCheckNumber) {
+        } else if (read != CheckNumbers::Reading::Whole) {
             refuse([&] {
-                prompter().showMessageBox(L("The check number \"") + typed + L("\" cannot be read."),
-                                          L("Please type a whole number, such as 1001."), this);
-            });
-        } else if (cut < 0) {
-            refuse([&] {
-                prompter().showMessageBox(L("A check number cannot be negative."),
-                                          L("Please type a whole number, such as 1001."), this);
+                RefusedInput::refuseCheckNumber(typed, read == CheckNumbers::Reading::Negative, this);
             });
         } else {
-            row.checkNumber = qint64(cut);
+            row.checkNumber = number;
             setText(QString::number(row.checkNumber));
         }
         break;
@@ -959,7 +952,7 @@ bool PayBillsWindow::gatherAndPay()
                    : L("The item will be recorded as settled by ") + moneyText(r.amount) + L(", and the remaining ")
                          + moneyText(std::copysign(std::fabs(open) - std::fabs(paid), open))
                          + L(" will no longer be open. Do you want to record the smaller amount?");
-        const QString answer = prompter().askButtons(
+        const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
             L("The amount of ") + moneyText(r.amount) + L(larger ? " is larger than the open amount of "
                                                                   : " is smaller than the open amount of ")
                 + moneyText(open) + QStringLiteral("."),

@@ -536,7 +536,7 @@ void CompanySettingsWindow::onHistoricalDataClicked()
 
 void CompanySettingsWindow::onSampleDataClicked()
 {
-    const QString answer = prompter().askButtons(
+    const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
         uiText("Are you sure you'd like to generate sample data?"),
         uiText("This will exit the setup assistant and create some sample data for you to use when trying out Quillmark."),
         {uiText("OK"), uiText("Cancel")}, 1, Prompter::Icon::Caution, this);

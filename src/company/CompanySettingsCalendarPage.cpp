@@ -75,7 +75,7 @@ void CompanySettingsWindow::onFiscalYearStartChanged()
         return;
     if (!isSetupAssistant) {
         const QString save = uiText("Save");
-        const QString answer = prompter().askButtons(
+        const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
             uiText("Are you sure you want to change your Fiscal Year?"),
             uiText("This will update all transactions and accounts in your database to recalculate balances for the new "
               "fiscal year settings. This may take a while depending on the size of your database."),

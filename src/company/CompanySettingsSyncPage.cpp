@@ -159,7 +159,7 @@ void CompanySettingsWindow::onSyncModeChosen(int)
         // The refused mode is never stored: the one stored before shows again, whatever the answer.
         showStoredSyncMode();
         const QString ok = uiText("OK");
-        const QString answer = prompter().askButtons(
+        const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
             uiText("This company has Accounts Receivable/Payable turned off!"),
             uiText("With AR/AP turned off, you simply enter Bills or Payments when they are actually paid. Press OK to "
               "edit your company's settings for AR/AP."),

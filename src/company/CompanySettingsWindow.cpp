@@ -749,7 +749,7 @@ void CompanySettingsWindow::onLeaveAssistantClicked() { close(); }
 bool CompanySettingsWindow::confirmLeavingAssistant()
 {
     const QString yes = uiText("Yes");
-    const QString answer = prompter().askButtons(
+    const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
         uiText("Are you sure you'd like to exit the setup assistant?"),
         uiText("If you leave now, Quillmark will automatically generate a few basic accounts and setup a default empty "
           "company. You can come back to modify company settings later via the Company Menu."),

@@ -43,6 +43,13 @@ void refuseDate(const QString& typed, const QString& unreadableMessage, const QS
     prompter().showMessageBox(unreadableMessage, unreadableExplanation, parent);
 }
 
+void refuseCheckNumber(const QString& typed, bool negative, QWidget* parent)
+{
+    prompter().showMessageBox(negative ? loc("A check number cannot be negative.")
+                                       : loc("The check number \"") + typed + loc("\" cannot be read."),
+                              loc("Please type a whole number, such as 1001."), parent);
+}
+
 void refuseRate(const QString& explanation, QWidget* parent)
 {
     prompter().showMessageBox(loc("The exchange rate must be a number from ")

@@ -17,6 +17,9 @@ void focusField(QWidget* field);
 void refuseDate(const QString& typed, const QString& unreadableMessage, const QString& unreadableExplanation,
                 QWidget* parent);
 
+// Tells why a typed check number was refused: it is negative, or it is no whole number.
+void refuseCheckNumber(const QString& typed, bool negative, QWidget* parent);
+
 // A typed exchange rate outside ValueRanges::rateInRange: the message names the limits.
 void refuseRate(const QString& explanation, QWidget* parent);
 

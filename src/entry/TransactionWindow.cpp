@@ -669,7 +669,7 @@ bool TransactionWindow::settleUnsavedWork()
     activateWindow();
     const QString save = uiText("Save");
     const QString dontSave = uiText("Don't Save");
-    const QString answer = prompter().askButtons(uiText("Would you like to save the changes to this Transaction?"),
+    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("Would you like to save the changes to this Transaction?"),
                                                  uiText("Your changes will be lost if you don't save them."),
                                                  {save, dontSave, uiText("Cancel")}, 2, Prompter::Icon::Caution, this);
     if (answer == dontSave) {

@@ -145,7 +145,7 @@ bool TransactionWindow::checkToAccount()
         return false;
     }
     const QString yes = uiText("Yes");
-    const QString answer = prompter().askButtons(uiText("The Account named ") + kQuote + text + kQuote + uiText(" does not exist?"),
+    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("The Account named ") + kQuote + text + kQuote + uiText(" does not exist?"),
                                                  uiText("Would you like to set up this account now?"), {yes, uiText("No")}, 1,
                                                  Prompter::Icon::Caution, this);
     if (answer != yes) {
@@ -283,7 +283,7 @@ bool TransactionWindow::saveTransaction(bool)
         const QString payeeText = lineList->cellText(i, SplitLineList::ColPayee);
         if (lineTag(i, SplitLineList::ColPayee) < 1 && !payeeText.isEmpty() && payeeText != payeePlaceholder) {
             const QString quickAdd = uiText("Quick Add");
-            const QString answer = prompter().askButtons(uiText("The Payee named ") + kQuote + payeeText + kQuote + uiText(" does not exist?"),
+            const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("The Payee named ") + kQuote + payeeText + kQuote + uiText(" does not exist?"),
                                                          uiText("Would you like to set up this person now?"),
                                                          {quickAdd, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
             if (answer != quickAdd)
@@ -304,7 +304,7 @@ bool TransactionWindow::saveTransaction(bool)
                 return false;
             }
             const QString yes = uiText("Yes");
-            const QString answer = prompter().askButtons(uiText("The Account named ") + kQuote + accountText + kQuote + uiText(" does not exist?"),
+            const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("The Account named ") + kQuote + accountText + kQuote + uiText(" does not exist?"),
                                                          uiText("Would you like to set up this account now?"), {yes, uiText("No")}, 1,
                                                          Prompter::Icon::Caution, this);
             if (answer != yes)

@@ -106,7 +106,7 @@ bool askImportAnyway(const QString& message, const QStringList& lines, const QSt
     // Cancel is the default, as in the delimited import: rows that do not read are never
     // written by a press of Return.
     const QString anyway = localText(QStringLiteral("Import Anyway"));
-    return prompter().askButtons(message, explanation, {localText(QStringLiteral("Cancel")), anyway}, 0,
+    return prompter().askButtons(Prompter::Kind::Warn, message, explanation, {localText(QStringLiteral("Cancel")), anyway}, 0,
                                  Prompter::Icon::Caution, parent)
            == anyway;
 }

@@ -354,7 +354,7 @@ int PayPalImportWindow::columnOfType(const QString& type) const
 
 bool PayPalImportWindow::askWarning(const QString& message, const QString& explanation)
 {
-    const QString pressed = prompter().askButtons(localText(message), localText(explanation),
+    const QString pressed = prompter().askButtons(Prompter::Kind::Warn, localText(message), localText(explanation),
                                                   {localText(QStringLiteral("Continue")),
                                                    localText(QStringLiteral("Cancel"))},
                                                   1, Prompter::Icon::Caution, this);

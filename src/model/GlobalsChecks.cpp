@@ -28,7 +28,7 @@ QString tr(const char* text) { return Localization::localText(QString::fromUtf8(
 bool askSavingBeforeStart(const QString& message, const QString& explanation, QWidget* parent)
 {
     const QString save = tr("Save");
-    return prompter().askButtons(message, explanation, {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent)
+    return prompter().askButtons(Prompter::Kind::Warn, message, explanation, {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent)
            == save;
 }
 
@@ -284,7 +284,7 @@ bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>
         const QString message = tr("The check number ") + QLatin1Char('"') + QString::number(checkNumber)
                                 + QLatin1Char('"') + tr(" has already been used for this Account.");
         const QString ok = tr("OK");
-        const QString answer = prompter().askButtons(message, tr("Would you like to continue and use this check number?"),
+        const QString answer = prompter().askButtons(Prompter::Kind::Warn, message, tr("Would you like to continue and use this check number?"),
                                                      {ok, tr("Cancel")}, 1);
         return answer == ok;
     } catch (...) {

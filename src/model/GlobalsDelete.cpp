@@ -247,7 +247,7 @@ bool confirmAndDuplicateTransaction(qint64 transactionID)
     if (transactionID == -1)
         return false;
     const QString dup = tr("Duplicate");
-    const QString answer = prompter().askButtons(tr("Are you sure you want to duplicate this Transaction?"), QString(),
+    const QString answer = prompter().askButtons(Prompter::Kind::Warn, tr("Are you sure you want to duplicate this Transaction?"), QString(),
                                                  {dup, tr("Cancel")}, 1, Prompter::Icon::None);
     if (answer != dup)
         return false;

@@ -165,18 +165,15 @@ void Prompter::showMessageBox(const QString& message, const QString& explanation
     ask(r);
 }
 
-QString Prompter::askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
-                             int cancelIndex, Icon icon, QWidget* parent, int defaultIndex)
+QString Prompter::askButtons(Kind kind, const QString& message, const QString& explanation, const QStringList& buttons,
+                             int cancelIndex, Icon icon, QWidget* parent)
 {
     Request r;
     r.message = message;
     r.explanation = explanation;
     r.buttons = buttons;
     r.cancelIndex = cancelIndex;
-    if (defaultIndex >= 0 && defaultIndex < buttons.size())
-        r.defaultIndex = defaultIndex;
-    else
-        r.defaultIndex = cancelIndex >= 0 && cancelIndex < buttons.size() ? cancelIndex : 0;
+    r.defaultIndex = kind == Kind::Confirm ? 0 : cancelIndex;
     r.icon = icon;
     r.parent = parent;
     return ask(r);

@@ -29,8 +29,8 @@ public:
         QString title;
         QString message;
         QString explanation;
-        QStringList buttons{QStringLiteral("OK")}; // in order; the first is the default
-        int defaultIndex = 0;
+        QStringList buttons{QStringLiteral("OK")}; // in order
+        int defaultIndex = 0;                      // the button Return presses
         int cancelIndex = -1;                      // the button Escape presses (-1: none)
         Icon icon = Icon::None;
         QWidget* parent = nullptr;
@@ -44,13 +44,21 @@ public:
 
     // A plain message box with an OK button.
     void showMessageBox(const QString& message, const QString& explanation = {}, QWidget* parent = nullptr);
-    // A message dialog with the given buttons; returns the button pressed. The button Escape
-    // presses (`cancelIndex`) is the default button too, so that Return never stores, pays,
-    // deletes, overwrites or moves data; without one the first button is the default. Only a
-    // question none of whose buttons risks data names another default (`defaultIndex`).
-    QString askButtons(const QString& message, const QString& explanation, const QStringList& buttons,
-                       int cancelIndex = -1, Icon icon = Icon::Caution, QWidget* parent = nullptr,
-                       int defaultIndex = -1);
+    // What Return presses in a question; every question names its kind where it is asked.
+    enum class Kind {
+        // The question only confirms what the user asked for: it stores what was typed (Save)
+        // or opens a window to create what was named (Quick Add), a window with its own
+        // Cancel. Return presses the first button, the action.
+        Confirm,
+        // The question warns of a likely mistake or of data that would be lost (delete,
+        // replace, pay more than is owed, a date before a start date). Return presses the
+        // cancel button, as Escape does.
+        Warn,
+    };
+    // A message dialog with the given buttons; returns the button pressed. Escape presses
+    // `cancelIndex`; Return presses the button `kind` names.
+    QString askButtons(Kind kind, const QString& message, const QString& explanation, const QStringList& buttons,
+                       int cancelIndex, Icon icon = Icon::Caution, QWidget* parent = nullptr);
     // A question before something is deleted or removed: the buttons `action` and `keep`,
     // `keep` being the default button (Return) and the cancel button (Escape), so that a
     // hasty key keeps the data. True only when `action` was pressed.

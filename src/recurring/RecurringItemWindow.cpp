@@ -345,7 +345,7 @@ bool RecurringItemWindow::saveItem()
     // A day the month before lacks moves to that month's last day: say when the item first falls due.
     if (itemID == -1 && firstDue.date() != date.date()) {
         const QString save = tr("Save");
-        const QString answer = prompter().askButtons(
+        const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
             tr("This item will first fall due on ") + ValueText::formatDate(firstDue) + tr(", not on ")
                 + ValueText::formatDate(date) + QStringLiteral("."),
             tr("The date entered lies past the end of a shorter month, so the item steps from that month's "

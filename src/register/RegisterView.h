@@ -135,6 +135,12 @@ public:
     void cancelEdit(bool keepRow);
     void hideEditors();
     void takeEditorText(const QString& text, qint64 id);
+    // Checks the edited row and writes it: what was typed must read (date, amounts, a whole
+    // check number, an amount that is not zero), then the payee and the account must be on
+    // file (offered to be created), the accounts able to exchange money, the date on or after
+    // their start dates and the check number unused (both asked), and last the user asked
+    // whether to save, where the preferences say so. True when written or its changes
+    // dropped ("Don't Save"); false with the refused cell open and its text selected.
     bool saveRow(bool ask, bool restoreOnDecline);
     // Writes the edited row; false (reported, rolled back) when the write failed.
     bool writeRow();
@@ -234,6 +240,8 @@ private:
     bool rowEditable(int row) const;
     void refuseSplitEdit();
     qint64 rowFiscalYear(int row) const;
+    // The row's Amount as stored from the viewed account's side, read from its amount cells.
+    double rowAmount(int row) const;
 
     RegisterModel* m_model = nullptr;
     QString m_columnWidths;

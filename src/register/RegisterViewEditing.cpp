@@ -4,8 +4,10 @@
 
 #include "controls/CellKeyRouter.h"
 #include "controls/MoneyField.h"
+#include "controls/RefusedInput.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceCacheMarks.h"
+#include "model/CheckNumbers.h"
 #include "model/ConfirmStartDate.h"
 #include "model/CurrencyRates.h"
 #include "model/FiscalYearSplit.h"
@@ -287,8 +289,8 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         refuseSplitEdit();
         return false;
     }
-    // The date and the amounts as typed: a text that does not read is refused, never stored
-    // as something else.
+    // What was typed is stored as typed or not at all: a date, an amount or a check number
+    // that does not read is refused, never stored as something else.
     QDateTime typedDate;
     if (!ValueText::parseDate(cellText(row, Date), typedDate, false)) {
         prompter().showMessageBox(loc("The date of this transaction cannot be read."),
@@ -304,11 +306,97 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             return false;
         }
     }
-    // The user's confirmation comes first, so that nothing (a quick-added person, a new
-    // account) is created for a row the user then chooses not to save.
+    // An amount typed as zero ("0", "-0"), or a new row without one, would store a row that
+    // moves nothing.
+    if ((editedTransactionID == -1 || m_amountChanged) && ValueText::roundHalfAway(rowAmount(row), 2) == 0) {
+        prompter().showMessageBox(loc("Please enter an Amount."), QString(), window());
+        const bool deposit = cellText(row, Amount5).isEmpty() && !cellText(row, Amount7).isEmpty();
+        reopenRefusedCell(row, deposit ? Amount7 : Amount5);
+        return false;
+    }
+    qint64 checkNumber = 0;
+    if (CheckNumbers::read(cellText(row, Number), checkNumber) == CheckNumbers::Reading::Unreadable) {
+        RefusedInput::refuseCheckNumber(cellText(row, Number), false, window());
+        reopenRefusedCell(row, Number);
+        return false;
+    }
+    // Then the checks, each of whose refusals or cancelled questions opens the cell it is
+    // about with its text selected. The question whether to save comes last, once, after the
+    // person and the account the row names exist (they stay on file when it is answered
+    // Cancel or Don't Save).
+    // 1. The payee.
+    if (cellTag(row, Payee).toLongLong() < 1) {
+        const QString name = cellText(row, Payee);
+        if (!name.isEmpty() && name != payeePlaceholder()) {
+            const QString answer = prompter().askButtons(
+                Prompter::Kind::Confirm,
+                loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+                loc("Would you like to set up this person now?"), {loc("Quick Add"), loc("Cancel")}, 1,
+                Prompter::Icon::Caution, window());
+            const auto& add = registerServices().quickAddPerson;
+            const qint64 id = answer == loc("Quick Add") && add ? add(name, window()) : -1;
+            if (id < 1) {
+                reopenRefusedCell(row, Payee);
+                return false;
+            }
+            putPerson(id);
+        }
+    }
+    // 2. The account.
+    if (cellTag(row, Account).toLongLong() < 1) {
+        const QString name = cellText(row, Account);
+        if (name.isEmpty() || name == accountPlaceholder()) {
+            prompter().showMessageBox(loc("You must select an account for this transaction."),
+                              loc("A transaction must move money from from one account to another. Please select an "
+                                 "account for this transaction."),
+                              window());
+            reopenRefusedCell(row, Account);
+            return false;
+        }
+        const QString answer = prompter().askButtons(
+            Prompter::Kind::Confirm,
+            loc("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+            loc("Would you like to set up this account now?"), {loc("Yes"), loc("No")}, 1, Prompter::Icon::Caution,
+            window());
+        const auto& create = registerServices().createAccount;
+        const qint64 id = answer == loc("Yes") && create ? create(name, window()) : -1;
+        if (id < 1) {
+            reopenRefusedCell(row, Account);
+            return false;
+        }
+        putAccount(id);
+    }
+    // 3. May the two accounts exchange money?
+    if (!Globals::canMoveMoneyBetween(cellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
+        prompter().showMessageBox(loc("These account types are not compatible!"),
+                          loc("You cannot create a transaction between these two account types. Check the help "
+                             "documentation for more information."),
+                          window());
+        reopenRefusedCell(row, Account);
+        return false;
+    }
+    // 4. A date before either account's start date: the row would not count in the balance.
+    if (!Globals::confirmDateBeforeStart(typedDate, {viewedAccountID, cellTag(row, Account).toLongLong()},
+                                         editedTransactionID, window())) {
+        reopenRefusedCell(row, Date);
+        return false;
+    }
+    // 5. A check number used twice, by the account that writes the check.
+    if (checkNumber != 0) {
+        qint64 payer = 0;
+        if (ValueText::readNumber(cellText(row, Amount5)) > 0)
+            payer = viewedAccountID;
+        else if (ValueText::readNumber(cellText(row, Amount7)) > 0)
+            payer = cellTag(row, Account).toLongLong();
+        if (payer != 0 && !Globals::confirmCheckNumber(checkNumber, payer, editedTransactionID)) {
+            reopenRefusedCell(row, Number);
+            return false;
+        }
+    }
+    // 6. The user's confirmation, where the preferences ask for it.
     if (Preferences::confirmSavingChanges && ask) {
         const QString answer = prompter().askButtons(
-            loc("Would you like to save the changes to this Transaction?"),
+            Prompter::Kind::Confirm, loc("Would you like to save the changes to this Transaction?"),
             loc("If you would like to always save changes to Transaction lists without confirmation, this notification "
                "can be turned off in the Preferences window."),
             {loc("Save"), loc("Don't Save"), loc("Cancel")}, 2, Prompter::Icon::Caution, window());
@@ -321,73 +409,40 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             }
             return true;
         }
-        if (answer != loc("Save"))
-            return false;
-    }
-    // 1. The payee.
-    if (cellTag(row, Payee).toLongLong() < 1) {
-        const QString name = cellText(row, Payee);
-        if (!name.isEmpty() && name != payeePlaceholder()) {
-            const QString answer =
-                prompter().askButtons(loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
-                                      loc("Would you like to set up this person now?"),
-                                      {loc("Quick Add"), loc("Cancel")}, 1, Prompter::Icon::Caution, window());
-            if (answer != loc("Quick Add"))
-                return false;
-            const auto& add = registerServices().quickAddPerson;
-            const qint64 id = add ? add(name, window()) : -1;
-            if (id < 1)
-                return false;
-            putPerson(id);
-        }
-    }
-    // 2. The account.
-    if (cellTag(row, Account).toLongLong() < 1) {
-        const QString name = cellText(row, Account);
-        if (name.isEmpty() || name == accountPlaceholder()) {
-            prompter().showMessageBox(loc("You must select an account for this transaction."),
-                              loc("A transaction must move money from from one account to another. Please select an "
-                                 "account for this transaction."),
-                              window());
+        if (answer != loc("Save")) {
+            reopenRefusedCell(row, int(currentEditColumn));
             return false;
         }
-        const QString answer =
-            prompter().askButtons(loc("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
-                                  loc("Would you like to set up this account now?"), {loc("Yes"), loc("No")}, 1,
-                                  Prompter::Icon::Caution, window());
-        if (answer != loc("Yes"))
-            return false;
-        const auto& create = registerServices().createAccount;
-        const qint64 id = create ? create(name, window()) : -1;
-        if (id < 1)
-            return false;
-        putAccount(id);
-    }
-    // 3. May the two accounts exchange money?
-    if (!Globals::canMoveMoneyBetween(cellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
-        prompter().showMessageBox(loc("These account types are not compatible!"),
-                          loc("You cannot create a transaction between these two account types. Check the help "
-                             "documentation for more information."),
-                          window());
-        return false;
-    }
-    // 4. A date before either account's start date: the row would not count in the balance.
-    if (!Globals::confirmDateBeforeStart(typedDate, {viewedAccountID, cellTag(row, Account).toLongLong()},
-                                         editedTransactionID, window()))
-        return false;
-    // 5. A check number used twice.
-    const double number = ValueText::readNumber(cellText(row, Number));
-    if (number != 0) {
-        qint64 payer = 0;
-        if (ValueText::readNumber(cellText(row, Amount5)) > 0)
-            payer = viewedAccountID;
-        else if (ValueText::readNumber(cellText(row, Amount7)) > 0)
-            payer = cellTag(row, Account).toLongLong();
-        if (payer != 0
-            && !Globals::confirmCheckNumber(qint64(std::trunc(number)), payer, editedTransactionID))
-            return false;
     }
     return writeRow();
+}
+
+double RegisterView::rowAmount(int row) const
+{
+    // The figure moves money from the viewed account to the other one when positive. Which
+    // column holds it, and its sign, follow the viewed account's type.
+    const QString t5 = cellText(row, Amount5);
+    const QString t7 = cellText(row, Amount7);
+    const double v5 = ValueText::readNumber(t5);
+    const double v7 = ValueText::readNumber(t7);
+    switch (viewedAccountType) {
+    case 0:
+    case 1:
+    case 2:
+    case 7:
+        return !t5.isEmpty() ? v5 : (!t7.isEmpty() ? -v7 : 0.0);
+    case 8:
+    case 9:
+        return !t7.isEmpty() ? v7 : (!t5.isEmpty() ? -v5 : 0.0);
+    case 3:
+    case 6:
+        return v5;
+    case 4:
+    case 5:
+        return -v5;
+    default:
+        return 0.0;
+    }
 }
 
 bool RegisterView::writeRow()
@@ -406,7 +461,8 @@ bool RegisterView::writeRow()
     qint64 payee = cellTag(row, Payee).toLongLong();
     if (payee < 1)
         payee = 0; // no payee
-    const qint64 checkNumber = qint64(std::trunc(ValueText::readNumber(cellText(row, Number))));
+    qint64 checkNumber = 0;
+    CheckNumbers::read(cellText(row, Number), checkNumber);
     QDateTime date;
     const bool dateRead = ValueText::parseDate(cellText(row, Date), date, false);
     const bool isNew = editedTransactionID == -1;
@@ -415,31 +471,6 @@ bool RegisterView::writeRow()
                           loc("Please type the date again before saving."), window());
         return false;
     }
-
-    auto amountByRule = [&]() -> double {
-        const QString t5 = cellText(row, Amount5);
-        const QString t7 = cellText(row, Amount7);
-        const double v5 = ValueText::readNumber(t5);
-        const double v7 = ValueText::readNumber(t7);
-        switch (type) {
-        case 0:
-        case 1:
-        case 2:
-        case 7:
-            return !t5.isEmpty() ? v5 : (!t7.isEmpty() ? -v7 : 0.0);
-        case 8:
-        case 9:
-            return !t7.isEmpty() ? v7 : (!t5.isEmpty() ? -v5 : 0.0);
-        case 3:
-        case 6:
-            return v5;
-        case 4:
-        case 5:
-            return -v5;
-        default:
-            return 0.0;
-        }
-    };
 
     qint64 rowYear = 0;
     bool vanished = false;
@@ -464,7 +495,7 @@ bool RegisterView::writeRow()
             line.AccountTo = accountTo;
             line.Payee = payee;
             line.CheckNumber = checkNumber;
-            line.Amount = amountByRule();
+            line.Amount = rowAmount(row);
             line.Currency = currency;
             line.ExchangeRate = rate;
             line.DateCreated = date;
@@ -498,7 +529,7 @@ bool RegisterView::writeRow()
                     setCellText(row, Amount7, QString());
                 }
             }
-            amount = amountByRule();
+            amount = rowAmount(row);
         } else {
             // The stored figure is kept exactly; written from the viewed account's side, a row
             // stored from the other side turns its sign so the money still moves the same way.
@@ -936,12 +967,14 @@ bool RegisterView::beginEditFromKey(QKeyEvent* event)
         hasTypedChanges = false;
         row = std::min(row, listCount() - 1);
     }
+    // A new row is typed from its date on; another row opens in the cell edited last.
+    const bool entryRowGoesOn = isEditing && hasTypedChanges && editedTransactionID == -1;
+    const qint64 column = transactionIDAt(row) == -1 && !entryRowGoesOn ? qint64(Date) : m_keyEditColumn;
     setListIndex(row);
-    openCellEditor(transactionIDAt(row), row, m_keyEditColumn, false);
+    openCellEditor(transactionIDAt(row), row, column, false);
     if (typed) {
         // The character goes to the editor now holding the focus, replacing its selected text.
-        QWidget* editor = m_keyEditColumn == Payee || m_keyEditColumn == Account ? static_cast<QWidget*>(comboEditor)
-                                                                                 : textEditor;
+        QWidget* editor = column == Payee || column == Account ? static_cast<QWidget*>(comboEditor) : textEditor;
         if (editor->isVisible()) {
             QKeyEvent again(QEvent::KeyPress, key, event->modifiers(), text, event->isAutoRepeat());
             QApplication::sendEvent(editor, &again);

@@ -505,7 +505,7 @@ void ReportWindow::closeEvent(QCloseEvent* event)
     }
     const QString finish = Localization::localText(QStringLiteral("Finish Printing"));
     const QString cancel = Localization::localText(QStringLiteral("Cancel Printing"));
-    const QString answer = Prompter::instance().askButtons(
+    const QString answer = Prompter::instance().askButtons(Prompter::Kind::Warn, 
         Localization::localText(QStringLiteral("This report is still printing.")),
         Localization::localText(
             QStringLiteral("Finish the print, and the window closes when it has ended, or cancel the print now.")),

@@ -547,7 +547,8 @@ private slots:
         struct Case { int column; const char* typed; const char* shown; };
         const Case cases[] = {
             {1, "2/30/2026", "1/5/2026"},  {1, "soon", "1/5/2026"},      {1, "12/3/2025", "12/3/2025"},
-            {4, "12.9", "12"},             {4, "abc", "12"},             {4, "99999999999999999999", "12"},
+            {4, "12", "12"},               {4, "12.9", "12"},            {4, "abc", "12"},
+            {4, "99999999999999999999", "12"},
             {4, "0", "12"},                {6, "12.5", "12.50"},         {6, "1e999", "12.50"},
             {6, "3x", "12.50"},            {6, "0.001", "12.50"},        {6, "1234", "1,234.00"},
             {5, "", ""},
@@ -708,6 +709,7 @@ private slots:
         QTest::newRow("negative number") << num << "-3" << QStringLiteral("A check number cannot be negative.");
         QTest::newRow("letters") << num << "abc" << unreadNum("abc");
         QTest::newRow("beyond 64 bits") << num << "99999999999999999999" << unreadNum("99999999999999999999");
+        QTest::newRow("not whole") << num << "12.9" << unreadNum("12.9");
         QTest::newRow("zero") << num << "0" << QString();
     }
     void refusedDateAndNumberCells()

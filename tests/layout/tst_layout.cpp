@@ -693,7 +693,7 @@ private slots:
                                       ImportFileText::problemsText(problems, int(problems.size())));
         });
         QTest::newRow("a path without spaces") << std::function<void()>([] {
-            prompter().askButtons(QStringLiteral("The backup could not be written."),
+            prompter().askButtons(Prompter::Kind::Warn, QStringLiteral("The backup could not be written."),
                                   QStringLiteral("/home/someone/Documents/Bookkeeping/Backups/2026/December/"
                                                  "Quillmark-Company-of-Massachusetts-Institute-2026-12-15.qmkb"),
                                   {QStringLiteral("Try Again"), QStringLiteral("Cancel")}, 1);

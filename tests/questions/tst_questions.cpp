@@ -48,6 +48,7 @@
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(std::function<void()>)
+Q_DECLARE_METATYPE(Prompter::Kind)
 
 namespace {
 
@@ -143,9 +144,11 @@ void saveTransactionTyping(int column, const QString& text)
 
 } // namespace
 
-// Every question the program asks, each asked for real: its default button (Return) and its
-// Escape button, in the request and in the message box the program shows for it. Where the
-// first button stores, pays, deletes, overwrites or moves data, both are the safe answer.
+// Every question the program asks, each asked for real: its kind, its default button (Return)
+// and its Escape button, in the request and in the message box the program shows for it. A
+// question that only stores what the user typed, or opens a window to create what the user
+// named, has that action as its default; one that warns of a likely mistake or of lost data
+// has Cancel, as Escape does.
 class TestQuestions : public QObject {
     Q_OBJECT
 
@@ -181,20 +184,21 @@ private slots:
         TestEnv::closeCompany();
     }
 
-    void safeAnswerIsDefaultAndEscape_data()
+    void returnAndEscape_data()
     {
         QTest::addColumn<std::function<void()>>("ask");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("buttons");
-        QTest::addColumn<QString>("safe");   // the default (Return) and the Escape button
-        QTest::addColumn<QString>("escape"); // the Escape button where it differs from the default
+        QTest::addColumn<Prompter::Kind>("kind");
+        QTest::addColumn<QString>("returns"); // the default button, which Return presses
+        QTest::addColumn<QString>("escapes"); // the button Escape presses
 
         const QString cancel = QStringLiteral("Cancel");
         const Company& c = g_company;
         QTest::newRow("row before the start date")
             << std::function<void()>([] { Globals::confirmDateBeforeStart(at(2026, 2, 1), {g_company.bank}, 0, nullptr); })
             << "This transaction is dated before the start date of the account \"Checking\""
-            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("rows before the start date (pay window, recurring Create)")
             << std::function<void()>([] {
                    Globals::confirmRowsBeforeStart({{QDate(2026, 2, 1), g_company.bank, 0},
@@ -202,31 +206,32 @@ private slots:
                                                    nullptr);
                })
             << "2 transactions are dated before the start date of an account."
-            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("check number used")
             << std::function<void()>([] { Globals::confirmCheckNumber(101, g_company.bank, QSet<qint64>{}); })
             << "The check number \"101\" has already been used for this Account."
-            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("OK"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("delete transaction")
             << std::function<void()>([] { Globals::confirmAndDeleteTransaction(g_company.row); })
             << "Are you sure you want to delete this Transaction?"
-            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Delete"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("duplicate transaction")
             << std::function<void()>([] { Globals::confirmAndDuplicateTransaction(g_company.row); })
             << "Are you sure you want to duplicate this Transaction?"
-            << QStringList{QStringLiteral("Duplicate"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Duplicate"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("delete account")
             << std::function<void()>([] { Globals::confirmAndDeleteAccount(g_company.rent); })
             << "Are you sure you want to delete this Account"
-            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Delete"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("delete recurring item")
             << std::function<void()>([] { Globals::askDeleteRecurringItem(g_company.item); })
             << "Are you sure you want to delete this Recurring Transaction?"
-            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Delete"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("set up a missing account")
             << std::function<void()>([] { Bills::askCreateAccount(QStringLiteral("Nowhere"), nullptr); })
             << "The Account named \"Nowhere\" does not exist?"
-            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
+            << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("set up a missing person (bill window)")
             << std::function<void()>([] {
                    Globals::openBillWindow(6);
@@ -239,7 +244,8 @@ private slots:
                    delete w;
                })
             << "The Payee named \"Nobody\" does not exist?"
-            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Quick Add"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Quick Add") << cancel;
         QTest::newRow("import moves start dates")
             << std::function<void()>([] {
                    ImportFilePost::Plan plan;
@@ -247,28 +253,29 @@ private slots:
                    ImportFilePost::offerStartDates(plan);
                })
             << "Some imported rows are dated before the start date of their account."
-            << QStringList{QStringLiteral("Move Start Dates"), QStringLiteral("Keep Start Dates"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Move Start Dates"), QStringLiteral("Keep Start Dates"), cancel}
+            << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("fiscal year start")
             << std::function<void()>([] {
                    CompanySettingsWindow::openSettingsEditor(0);
                    CompanySettingsWindow::existing()->fiscalYearStartPopup->setCurrentIndex(6);
                })
             << "Are you sure you want to change your Fiscal Year?"
-            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("leave the setup assistant")
             << std::function<void()>([] {
                    CompanySettingsWindow::openSettingsEditor(0);
                    CompanySettingsWindow::existing()->confirmLeavingAssistant();
                })
             << "Are you sure you'd like to exit the setup assistant?"
-            << QStringList{QStringLiteral("Yes"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Yes"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("sample data")
             << std::function<void()>([] {
                    CompanySettingsWindow::openSettingsEditor(0);
                    CompanySettingsWindow::existing()->onSampleDataClicked();
                })
             << "Are you sure you'd like to generate sample data?"
-            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("OK"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("close a transaction with changes")
             << std::function<void()>([] {
                    TransactionWindow w;
@@ -278,21 +285,23 @@ private slots:
                    w.settleUnsavedWork();
                })
             << "Would you like to save the changes to this Transaction?"
-            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
         QTest::newRow("report an error")
             << std::function<void()>([] {
                    Preferences::showErrorWarnings = true;
                    App().onUnhandledException(std::make_exception_ptr(std::runtime_error("test")));
                })
             << "Quillmark has encountered"
-            << QStringList{QStringLiteral("OK"), cancel, QStringLiteral("Don't Show Errors")} << cancel << QString();
+            << QStringList{QStringLiteral("OK"), cancel, QStringLiteral("Don't Show Errors")}
+            << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("delete people")
             << std::function<void()>([] {
                    AlternatingListBox list;
                    PeoplePane::deleteSelectedPeople(&list);
                })
             << "Are you sure you want to delete the selected Person(s)?"
-            << QStringList{QStringLiteral("Delete"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Delete"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("change the historical data type")
             << std::function<void()>([] {
                    HistoricalDataWindow* w = HistoricalDataWindow::instance();
@@ -302,14 +311,14 @@ private slots:
                    delete w;
                })
             << "Are you sure you want to change the Historical Data type?"
-            << QStringList{QStringLiteral("Continue"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Continue"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("bill window with AR/AP off")
             << std::function<void()>([] {
                    Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), false);
                    Bills::accountsPayableGate();
                })
             << "This company has Accounts Receivable/Payable turned off!"
-            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("OK"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("recurring item first due later")
             << std::function<void()>([] {
                    Globals::editRecurringTransaction(QVariant(qlonglong(-1)));
@@ -328,7 +337,7 @@ private slots:
                    delete w;
                })
             << "This item will first fall due on "
-            << QStringList{QStringLiteral("Save"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("sync mode with AR/AP off")
             << std::function<void()>([] {
                    Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), false);
@@ -336,7 +345,7 @@ private slots:
                    CompanySettingsWindow::existing()->syncModeButton(3)->click();
                })
             << "This company has Accounts Receivable/Payable turned off!"
-            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("OK"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("remove the default currency")
             << std::function<void()>([] {
                    CurrencyRates::loadCurrenciesFromCompany();
@@ -348,7 +357,7 @@ private slots:
                    QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
                })
             << "This currency is still in use. Remove it anyway?"
-            << QStringList{QStringLiteral("Remove"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Remove"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("order of an import's dates")
             << std::function<void()>([] {
                    ImportDates::Guess guess;
@@ -359,40 +368,46 @@ private slots:
                    ImportDates::askOrder(guess, chosen);
                })
             << "In which order does this file write its dates?"
-            << QStringList{QStringLiteral("Day/Month/Year"), QStringLiteral("Month/Day/Year"), cancel} << cancel
-            << QString();
+            << QStringList{QStringLiteral("Day/Month/Year"), QStringLiteral("Month/Day/Year"), cancel}
+            << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("save a register row")
             << std::function<void()>([] { saveRegisterRow({}, QStringLiteral("Rent"), g_company.rent, true); })
             << "Would you like to save the changes to this Transaction?"
-            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
         QTest::newRow("set up a missing person (register)")
             << std::function<void()>([] { saveRegisterRow(QStringLiteral("Nobody"), QStringLiteral("Rent"), g_company.rent, false); })
             << "The Payee named \"Nobody\" does not exist?"
-            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Quick Add"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Quick Add") << cancel;
         QTest::newRow("set up a missing account (register)")
             << std::function<void()>([] { saveRegisterRow({}, QStringLiteral("Nowhere"), -1, false); })
             << "The Account named \"Nowhere\" does not exist?"
-            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
+            << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("pay more than is open")
             << std::function<void()>([] { payBill(QStringLiteral("150")); })
             << "The amount of 150.00 is larger than the open amount of 100.00."
-            << QStringList{QStringLiteral("Pay"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Pay"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("pay less than is open")
             << std::function<void()>([] { payBill(QStringLiteral("40")); })
             << "The amount of 40.00 is smaller than the open amount of 100.00."
-            << QStringList{QStringLiteral("Pay"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Pay"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("set up a missing account (transaction window)")
             << std::function<void()>([] { saveTransactionTyping(-1, QStringLiteral("Nowhere")); })
             << "The Account named \"Nowhere\" does not exist?"
-            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
+            << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("set up a missing person (transaction window)")
             << std::function<void()>([] { saveTransactionTyping(SplitLineList::ColPayee, QStringLiteral("Zed")); })
             << "The Payee named \"Zed\" does not exist?"
-            << QStringList{QStringLiteral("Quick Add"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Quick Add"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Quick Add") << cancel;
         QTest::newRow("set up a missing line account (transaction window)")
             << std::function<void()>([] { saveTransactionTyping(SplitLineList::ColAccount, QStringLiteral("Newacc")); })
             << "The Account named \"Newacc\" does not exist?"
-            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")} << QStringLiteral("No") << QString();
+            << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
+            << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("pasted lines that do not read")
             << std::function<void()>([] {
                    PastedImportWindows::askImportAnyway(QStringLiteral("Some lines could not be read."),
@@ -400,7 +415,7 @@ private slots:
                                                         QStringLiteral("They will be left out."), nullptr);
                })
             << "Some lines could not be read."
-            << QStringList{cancel, QStringLiteral("Import Anyway")} << cancel << QString();
+            << QStringList{cancel, QStringLiteral("Import Anyway")} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("PayPal column missing")
             << std::function<void()>([] {
                    PayPalImportWindow* w = PayPalImportWindow::instance();
@@ -408,7 +423,7 @@ private slots:
                    delete w;
                })
             << "You have no column selected for Payee!"
-            << QStringList{QStringLiteral("Continue"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("Continue"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("delimited import direction")
             << std::function<void()>([] {
                    DelimitedImportWindow* w = DelimitedImportWindow::instance();
@@ -419,7 +434,16 @@ private slots:
                    delete w;
                })
             << "Please confirm your desired Account To and Account From!"
-            << QStringList{QStringLiteral("OK"), cancel} << cancel << QString();
+            << QStringList{QStringLiteral("OK"), cancel} << Prompter::Kind::Warn << cancel << cancel;
+        QTest::newRow("delimited file without accounts")
+            << std::function<void()>([] {
+                   DelimitedImportWindow* w = DelimitedImportWindow::instance();
+                   w->askOneAccountChoice(true);
+                   delete w;
+               })
+            << "This file has no Account To or Account From column."
+            << QStringList{cancel, QStringLiteral("One Account for Every Row"), QStringLiteral("By Payee")}
+            << Prompter::Kind::Warn << cancel << cancel;
         // Neither answer of these two risks data; Return keeps the offer of a sound file.
         QTest::newRow("company file that does not load")
             << std::function<void()>([] {
@@ -436,7 +460,7 @@ private slots:
             << "Quillmark was unable to load the selected file!"
             << QStringList{QStringLiteral("Open Another File..."), QStringLiteral("Create New File"),
                            QStringLiteral("Quit Quillmark")}
-            << QStringLiteral("Open Another File...") << QStringLiteral("Quit Quillmark");
+            << Prompter::Kind::Confirm << QStringLiteral("Open Another File...") << QStringLiteral("Quit Quillmark");
         QTest::newRow("damaged company file")
             << std::function<void()>([] {
                    const QDir folder(Preferences::automaticBackupFolder());
@@ -449,19 +473,27 @@ private slots:
                })
             << "The company file is damaged."
             << QStringList{QStringLiteral("Open Newest Backup"), QStringLiteral("Go On at My Own Risk")}
-            << QStringLiteral("Open Newest Backup") << QStringLiteral("Go On at My Own Risk");
+           
+            << Prompter::Kind::Confirm << QStringLiteral("Open Newest Backup") << QStringLiteral("Go On at My Own Risk");
         Q_UNUSED(c);
     }
 
-    void safeAnswerIsDefaultAndEscape()
+    void returnAndEscape()
     {
         QFETCH(std::function<void()>, ask);
         QFETCH(QString, message);
         QFETCH(QStringList, buttons);
-        QFETCH(QString, safe);
-        QFETCH(QString, escape);
-        if (escape.isEmpty())
-            escape = safe;
+        QFETCH(Prompter::Kind, kind);
+        QFETCH(QString, returns);
+        QFETCH(QString, escapes);
+        // The kind decides what Return presses: the action of a question that only confirms
+        // what the user asked for, the button Escape presses where the question warns.
+        if (kind == Prompter::Kind::Confirm) {
+            QCOMPARE(returns, buttons.first());
+            QVERIFY(returns != escapes);
+        } else {
+            QCOMPARE(returns, escapes);
+        }
         ScriptedPrompter& p = TestEnv::prompter();
         // What the user stored (the balances the program caches may be filled in meanwhile).
         const auto stored = [] {
@@ -470,20 +502,20 @@ private slots:
                                     "FROM Accounts").toString();
         };
         const QString before = stored();
-        p.answers = QStringList{escape};
+        p.answers = QStringList{escapes};
         ask();
         QTRY_VERIFY(!p.asked.isEmpty());
         Prompter::Request asked = p.asked.first();
         asked.parent = nullptr; // the window that asked may be gone
         QVERIFY2(asked.message.startsWith(message), qPrintable(asked.message));
         QCOMPARE(asked.buttons, buttons);
-        QCOMPARE(asked.buttons.value(asked.defaultIndex), safe);
-        QCOMPARE(asked.buttons.value(asked.cancelIndex), escape);
+        QCOMPARE(asked.buttons.value(asked.defaultIndex), returns);
+        QCOMPARE(asked.buttons.value(asked.cancelIndex), escapes);
         // The message box shown for the request has the same default and Escape buttons.
         const std::unique_ptr<QMessageBox> box = Prompter::messageBox(asked);
         QVERIFY(box->defaultButton() && box->escapeButton());
-        QCOMPARE(box->defaultButton()->text(), safe);
-        QCOMPARE(qobject_cast<QPushButton*>(box->escapeButton())->text(), escape);
+        QCOMPARE(box->defaultButton()->text(), returns);
+        QCOMPARE(qobject_cast<QPushButton*>(box->escapeButton())->text(), escapes);
         // Escape changed nothing.
         QCOMPARE(stored(), before);
     }

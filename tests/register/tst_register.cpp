@@ -23,6 +23,9 @@
 #include "model/AccountInfo.h"
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QThread>
@@ -922,6 +925,14 @@ private slots:
             QTest::addRow("too large %s", qPrintable(a.left(20)))
                 << int(Amount5) << a << QStringLiteral("The amount \"%1\" is too large.").arg(a);
         QTest::addRow("date with a year out of range") << int(Date) << QStringLiteral("1/5/1234") << date;
+        // Stored as typed or not at all: a zero amount is no row, a check number no whole number.
+        const QString noAmount = QStringLiteral("Please enter an Amount.");
+        QTest::addRow("payment -0") << int(Amount5) << QStringLiteral("-0") << noAmount;
+        QTest::addRow("deposit 0") << int(Amount7) << QStringLiteral("0") << noAmount;
+        QTest::addRow("payment 0.004") << int(Amount5) << QStringLiteral("0.004") << noAmount;
+        for (const char* t : {"Acme Supplies", "12.9", "99999999999999999999"})
+            QTest::addRow("number %s", t) << int(Number) << QString::fromLatin1(t)
+                                          << QStringLiteral("The check number \"%1\" cannot be read.").arg(QLatin1String(t));
     }
     void badInputRefused()
     {
@@ -945,17 +956,136 @@ private slots:
         QVERIFY(list->currentEditColumn != column);
         press(Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().lastMessage(), message);
-        QCOMPARE(list->cellText(blank, column), typed);
+        // An amount cell shows a figure that reads as money text ("-0" as 0.00).
+        const QString shown = column == Number || column == Date ? typed : ValueText::amountCellText(typed);
+        QCOMPARE(list->cellText(blank, column), shown);
         QVERIFY(list->isEditing);
         QCOMPARE(list->currentEditColumn, qint64(column));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
-        QCOMPARE(list->textEditor->selectedText(), typed); // typing replaces it
+        QCOMPARE(list->textEditor->selectedText(), shown); // typing replaces it
         // A second Return is refused the same way; moving away does not save either.
         press(Qt::Key_Return);
         press(Qt::Key_Up);
         press(Qt::Key_Tab);
-        QCOMPARE(list->cellText(blank, column), typed);
+        QCOMPARE(list->cellText(blank, column), shown);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+    }
+
+    // Cancel on a question about the row opens the cell the question was about, its text
+    // selected, so that what is typed next replaces it; nothing is stored.
+    void cancelSelectsTheCellAskedAbout_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("payee not on file") << "The Payee named \"Stranger\" does not exist?" << int(Payee) << "Stranger";
+        QTest::newRow("account not on file") << "The Account named \"Nowhere\" does not exist?" << int(Account)
+                                             << "Nowhere";
+        QTest::newRow("check number used") << "The check number \"1001\" has already been used for this Account."
+                                           << int(Number) << "1001";
+        QTest::newRow("before the start date")
+            << "This transaction is dated before the start date of the account \"Bank\" (1/1/2024)." << int(Date)
+            << "12/31/2023";
+        QTest::newRow("save question") << "Would you like to save the changes to this Transaction?" << int(Amount5)
+                                       << money(5);
+    }
+    void cancelSelectsTheCellAskedAbout()
+    {
+        QFETCH(QString, question);
+        QFETCH(int, column);
+        QFETCH(QString, shown);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, QDate(2024, 1, 1));
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        addTx(bank, rent, 10, day(2024, 1, 5), 0, 0, 1001);
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int blank = blankRow();
+        // Every cell reads; only the one the question is about asks.
+        openEdit(blank, Date);
+        list->takeEditorText(column == Date ? shown : QStringLiteral("2/1/2024"), -1);
+        openEdit(blank, Number);
+        list->takeEditorText(column == Number ? shown : QString(), -1);
+        openEdit(blank, Payee);
+        list->takeEditorText(column == Payee ? shown : QString(), -1);
+        openEdit(blank, Account);
+        list->takeEditorText(column == Account ? shown : QStringLiteral("Rent"), column == Account ? -1 : rent);
+        Preferences::confirmSavingChanges = column == Amount5;
+        clickCell(list.get(), blank, Amount5);
+        typeText(QStringLiteral("5"));
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().lastMessage(), question); // answered Cancel
+        QVERIFY(list->isEditing);
+        QCOMPARE(list->currentEditColumn, qint64(column));
+        QCOMPARE(list->cellText(blank, column), shown);
+        QWidget* focus = QApplication::focusWidget();
+        auto* edit = focus == list->comboEditor ? list->comboEditor->lineEdit() : qobject_cast<QLineEdit*>(focus);
+        QVERIFY(edit && (edit == list->textEditor || list->comboEditor->isAncestorOf(edit)));
+        QCOMPARE(edit->selectedText(), shown);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 1);
+    }
+
+    // A new row with a new payee and a new account, typed by keys and finished with Return
+    // alone: Return answers every question and the windows they open (the program's own
+    // message boxes, keys sent to their focused widget), and the row is stored.
+    void returnAloneStoresRowWithNewNames()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        load(bank, true);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        QCOMPARE(list->currentEditColumn, qint64(Date));
+        Preferences::confirmSavingChanges = true;
+        Prompter::install(nullptr); // the message boxes a user sees
+        const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
+        press(Qt::Key_Tab); // today's date
+        press(Qt::Key_Tab); // no number
+        typeText(QStringLiteral("Acme Supplies"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Office Costs"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("42.50"));
+        // Each window that comes up takes Return at its focused widget once it has the keys.
+        QStringList answered;
+        QPointer<QWidget> last;
+        QTimer answerer;
+        answerer.setInterval(20);
+        connect(&answerer, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            QWidget* focus = QApplication::focusWidget();
+            if (!modal || modal == last || !focus || focus->window() != modal)
+                return;
+            last = modal;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            answered << (box ? box->text() : QString::fromLatin1(modal->metaObject()->className()));
+            QTest::keyClick(focus, Qt::Key_Return);
+        });
+        answerer.start();
+        QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
+        press(Qt::Key_Return);
+        answerer.stop();
+        QCOMPARE(answered, (QStringList{QStringLiteral("The Payee named \"Acme Supplies\" does not exist?"),
+                                        QStringLiteral("QuickAddPersonWindow"),
+                                        QStringLiteral("The Account named \"Office Costs\" does not exist?"),
+                                        QStringLiteral("AccountWindow"),
+                                        QStringLiteral("Would you like to save the changes to this Transaction?")}));
+        QVERIFY(reloaded.wait(5000));
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 1);
+        const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(stored("AccountFrom", id).toLongLong(), bank);
+        QCOMPARE(Fixture::column("Accounts", stored("AccountTo", id).toLongLong(), "Name").toString(),
+                 QStringLiteral("Office Costs"));
+        QVERIFY(stored("Payee", id).toLongLong() > 0);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt(), 1);
+        QCOMPARE(stored("Amount", id).toDouble(), 42.5);
+        // The keys stay in the register, on the new entry row's date, once the window is
+        // active again (as the window manager makes it when the last box has gone).
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        QCOMPARE(list->editedTransactionID, qint64(-1));
+        QCOMPARE(list->currentEditColumn, qint64(Date));
     }
 
     // A row dated before the account's start date is listed grey and counts nothing; saving a
@@ -1001,8 +1131,8 @@ private slots:
         QCOMPARE(Db::conn().execAndGet("SELECT Amount FROM Transactions").getDouble(), -50.0);
     }
 
-    // After Don't Save the row and its open editor show the stored values at once, and no
-    // person is quick-added for the row that was not saved.
+    // After Don't Save the row and its open editor show the stored values at once. The person
+    // quick-added before the question stays on file.
     void dontSaveShowsStoredValues()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
@@ -1023,11 +1153,13 @@ private slots:
         press(Qt::Key_Tab);
         press(Qt::Key_Tab);
         typeText(QStringLiteral("77"));
-        TestEnv::prompter().answers = {QStringLiteral("Don't Save")};
+        TestEnv::prompter().answers = {QStringLiteral("Quick Add"), QStringLiteral("Don't Save")};
         press(Qt::Key_Return);
-        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Would you like to save the changes to this Transaction?"));
-        QCOMPARE(added, 0);
-        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt(), 0);
+        QCOMPARE(TestEnv::prompter().messages(),
+                 (QStringList{QStringLiteral("The Payee named \"Stranger\" does not exist?"),
+                              QStringLiteral("Would you like to save the changes to this Transaction?")}));
+        QCOMPARE(added, 1);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt(), 1);
         QCOMPARE(list->cellText(r, Amount5), money(10));
         QCOMPARE(list->cellText(r, Payee), QString());
         QCOMPARE(stored("Amount", id).toDouble(), 10.0);
@@ -1286,15 +1418,14 @@ private slots:
             askedName = name;
             return addAccount(name, 5); // a receivable: the bank cannot pay it here
         };
-        // The confirmation comes first: nothing is created for a row the user does not save.
+        // The confirmation comes last: the account is created (and stays) before it is asked;
+        // a row refused on the way is never asked about.
         Preferences::confirmSavingChanges = true;
-        p.answers = {QStringLiteral("Cancel")};
-        QVERIFY(!list->saveRow(true, true));
-        QVERIFY(askedName.isEmpty());
-        p.answers = {QStringLiteral("Save"), QStringLiteral("Yes")};
+        p.answers = {QStringLiteral("Yes")};
         QVERIFY(!list->saveRow(true, true));
         QCOMPARE(askedName, QStringLiteral("Nowhere"));
         QCOMPARE(p.lastMessage(), QStringLiteral("These account types are not compatible!"));
+        QVERIFY(!p.messages().contains(QStringLiteral("Would you like to save the changes to this Transaction?")));
         QCOMPARE(list->cellText(blank, Account), QStringLiteral("Nowhere"));
         QVERIFY(list->cellTag(blank, Account).toLongLong() > 0);
         registerServices().createAccount = editor;
@@ -1324,7 +1455,7 @@ private slots:
         openEdit(blank, Number);
         QCOMPARE(list->textEditor->text(), QStringLiteral("1002"));
         QVERIFY(!list->hasTypedChanges);
-        list->takeEditorText(QStringLiteral("1001.9"), -1);
+        list->takeEditorText(QStringLiteral("1001"), -1);
         openEdit(blank, Amount5);
         list->takeEditorText(QStringLiteral("4"), -1);
         openEdit(blank, Account);
@@ -1340,6 +1471,8 @@ private slots:
         const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
         load(bank);
         const int blank = blankRow();
+        openEdit(blank, Amount5);
+        list->takeEditorText(QStringLiteral("5"), -1);
         openEdit(blank, Account);
         list->takeEditorText(QStringLiteral("Rent"), rent);
         list->model()->setCellText(blank, Date, QStringLiteral("soon"));
@@ -1541,6 +1674,9 @@ private slots:
         QTest::newRow("typing on the number") << int(Qt::Key_1) << below << int(Number) << "01" << "CheckNumber" << QVariant(101);
         QTest::newRow("F2 with no row selected") << int(Qt::Key_F2) << "no row selected" << int(Date) << "" << "Amount"
                                                  << QVariant(10.0);
+        // The payment was edited last, on another row: a new row still begins at its date.
+        QTest::newRow("typing on the entry row") << int(Qt::Key_3) << "entry row after Escape in the payment" << int(Date)
+                                                 << "" << "Amount" << QVariant(10.0);
     }
     void keysBeginAnEdit()
     {
@@ -1557,10 +1693,15 @@ private slots:
         list->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
         const int r = rowOf(id);
-        if (state.startsWith(QLatin1String("after Escape"))) {
+        const bool onEntryRow = state.startsWith(QLatin1String("entry row"));
+        if (state.startsWith(QLatin1String("after Escape")) || onEntryRow) {
             clickCell(list.get(), r, Amount5);
             typeText(QStringLiteral("9")); // dropped by the Escape
             press(Qt::Key_Escape);
+            if (onEntryRow) {
+                press(Qt::Key_Down);
+                QCOMPARE(list->listIndex(), blankRow());
+            }
         } else if (state.startsWith(QLatin1String("after a click"))) {
             clickCell(list.get(), r, Number);
             const QRect last = list->visualRect(list->model()->index(list->listCount() - 1, Date));
@@ -1578,7 +1719,7 @@ private slots:
         } else {
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
             QCOMPARE(list->currentEditColumn, qint64(edited));
-            const int editedRow = state == QLatin1String("no row selected") ? blankRow() : r;
+            const int editedRow = state == QLatin1String("no row selected") || onEntryRow ? blankRow() : r;
             QCOMPARE(list->currentEditRow, qint64(editedRow));
             if (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter)
                 QCOMPARE(list->textEditor->selectedText(), list->cellText(editedRow, edited)); // typing replaces it
