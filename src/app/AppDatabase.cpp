@@ -14,6 +14,7 @@
 #include "model/CurrencyRates.h"
 #include "company/FiscalYearProgressDialog.h"
 #include "model/Localization.h"
+#include "model/ValueText.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
@@ -285,7 +286,8 @@ ChosenFile checkNewCompanyFile(const QString& file)
     const QString fileName = QStringLiteral("\"") + chosen.fileName() + QStringLiteral("\"");
     const QString message =
         held.readable ? tr_("Replace the company \"") + held.name + QStringLiteral("\" (")
-                            + Localization::countedText(held.transactions, "transaction", "transactions")
+                            + ValueText::formatNumber(double(held.transactions), QStringLiteral("#,##0"))
+                            + QLatin1Char(' ') + tr_(held.transactions == 1 ? "transaction" : "transactions")
                             + QStringLiteral(")?")
                       : tr_("Replace the file ") + fileName + QLatin1Char('?');
     const QString explanation =

@@ -956,6 +956,9 @@ private slots:
         Fixture::addTransaction(1, 2, 3, QStringLiteral("2026-01-02 00:00:00"),
                                 {{QStringLiteral("TransactionAttachedTo"), head}});
         Fixture::addTransaction(1, 2, 7, QStringLiteral("2026-01-03 00:00:00"));
+        Fixture::exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                      "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo) "
+                      "SELECT 1, 2, i, '2026-01-04 00:00:00', 0 FROM n");
         TestEnv::closeCompany();
         const QString open = TestEnv::newPath();
         QVERIFY(App().loadCompanyFile(open, true, false));
@@ -991,7 +994,7 @@ private slots:
         p.files = {other, QString()};
         App().createNewCompany(false, false);
         QCOMPARE(p.fileCaptions.size(), 2);
-        QCOMPARE(p.messages().mid(1), QStringList{QStringLiteral("Replace the company \"Birch Ltd\" (2 transactions)?")});
+        QCOMPARE(p.messages().mid(1), QStringList{QStringLiteral("Replace the company \"Birch Ltd\" (1,001 transactions)?")});
         const Prompter::Request q = p.asked.at(1);
         QCOMPARE(q.buttons, (QStringList{QStringLiteral("Replace"), QStringLiteral("Cancel")}));
         QCOMPARE(q.buttons.at(q.defaultIndex), QStringLiteral("Cancel"));
