@@ -14,6 +14,8 @@
 #include "model/CurrencyRates.h"
 #include "company/FiscalYearProgressDialog.h"
 #include "model/Localization.h"
+#include "model/ValueText.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Prompter.h"
@@ -31,7 +33,8 @@
 
 namespace {
 
-const QString kDefaultFileName = QStringLiteral("New Quillmark Company.qmkd");
+const QString kDefaultFileBase = QStringLiteral("New Quillmark Company");
+const QString kDefaultFileName = kDefaultFileBase + QStringLiteral(".qmkd");
 
 QString tr_(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
@@ -225,6 +228,95 @@ bool replaceWithEmptyCompany(const QString& path, QString& why)
     return true;
 }
 
+
+// What a company file about to be replaced holds, read through a connection of its own.
+struct HeldCompany {
+    bool readable = false;
+    QString name;             // the company's name, else the file's
+    qint64 transactions = 0;  // one for each transaction, however many lines it has
+};
+
+HeldCompany readHeldCompany(const QString& path)
+{
+    HeldCompany held;
+    held.name = QFileInfo(path).completeBaseName();
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo IS NULL "
+                                    "OR TransactionAttachedTo <= 0");
+        if (count.executeStep())
+            held.transactions = count.getColumn(0).getInt64();
+        SQLite::Statement name(db, "SELECT SettingStringValue FROM CompanySettings WHERE SettingName = ? "
+                                   "ORDER BY ID LIMIT 1");
+        name.bind(1, "CompanyName");
+        if (name.executeStep()) {
+            const QString stored = Db::readText(name.getColumn(0)).trimmed();
+            if (!stored.isEmpty())
+                held.name = stored;
+        }
+        held.readable = true;
+    } catch (const SQLite::Exception&) {
+        // not a company file this program reads: asked about by its file name
+    }
+    return held;
+}
+
+enum class ChosenFile { Use, ChooseAgain };
+
+// A name chosen for a new company: the open company's own file is never replaced; another
+// existing file is replaced only when the user agrees (Cancel the default), and only after a
+// copy of it is in the backup folder.
+ChosenFile checkNewCompanyFile(const QString& file)
+{
+    const QFileInfo chosen(file);
+    // A folder cannot be replaced; making the company there says why.
+    if (!chosen.exists() || chosen.size() == 0 || chosen.isDir())
+        return ChosenFile::Use;
+    const std::filesystem::path chosenPath(QFile::encodeName(chosen.absoluteFilePath()).toStdString());
+    std::error_code sameEc;
+    if (Db::isOpen()
+        && std::filesystem::equivalent(chosenPath, QFile::encodeName(App().companyFilePath).toStdString(), sameEc)) {
+        prompter().showMessageBox(tr_("This is the file of the open company, so a new company cannot replace it."),
+                                  tr_("Please choose another name for the new company file."));
+        return ChosenFile::ChooseAgain;
+    }
+    const HeldCompany held = readHeldCompany(file);
+    QString folderWhy;
+    const QString folder = Preferences::automaticBackupFolder(&folderWhy);
+    const QString fileName = QStringLiteral("\"") + chosen.fileName() + QStringLiteral("\"");
+    const QString message =
+        held.readable ? tr_("Replace the company \"") + held.name + QStringLiteral("\" (")
+                            + ValueText::formatNumber(double(held.transactions), QStringLiteral("#,##0"))
+                            + QLatin1Char(' ') + tr_(held.transactions == 1 ? "transaction" : "transactions")
+                            + QStringLiteral(")?")
+                      : tr_("Replace the file ") + fileName + QLatin1Char('?');
+    const QString explanation =
+        (held.readable ? fileName + QLatin1Char(' ') + tr_("holds this company. A new company in its place erases it.")
+                       : tr_("It is not a company file that can be read. A new company in its place erases it."))
+        + QStringLiteral("\n\n") + tr_("A copy of the file is saved in the backup folder first:") + QLatin1Char(' ')
+        + QDir::toNativeSeparators(folder);
+    const QString replace = tr_("Replace");
+    if (prompter().askButtons(Prompter::Kind::Warn, message, explanation, {replace, tr_("Cancel")}, 1, Prompter::Icon::Caution) != replace)
+        return ChosenFile::ChooseAgain;
+    QString why = folderWhy;
+    QString base = held.name;
+    base.replace(QLatin1Char('/'), QLatin1Char('-')); // a name, not a path
+    const QString copy = folder.isEmpty()
+                             ? QString()
+                             : CompanyFile::unusedFileName(folder, base + QStringLiteral(" Backup ")
+                                                                       + Clock::instance().today().toString(
+                                                                           QStringLiteral("yyyy-MM-dd")),
+                                                           QStringLiteral(".qmkb"));
+    if (copy.isEmpty() || !CompanyFile::copyFile(chosen.absoluteFilePath(), copy, &why)) {
+        prompter().showMessageBox(tr_("The file could not be copied into the backup folder, so it was not replaced."),
+                                  why);
+        return ChosenFile::ChooseAgain;
+    }
+    prompter().showMessageBox(tr_("A copy of the file being replaced was saved in the backup folder:"),
+                              QDir::toNativeSeparators(copy));
+    return ChosenFile::Use;
+}
+
 } // namespace
 
 bool QuillmarkApp::createCompanyFile(const QString& path)
@@ -359,7 +451,7 @@ void QuillmarkApp::createNewCompany(bool proposeDefaultFile, bool offerChoicesOn
     if (!UnsavedWork::settleAll())
         return;
     QString file;
-    bool chosenByUser = false; // picked in the save dialog, which asked before replacing a file
+    bool chosenByUser = false; // picked in the save dialog, and agreed to replace a file there
     if (proposeDefaultFile) {
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (!docs.isEmpty() && QDir().mkpath(docs)) {
@@ -373,17 +465,24 @@ void QuillmarkApp::createNewCompany(bool proposeDefaultFile, bool offerChoicesOn
         prompter().showMessageBox(tr_("Welcome to Quillmark!") + QStringLiteral("\r\r") +
                           tr_("Please select where you would like to save your new company file."));
         const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        file = prompter().saveFileName(tr_("New Company File"), QDir(docs).filePath(kDefaultFileName),
-                                       FileTypes::quillmarkCompanyFile().filter());
-        if (file.isEmpty()) {
-            if (offerChoicesOnCancel)
-                offerOpenChoices(2);
-            return;
+        // The chooser does not ask before replacing a file: the question below names the
+        // company that would be lost, and the open company's file is refused.
+        for (;;) {
+            file = prompter().saveFileName(tr_("New Company File"),
+                                           CompanyFile::unusedFileName(docs, kDefaultFileBase, QStringLiteral(".qmkd")),
+                                           FileTypes::quillmarkCompanyFile().filter(), nullptr, false);
+            if (file.isEmpty()) {
+                if (offerChoicesOnCancel)
+                    offerOpenChoices(2);
+                return;
+            }
+            // A name typed without the company file's extension gets it, so the file is found
+            // as a company file again.
+            if (QFileInfo(file).suffix().compare(QLatin1String("qmkd"), Qt::CaseInsensitive) != 0)
+                file += QStringLiteral(".qmkd");
+            if (checkNewCompanyFile(file) == ChosenFile::Use)
+                break;
         }
-        // A name typed without the company file's extension gets it, so the file is found as
-        // a company file again.
-        if (QFileInfo(file).suffix().compare(QLatin1String("qmkd"), Qt::CaseInsensitive) != 0)
-            file += QStringLiteral(".qmkd");
         chosenByUser = true;
     }
 
@@ -398,7 +497,7 @@ void QuillmarkApp::createNewCompany(bool proposeDefaultFile, bool offerChoicesOn
     // The setup assistant is for a company file made here, never for one found at the path.
     const QFileInfo chosen(file);
     bool makesNewFile = !chosen.exists() || chosen.size() == 0;
-    // A file the user chose to replace (the open company's own file included, closed above)
+    // A file the user chose to replace (never the open company's own, and backed up first)
     // gives way to a new, empty company; when that cannot be done the user is told why and the
     // company that was open comes back.
     if (chosenByUser && !makesNewFile) {

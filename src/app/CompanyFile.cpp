@@ -191,6 +191,49 @@ bool backupCompanyFile(const QString& targetPath)
     return false;
 }
 
+QString unusedFileName(const QString& folder, const QString& base, const QString& suffix)
+{
+    const QDir dir(folder);
+    QString path = dir.absoluteFilePath(base + suffix);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = dir.absoluteFilePath(base + QLatin1Char(' ') + QString::number(n) + suffix);
+    return path;
+}
+
+bool copyFile(const QString& sourcePath, const QString& targetPath, QString* errorText)
+{
+    auto fail = [errorText](const QString& why) {
+        if (errorText)
+            *errorText = why;
+        return false;
+    };
+    QFile source(sourcePath);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(source.errorString());
+    const QFileInfo target(targetPath);
+    if (!QDir().mkpath(target.absolutePath()))
+        return fail(QStringLiteral("The folder %1 cannot be created.").arg(target.absolutePath()));
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp.open())
+        return fail(QStringLiteral("A file cannot be written in %1: %2").arg(target.absolutePath(), temp.errorString()));
+    QByteArray chunk;
+    while (!(chunk = source.read(1 << 20)).isEmpty()) {
+        if (temp.write(chunk) != chunk.size())
+            return fail(temp.errorString());
+    }
+    if (source.error() != QFileDevice::NoError)
+        return fail(source.errorString());
+    if (!temp.flush() || ::fsync(temp.handle()) != 0)
+        return fail(QStringLiteral("The copy could not be written to the disk."));
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp.fileName()).toStdString()),
+                            std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), ec);
+    if (ec)
+        return fail(QString::fromStdString(ec.message()));
+    temp.setAutoRemove(false);
+    return true;
+}
+
 QString suggestedBackupName()
 {
     QString name = Db::isOpen()

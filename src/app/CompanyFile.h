@@ -30,6 +30,15 @@ bool backupCompanyFile(const QString& targetPath);
 // (yyyy-MM-dd) and ".qmkb".
 QString suggestedBackupName();
 
+// `base` + `suffix` in `folder` when no file has that name, else the first free one of
+// `base` + " 2" + `suffix`, " 3", ... (a full path).
+QString unusedFileName(const QString& folder, const QString& base, const QString& suffix);
+
+// Copies a file that is not open here, byte for byte, to `targetPath`: into a temporary file
+// in the target's folder (created when missing), flushed to the disk, then renamed over the
+// target. False (with the reason in *errorText) on failure, leaving no copy behind.
+bool copyFile(const QString& sourcePath, const QString& targetPath, QString* errorText = nullptr);
+
 // Before the open file is left: commits a transaction left open on the connection. When the
 // commit fails, the error is shown and false is returned (the switch must not go on). True
 // when no file is open or nothing was pending.

@@ -11,7 +11,6 @@
 #include "model/Globals.h"
 #include "model/AccountInfo.h"
 #include "model/PayeeInfo.h"
-#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
@@ -422,8 +421,7 @@ void CompanySettingsWindow::loadTransactionCount()
 void CompanySettingsWindow::addBasicAccounts()
 {
     App().addToMethodTrail(QStringLiteral("1811001"));
-    const QDateTime now = Clock::instance().now();
-    Db::runWrite([&now] {
+    Db::runWrite([] {
         SQLite::Database& db = Db::conn();
         bool bank = false, income = false, expense = false;
         {
@@ -438,18 +436,16 @@ void CompanySettingsWindow::addBasicAccounts()
                 expense = expense || type == 4;
             }
         }
-        auto insert = [&db, &now](const char* name, int type, const char* totals, bool taxable) {
+        // No start date: every row the user enters or imports counts in the balance until the
+        // user chooses one.
+        auto insert = [&db](const char* name, int type, const char* totals, bool taxable) {
             SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields, "
-                                      "StartDate, Taxable, Inactive) VALUES (?, ?, -1, ?, ?, ?, ?, 0)");
+                                      "Taxable, Inactive) VALUES (?, ?, -1, ?, ?, ?, 0)");
             Db::bindText(ins, 1, uiText(name));
             ins.bind(2, type);
             Db::bindText(ins, 3, QStringLiteral("None"));
             Db::bindText(ins, 4, QString::fromLatin1(totals));
-            if (type == 0)
-                Db::bindDate(ins, 5, now);
-            else
-                ins.bind(5);
-            Db::bindBool(ins, 6, taxable);
+            Db::bindBool(ins, 5, taxable);
             ins.exec();
         };
         if (!bank)

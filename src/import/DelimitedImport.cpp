@@ -1,5 +1,7 @@
 #include "import/DelimitedImport.h"
 
+#include "import/ImportFilePost.h"
+#include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
@@ -425,6 +427,76 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
     return scan;
 }
 
+namespace {
+
+// The two accounts and the date of a row as they are stored: the picked accounts, else the
+// cells that name them (the last of several columns counts); the import's date when the
+// row's Date cell is missing or does not read.
+struct RowSides {
+    qint64 to = -1;
+    qint64 from = -1;
+    QDateTime date;
+};
+RowSides rowSides(const Labelled& labelled, const QVector<int>& kinds, int row, const TransactionOptions& options,
+                  const QHash<QString, qint64>& accounts, DateCache& dates)
+{
+    RowSides sides{options.pickedTo, options.pickedFrom, options.now};
+    for (int c = 0; c < kinds.size(); ++c) {
+        const int k = kinds[c];
+        if (k != To && k != From && k != Date && !(k == Payee && options.fromPayeeText))
+            continue;
+        const QString cell = labelled.cell(row, c);
+        if (k == Date) {
+            QDateTime d;
+            sides.date = dates.read(cell, d) ? d : options.now;
+        } else {
+            (k == To ? sides.to : sides.from) = accounts.value(cell.trimmed(), -1);
+        }
+    }
+    return sides;
+}
+
+// Whether a row's two accounts may exchange money, asked once for each pair.
+class PairCheck {
+public:
+    bool passes(qint64 to, qint64 from)
+    {
+        const QPair<qint64, qint64> pair(to, from);
+        auto check = m_pairs.constFind(pair);
+        if (check == m_pairs.constEnd()) {
+            QVariantMap record;
+            record.insert(QStringLiteral("AccountTo"), to);
+            record.insert(QStringLiteral("AccountFrom"), from);
+            check = m_pairs.insert(pair, Globals::hasExchangingAccounts(&record));
+        }
+        return *check;
+    }
+
+private:
+    QHash<QPair<qint64, qint64>, bool> m_pairs;
+};
+
+} // namespace
+
+QHash<qint64, QDate> firstDays(const Labelled& labelled, const TransactionOptions& options,
+                               const QHash<QString, qint64>& accounts, const Progress& progress)
+{
+    ImportFilePost::FirstDays days;
+    const QVector<int> kinds = kindsOf(labelled, transactionLabels());
+    DateCache dates(options.dateOrder);
+    PairCheck pairs;
+    forEachRowWithContent(labelled, progress, [&](int r) {
+        if (!readRowAmount(labelled, kinds, r, options).value)
+            return; // left out by the writer
+        const RowSides sides = rowSides(labelled, kinds, r, options, accounts, dates);
+        if (!pairs.passes(sides.to, sides.from))
+            return;
+        ImportFilePost::noteFirstDay(days, sides.to, sides.date.date());
+        ImportFilePost::noteFirstDay(days, sides.from, sides.date.date());
+    });
+    return days;
+}
+
 Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& options,
                           const QHash<QString, qint64>& accounts, const Progress& progress)
 {
@@ -435,7 +507,8 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
         index.load();
         QHash<QString, qint64> payees; // one cell text, one person
         QHash<QDate, qint64> fiscalYears;
-        QHash<QPair<qint64, qint64>, bool> pairs;
+        PairCheck pairs;
+        Globals::writeStartDates(options.newStartDates);
         SQLite::Statement insertPerson(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
         auto payeeFor = [&](const QString& name) -> qint64 {
             if (name.isEmpty())
@@ -474,22 +547,22 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                 ++out.withoutAmount; // named before the import; never written as 0.00
                 return;
             }
+            const RowSides sides = rowSides(labelled, kinds, r, options, accounts, dates);
             TransactionLine line;
-            line.AccountTo = options.pickedTo;
-            line.AccountFrom = options.pickedFrom;
+            line.AccountTo = sides.to;
+            line.AccountFrom = sides.from;
+            line.DateCreated = sides.date;
             line.TransactionAttachedTo = 0;
             line.Currency = options.currency;
             line.ExchangeRate = options.rate;
             line.Amount = *amount;
-            bool dateSet = false;
             QStringList descriptions; // account texts that name no account by themselves
             QString memo;
-            auto accountOf = [&](const QString& cell) {
+            auto noteDescription = [&](const QString& cell) {
                 const QString text = cell.trimmed();
                 const qint64 id = accounts.value(text, -1);
                 if (!text.isEmpty() && id > 0 && !isAccountName(text, id) && !descriptions.contains(text))
                     descriptions.append(text);
-                return id;
             };
             for (int c = 0; c < kinds.size(); ++c) {
                 const int k = kinds[c];
@@ -497,22 +570,14 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                     continue;
                 const QString cell = labelled.cell(r, c);
                 switch (k) {
-                case To: line.AccountTo = accountOf(cell); break;
-                case From: line.AccountFrom = accountOf(cell); break;
+                case To:
+                case From: noteDescription(cell); break;
                 case Payee:
-                    if (options.fromPayeeText)
-                        line.AccountFrom = accounts.value(cell.trimmed(), -1);
                     if (const qint64 id = payeeFor(cell.trimmed()))
                         line.Payee = id;
                     break;
                 case Number: line.CheckNumber = checkNumberOf(cell, nullptr); break;
                 case Memo: memo = cell; break;
-                case Date: {
-                    QDateTime d;
-                    line.DateCreated = dates.read(cell, d) ? d : options.now;
-                    dateSet = true;
-                    break;
-                }
                 default: break;
                 }
             }
@@ -520,23 +585,13 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                 descriptions.append(memo);
             if (!descriptions.isEmpty() || kinds.contains(Memo))
                 line.Memo = descriptions.join(QStringLiteral(" - "));
-            if (!dateSet)
-                line.DateCreated = options.now;
             const QDate day = line.DateCreated->date();
             auto fy = fiscalYears.constFind(day);
             if (fy == fiscalYears.constEnd())
                 fy = fiscalYears.insert(day, FiscalYearSplit::fiscalYearForDate(*line.DateCreated));
             line.FiscalYear = *fy;
 
-            const QPair<qint64, qint64> pair(*line.AccountTo, *line.AccountFrom);
-            auto check = pairs.constFind(pair);
-            if (check == pairs.constEnd()) {
-                QVariantMap record;
-                record.insert(QStringLiteral("AccountTo"), pair.first);
-                record.insert(QStringLiteral("AccountFrom"), pair.second);
-                check = pairs.insert(pair, Globals::hasExchangingAccounts(&record));
-            }
-            if (*check) {
+            if (pairs.passes(sides.to, sides.from)) {
                 writer.writeLine(line);
                 ++out.written;
             } else {
@@ -546,6 +601,10 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
         if (!finished)
             throw Stopped{};
         out.touchedAccounts = writer.touchedAccounts();
+        // Accounts whose start date moved: their figures change too.
+        for (auto it = options.newStartDates.constBegin(); it != options.newStartDates.constEnd(); ++it)
+            if (!out.touchedAccounts.contains(it.key()))
+                out.touchedAccounts.append(it.key());
     });
     return out;
 }

@@ -80,6 +80,9 @@ struct TransactionOptions {
     // The field order of the Date cells (guessed from the file and chosen by the user);
     // none: the order of the user's own dates.
     std::optional<ImportDates::Order> dateOrder;
+    // Accounts whose start date moves back to their first imported row (the user agreed),
+    // written in the import's group of writes.
+    QHash<qint64, QDate> newStartDates;
 };
 // What a pass over the rows finds before anything is asked or written.
 struct TransactionScan {
@@ -115,6 +118,10 @@ std::optional<double> rowAmount(const Labelled& labelled, int row, const Transac
 bool hasAmountColumn(const Labelled& labelled);
 // The first row with content, -1 when there is none.
 int firstRowWithContent(const Labelled& labelled);
+// Per account, the day of the first row the writer would store in it (rows without an amount
+// and rows whose accounts may not exchange money left out). Reads, writes nothing.
+QHash<qint64, QDate> firstDays(const Labelled& labelled, const TransactionOptions& options,
+                               const QHash<QString, qint64>& accounts, const Progress& progress = {});
 // Writes the rows; `accounts` gives the ID of every account text, trimmed (-1 or 0: not found,
 // the row is skipped). An account text that is not the name of its account (a bank's
 // description the user gave an account for) is kept as the row's memo, before the memo cell's

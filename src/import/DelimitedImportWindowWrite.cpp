@@ -345,6 +345,14 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
     if (!askAboutBadCells(scan.bad))
         return;
     const Labelled l = labelled();
+    // Rows before an account's start date would count nowhere: offered to move it first.
+    auto readFirstDays = [&](const ImportFilePost::Control& control) {
+        Progress progress;
+        progress.cancelled = [&control] { return control.cancel.load(); };
+        return firstDays(l, options, accounts, progress);
+    };
+    if (!ImportFileWindows::offerStartDates(readFirstDays, options.newStartDates, this))
+        return;
     runImport([l, options, accounts](const Progress& p) { return writeTransactions(l, options, accounts, p); },
               [this](const Outcome& o) {
                   if (!importSucceeded(o))

@@ -1,5 +1,6 @@
 #include "import/ImportFilePost.h"
 
+#include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/FiscalDates.h"
 #include "model/FiscalYearSplit.h"
@@ -183,13 +184,7 @@ namespace {
 void countTransactions(Plan& plan, qint64 expected)
 {
     auto note = [&plan](const std::optional<qint64>& account, const QDate& day) {
-        if (account.value_or(0) <= 0 || !day.isValid())
-            return;
-        auto it = plan.firstDays.find(*account);
-        if (it == plan.firstDays.end())
-            plan.firstDays.insert(*account, day);
-        else if (day < *it)
-            *it = day;
+        noteFirstDay(plan.firstDays, account.value_or(0), day);
     };
     plan.transactions([&](const QVector<Line>& lines) {
         plan.transactionRows += lines.size();
@@ -277,11 +272,23 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
     return plan;
 }
 
-bool offerStartDates(Plan& plan)
+void noteFirstDay(FirstDays& days, qint64 account, const QDate& day)
 {
-    const QHash<qint64, QDate>& first = plan.firstDays;
+    if (account <= 0 || !day.isValid())
+        return;
+    auto it = days.find(account);
+    if (it == days.end())
+        days.insert(account, day);
+    else if (day < *it)
+        *it = day;
+}
+
+bool offerStartDates(Plan& plan) { return offerStartDates(plan.firstDays, plan.newStartDates); }
+
+bool offerStartDates(const FirstDays& first, FirstDays& newStartDates, QWidget* parent)
+{
     QStringList lines;
-    QHash<qint64, QDate> moves;
+    FirstDays moves;
     SQLite::Statement q(Db::conn(), "SELECT Name, StartDate FROM Accounts WHERE ID = ?");
     for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
         q.reset();
@@ -313,9 +320,10 @@ bool offerStartDates(Plan& plan)
     r.defaultIndex = 2; // Return moves and imports nothing
     r.cancelIndex = 2;
     r.icon = Prompter::Icon::Question;
+    r.parent = parent;
     const QString answer = prompter().ask(r);
     if (answer == move)
-        plan.newStartDates = moves;
+        newStartDates = moves;
     return answer == move || answer == keep;
 }
 
@@ -408,15 +416,10 @@ private:
 
     void moveStartDates()
     {
-        SQLite::Statement u(Db::conn(), "UPDATE Accounts SET StartDate = ? WHERE ID = ?");
-        for (auto it = m_plan.newStartDates.constBegin(); it != m_plan.newStartDates.constEnd(); ++it) {
-            u.reset();
-            Db::bindDate(u, 1, it.value());
-            u.bind(2, static_cast<int64_t>(it.key()));
-            u.exec();
+        Globals::writeStartDates(m_plan.newStartDates);
+        for (auto it = m_plan.newStartDates.constBegin(); it != m_plan.newStartDates.constEnd(); ++it)
             if (!m_out.touched.contains(it.key()))
                 m_out.touched.append(it.key());
-        }
     }
 
     void writeAccounts()

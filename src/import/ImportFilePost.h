@@ -16,11 +16,15 @@
 #include <atomic>
 #include <functional>
 
+class QWidget;
+
 namespace ImportFilePost {
 
 // Account names to account IDs for one import, by the name's letter-case-folded form.
 using AccountIDs = QHash<QString, qint64>;
 QString accountKey(const QString& name);
+// Per account of an import's rows, the day of its first row.
+using FirstDays = QHash<qint64, QDate>;
 
 // The account names a file uses, each once (letter case ignored), in order of first use:
 // for IIF the head's account, then each split line's; for QIF the other side of each row
@@ -48,7 +52,7 @@ struct Plan {
     Transactions transactions;
     qint64 transactionRows = 0; // the lines `transactions` gives
     // Per account of those lines, the day of its first line.
-    QHash<qint64, QDate> firstDays;
+    FirstDays firstDays;
     // What the texts of the lines, accounts, people and contacts below name (the file read).
     FileTexts texts;
     QVector<ImportIIF::Account> accounts;
@@ -62,7 +66,7 @@ struct Plan {
     qint64 leftOut = 0;
     // Accounts whose start date moves back to their first imported row, written in the
     // import's group (the user agreed before anything was written).
-    QHash<qint64, QDate> newStartDates;
+    FirstDays newStartDates;
 
     qint64 rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }
@@ -79,10 +83,15 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
 qint64 rowCount(const ImportIIF::Result& parsed);
 qint64 rowCount(const ImportQIF::Result& parsed);
 
+// Keeps `day` as the account's first day when it is earlier (accounts of 0 or less: none).
+void noteFirstDay(FirstDays& days, qint64 account, const QDate& day);
+
 // Rows dated before an account's start date do not count in its balance: for the accounts
 // whose start date lies after their first imported row, asks (once, on the user-interface
 // thread, before anything is written) whether to move the start date to that row. "Move"
-// fills plan.newStartDates, "Keep" leaves the dates; false when the user cancelled.
+// fills `newStartDates` (written with the rows, in their group: Globals::writeStartDates),
+// "Keep" leaves the dates; false when the user cancelled. Every import asks through it.
+bool offerStartDates(const FirstDays& firstDays, FirstDays& newStartDates, QWidget* parent = nullptr);
 bool offerStartDates(Plan& plan);
 
 // Shared between the writing worker and the window that shows its progress.

@@ -149,6 +149,16 @@ bool refuseProblems(const QVector<ImportProblem>& problems)
     return true;
 }
 
+bool offerStartDates(const std::function<ImportFilePost::FirstDays(const ImportFilePost::Control&)>& readFirstDays,
+                     ImportFilePost::FirstDays& newStartDates, QWidget* parent)
+{
+    ImportFilePost::Control reading;
+    ImportFilePost::FirstDays first;
+    if (!ImportProgressDialog::run(L("Preparing the import..."), 0, reading, [&] { first = readFirstDays(reading); }))
+        return false;
+    return ImportFilePost::offerStartDates(first, newStartDates, parent);
+}
+
 bool writeWithProgress(ImportFilePost::Plan&& plan, ImportFilePost::Outcome& out)
 {
     ImportFilePost::Plan made;

@@ -4,7 +4,9 @@
 // thread, every row written on a worker behind a modal progress window that counts them
 // (Cancel rolls everything back), then the touched accounts recalculated and an open company
 // settings window refreshed.
+#include <QDate>
 #include <QDialog>
+#include <QHash>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -26,6 +28,7 @@ namespace ImportFilePost {
 struct Control;
 struct Plan;
 struct Outcome;
+using FirstDays = QHash<qint64, QDate>;
 } // namespace ImportFilePost
 
 namespace ValueText {
@@ -79,6 +82,11 @@ bool refuseProblems(const QVector<ImportProblem>& problems);
 // false after saying why (failure or cancel). `plan` is the plan written.
 bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>& makePlan,
                        ImportFilePost::Plan& plan, ImportFilePost::Outcome& out);
+// Reads where an import's rows begin (`readFirstDays`, run on a worker behind the progress
+// window; it may stop early when the control's cancel is set), then offers to move start dates back to them (ImportFilePost::offerStartDates);
+// false when the user cancelled either.
+bool offerStartDates(const std::function<ImportFilePost::FirstDays(const ImportFilePost::Control&)>& readFirstDays,
+                     ImportFilePost::FirstDays& newStartDates, QWidget* parent = nullptr);
 // The plan is moved, not copied (a large address book's contacts are held once).
 bool writeWithProgress(ImportFilePost::Plan&& plan, ImportFilePost::Outcome& out);
 // The message an import ends with: what it wrote (transactions, rows, accounts, people) and

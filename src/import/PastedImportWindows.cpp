@@ -236,6 +236,9 @@ void PastedImportWindow::startImport(PastedImport::Plan plan)
     plan.bank = m_accounts[0];
     plan.income = m_accounts[1];
     plan.fees = m_accounts[2];
+    // Payments before an account's start date would count nowhere: offered to move it first.
+    if (!ImportFilePost::offerStartDates(PastedImport::firstDays(plan), plan.newStartDates, this))
+        return;
     // The payments are written on a worker behind the imports' modal progress window: it
     // counts them, nothing else can be begun meanwhile, and Cancel rolls them all back.
     setBusy(true);
@@ -260,6 +263,10 @@ void PastedImportWindow::startImport(PastedImport::Plan plan)
             Db::reportError(error.code, error.message);
         return;
     }
+    // An account whose start date moved counts rows it did not count before, in every year
+    // (the views reload with the bank account's recalculation after it).
+    for (auto it = plan.newStartDates.constBegin(); it != plan.newStartDates.constEnd(); ++it)
+        Globals::recalculateAccountBalance(it.key(), -2, true);
     imported(result);
 }
 

@@ -1,5 +1,7 @@
 #include "import/PastedStatementImport.h"
 
+#include "import/ImportFilePost.h"
+#include "model/ConfirmStartDate.h"
 #include "model/FiscalDates.h"
 #include "model/FiscalYearSplit.h"
 #include "model/PayeeIndex.h"
@@ -151,12 +153,25 @@ qint64 personFor(PayeeIndex& index, const QString& name)
 
 } // namespace
 
+QHash<qint64, QDate> firstDays(const Plan& plan)
+{
+    ImportFilePost::FirstDays days;
+    for (const Payment& p : plan.payments) {
+        ImportFilePost::noteFirstDay(days, plan.bank, p.date);
+        ImportFilePost::noteFirstDay(days, plan.income, p.date);
+        if (plan.withFees)
+            ImportFilePost::noteFirstDay(days, plan.fees, p.date);
+    }
+    return days;
+}
+
 bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, const std::function<void(int)>& progress,
                const std::function<bool()>& stop)
 {
     WriteResult out;
     const bool ok = Db::runBulkWrite(
         [&] {
+            Globals::writeStartDates(plan.newStartDates);
             PayeeIndex payees;
             payees.load();
             TransactionWriter writer;

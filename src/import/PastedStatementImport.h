@@ -6,6 +6,7 @@
 #include "platform/Db.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -71,7 +72,14 @@ struct Plan {
     bool withFees = true;   // each payment gets a fee line (the payment line is then -2)
     bool withPayees = true; // payment lines name the person of their payee text
     QVector<Payment> payments;
+    // Accounts whose start date moves back to their first payment (the user agreed), written
+    // in the import's group of writes.
+    QHash<qint64, QDate> newStartDates;
 };
+
+// Per account the plan writes into (bank and income; fees with fee lines), the day of its
+// first payment.
+QHash<qint64, QDate> firstDays(const Plan& plan);
 
 struct WriteResult {
     int written = 0;             // payments written (a payment with its fee line counts once)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QHash>
 #include <QVector>
 #include <QtGlobal>
 
@@ -8,8 +9,10 @@ class QWidget;
 namespace Globals {
 
 // A row dated before the start date of one of the accounts does not count in its balance:
-// asks (Save / Cancel) whether to save it all the same; true to go on (also when no account
-// starts after the date). The stored row `storedRow` (> 0) that keeps its day is asked about
+// asks (Move Start Date / Save / Cancel, Cancel the default) whether to move the start date
+// of each such account back to the row's day (stored and the accounts' figures recalculated
+// at once) or to save the row all the same; true to go on (also when no account starts after
+// the date). The stored row `storedRow` (> 0) that keeps its day is asked about
 // no more, only a new row (0) or a new date is.
 bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow,
                             QWidget* parent);
@@ -22,8 +25,15 @@ struct DatedRow {
 };
 
 // Before a batch of rows is stored: when some are dated before the start date of one of their
-// accounts, asks once (Save / Cancel), naming how many rows fall before which account's start
-// date; true to go on (also when none do).
+// accounts, asks once (Move Start Date(s) / Save / Cancel), naming how many rows fall before
+// which account's start date; a move takes each such account's start date back to its
+// earliest row. True to go on (also when none do).
 bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent);
+
+// New start dates (account ID -> its first day), written inside the caller's group of writes.
+void writeStartDates(const QHash<qint64, QDate>& startDates);
+// The same as a group of writes of its own (joining one that is open), then the accounts'
+// figures recalculated; false when the write failed (reported).
+bool moveStartDates(const QHash<qint64, QDate>& startDates);
 
 } // namespace Globals

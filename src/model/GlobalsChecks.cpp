@@ -7,6 +7,7 @@
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/MethodTrail.h"
 #include "platform/Prompter.h"
 
@@ -23,21 +24,42 @@ std::function<QMenu*()> specificAccountReportMenu;
 namespace {
 QString tr(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
-// The question before rows dated before an account's start date are stored: Save / Cancel,
-// Cancel the default.
-bool askSavingBeforeStart(const QString& message, const QString& explanation, QWidget* parent)
+// The question before rows dated before an account's start date are stored: `move` (which
+// `moveText` explains), Save and Cancel, Cancel the default. A move is stored (and the figures
+// follow) before the caller goes on; true to go on.
+bool askSavingBeforeStart(const QString& message, const QString& explanation, const QHash<qint64, QDate>& moves,
+                          const QString& move, const QString& moveText, QWidget* parent)
 {
     const QString save = tr("Save");
-    return prompter().askButtons(Prompter::Kind::Warn, message, explanation, {save, tr("Cancel")}, 1, Prompter::Icon::Caution, parent)
-           == save;
+    QStringList buttons{save, tr("Cancel")};
+    QString text = explanation;
+    // A file open for viewing only keeps its start dates.
+    const bool canMove = !moves.isEmpty() && !Db::isReadOnly();
+    if (canMove) {
+        buttons.prepend(move);
+        text += QStringLiteral("\n\n") + moveText;
+    }
+    const QString answer =
+        prompter().askButtons(Prompter::Kind::Warn, message, text, buttons, int(buttons.size()) - 1, Prompter::Icon::Caution, parent);
+    if (canMove && answer == move)
+        return moveStartDates(moves);
+    return answer == save;
 }
 
-// The same question for one row before the start date of one account.
-bool askSavingOneRowBeforeStart(const QString& accountName, const QDate& start, QWidget* parent)
+// The same question for one row before the start date of one account (named), `moves`
+// holding every account of the row that starts later, with the row's day.
+bool askSavingOneRowBeforeStart(const QString& accountName, const QDate& start, const QHash<qint64, QDate>& moves,
+                                QWidget* parent)
 {
+    const QString move = tr("Move Start Date");
+    const QString day = moves.isEmpty() ? QString() : ValueText::formatDate(moves.constBegin().value());
     return askSavingBeforeStart(tr("This transaction is dated before the start date of the account \"") + accountName
                                     + QStringLiteral("\" (") + ValueText::formatDate(start) + QStringLiteral(")."),
                                 tr("It will be listed, but it will not count in the account's balance. Save it anyway?"),
+                                moves, move,
+                                move + QLatin1Char(' ')
+                                    + (moves.size() > 1 ? tr("makes its accounts start on ") : tr("makes the account start on "))
+                                    + day + QLatin1Char('.'),
                                 parent);
 }
 QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
@@ -163,8 +185,12 @@ bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
             // asked as for a new row
         }
     }
+    // Every account of the row that starts later moves with a move; the first one is named.
+    QHash<qint64, QDate> moves;
+    QString firstName;
+    QDate firstStart;
     for (const qint64 id : accounts) {
-        if (id < 1)
+        if (id < 1 || moves.contains(id))
             continue;
         const AccountInfo account(id);
         QDateTime start;
@@ -175,10 +201,15 @@ bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
         }
         if (!start.isValid() || date.date() >= start.date())
             continue;
-        // one question is enough, whichever accounts start later
-        return askSavingOneRowBeforeStart(account.name(), start.date(), parent);
+        if (moves.isEmpty()) {
+            firstName = account.name();
+            firstStart = start.date();
+        }
+        moves.insert(id, date.date());
     }
-    return true;
+    if (moves.isEmpty())
+        return true;
+    return askSavingOneRowBeforeStart(firstName, firstStart, moves, parent);
 }
 
 bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
@@ -189,6 +220,7 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
         QDate day;
         QString name;
         qint64 rowsBefore = 0;
+        QDate earliest; // of the rows before it
     };
     QHash<qint64, Start> starts;
     QVector<qint64> order; // accounts by name, as the question lists them
@@ -218,6 +250,8 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
             const auto it = starts.find(accounts[i]);
             if (it != starts.end() && row.date < it->day) {
                 ++it->rowsBefore;
+                if (!it->earliest.isValid() || row.date < it->earliest)
+                    it->earliest = row.date;
                 before = true;
             }
         }
@@ -227,18 +261,21 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
     if (rowsBefore == 0)
         return true;
     QStringList named;
+    QHash<qint64, QDate> moves;
     for (const qint64 id : std::as_const(order)) {
         const Start& s = starts[id];
-        if (s.rowsBefore > 0)
-            named << QLatin1Char('"') + s.name + QStringLiteral("\" (") + ValueText::formatDate(s.day)
-                         + QStringLiteral("): ") + QString::number(s.rowsBefore);
+        if (s.rowsBefore == 0)
+            continue;
+        moves.insert(id, s.earliest);
+        named << QLatin1Char('"') + s.name + QStringLiteral("\" (") + ValueText::formatDate(s.day)
+                     + QStringLiteral("): ") + QString::number(s.rowsBefore);
     }
     if (rows.size() == 1 && named.size() == 1) {
         const Start* s = nullptr;
         for (const Start& each : std::as_const(starts))
             if (each.rowsBefore > 0)
                 s = &each;
-        return askSavingOneRowBeforeStart(s->name, s->day, parent);
+        return askSavingOneRowBeforeStart(s->name, s->day, moves, parent);
     }
     const QString count = QString::number(rowsBefore) + QLatin1Char(' ')
                           + (rowsBefore == 1 ? tr("transaction is") : tr("transactions are"));
@@ -248,7 +285,31 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
             + (rowsBefore == 1 ? tr("It will be listed, but it will not count in the account's balance. Save it anyway?")
                                : tr("They will be listed, but they will not count in the accounts' balances. Save them "
                                     "anyway?")),
-        parent);
+        moves, tr("Move Start Dates"),
+        tr("Move Start Dates makes each account start on the day of its first of these transactions."), parent);
+}
+
+void writeStartDates(const QHash<qint64, QDate>& startDates)
+{
+    SQLite::Statement u(Db::conn(), "UPDATE Accounts SET StartDate = ? WHERE ID = ?");
+    for (auto it = startDates.constBegin(); it != startDates.constEnd(); ++it) {
+        u.reset();
+        Db::bindDate(u, 1, it.value());
+        u.bind(2, static_cast<int64_t>(it.key()));
+        u.exec();
+    }
+}
+
+bool moveStartDates(const QHash<qint64, QDate>& startDates)
+{
+    if (startDates.isEmpty())
+        return true;
+    if (!Db::runWrite([&startDates] { writeStartDates(startDates); }))
+        return false;
+    // Rows that counted nowhere count now: the stored figures follow at once, the views after
+    // the last.
+    recalculateAccounts(QVector<qint64>(startDates.keyBegin(), startDates.keyEnd()), -2);
+    return true;
 }
 
 bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)

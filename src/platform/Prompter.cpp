@@ -199,9 +199,11 @@ QString Prompter::openFileName(const QString& caption, const QString& dir, const
 }
 
 QString Prompter::saveFileName(const QString& caption, const QString& suggestedPath, const QString& filter,
-                               QWidget* parent)
+                               QWidget* parent, bool asksBeforeReplacing)
 {
-    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter);
+    return QFileDialog::getSaveFileName(parent, caption, suggestedPath, filter, nullptr,
+                                        asksBeforeReplacing ? QFileDialog::Options()
+                                                            : QFileDialog::Options(QFileDialog::DontConfirmOverwrite));
 }
 
 QString Prompter::folder(const QString& caption, const QString& dir, QWidget* parent)

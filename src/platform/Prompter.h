@@ -68,8 +68,10 @@ public:
     // File and folder choosers. An empty result means cancelled.
     virtual QString openFileName(const QString& caption, const QString& dir, const QString& filter,
                                  QWidget* parent = nullptr);
+    // `asksBeforeReplacing` false: the chooser does not ask about an existing file (the caller
+    // asks its own question).
     virtual QString saveFileName(const QString& caption, const QString& suggestedPath,
-                                 const QString& filter, QWidget* parent = nullptr);
+                                 const QString& filter, QWidget* parent = nullptr, bool asksBeforeReplacing = true);
     virtual QString folder(const QString& caption, const QString& dir, QWidget* parent = nullptr);
 
     // The colour picker; no value when cancelled.

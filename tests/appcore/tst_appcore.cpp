@@ -15,6 +15,7 @@
 #include "mainwindow/MainWindow.h"
 #include "model/CompanySettings.h"
 #include "model/FiscalYearSplit.h"
+#include "model/Globals.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 
@@ -915,6 +916,7 @@ private slots:
         QVERIFY(MainWindow::existing());
 
         p.files = {existing};
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Replace")}; // the welcome, then the question: the file holds a company
         App().createNewCompany(false, false);
         QCOMPARE(App().companyFilePath, existing);
         QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{});
@@ -938,6 +940,86 @@ private slots:
         QVERIFY(QFile::exists(blocked + QStringLiteral("/inside.txt")));
         QCOMPARE(QDir(QFileInfo(blocked).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
         QVERIFY(MainWindow::existing());
+    }
+
+    // New Company never erases a company unasked: the open company's file is refused under
+    // any spelling (the user chooses again), another company's file is replaced only after a
+    // question naming it and its transactions (Cancel the default), and only once a copy of
+    // it is in the backup folder. The chooser asks nothing itself and proposes a free name.
+    void newCompanyNeverErasesACompany()
+    {
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+        const QString other = TestEnv::openNewCompany();
+        Globals::writeCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Birch Ltd"));
+        const qint64 head = Fixture::addTransaction(1, 2, 5, QStringLiteral("2026-01-02 00:00:00"),
+                                                    {{QStringLiteral("TransactionAttachedTo"), -2}});
+        Fixture::addTransaction(1, 2, 3, QStringLiteral("2026-01-02 00:00:00"),
+                                {{QStringLiteral("TransactionAttachedTo"), head}});
+        Fixture::addTransaction(1, 2, 7, QStringLiteral("2026-01-03 00:00:00"));
+        Fixture::exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 999) "
+                      "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo) "
+                      "SELECT 1, 2, i, '2026-01-04 00:00:00', 0 FROM n");
+        TestEnv::closeCompany();
+        const QString open = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(open, true, false));
+        db().exec("INSERT INTO Organizations (Name) VALUES ('open one')");
+        const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        QVERIFY(QDir().mkpath(docs));
+        writeFile(QDir(docs).filePath(QStringLiteral("New Quillmark Company.qmkd")), "taken");
+        ScriptedPrompter& p = TestEnv::prompter();
+
+        // The open company's own file, with and without its extension: refused, chosen again.
+        QString spelledShort = open;
+        spelledShort.chop(5);
+        for (const QString& chosen : {open, spelledShort}) {
+            p.reset();
+            p.files = {chosen, QString()};
+            App().createNewCompany(false, false);
+            QCOMPARE(p.fileCaptions.size(), 2);
+            QVERIFY(p.messages().contains(
+                QStringLiteral("This is the file of the open company, so a new company cannot replace it.")));
+            QCOMPARE(App().companyFilePath, QFileInfo(open).absoluteFilePath());
+            QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{"open one"});
+        }
+        QCOMPARE(p.saveChoosersAsking, (QList<bool>{false, false}));
+        QCOMPARE(QFileInfo(p.suggestedPaths.first()).fileName(), QStringLiteral("New Quillmark Company 2.qmkd"));
+
+        // Another company's file: named with its transactions (a split counts once); Cancel,
+        // the default, chooses again and keeps the file.
+        const QByteArray before = [&] {
+            QFile f(other);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        p.reset();
+        p.files = {other, QString()};
+        App().createNewCompany(false, false);
+        QCOMPARE(p.fileCaptions.size(), 2);
+        QCOMPARE(p.messages().mid(1), QStringList{QStringLiteral("Replace the company \"Birch Ltd\" (1,001 transactions)?")});
+        const Prompter::Request q = p.asked.at(1);
+        QCOMPARE(q.buttons, (QStringList{QStringLiteral("Replace"), QStringLiteral("Cancel")}));
+        QCOMPARE(q.buttons.at(q.defaultIndex), QStringLiteral("Cancel"));
+        QCOMPARE(q.buttons.at(q.cancelIndex), QStringLiteral("Cancel"));
+        const QString backups = Preferences::automaticBackupFolder();
+        QVERIFY2(q.explanation.contains(QDir::toNativeSeparators(backups)), qPrintable(q.explanation));
+        QCOMPARE(App().companyFilePath, QFileInfo(open).absoluteFilePath());
+        QFile kept(other);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+        kept.close();
+
+        // Replace: first a copy in the backup folder (said where), then the new company.
+        p.reset();
+        p.files = {other};
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Replace")};
+        App().createNewCompany(false, false);
+        const QString copy = QDir(backups).filePath(QStringLiteral("Birch Ltd Backup 2026-06-15.qmkb"));
+        QCOMPARE(p.messages().value(2), QStringLiteral("A copy of the file being replaced was saved in the backup folder:"));
+        QCOMPARE(p.asked.value(2).explanation, QDir::toNativeSeparators(copy));
+        QFile saved(copy);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), before);
+        QCOMPARE(App().companyFilePath, QFileInfo(other).absoluteFilePath());
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM Transactions"), 0);
     }
 
     // ---- backup ------------------------------------------------------------------------

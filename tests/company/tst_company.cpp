@@ -368,7 +368,8 @@ private slots:
         const qint64 bank = accountID("Default Bank Account");
         QCOMPARE(accountColumn(bank, "Type").toInt(), 0);
         QCOMPARE(accountColumn(bank, "TotalsFields").toString(), QStringLiteral("0,2,3,5,7,4,"));
-        QCOMPARE(accountColumn(bank, "StartDate").toString(), QStringLiteral("2026-06-15 10:30:00"));
+        // No start date nobody chose: rows of last week count in its balance.
+        QVERIFY(!accountColumn(bank, "StartDate").isValid());
         QCOMPARE(accountColumn(bank, "Association").toString(), QStringLiteral("None"));
         const qint64 income = accountID("Default Income Account");
         QCOMPARE(accountColumn(income, "TotalsFields").toString(), QStringLiteral("7,17,13,20,9,18,"));
@@ -429,6 +430,8 @@ private slots:
         names.removeAll(QStringLiteral("Opening Balance Equity"));
         names = names.mid(existingTypes.size());
         QCOMPARE(names, added);
+        for (const QString& name : std::as_const(added))
+            QVERIFY2(!accountColumn(accountID(qPrintable(name)), "StartDate").isValid(), qPrintable(name));
     }
 
     void aClosedWindowIsMadeAnew()
@@ -745,13 +748,14 @@ private slots:
         QVERIFY(accountID("Default Bank Account") > 0);
     }
 
-    // New Company onto the open company's own file, answered "replace": a new, empty company
-    // takes its place, with the assistant.
-    void newCompanyOverTheOpenFileStartsEmpty()
+    // New Company onto the open company's own file is refused and keeps it whole; the name
+    // chosen next gets the new, empty company, with the assistant.
+    void newCompanyOverTheOpenFileIsRefused()
     {
         const QString path = App().companyFilePath;
         addAccount(QStringLiteral("Checking"), 0);
-        TestEnv::prompter().files = {path};
+        const QString next = TestEnv::newPath();
+        TestEnv::prompter().files = {path, next};
         bool ran = false;
         whenAssistantUp([&](CompanySettingsWindow* w) {
             ran = true;
@@ -759,9 +763,15 @@ private slots:
         });
         App().createNewCompany(false, false);
         QVERIFY(ran);
-        QCOMPARE(App().companyFilePath, QFileInfo(path).absoluteFilePath());
+        QVERIFY(TestEnv::prompter().messages().contains(
+            QStringLiteral("This is the file of the open company, so a new company cannot replace it.")));
+        QCOMPARE(App().companyFilePath, QFileInfo(next).absoluteFilePath());
         QVERIFY(!accountNames().contains(QStringLiteral("Checking")));
         QVERIFY(MainWindow::existing());
+        SQLite::Database kept(path.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(kept, "SELECT COUNT(*) FROM Accounts WHERE Name = 'Checking'");
+        QVERIFY(q.executeStep());
+        QCOMPARE(q.getColumn(0).getInt(), 1);
     }
 
     // ---- loading ------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 #include "ImportHold.h"
+#include "ImportWizards.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -84,32 +85,7 @@ class TestImportDelim : public QObject {
     // comma as delimiter and `headings` put on the columns as a user picks them.
     DelimitedImportWindow* wizardOnPage3(const QByteArray& csv, int kindRow, const QStringList& headings)
     {
-        AppCommands::hooks().showDelimitedImport(kindRow);
-        DelimitedImportWindow* w = DelimitedImportWindow::existing();
-        if (!w)
-            return nullptr;
-        TestEnv::prompter().files << writeFile(csv);
-        QTest::mouseClick(w->chooseFileButton, Qt::LeftButton);
-        QTest::mouseClick(w->nextButton, Qt::LeftButton); // page 2
-        w->delimiterCheckBoxes[0]->click();                 // Tab off
-        w->delimiterCheckBoxes[2]->click();                 // Comma on
-        if (!QTest::qWaitFor([w] { return !w->isBusy(); }, 5000))
-            return nullptr;
-        QTest::mouseClick(w->nextButton, Qt::LeftButton); // page 3
-        for (int c = 0; c < headings.size(); ++c) {
-            if (headings[c].trimmed().isEmpty())
-                continue;
-            // a click on the column's first cell chooses the column
-            const QRect cell = w->labelPreview->visualRect(w->labelPreview->tableModel()->index(0, c));
-            QTest::mouseClick(w->labelPreview->viewport(), Qt::LeftButton, {}, cell.center());
-            if (w->labelPreview->highlightedColumn != c)
-                return nullptr;
-            const int row = w->columnTypePopup->findText(headings[c]);
-            if (row < 0)
-                return nullptr;
-            w->columnTypePopup->setCurrentIndex(row);
-        }
-        return w;
+        return ImportWizards::delimitedOnLabels(csv, kindRow, headings);
     }
 
 private slots:

@@ -198,7 +198,7 @@ private slots:
         QTest::newRow("row before the start date")
             << std::function<void()>([] { Globals::confirmDateBeforeStart(at(2026, 2, 1), {g_company.bank}, 0, nullptr); })
             << "This transaction is dated before the start date of the account \"Checking\""
-            << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
+            << QStringList{QStringLiteral("Move Start Date"), QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("rows before the start date (pay window, recurring Create)")
             << std::function<void()>([] {
                    Globals::confirmRowsBeforeStart({{QDate(2026, 2, 1), g_company.bank, 0},
@@ -206,7 +206,7 @@ private slots:
                                                    nullptr);
                })
             << "2 transactions are dated before the start date of an account."
-            << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
+            << QStringList{QStringLiteral("Move Start Dates"), QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("check number used")
             << std::function<void()>([] { Globals::confirmCheckNumber(101, g_company.bank, QSet<qint64>{}); })
             << "The check number \"101\" has already been used for this Account."

@@ -1108,12 +1108,34 @@ private slots:
         QTest::keyClick(list->textEditor, Qt::Key_Return);
         QCOMPARE(p.lastMessage(),
                  QStringLiteral("This transaction is dated before the start date of the account \"Bank\" (1/1/2024)."));
-        QCOMPARE(p.asked.last().buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Cancel")}));
+        QCOMPARE(p.asked.last().buttons,
+                 (QStringList{QStringLiteral("Move Start Date"), QStringLiteral("Save"), QStringLiteral("Cancel")}));
         QVERIFY(list->isEditing);
         QCOMPARE(stored("DateCreated", id).toString().left(10), QStringLiteral("2024-01-10"));
         p.answers = QStringList{QStringLiteral("Save")};
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QTRY_COMPARE(stored("DateCreated", id).toString().left(10), QStringLiteral("2023-12-15"));
+    }
+
+    // "Move Start Date" on a row typed before the account's start: the start moves to the
+    // row's day, the row is stored and counts in the balance shown beside it.
+    void moveStartDateFromTheRegister()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, QDate(2024, 1, 1));
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4, QDate(2020, 1, 1));
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        load(bank);
+        auto& p = TestEnv::prompter();
+        openEdit(rowOf(id), Date);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("12/15/2023"));
+        p.answers = QStringList{QStringLiteral("Move Start Date")};
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QTRY_COMPARE(stored("DateCreated", id).toString().left(10), QStringLiteral("2023-12-15"));
+        QCOMPARE(Fixture::accountColumn(bank, "StartDate").toString(), QStringLiteral("2023-12-15 00:00:00"));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -10.0);
+        QTRY_VERIFY(rowOf(id) >= 0 && !list->isRowBeforeStart(rowOf(id)));
+        QTRY_COMPARE(list->cellText(rowOf(id), Balance), money(-10));
     }
 
     // "(50)" in the payment column is 50 the other way, never +50.

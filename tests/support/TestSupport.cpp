@@ -37,8 +37,10 @@ QString ScriptedPrompter::openFileName(const QString& caption, const QString& su
     return files.isEmpty() ? QString() : files.takeFirst();
 }
 
-QString ScriptedPrompter::saveFileName(const QString& caption, const QString& suggested, const QString&, QWidget*)
+QString ScriptedPrompter::saveFileName(const QString& caption, const QString& suggested, const QString&, QWidget*,
+                                       bool asksBeforeReplacing)
 {
+    saveChoosersAsking.append(asksBeforeReplacing);
     fileCaptions.append(caption);
     suggestedPaths.append(suggested);
     return files.isEmpty() ? QString() : files.takeFirst();
@@ -111,6 +113,7 @@ void ScriptedPrompter::reset()
     asked.clear();
     fileCaptions.clear();
     suggestedPaths.clear();
+    saveChoosersAsking.clear();
     menusShown.clear();
     printAccepted = true;
 }

@@ -31,11 +31,13 @@ public:
     QList<Request> asked;                     // every ask(), showMessageBox() and askButtons()
     QStringList fileCaptions;                 // captions of the choosers shown
     QStringList suggestedPaths;               // the path each open or save chooser proposed
+    QList<bool> saveChoosersAsking;           // for each save chooser: whether it asks before replacing
     QStringList menusShown;                   // the action texts of every menu shown, joined by '|'
 
     QString ask(const Request& request) override;
     QString openFileName(const QString& caption, const QString& suggested, const QString&, QWidget*) override;
-    QString saveFileName(const QString& caption, const QString& suggested, const QString&, QWidget*) override;
+    QString saveFileName(const QString& caption, const QString& suggested, const QString&, QWidget*,
+                         bool asksBeforeReplacing) override;
     QString folder(const QString& caption, const QString&, QWidget*) override;
     std::optional<QColor> color(const QColor&, const QString&, QWidget*) override;
     std::optional<QString> text(const QString&, const QString&, const QString&, bool, QWidget*) override;
