@@ -183,8 +183,9 @@ private:
             rightAligned(amount, right, y);
     }
 
-    // A label in type of `size` within `room(size)`, smaller by up to four sizes while that
-    // helps, then cut with dots; the type is left at the size found. Returns the text to draw.
+    // A label in type of `size` within `room(size)`, smaller by up to `shrink` sizes while that
+    // helps, then cut with dots; the type is left at the size found, which is returned with the
+    // text to draw.
     // A label that ends in a word of its own (`suffix`, as " Total" after an account's name)
     // keeps that word and has the name before it cut.
     TextFit::PrintedFit fitLabel(const QString& label, int size, const std::function<double(int)>& room,

@@ -513,6 +513,55 @@ private slots:
         QCOMPARE(g2.amountBeside(QStringLiteral("Sales Total")), QStringLiteral("1,000.00"));
     }
 
+    // An account heading or closing label too long for its line ends a gap before its amount:
+    // the account's name is cut with dots and the last word (the account's type, "Total",
+    // "Subtotal") stays; nothing runs into its neighbour or past the right margin.
+    void longLabelsKeepTheirLastWord_data()
+    {
+        QTest::addColumn<bool>("items");
+        QTest::newRow("without rows") << false;
+        QTest::newRow("with rows") << true;
+    }
+
+    void longLabelsKeepTheirLastWord()
+    {
+        QFETCH(bool, items);
+        const Company c = makeCompany();
+        const QString name = QStringLiteral("Professional Services Consulting Revenue from Governmental and Nonprofit Clients");
+        const qint64 parent = Fixture::addAccount(name, 3);
+        const qint64 sub = Fixture::addAccount(QStringLiteral("Regional ") + name, 3, {{"AccountAttachedTo", parent}});
+        Fixture::addTransaction(parent, c.bank, 999999999.99, at(2025, 2, 1));
+        Fixture::addTransaction(sub, c.bank, 999999999.99, at(2025, 2, 2));
+        Reports::Options o = quarter(Reports::AllIncome);
+        o.drawEachItem = items;
+        RecordingGraphics g(560); // as wide as A4 paper's printable area
+        draw(o, g, false);
+        QStringList cut;
+        for (const RecordingGraphics::Text& t : std::as_const(g.texts)) {
+            const double right = t.x + 7 * t.text.size();
+            QVERIFY2(t.x >= 0 && right <= 560 - 20 + 0.5, qPrintable(t.text));
+            for (const RecordingGraphics::Text& u : std::as_const(g.texts))
+                QVERIFY2(&t == &u || t.y != u.y || u.x >= right || u.x + 7 * u.text.size() <= t.x,
+                         qPrintable(t.text + QStringLiteral(" | ") + u.text));
+            if (t.text.contains(QStringLiteral("...")))
+                cut << t.text;
+        }
+        // the heading of each account, its subtotal and the parent's total, each cut
+        QStringList wanted = {QStringLiteral("Professional Services ... Income"),
+                              QStringLiteral("Regional Professional ... Income"),
+                              QStringLiteral("Professional Services ... Total")};
+        if (items)
+            wanted << QStringLiteral("Professional Services ... Subtotal") << QStringLiteral("Regional Professional ... Subtotal");
+        for (const QString& w : std::as_const(wanted)) {
+            const QStringList parts = w.split(QStringLiteral(" ... "));
+            const bool found = std::any_of(cut.cbegin(), cut.cend(), [&](const QString& t) {
+                return t.startsWith(parts.at(0)) && t.endsWith(QStringLiteral("... ") + parts.at(1));
+            });
+            QVERIFY2(found, qPrintable(w + QStringLiteral(" among: ") + cut.join(QStringLiteral(" | "))));
+        }
+        QVERIFY(g.find(QStringLiteral("1,999,999,999.98")));
+    }
+
     void excludedParentHidesSubAccounts()
     {
         const Company c = makeCompany();
