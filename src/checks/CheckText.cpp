@@ -7,6 +7,7 @@
 #include "model/ValueText.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
@@ -76,6 +77,11 @@ QString largestAmountFigures() { return amountFigures(ValueText::MaxCheckAmount)
 
 QString longestAmountWords(const QFont& font)
 {
+    // Worked out once per type and wording (the layout editor asks at every move of a drag).
+    static QHash<QString, QString> known;
+    const QString key = font.toString() + QLatin1Char('|') + ValueText::wordsForAmount(777777777.77, nullptr, 0);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
     // The words of an amount are those of its millions, thousands and units, each a number
     // under 1,000, and of its cents: the widest such number in every place gives the widest
     // words.
@@ -98,6 +104,7 @@ QString longestAmountWords(const QFont& font)
             longest = words;
         }
     }
+    known.insert(key, longest);
     return longest;
 }
 
