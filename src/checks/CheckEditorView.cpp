@@ -6,6 +6,7 @@
 #include "checks/PrintedCheck.h"
 #include "checks/CheckText.h"
 #include "controls/GraphicsExtras.h"
+#include "controls/TextFit.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/ValueText.h"
@@ -35,6 +36,37 @@ QFont fieldFont()
     return f;
 }
 
+// What a field prints, as its label names it (without regard to letter case).
+enum class Field { Payee, Amount, AmountText, Address, PayeeAddress, Date, Memo, CheckNumber, Other };
+
+Field fieldOf(const QString& label)
+{
+    auto is = [&label](const char* name) { return label.compare(L(name), Qt::CaseInsensitive) == 0; };
+    if (is("Payee"))
+        return Field::Payee;
+    if (is("Amount"))
+        return Field::Amount;
+    if (is("Amount Text"))
+        return Field::AmountText;
+    if (is("Address") || is("My Address"))
+        return Field::Address;
+    if (is("Payee Address"))
+        return Field::PayeeAddress;
+    if (is("Date"))
+        return Field::Date;
+    if (is("Memo"))
+        return Field::Memo;
+    if (is("Check Number"))
+        return Field::CheckNumber;
+    return Field::Other;
+}
+
+// The amount, the date and the amount in words take smaller type where they must, never dots.
+bool neverCut(Field f) { return f == Field::Amount || f == Field::Date || f == Field::AmountText; }
+
+// The smallest size a field's text takes: four less than the fields' 12.
+constexpr int SmallestFieldSize = 8;
+
 } // namespace
 
 CheckEditorView::CheckEditorView(QWidget* parent) : QWidget(parent)
@@ -63,24 +95,38 @@ bool CheckEditorView::loadCheck(const PrintedCheck* check, bool, QPainter* g, bo
 
 QString CheckEditorView::valueForLabel(const QString& label) const
 {
-    auto is = [&label](const char* name) { return label.compare(L(name), Qt::CaseInsensitive) == 0; };
-    if (is("Payee"))
-        return payee;
-    if (is("Amount"))
-        return CheckText::amountFigures(amount);
-    if (is("Amount Text"))
-        return ValueText::wordsForAmount(amount, nullptr, 0);
-    if (is("Address") || is("My Address"))
-        return companyAddress;
-    if (is("Payee Address"))
-        return payeeAddress;
-    if (is("Date"))
-        return ValueText::formatDate(date); // empty for a check without a date
-    if (is("Memo"))
-        return memo;
-    if (is("Check Number"))
-        return QString::number(checkNumber);
+    switch (fieldOf(label)) {
+    case Field::Payee: return payee;
+    case Field::Amount: return CheckText::amountFigures(amount);
+    case Field::AmountText: return ValueText::wordsForAmount(amount, nullptr, 0);
+    case Field::Address: return companyAddress;
+    case Field::PayeeAddress: return payeeAddress;
+    case Field::Date: return ValueText::formatDate(date); // empty for a check without a date
+    case Field::Memo: return memo;
+    case Field::CheckNumber: return QString::number(checkNumber);
+    case Field::Other: break;
+    }
     return label;
+}
+
+double CheckEditorView::keptWidth(const QString& label)
+{
+    const QFont font = fieldFont();
+    const QFontMetricsF metrics(font);
+    double widest = 0;
+    for (const QString& line : CheckText::lines(label))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    switch (fieldOf(label)) {
+    case Field::Amount: return std::max(widest, std::ceil(metrics.horizontalAdvance(CheckText::largestAmountFigures())));
+    case Field::Date: return std::max(widest, double(TextFit::widestDateWidth(font)));
+    case Field::AmountText: {
+        // the words may take type down to the smallest size
+        QFont small = font;
+        small.setPixelSize(SmallestFieldSize);
+        return std::max(widest, std::ceil(QFontMetricsF(small).horizontalAdvance(CheckText::longestAmountWords(small))));
+    }
+    default: return widest;
+    }
 }
 
 void CheckEditorView::loadItems(const QString& layoutText, QPainter*)
@@ -133,11 +179,11 @@ bool CheckEditorView::drawPicture(QPainter* g, const QPageLayout* pageSetup)
     const QSizeF paper = CheckPageSetup::paperSize(layout);
     pictureWidth = qint64(std::lround(paper.width()));
     pictureHeight = qint64(std::lround(paper.height()));
-    // The bands of the left and top margins stand on both sides, as drawLayout draws them.
-    const QMarginsF margins = layout.margins(QPageLayout::Point);
-    const double bandX = std::abs(margins.left()), bandY = std::abs(margins.top());
-    printableFrame = QRectF(bandX, bandY, std::max(0.0, double(pictureWidth) - 2 * bandX),
-                            std::max(0.0, double(pictureHeight) - 2 * bandY));
+    // The printable area of that page, from the paper's corner.
+    const QMarginsF m = layout.margins(QPageLayout::Point);
+    printableFrame = QRectF(QPointF(m.left(), m.top()),
+                            QPointF(std::max(m.left(), double(pictureWidth) - m.right()),
+                                    std::max(m.top(), double(pictureHeight) - m.bottom())));
     if (!m_parsed)
         loadItems(row.layout, g);
 
@@ -159,30 +205,86 @@ bool CheckEditorView::drawPicture(QPainter* g, const QPageLayout* pageSetup)
 
 void CheckEditorView::drawLayout(QPainter& g, const QPageLayout& layout)
 {
+    Q_UNUSED(layout);
+    const QRectF frame = printableFrame;
     if (drawMode == 0) {
-        // the unprintable margins, the left and top ones on both sides
-        const QMarginsF m = layout.margins(QPageLayout::Point);
+        // the unprintable margins around the printable area
         const double W = double(pictureWidth), H = double(pictureHeight);
-        const double Lm = std::abs(m.left()), T = std::abs(m.top());
         const QColor band(180, 180, 180);
-        g.fillRect(QRectF(0, 0, W, T), band);
-        g.fillRect(QRectF(0, 0, Lm, H), band);
-        g.fillRect(QRectF(W - Lm, 0, Lm, H), band);
-        g.fillRect(QRectF(0, H - T, W, T), band);
+        g.fillRect(QRectF(0, 0, W, frame.top()), band);
+        g.fillRect(QRectF(0, 0, frame.left(), H), band);
+        g.fillRect(QRectF(frame.right(), 0, W - frame.right(), H), band);
+        g.fillRect(QRectF(0, frame.bottom(), W, H - frame.bottom()), band);
         g.setPen(QColor(80, 80, 80));
         g.setBrush(Qt::NoBrush);
-        g.drawRect(QRectF(Lm, T, W - 2 * Lm, H - 2 * T));
+        g.drawRect(frame);
     }
     g.setPen(Qt::black);
     g.setFont(fieldFont());
-    const double lineHeight = QFontMetricsF(g.font(), g.device()).lineSpacing();
+    const QFontMetricsF metrics(g.font(), g.device());
+    const double lineHeight = metrics.lineSpacing();
+    struct Placed {
+        QString label;
+        QStringList lines;
+        double x = 0, y = 0; // where its first line starts, on its baseline
+    };
+    QList<Placed> placed;
     for (const QString& itemText : std::as_const(itemTexts)) {
         const CheckLayoutText::Item item = CheckLayoutText::read(itemText);
-        const double x = std::trunc(item.x), y = std::trunc(item.y);
-        const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
-        const QStringList lines = CheckText::lines(text);
-        for (int i = 0; i < lines.size(); ++i)
-            g.drawText(QPointF(x, y + i * lineHeight), lines.at(i));
+        Placed p{item.label, CheckText::lines(labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label),
+                 std::trunc(item.x), std::trunc(item.y)};
+        if (drawMode != 0) {
+            // A field stored in what is now the page's unprintable margin (its page setup changed
+            // since) prints at the printable area's edge.
+            p.x = std::max(p.x, std::ceil(frame.left()));
+            p.y = std::max(p.y, std::ceil(frame.top() + metrics.ascent()));
+        }
+        placed << p;
+    }
+    auto lineTop = [&](const Placed& p) { return p.y - metrics.ascent(); };
+    auto lineBottom = [&](const Placed& p) { return p.y + metrics.descent() + (p.lines.size() - 1) * lineHeight; };
+    const double gap = 6;
+    for (const Placed& p : std::as_const(placed)) {
+        double x = p.x;
+        const double y = p.y;
+        if (drawMode == 0) {
+            for (int i = 0; i < p.lines.size(); ++i)
+                g.drawText(QPointF(x, y + i * lineHeight), p.lines.at(i));
+            continue;
+        }
+        // A value ends a gap before the next field on its lines, and within the printable area.
+        double right = frame.right();
+        for (const Placed& other : std::as_const(placed))
+            if (&other != &p && other.x > x && lineTop(other) < lineBottom(p) && lineBottom(other) > lineTop(p))
+                right = std::min(right, other.x - gap);
+        const Field field = fieldOf(p.label);
+        const bool whole = neverCut(field);
+        // One size for every line of the field: the one its widest line takes.
+        QFont font = g.font();
+        auto widthAt = [&](const QString& t, int size) {
+            font.setPixelSize(size);
+            return QFontMetricsF(font, g.device()).horizontalAdvance(t);
+        };
+        QString widest;
+        for (const QString& line : p.lines)
+            if (widthAt(line, 12) > widthAt(widest, 12))
+                widest = line;
+        const int size =
+            TextFit::fitPrinted(widest, 12, 12 - SmallestFieldSize, [&](int) { return right - x; }, widthAt, !whole).size;
+        font.setPixelSize(size);
+        if (whole) {
+            // never cut: what the next field or the frame leaves too little room for moves left,
+            // up to the frame's left edge
+            x = std::max(std::min(x, frame.right() - widthAt(widest, size)), std::min(x, frame.left()));
+        }
+        g.setFont(font);
+        for (int i = 0; i < p.lines.size(); ++i) {
+            const QString line =
+                whole ? p.lines.at(i)
+                      : TextFit::elidePrinted(p.lines.at(i), right - x, [&](const QString& t) { return widthAt(t, size); });
+            g.drawText(QPointF(x, y + i * lineHeight), line);
+        }
+        g.setFont(fieldFont());
     }
 }
 
@@ -264,7 +366,7 @@ void CheckEditorView::mouseMoveEvent(QMouseEvent* event)
     const QFontMetricsF metrics(fieldFont());
     const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
     const QStringList lines = CheckText::lines(text);
-    double widest = 0;
+    double widest = keptWidth(item.label);
     for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const QRectF frame = printableFrame.isValid() ? printableFrame
@@ -384,6 +486,9 @@ bool CheckEditorView::printCheck(QWidget* dialogParent)
     printer.setFullPage(true); // positions are measured from the paper's corner, as the editor shows them
     if (!prompter().printDialog(printer, dialogParent))
         return false;
+    // The check prints on the page the editor shows, whatever paper the chosen printer offered.
+    printer.setPageLayout(layout);
+    printer.setFullPage(true);
     QPainter g;
     if (!g.begin(&printer)) {
         prompter().showMessageBox(L("The check could not be printed."), QString(), dialogParent);

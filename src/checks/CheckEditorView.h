@@ -46,7 +46,8 @@ public:
     qint64 dragOffsetY = 0;
     qint64 pictureHeight = 0;
     qint64 pictureWidth = 0;
-    // The printable frame drawn inside the unprintable bands; fields are kept within it.
+    // The printable area of the page the check prints on, drawn inside the unprintable bands;
+    // fields are kept within it.
     QRectF printableFrame;
     QPointer<QScrollBar> verticalBar;
     QPointer<QScrollBar> horizontalBar;
@@ -88,6 +89,9 @@ public:
     // The text a label shows in printing mode (matched without regard to letter case); a
     // label outside the nine shows itself.
     QString valueForLabel(const QString& label) const;
+    // The width the editor keeps free right of a field of the label: its caption's, and for the
+    // amount, the date and the amount in words that of their widest value, which print whole.
+    static double keptWidth(const QString& label);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,11 +1,13 @@
 #include "checks/CheckText.h"
 
 #include "app/App.h"
+#include "controls/TextFit.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/ValueText.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <cmath>
@@ -44,13 +46,15 @@ WordsLayout wordsLayout(double amount, const QPainter& g, int size, int room)
         const int stars = star > 0 && left > 0 ? int(std::floor(left / star)) : 0;
         return text + QString(stars, QLatin1Char('*'));
     };
-    for (int px = std::max(size, MinWordsSize); px >= MinWordsSize; --px) {
-        const QFontMetricsF m = metricsAt(px);
-        if (m.horizontalAdvance(words) <= room) {
-            layout.pixelSize = px;
-            layout.lines = {padded(words, m)};
-            return layout;
-        }
+    // One line in smaller type while that is enough.
+    const int largest = std::max(size, MinWordsSize);
+    const int px = TextFit::fitPrinted(words, largest, largest - MinWordsSize, [room](int) { return double(room); },
+                                       [&](const QString& t, int s) { return metricsAt(s).horizontalAdvance(t); }, false)
+                       .size;
+    if (metricsAt(px).horizontalAdvance(words) <= room) {
+        layout.pixelSize = px;
+        layout.lines = {padded(words, metricsAt(px))};
+        return layout;
     }
     // Two lines at the smallest size: as many words on the first as fit.
     const QFontMetricsF m = metricsAt(MinWordsSize);
@@ -67,6 +71,41 @@ WordsLayout wordsLayout(double amount, const QPainter& g, int size, int room)
 QString amountFigures(double amount)
 {
     return Formatters::formatMoney(ValueText::formatAmount(amount), false, false, QString());
+}
+
+QString largestAmountFigures() { return amountFigures(ValueText::MaxCheckAmount); }
+
+QString longestAmountWords(const QFont& font)
+{
+    // Worked out once per type and wording (the layout editor asks at every move of a drag).
+    static QHash<QString, QString> known;
+    const QString key = font.toString() + QLatin1Char('|') + ValueText::wordsForAmount(777777777.77, nullptr, 0);
+    if (const auto it = known.constFind(key); it != known.constEnd())
+        return *it;
+    // The words of an amount are those of its millions, thousands and units, each a number
+    // under 1,000, and of its cents: the widest such number in every place gives the widest
+    // words.
+    const QFontMetricsF m(font);
+    int widest = 1;
+    double widestWidth = 0;
+    for (int n = 1; n < 1000; ++n) {
+        const double w = m.horizontalAdvance(ValueText::wordsForAmount(double(n), nullptr, 0));
+        if (w > widestWidth) {
+            widestWidth = w;
+            widest = n;
+        }
+    }
+    QString longest;
+    widestWidth = 0;
+    for (int cents = 0; cents < 100; cents += 11) {
+        const QString words = ValueText::wordsForAmount(widest * 1001001.0 + cents / 100.0, nullptr, 0);
+        if (m.horizontalAdvance(words) > widestWidth) {
+            widestWidth = m.horizontalAdvance(words);
+            longest = words;
+        }
+    }
+    known.insert(key, longest);
+    return longest;
 }
 
 QStringList lines(const QString& text)

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QPainter;
 
 namespace SQLite {
@@ -32,6 +33,12 @@ struct WordsLayout {
 };
 constexpr int MinWordsSize = 8;
 WordsLayout wordsLayout(double amount, const QPainter& g, int size, int room);
+
+// The largest amount a check carries, in figures.
+QString largestAmountFigures();
+// The longest amount in words a check can carry in `font` (the widest, not the one of the
+// largest amount).
+QString longestAmountWords(const QFont& font);
 
 // Shows a failed statement with App().showDatabaseError.
 void reportFailure(const SQLite::Exception& e);

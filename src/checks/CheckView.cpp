@@ -4,8 +4,8 @@
 #include "checks/CheckText.h"
 #include "checks/MicrGlyphs.h"
 #include "controls/GraphicsExtras.h"
+#include "controls/TextFit.h"
 #include "model/CompanySettings.h"
-#include "model/Formatters.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/Clock.h"
@@ -101,29 +101,36 @@ void CheckView::draw(QPainter& g)
     const QPen black(Qt::black, 1);
     g.setPen(black);
 
-    // company block: the name (bold 11) over the address lines (regular 10)
+    // check number
+    useFont(g, 14, true);
+    const QString number = MicrGlyphs::checkNumberText(checkNumber);
+    const int numberLeft = 530 - textWidth(g, number);
+    g.drawText(QPointF(numberLeft, 27), number);
+
+    // date: smaller type where a long date format needs it, never cut
+    useFont(g, 12, false);
+    g.setPen(grey);
+    const QString dateLabel = L("DATE");
+    const int dateLabelLeft = 400 - textWidth(g, dateLabel);
+    g.drawText(QPointF(dateLabelLeft, 56), dateLabel);
+    g.setPen(black);
+    g.drawLine(QPointF(405, 60), QPointF(530, 60));
+    g.drawText(QPointF(410, 56), TextFit::fitOnPainter(g, ValueText::formatDate(date), 12, 4, 530 - 410, false));
+    useFont(g, 12, false);
+
+    // company block: the name (bold 11) over the address lines (regular 10), each ending a
+    // gap before the check number and the date's label
     QStringList lines = companyAddress.isEmpty() ? QStringList() : CheckText::lines(companyAddress);
     const bool named = !companyName.isEmpty();
     if (named)
         lines.prepend(companyName);
+    const int companyRoom = std::min(numberLeft, dateLabelLeft) - 10 - 15;
     for (int i = 0; i < lines.size(); ++i) {
-        useFont(g, i == 0 && named ? 11 : 10, i == 0 && named);
-        g.drawText(QPointF(15, 27 + 14 * i), lines.at(i));
+        const bool bold = i == 0 && named;
+        useFont(g, bold ? 11 : 10, bold);
+        g.drawText(QPointF(15, 27 + 14 * i), TextFit::fitOnPainter(g, lines.at(i), bold ? 11 : 10, 3, companyRoom));
     }
-
-    // check number
-    useFont(g, 14, true);
-    const QString number = MicrGlyphs::checkNumberText(checkNumber);
-    g.drawText(QPointF(530 - textWidth(g, number), 27), number);
-
-    // date
     useFont(g, 12, false);
-    g.setPen(grey);
-    const QString dateLabel = L("DATE");
-    g.drawText(QPointF(400 - textWidth(g, dateLabel), 56), dateLabel);
-    g.setPen(black);
-    g.drawLine(QPointF(405, 60), QPointF(530, 60));
-    g.drawText(QPointF(410, 56), ValueText::formatDate(date));
 
     // payee
     g.setPen(grey);
@@ -135,16 +142,14 @@ void CheckView::draw(QPainter& g)
     g.drawLine(QPointF(labelWidth + 20, 130), QPointF(400, 130));
     // A long name ends before the mark at the amount box: smaller type first, then cut with dots.
     const int payeeRoom = 400 - 4 - (labelWidth + 25);
-    int payeeSize = 12;
-    while (payeeSize > 8 && textWidth(g, payee) >= payeeRoom)
-        useFont(g, --payeeSize, false);
-    g.drawText(QPointF(labelWidth + 25, 126), Formatters::textThatFits(&g, payeeRoom, payee));
+    g.drawText(QPointF(labelWidth + 25, 126), TextFit::fitOnPainter(g, payee, 12, 4, payeeRoom));
     useFont(g, 12, false);
     g.drawLine(QPointF(400, 115), QPointF(400, 130));
 
-    // amount in figures
+    // amount in figures, within its box
     g.drawRect(QRectF(420, 105, 110, 26));
-    g.drawText(QPointF(425, 123), CheckText::amountFigures(amount));
+    g.drawText(QPointF(425, 123), TextFit::fitOnPainter(g, CheckText::amountFigures(amount), 12, 4, 530 - 2 - 425, false));
+    useFont(g, 12, false);
     g.drawLine(QPointF(15, 155), QPointF(530, 155));
 
     // currency word and the amount in words, filled with stars up to a gap before it
@@ -168,7 +173,8 @@ void CheckView::draw(QPainter& g)
     const int memoWidth = textWidth(g, memoLabel);
     g.setPen(black);
     g.drawLine(QPointF(memoWidth + 20, 192), QPointF(200, 192));
-    g.drawText(QPointF(memoWidth + 25, 188), Formatters::textThatFits(&g, 175 - memoWidth, memo));
+    g.drawText(QPointF(memoWidth + 25, 188), TextFit::fitOnPainter(g, memo, 12, 4, 175 - memoWidth));
+    useFont(g, 12, false);
 
     // signature
     g.drawLine(QPointF(230, 192), QPointF(530, 192));

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -623,6 +624,52 @@ protected:
 };
 
 } // namespace
+
+PrintedFit fitPrinted(const QString& text, int size, int shrink, const std::function<double(int)>& roomAt,
+                      const PrintedWidth& widthAt, bool elide)
+{
+    const int smallest = std::min(size, std::max(6, size - std::max(0, shrink)));
+    int s = size;
+    while (s > smallest && widthAt(text, s) > roomAt(s))
+        --s;
+    if (!elide || widthAt(text, s) <= roomAt(s))
+        return {s, text};
+    return {s, elidePrinted(text, roomAt(s), [&](const QString& t) { return widthAt(t, s); })};
+}
+
+QString elidePrinted(const QString& text, double room, const std::function<double(const QString&)>& width)
+{
+    if (width(text) < room)
+        return text;
+    const QString dots = QStringLiteral("...");
+    if (width(dots) >= room)
+        return QString();
+    // The longest start of the text that leaves room for the dots (widths grow with the length).
+    qsizetype low = 0, high = text.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (width(text.left(mid) + dots) < room)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low; // never half a character
+    return text.left(low) + dots;
+}
+
+QString fitOnPainter(QPainter& g, const QString& text, int pixelSize, int shrink, double room, bool elide)
+{
+    QFont font = g.font();
+    auto widthAt = [&](const QString& t, int size) {
+        font.setPixelSize(std::max(1, size));
+        return QFontMetricsF(font, g.device()).horizontalAdvance(t);
+    };
+    const PrintedFit fit = fitPrinted(text, pixelSize, shrink, [room](int) { return room; }, widthAt, elide);
+    font.setPixelSize(std::max(1, fit.size));
+    g.setFont(font);
+    return fit.text;
+}
 
 void install(QApplication* app)
 {

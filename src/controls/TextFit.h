@@ -3,7 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QApplication;
+class QPainter;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -66,6 +69,28 @@ void fitDateColumn(QTreeView* list, int column);
 // wide: `font` itself, or a smaller one down to three points less. Rows of one list painted in
 // it keep one type size.
 QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool bold = false);
+
+// ---- printed text ----
+// Reports and checks print a line of text into a room it must not leave (up to the amount beside
+// it, the next field, the sheet's edge). They fit it the same way: the text keeps its type size
+// when it fits; else it takes smaller type, one size at a time, down to `shrink` sizes less (never
+// below 6); and at that smallest size a text still too wide is cut at its end with "...", when
+// `elide` (a text that must never be cut keeps the smallest size whole).
+struct PrintedFit {
+    int size = 0;  // the type size to print in
+    QString text;  // the text to print: whole, or cut with "..." (empty when not even the dots fit)
+};
+// `widthAt(text, size)` is the text's width at a type size; `roomAt(size)` the room at that size
+// (a label whose amount shrinks with it has more room at a smaller size).
+using PrintedWidth = std::function<double(const QString& text, int size)>;
+PrintedFit fitPrinted(const QString& text, int size, int shrink, const std::function<double(int)>& roomAt,
+                      const PrintedWidth& widthAt, bool elide = true);
+// `text` cut at its end and followed by "..." so that it is narrower than `room`; the text itself
+// when it is narrower already, nothing when not even the dots are.
+QString elidePrinted(const QString& text, double room, const std::function<double(const QString&)>& width);
+// fitPrinted on a painter whose unit is the type's pixel: its font takes the size found (the
+// painter's own face and weight) and the text to draw is returned.
+QString fitOnPainter(QPainter& g, const QString& text, int pixelSize, int shrink, double room, bool elide = true);
 
 void install(QApplication* app);
 

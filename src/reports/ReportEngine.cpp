@@ -2,6 +2,8 @@
 
 #include "reports/ReportSections.h"
 
+#include "controls/TextFit.h"
+
 #include "model/Formatters.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
@@ -137,11 +139,8 @@ private:
     {
         const qint64 left = atLeft ? 40 : 20;
         const qint64 room = std::max<qint64>(40, g.width() - left - 20);
-        int size = int(fa + 12);
-        const int smallest = std::max(7, size - 4);
-        g.setTextSize(size);
-        while (size > smallest && g.stringWidth(title) > room)
-            g.setTextSize(--size);
+        const int full = int(fa + 12);
+        const int size = fitLabel(title, full, [room](int) { return double(room); }, {}, full - std::max(7, full - 4)).size;
         QStringList lines;
         QString line;
         const QStringList words = g.stringWidth(title) > room ? title.split(QLatin1Char(' ')) : QStringList();
@@ -175,14 +174,56 @@ private:
     {
         const qint64 gap = 10;
         const qint64 end = amount.isNull() ? g.width() - 20 : right;
-        auto room = [&] { return end - x - (amount.isNull() ? 0 : g.stringWidth(amount) + gap); };
-        const int smallest = std::max(6, size - 4);
-        g.setTextSize(size);
-        while (size > smallest && g.stringWidth(label) > room())
-            g.setTextSize(--size);
-        g.drawString(g.stringWidth(label) > room() ? fit(label, room()) : label, double(x), double(y));
+        const QString shown = fitLabel(label, size, [&](int s) {
+            g.setTextSize(s);
+            return double(end - x - (amount.isNull() ? 0 : g.stringWidth(amount) + gap));
+        }).text;
+        g.drawString(shown, double(x), double(y));
         if (!amount.isNull())
             rightAligned(amount, right, y);
+    }
+
+    // A label in type of `size` within `room(size)`, smaller by up to `shrink` sizes while that
+    // helps, then cut with dots; the type is left at the size found, which is returned with the
+    // text to draw.
+    // A label that ends in a word of its own (`suffix`, as " Total" after an account's name)
+    // keeps that word and has the name before it cut.
+    TextFit::PrintedFit fitLabel(const QString& label, int size, const std::function<double(int)>& room,
+                                 const QString& suffix = QString(), int shrink = 4)
+    {
+        auto widthAt = [this](const QString& t, int s) {
+            g.setTextSize(s);
+            return double(g.stringWidth(t));
+        };
+        TextFit::PrintedFit f = TextFit::fitPrinted(label, size, shrink, room, widthAt);
+        if (f.text != label && !suffix.isEmpty() && label.endsWith(suffix)) {
+            const double left = room(f.size) - widthAt(suffix, f.size);
+            g.setTextSize(f.size);
+            const QString name = fit(label.chopped(suffix.size()), qint64(std::floor(left)));
+            f.text = name.isEmpty() ? fit(label, qint64(room(f.size))) : name + suffix;
+        }
+        g.setTextSize(f.size);
+        return f;
+    }
+
+    // A closing label (a total or subtotal) with its amount on the line `y`: the amount ends at
+    // the right margin, the label ends 120 units left of the sheet's right edge or a gap before
+    // the amount, and starts at `left` at the furthest. Both shrink together, then the label is
+    // cut (before its `suffix`). Returns where the label starts (its rule starts there too).
+    qint64 closingLine(const QString& label, const QString& amount, int size, qint64 left, qint64 y,
+                       const QString& suffix = QString())
+    {
+        const qint64 W = g.width();
+        auto labelEnd = [&](int s) {
+            g.setTextSize(s);
+            return std::min<qint64>(W - 120, W - 20 - g.stringWidth(amount) - 10);
+        };
+        const QString shown = fitLabel(label, size, [&](int s) { return double(labelEnd(s) - left); }, suffix).text;
+        const qint64 w = g.stringWidth(shown);
+        const qint64 x = std::max(left, std::min<qint64>(W - 120, W - 20 - g.stringWidth(amount) - 10) - w);
+        g.drawString(shown, double(x), double(y));
+        rightAligned(amount, W - 20, y);
+        return x;
     }
 
     bool checkCancel()
@@ -261,45 +302,24 @@ private:
         g.drawString(text, double(rightEdge - g.stringWidth(text)), double(y));
     }
 
+    // The text cut with dots to be narrower than `maxWidth` in the current type (nothing when
+    // not even the dots are).
     QString fit(const QString& text, qint64 maxWidth)
     {
-        if (g.stringWidth(text) < maxWidth)
-            return text;
-        const QString dots = QStringLiteral("...");
-        if (maxWidth <= g.stringWidth(dots))
-            return QString(); // not even the dots fit: nothing is drawn past the room
-        QString t = text;
-        while (!t.isEmpty()) {
-            t.chop(1);
-            if (g.stringWidth(t + dots) < maxWidth)
-                return t + dots;
-        }
-        return dots;
+        return TextFit::elidePrinted(text, double(maxWidth), [this](const QString& t) { return double(g.stringWidth(t)); });
     }
 
-    // Where a closing label of width `w` starts: 120 units left of the right edge, or further
-    // left where the amount beside it (of width `amountWidth`, ending 20 units from the edge)
-    // would reach it.
-    qint64 labelLeft(qint64 w, qint64 amountWidth) const
+    void totalLine(const QString& label, double value, qint64& y, bool last)
     {
-        return std::min<qint64>(g.width() - 120 - w, g.width() - 20 - amountWidth - 10 - w);
-    }
-
-    void totalLine(const QString& label, double value, qint64 y, bool last)
-    {
+        paperCheck(y);
         g.setColor(QColor(0, 0, 0));
         g.setBold(true);
-        g.setTextSize(int(fa + (last ? 14 : 12)));
         const qint64 W = g.width();
-        const qint64 w = g.stringWidth(label);
-        const QString amount = amountText(value);
-        const qint64 x = labelLeft(w, g.stringWidth(amount));
-        g.drawString(label, double(x), double(y));
+        const qint64 x = closingLine(label, amountText(value), int(fa + (last ? 14 : 12)), 20, y);
         const qint64 r1 = y - (fa + (last ? 19 : 17));
         const qint64 r2 = y - (fa + (last ? 21 : 19));
         g.drawLine(int(x), int(r1), int(W - 20), int(r1));
         g.drawLine(int(x), int(r2), int(W - 20), int(r2));
-        rightAligned(amount, W - 20, y);
     }
 
     QString currencyText(int index) const { return index >= 0 && index < d.currencyTexts.size() ? d.currencyTexts[index] : QString(); }
@@ -384,25 +404,45 @@ private:
             return false;
         if (checkCancel())
             return true;
+        paperCheck(y);
         const double atEntry = total;
         const qint64 W = g.width();
         const qint64 line = lineUnit;
+        const auto blockIt = d.blocks.constFind(id);
         g.setColor(QColor(0, 0, 0));
-        g.setTextSize(int(fa + 11));
         g.setBold(!isSubAccount);
         const AccountRec* a = d.account(id);
         const qint64 type = a ? a->type : -1;
         const bool balanceAccount = type != 3 && type != 4;
-        QString head;
-        if (a && type >= 0 && type < typeNames.size())
-            head = a->name + QLatin1Char(' ') + typeNames.at(int(type));
-        g.drawString(head, double(indent + 20), double(y));
+        QString head, headType;
+        if (a && type >= 0 && type < typeNames.size()) {
+            headType = QLatin1Char(' ') + typeNames.at(int(type));
+            head = a->name + headType;
+        }
+        // Without rows the account's own amount (its subtotal, or its total when it has no
+        // sub-accounts) ends this line: the heading ends a gap before it, both in type smaller
+        // by as much as the heading needs (up to four sizes), then the heading is cut.
+        int headShrink = 0;
+        {
+            const QString ownAmount =
+                amountText((atEntry + (blockIt != d.blocks.constEnd() ? blockIt->counted : 0)) - atEntry, balanceAccount);
+            const int size = int(fa + 11);
+            const TextFit::PrintedFit shown = fitLabel(head, size, [&](int s) {
+                qint64 end = W - 20;
+                if (!o.drawEachItem) {
+                    g.setTextSize(s - 1);
+                    end -= g.stringWidth(ownAmount) + 10;
+                }
+                return double(end - (indent + 20));
+            }, headType);
+            headShrink = size - shown.size;
+            g.drawString(shown.text, double(indent + 20), double(y));
+        }
         if (o.drawEachItem || !isSubAccount)
             g.drawLine(int(indent + 20), int(y + 2), int(W - 20), int(y + 2));
         if (o.drawEachItem)
             y += line;
 
-        const auto blockIt = d.blocks.constFind(id);
         const RowColumns cols = o.drawEachItem ? rowColumns(indent, blockIt != d.blocks.constEnd() ? &*blockIt : nullptr)
                                                : RowColumns();
         if (o.drawEachItem && !isSubAccount) {
@@ -429,6 +469,7 @@ private:
             if (o.drawEachItem) {
                 const bool trans = isTrans(o.displayedCurrency);
                 for (const ItemRow& r : blockIt->rows) {
+                    paperCheck(y); // a row and the memo under it on one page
                     g.setColor(QColor(0, 0, 0));
                     g.setTextSize(int(fa + 10));
                     g.setBold(false);
@@ -443,11 +484,10 @@ private:
                     rightAligned(rowAmount(r, trans), W - 20, y);
                     y += line;
                     if (cols.memoBelow && !memo.trimmed().isEmpty()) {
-                        // a smaller type before the memo is cut
-                        int size = int(fa + 10);
-                        while (size > std::max<int>(6, int(fa + 8)) && g.stringWidth(memo) >= cols.memoWidth)
-                            g.setTextSize(--size);
-                        g.drawString(fit(memo, cols.memoWidth), double(cols.memo), double(y));
+                        // a smaller type (by up to two sizes) before the memo is cut
+                        const QString shown =
+                            fitLabel(memo, int(fa + 10), [&](int) { return double(cols.memoWidth - 1); }, {}, 2).text;
+                        g.drawString(shown, double(cols.memo), double(y));
                         y += line;
                     }
                     if (checkPageEnd(y))
@@ -462,20 +502,22 @@ private:
             if (passesTaxable(d.accounts[sub], taxable) && sub != id)
                 subs << sub;
         if (!subs.isEmpty()) {
-            if (o.drawEachItem)
-                y += 3;
-            g.setColor(QColor(0, 0, 0));
-            g.setTextSize(int(fa + 10));
-            g.setBold(false);
-            const QString label = (a ? a->name : QString()) + QLatin1Char(' ') + tr("Subtotal");
-            const qint64 w = g.stringWidth(label);
-            const QString amount = amountText(total - atEntry, balanceAccount);
-            const qint64 x = labelLeft(w, g.stringWidth(amount));
             if (o.drawEachItem) {
-                g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
-                g.drawString(label, double(x), double(y));
+                y += 3;
+                paperCheck(y);
             }
-            rightAligned(amount, W - 20, y);
+            g.setColor(QColor(0, 0, 0));
+            g.setBold(false);
+            const QString word = QLatin1Char(' ') + tr("Subtotal");
+            const QString label = (a ? a->name : QString()) + word;
+            const QString amount = amountText(total - atEntry, balanceAccount);
+            if (o.drawEachItem) {
+                const qint64 x = closingLine(label, amount, int(fa + 10), indent + 20, y, word);
+                g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
+            } else {
+                g.setTextSize(int(fa + 10) - headShrink); // on the account's line
+                rightAligned(amount, W - 20, y);
+            }
             y += line;
             for (qint64 sub : subs) {
                 if (onPath.contains(sub))
@@ -491,19 +533,23 @@ private:
 
         if (o.drawEachItem)
             y += 3;
+        const bool ownLine = o.drawEachItem || !subs.isEmpty();
+        if (ownLine)
+            paperCheck(y);
         g.setColor(QColor(0, 0, 0));
-        g.setTextSize(int(fa + 10));
         g.setBold(!isSubAccount);
-        const QString label =
-            (a ? a->name : QString()) + QLatin1Char(' ') + (isSubAccount ? tr("Subtotal") : tr("Total"));
-        const qint64 w = g.stringWidth(label);
+        const QString word = QLatin1Char(' ') + (isSubAccount ? tr("Subtotal") : tr("Total"));
+        const QString label = (a ? a->name : QString()) + word;
         const QString amount = amountText(total - atEntry, balanceAccount);
-        const qint64 x = labelLeft(w, g.stringWidth(amount));
-        if (o.drawEachItem || (!isSubAccount && subDrawn))
-            g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
-        if (o.drawEachItem || subDrawn)
-            g.drawString(label, double(x), double(y));
-        rightAligned(amount, W - 20, y);
+        if (o.drawEachItem || subDrawn) {
+            const qint64 x = closingLine(label, amount, int(fa + 10), indent + 20, y, word);
+            if (o.drawEachItem || !isSubAccount)
+                g.drawLine(int(x), int(y - (fa + 12)), int(W - 20), int(y - (fa + 12)));
+        } else {
+            // the amount alone: on the account's line when nothing came between
+            g.setTextSize(int(fa + 10) - (ownLine ? 0 : headShrink));
+            rightAligned(amount, W - 20, y);
+        }
         y += isSubAccount ? line : 2 * line;
         if (o.reportType == GeneralLedger && balanceAccount)
             total = atEntry;

@@ -4,6 +4,8 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
+#include "PdfWords.h"
+
 #include "checks/CheckEditorView.h"
 #include "checks/CheckView.h"
 #include "checks/CheckLayoutText.h"
@@ -50,6 +52,7 @@ public:
     int pageSetupDialogs = 0;
     QPageLayout printedLayout;
     std::function<void(QPrinter&)> pageEdit;
+    std::function<void(QPrinter&)> printerPaper; // the paper the chosen printer sets
 
     bool printDialog(QPrinter& printer, QWidget*) override
     {
@@ -57,6 +60,8 @@ public:
         printedLayout = printer.pageLayout();
         if (!printAccepted)
             return false;
+        if (printerPaper)
+            printerPaper(printer);
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(pdfPath);
         return true;
@@ -234,6 +239,7 @@ private slots:
         m_prompter.pdfPath = TestEnv::newPath(QStringLiteral(".pdf"));
         m_prompter.printDialogs = m_prompter.pageSetupDialogs = 0;
         m_prompter.pageEdit = nullptr;
+        m_prompter.printerPaper = nullptr;
         App().printerPageSetup = std::make_unique<QPrinter>();
         App().printerPageSetup->setPageSize(QPageSize(QPageSize::Letter));
         App().printerPageSetup->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
@@ -974,6 +980,113 @@ private slots:
                          && name.startsWith(shown.join(QLatin1Char(' ')).chopped(3).trimmed()),
                      qPrintable(shown.join(QLatin1Char(' '))));
         QVERIFY(pdfText(m_prompter.pdfPath).contains(QStringLiteral("987,654.32")));
+    }
+
+    // Every check format prints the payee, the amount in figures and in words, the date, the
+    // memo and the addresses whole or fitted, with no word off the sheet and none running into
+    // another: a long payee, memo or address takes smaller type and is then cut before the next
+    // field (or the frame's edge); the amount, the date and the amount in words are never cut,
+    // for the largest amount too and with the fields dragged to the frame's right edge in the
+    // layout editor, which keeps room for their widest values.
+    void checkFormatsPrintWhole_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("what");
+        for (int format = 0; format <= 4; ++format)
+            for (const char* what : {"long payee", "largest amount", "fields at the edges"})
+                if (format > 0 || QLatin1String(what) != QLatin1String("fields at the edges"))
+                    QTest::addRow("format %d, %s", format, what) << format << QString::fromLatin1(what);
+    }
+
+    void checkFormatsPrintWhole()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, what);
+        const bool longTexts = what == QLatin1String("long payee");
+        const double amount = longTexts ? 987654.32 : ValueText::MaxCheckAmount;
+        const QDate date(2028, 12, 28);
+        const QString tail = QStringLiteral(" Services Consulting Revenue from Governmental and Nonprofit Clients");
+        Globals::saveCompanySetting(QStringLiteral("CompanyName"), (QStringLiteral("Northwestern Professional") + tail).left(80));
+        Globals::saveCompanySetting(QStringLiteral("CompanyAddress"),
+                                    QStringLiteral("Suite 1200, Massachusetts Institute of Technology Federal Building\n"
+                                                   "77 Massachusetts Avenue, Cambridge, Massachusetts 02139-4307"));
+        const QString first = QStringLiteral("Massachusetts Institute of Technology Federal Credit Union");
+        const QString last = QStringLiteral("Employees Retirement Savings Trust Fund Account");
+        const QString memo = QStringLiteral("Quarterly reconciliation of consulting retainers for the northern and western area offices");
+        const qint64 payee = Fixture::addPerson(
+            longTexts ? first : QStringLiteral("Ann"), longTexts ? last : QStringLiteral("Lee"),
+            {{"Address1", QStringLiteral("Building 10, Room 200, Massachusetts Institute of Technology Campus West")},
+             {"City", QStringLiteral("Cambridge")}, {"State", QStringLiteral("MA")}, {"Zip", QStringLiteral("02139")}});
+        const qint64 t = Fixture::addTransaction(m_bank, m_expense, amount, QDateTime(date, QTime()),
+                                                 {{"CheckNumber", 1234567}, {"Payee", payee},
+                                                  {"Memo", longTexts ? memo : QStringLiteral("Rent")}});
+        QRectF frame(0, 0, 612, 792);
+        QSizeF paper(612, 792);
+        if (format > 0) {
+            auto setup = [](QPageSize::PageSizeId paper, QPageLayout::Orientation o, const QMarginsF& m) {
+                return CheckPageSetup::toText(QPageLayout(QPageSize(paper), o, m, QPageLayout::Point));
+            };
+            const QString stock = CheckPageSetup::toText(
+                QPageLayout(QPageSize(QSizeF(612, 252), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                            QPageLayout::Portrait, QMarginsF(20, 20, 20, 20), QPageLayout::Point));
+            const QStringList setups = {
+                setup(QPageSize::Letter, QPageLayout::Portrait, QMarginsF(18, 18, 18, 18)),
+                setup(QPageSize::A4, QPageLayout::Portrait, QMarginsF(36, 18, 54, 30)), stock,
+                setup(QPageSize::Letter, QPageLayout::Landscape, QMarginsF(10, 10, 10, 10))};
+            // the payee with the amount after it on its line, the memo with the check number
+            setFormatRow(format,
+                         QStringLiteral("<0>Address-30,40,40<0><1>Date-440,40,30<1><2>Payee-60,90,30<2>"
+                                        "<3>Amount-440,90,40<3><4>Amount Text-40,120,60<4><5>Payee Address-60,150,80<5>"
+                                        "<6>Memo-40,210,30<6><7>Check Number-300,210,80<7>"),
+                         setups.at(format - 1));
+            Fixture::exec("UPDATE Accounts SET CheckPrintFormat = ? WHERE ID = ?", {format, m_bank});
+            QPageLayout layout;
+            QVERIFY(CheckPageSetup::fromText(setups.at(format - 1), layout));
+            frame = layout.paintRect(QPageLayout::Point);
+            paper = CheckPageSetup::paperSize(layout);
+            if (what == QLatin1String("fields at the edges")) {
+                // the amount, the date and the amount in words dragged past the frame's right edge
+                QPointer<CheckPrintSetupWindow> w = openLayout(format);
+                CheckEditorView* c = w->layoutEditor;
+                for (const QPoint& field : {QPoint(440, 40), QPoint(440, 90), QPoint(40, 120)}) {
+                    QTest::mousePress(c, Qt::LeftButton, {}, onCanvas(c, field.x() + 3, field.y() - 3));
+                    QTest::mouseMove(c, onCanvas(c, 5000, field.y() - 3));
+                    QTest::mouseRelease(c, Qt::LeftButton, {}, onCanvas(c, 5000, field.y() - 3));
+                }
+                QTest::mouseClick(w->okButton, Qt::LeftButton);
+                QTRY_VERIFY(!w);
+                QVERIFY2(!storedLayout(format).contains(QStringLiteral("Amount-440,")), qPrintable(storedLayout(format)));
+            }
+        }
+        // a printer whose paper differs from the layout's
+        if (format > 0)
+            m_prompter.printerPaper = [](QPrinter& p) { p.setPageSize(QPageSize(QPageSize::A5)); };
+        Globals::printCheckForTransaction(t);
+        QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
+        const QStringList size = pdfPageSize(m_prompter.pdfPath).split(QStringLiteral(" x "));
+        QCOMPARE(size.size(), 2);
+        const QSizeF sheet(size.at(0).toDouble(), size.at(1).toDouble());
+        QCOMPARE(sheet, paper); // the page the editor showed
+        const QList<PrintedWord> words = printedWords(m_prompter.pdfPath);
+        const QStringList misplaced = misplacedWords(words, sheet);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QLatin1Char('\n'))));
+        // inside the printable area of a layout's page
+        for (const PrintedWord& word : words)
+            QVERIFY2(format == 0 || (word.x0 >= frame.left() - 0.5 && word.x1 <= frame.right() + 0.5),
+                     qPrintable(QStringLiteral("%1 at %2 to %3").arg(word.text).arg(word.x0).arg(word.x1)));
+        const QString text = pdfText(m_prompter.pdfPath).remove(QLatin1Char('*'));
+        for (const QString& whole : {CheckText::amountFigures(amount), ValueText::formatDate(date),
+                                     ValueText::wordsForAmount(amount, nullptr, 0)})
+            QVERIFY2(text.contains(whole), qPrintable(whole + QStringLiteral(" in: ") + text));
+        if (longTexts) {
+            // cut with dots after their start
+            for (const QString& cut : {first.left(13), memo.left(9)})
+                QVERIFY2(text.contains(cut), qPrintable(cut + QStringLiteral(" in: ") + text));
+            QVERIFY2(!text.contains(last.right(12)) && !text.contains(memo.right(12)), qPrintable(text));
+            QVERIFY(text.contains(QStringLiteral("...")));
+        } else {
+            QVERIFY2(text.contains(QStringLiteral("Ann Lee")), qPrintable(text));
+        }
     }
 
     void layoutPrintsOnItsOwnPaper()

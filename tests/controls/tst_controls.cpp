@@ -111,6 +111,40 @@ QColor pixel(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); 
 class TestControls : public QObject {
     Q_OBJECT
 private slots:
+    // Printed text keeps its size when it fits, takes smaller type one size at a time while
+    // that is enough (a room that grows as its neighbour shrinks with it counts), and is cut
+    // with dots at the smallest size only; a text that must stay whole keeps the smallest size
+    // uncut. Widths here: one unit per character and size.
+    void printedTextFits_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("room");      // at size 10; grows by `growth` per size less
+        QTest::addColumn<int>("growth");
+        QTest::addColumn<bool>("elide");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("fits") << "abcde" << 50 << 0 << true << 10 << "abcde";
+        QTest::newRow("one size less") << "abcde" << 45 << 0 << true << 9 << "abcde";
+        QTest::newRow("room grows as it shrinks") << "abcde" << 41 << 4 << true << 9 << "abcde";
+        QTest::newRow("cut at the smallest") << "abcdefghij" << 50 << 0 << true << 6 << "abcde...";
+        QTest::newRow("never cut") << "abcdefghij" << 50 << 0 << false << 6 << "abcdefghij";
+        QTest::newRow("not even the dots") << "abcdefghij" << 18 << 0 << true << 6 << "";
+    }
+    void printedTextFits()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, room);
+        QFETCH(int, growth);
+        QFETCH(bool, elide);
+        QFETCH(int, size);
+        QFETCH(QString, shown);
+        const TextFit::PrintedFit fit = TextFit::fitPrinted(
+            text, 10, 4, [&](int s) { return double(room + (10 - s) * growth); },
+            [](const QString& t, int s) { return double(t.size() * s); }, elide);
+        QCOMPARE(fit.size, size);
+        QCOMPARE(fit.text, shown);
+    }
+
     // Where fitting gives one text of a row smaller type, the others of that row take the same
     // size; a text of another row keeps its own.
     void textsOfOneRowKeepOneSize()

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "PdfWords.h"
+
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "app/AppCommands.h"
@@ -125,56 +127,6 @@ QString pdfPrinter()
     return pdf;
 }
 
-// A word of a printed PDF with its box, as `pdftotext -bbox` reads it.
-struct PrintedWord {
-    int page = 0;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    QString text;
-};
-
-QList<PrintedWord> printedWords(const QString& pdf)
-{
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(20000))
-        return {};
-    const QString html = QString::fromUtf8(text.readAllStandardOutput());
-    QList<PrintedWord> words;
-    const QRegularExpression re(QStringLiteral(
-        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    const QStringList pages = html.split(QStringLiteral("<page "));
-    for (int p = 1; p < pages.size(); ++p)
-        for (auto it = re.globalMatch(pages.at(p)); it.hasNext();) {
-            const QRegularExpressionMatch m = it.next();
-            // the PDF's ligatures read as their letters
-            QString text = m.captured(5);
-            text.replace(QChar(0xFB03), QLatin1String("ffi")).replace(QChar(0xFB01), QLatin1String("fi"));
-            text.replace(QChar(0xFB02), QLatin1String("fl")).replace(QChar(0xFB00), QLatin1String("ff"));
-            words.append({p, m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                          m.captured(4).toDouble(), text});
-        }
-    return words;
-}
-
-// The words that leave the sheet and the pairs of words of one page that overlap on a line.
-QStringList misplacedWords(const QList<PrintedWord>& words, const QSizeF& sheet)
-{
-    QStringList out;
-    for (int i = 0; i < words.size(); ++i) {
-        const PrintedWord& a = words.at(i);
-        if (a.x0 < 0 || a.x1 > sheet.width() || a.y0 < 0 || a.y1 > sheet.height())
-            out << QStringLiteral("\"%1\" leaves the page (%2 to %3)").arg(a.text).arg(a.x0).arg(a.x1);
-        for (int j = i + 1; j < words.size(); ++j) {
-            const PrintedWord& b = words.at(j);
-            const bool sameLine = a.page == b.page && std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1;
-            const bool overlap = std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 0.5;
-            if (sameLine && overlap)
-                out << QStringLiteral("\"%1\" runs into \"%2\"").arg(a.text, b.text);
-        }
-    }
-    return out;
-}
-
 // Prints the canvas's report to a new PDF on `paper` with quarter-inch margins; returns its path
 // (empty when the print did not finish).
 QString printCanvas(ReportView& canvas, QPageSize::PageSizeId paper)
@@ -204,6 +156,71 @@ QStringList lineOf(const QList<PrintedWord>& words, const PrintedWord& word)
     for (const PrintedWord& w : std::as_const(line))
         texts << w.text;
     return texts;
+}
+
+// Prints each of `reports` through the print worker to a PDF of its own on `paper` (quarter-inch
+// margins) and joins them into one PDF, read back at one go; returns its path (empty when a
+// print failed).
+QString printReports(const QList<Reports::Options>& reports, QPageSize::PageSizeId paper)
+{
+    QStringList pdfs;
+    for (const Reports::Options& o : reports) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(TestEnv::newPath(QStringLiteral(".pdf")));
+        printer.setPageSize(QPageSize(paper));
+        printer.setPageMargins(QMarginsF(18, 18, 18, 18), QPageLayout::Point);
+        ReportJob job(o, 0);
+        job.printer = &printer;
+        job.start();
+        job.wait();
+        if (!job.error().isEmpty() || !QFile::exists(printer.outputFileName()))
+            return QString();
+        pdfs << printer.outputFileName();
+    }
+    const QString joined = TestEnv::newPath(QStringLiteral(".pdf"));
+    QProcess unite;
+    unite.start(QStringLiteral("pdfunite"), pdfs << joined);
+    return unite.waitForFinished(20000) && unite.exitCode() == 0 ? joined : QString();
+}
+
+// Accounts of 80-character names in every place a report lists them (income and expense lists
+// taxable and not, sub-accounts, the balance sheet and cash flows), rows of 999,999,999.99 with
+// 90-character memos, eight-digit check numbers and a long payee in the first quarter of 2025.
+// Returns the income account with a sub-account.
+qint64 makeLongNamesCompany()
+{
+    Fixture::exec("DELETE FROM Accounts");
+    Fixture::exec("DELETE FROM Transactions");
+    const QString tail = QStringLiteral(" Services Consulting Revenue from Governmental and Nonprofit Clients");
+    auto name = [&](const char* first) { return (QString::fromLatin1(first) + tail).left(80); };
+    auto taxable = [](int t) { return Fixture::Columns{{QStringLiteral("Taxable"), t}}; };
+    const qint64 bank = Fixture::addAccount(name("Northwestern Bank"), 0);
+    const qint64 income = Fixture::addAccount(name("Professional"), 3, taxable(1));
+    const qint64 subIncome = Fixture::addAccount(
+        name("Regional"), 3, {{QStringLiteral("Taxable"), 1}, {QStringLiteral("AccountAttachedTo"), income}});
+    const qint64 untaxed = Fixture::addAccount(name("Charitable"), 3, taxable(0));
+    const qint64 expense = Fixture::addAccount(name("Contracted"), 4, taxable(1));
+    const qint64 subExpense = Fixture::addAccount(
+        name("Subcontracted"), 4, {{QStringLiteral("Taxable"), 1}, {QStringLiteral("AccountAttachedTo"), expense}});
+    const qint64 undeducted = Fixture::addAccount(name("Entertainment"), 4, taxable(0));
+    const qint64 loan = Fixture::addAccount(name("Long Term Loan"), 8);
+    const qint64 equity = Fixture::addAccount(name("Owner Equity"), 9);
+    const qint64 payee = Fixture::addPerson(QStringLiteral("Annabelle Montgomery-Smythe"), QStringLiteral("Worthington"));
+    const QString memo = QStringLiteral("Quarterly reconciliation of consulting retainers for the northern and western area offices");
+    Q_ASSERT(memo.size() == 90);
+    const QList<QPair<qint64, qint64>> moves = {{income, bank}, {subIncome, bank}, {untaxed, bank}, {bank, expense},
+                                                {bank, subExpense}, {bank, undeducted}, {loan, bank}, {equity, bank}};
+    Db::WriteGroup group;
+    int day = 0;
+    for (int round = 0; round < 4; ++round)
+        for (const auto& [from, to] : moves) {
+            Fixture::addTransaction(from, to, 999999999.99, at(2025, 1 + day / 28, 1 + day % 28),
+                                    {{"CheckNumber", 12345678 + day}, {"Payee", payee}, {"Memo", memo}});
+            ++day;
+        }
+    group.commit();
+    return income;
 }
 
 Company makeCompany()
@@ -494,6 +511,55 @@ private slots:
         draw(o, g2);
         QVERIFY(g2.find(QStringLiteral("-1,000.00")));
         QCOMPARE(g2.amountBeside(QStringLiteral("Sales Total")), QStringLiteral("1,000.00"));
+    }
+
+    // An account heading or closing label too long for its line ends a gap before its amount:
+    // the account's name is cut with dots and the last word (the account's type, "Total",
+    // "Subtotal") stays; nothing runs into its neighbour or past the right margin.
+    void longLabelsKeepTheirLastWord_data()
+    {
+        QTest::addColumn<bool>("items");
+        QTest::newRow("without rows") << false;
+        QTest::newRow("with rows") << true;
+    }
+
+    void longLabelsKeepTheirLastWord()
+    {
+        QFETCH(bool, items);
+        const Company c = makeCompany();
+        const QString name = QStringLiteral("Professional Services Consulting Revenue from Governmental and Nonprofit Clients");
+        const qint64 parent = Fixture::addAccount(name, 3);
+        const qint64 sub = Fixture::addAccount(QStringLiteral("Regional ") + name, 3, {{"AccountAttachedTo", parent}});
+        Fixture::addTransaction(parent, c.bank, 999999999.99, at(2025, 2, 1));
+        Fixture::addTransaction(sub, c.bank, 999999999.99, at(2025, 2, 2));
+        Reports::Options o = quarter(Reports::AllIncome);
+        o.drawEachItem = items;
+        RecordingGraphics g(560); // as wide as A4 paper's printable area
+        draw(o, g, false);
+        QStringList cut;
+        for (const RecordingGraphics::Text& t : std::as_const(g.texts)) {
+            const double right = t.x + 7 * t.text.size();
+            QVERIFY2(t.x >= 0 && right <= 560 - 20 + 0.5, qPrintable(t.text));
+            for (const RecordingGraphics::Text& u : std::as_const(g.texts))
+                QVERIFY2(&t == &u || t.y != u.y || u.x >= right || u.x + 7 * u.text.size() <= t.x,
+                         qPrintable(t.text + QStringLiteral(" | ") + u.text));
+            if (t.text.contains(QStringLiteral("...")))
+                cut << t.text;
+        }
+        // the heading of each account, its subtotal and the parent's total, each cut
+        QStringList wanted = {QStringLiteral("Professional Services ... Income"),
+                              QStringLiteral("Regional Professional ... Income"),
+                              QStringLiteral("Professional Services ... Total")};
+        if (items)
+            wanted << QStringLiteral("Professional Services ... Subtotal") << QStringLiteral("Regional Professional ... Subtotal");
+        for (const QString& w : std::as_const(wanted)) {
+            const QStringList parts = w.split(QStringLiteral(" ... "));
+            const bool found = std::any_of(cut.cbegin(), cut.cend(), [&](const QString& t) {
+                return t.startsWith(parts.at(0)) && t.endsWith(QStringLiteral("... ") + parts.at(1));
+            });
+            QVERIFY2(found, qPrintable(w + QStringLiteral(" among: ") + cut.join(QStringLiteral(" | "))));
+        }
+        QVERIFY(g.find(QStringLiteral("1,999,999,999.98")));
     }
 
     void excludedParentHidesSubAccounts()
@@ -877,6 +943,51 @@ private slots:
                                   ValueText::formatDate(QDate(2024, 12, 31))),
                      qPrintable(all.left(300)));
         }
+    }
+
+    // Every report kind at every font size the window offers, on A4 and on Letter, with rows and
+    // without: with 80-character account names, amounts of 999,999,999.99 and 90-character
+    // memos no word leaves the sheet and none runs into another. Headings and closing labels
+    // shrink with their amounts and are then cut before them; a row and its memo line stay on
+    // one page.
+    void printedReportsStayWhole_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("paper");
+        for (const Reports::Kind kind :
+             {Reports::TaxableIncome, Reports::DeductibleExpenses, Reports::TaxableIncomeAndDeductibleExpenses,
+              Reports::NonTaxableIncome, Reports::NonDeductibleExpenses,
+              Reports::NonTaxableIncomeAndNonDeductibleExpenses, Reports::AllIncome, Reports::AllExpenses,
+              Reports::AllIncomeAndExpenses, Reports::SpecificAccount, Reports::BalanceSheet, Reports::ProfitAndLoss,
+              Reports::CashFlows, Reports::GeneralLedger}) {
+            QTest::addRow("kind %d A4", int(kind)) << int(kind) << int(QPageSize::A4);
+            QTest::addRow("kind %d Letter", int(kind)) << int(kind) << int(QPageSize::Letter);
+        }
+    }
+
+    void printedReportsStayWhole()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, paper);
+        const qint64 account = makeLongNamesCompany();
+        QList<Reports::Options> reports;
+        for (int fa = -3; fa <= 3; ++fa)
+            for (const bool items : {false, true}) {
+                if (items && (kind == Reports::BalanceSheet || kind == Reports::CashFlows))
+                    continue; // no rows to draw
+                Reports::Options o = quarter(kind);
+                o.accountID = account;
+                o.fontAdjustment = fa;
+                o.drawEachItem = items;
+                reports << o;
+            }
+        const QString pdf = printReports(reports, QPageSize::PageSizeId(paper));
+        QVERIFY(!pdf.isEmpty());
+        const QList<PrintedWord> words = printedWords(pdf);
+        QVERIFY(words.size() > 20 * reports.size());
+        const QStringList misplaced =
+            misplacedWords(words, QPageSize(QPageSize::PageSizeId(paper)).size(QPageSize::Point));
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.mid(0, 20).join(QLatin1Char('\n'))));
     }
 
     // A balance account whose amounts cancel out prints ".00", without a sign.
