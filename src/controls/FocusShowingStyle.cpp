@@ -50,8 +50,11 @@ void FocusShowingStyle::drawControl(ControlElement element, const QStyleOption* 
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(QPen(ring, 1));
+        // Two pixels wide where the button has the room, one on a small one.
         const int inset = option->rect.height() >= 16 ? 2 : 1;
-        painter->drawRect(option->rect.adjusted(inset, inset, -inset - 1, -inset - 1));
+        const int width = option->rect.height() >= 20 ? 2 : 1;
+        for (int i = 0; i < width; ++i)
+            painter->drawRect(option->rect.adjusted(inset + i, inset + i, -inset - 1 - i, -inset - 1 - i));
         painter->restore();
     } else if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)) {
         painter->save();
