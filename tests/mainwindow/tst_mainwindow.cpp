@@ -531,6 +531,7 @@ private slots:
         QTest::newRow("recurring") << "RECURRING" << "reviewRecurringButton";
         QTest::newRow("people") << "PEOPLE" << "peopleList";
         QTest::newRow("register") << "account" << "registerView";
+        QTest::newRow("search results") << "SEARCHROW" << "searchResults";
     }
     void everyTabStopShowsTheFocus()
     {
@@ -542,6 +543,8 @@ private slots:
                                              {"LastRecur", QDateTime(QDate(2026, 5, 1), QTime(0, 0))},
                                              {"RecurInterval", 1}, {"RecurValue", 1}, {"Amount", 10}});
         const auto removeRows = qScopeGuard([&] {
+            if (MainWindow* open = MainWindow::existing())
+                open->searchField->clear();
             closeWindow();
             Fixture::exec("DELETE FROM People WHERE ID = ?", {person});
             Fixture::exec("DELETE FROM RecurringTransactions WHERE ID = ?", {item});
@@ -551,6 +554,11 @@ private slots:
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
         SidebarView* list = w->sidebar;
+        if (kind == QLatin1String("SEARCHROW")) {
+            w->searchField->setText(QStringLiteral("Ada"));
+            QTRY_VERIFY(!w->searchProgressWheel->isVisible());
+            QTRY_VERIFY(w->searchResults->listCount() > 0);
+        }
         list->setListIndex(kind == QLatin1String("account") ? rowOfAccount(list, m_bank) : rowOfTag(list, kind));
         if (kind == QLatin1String("RECURRING"))
             QTRY_VERIFY(w->reviewRecurringButton->isEnabled());
