@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "controls/FocusShowingStyle.h"
 #include "controls/TextFit.h"
 #include "model/YearStartMarks.h"
 
@@ -33,6 +34,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     YearStartMarks::installGroupSteps();
     ValueText::dateReaderKind = 0;
     TextFit::install(this);
+    FocusShowingStyle::install(this);
 }
 
 QuillmarkApp::~QuillmarkApp()

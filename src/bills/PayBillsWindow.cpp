@@ -528,6 +528,13 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
 {
     if (m_paying || QApplication::focusWidget() != itemList) // not a key an open editor let through
         return false;
+    // Return with no cell open presses OK, as it does from the account box; F2 opens a cell.
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (okButton->isEnabled())
+            okButton->click();
+        return true;
+    }
     const int row = itemList->listIndex();
     if (row < 0)
         return false;
@@ -535,8 +542,7 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
     if (!isEditableColumn(column))
         column = ColDate;
     const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (held == Qt::NoModifier
-        && (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter))
+    if (held == Qt::NoModifier && key->key() == Qt::Key_F2)
         return beginCellEdit(row, column);
     // Space ticks or unticks the row, whichever of its cells is the current one.
     if (held == Qt::NoModifier && key->key() == Qt::Key_Space) {

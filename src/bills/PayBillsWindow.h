@@ -137,9 +137,9 @@ private:
     bool gatherAndPay();
     void finishPayment(PayBillsPayStep& step);
     void setBusy(bool busy);
-    // Keys of the list and its cell editor: F2, Return or typing open the editor of the
-    // current cell; Tab, Shift+Tab, Return, Escape (and the arrows, by preference) move and
-    // end the edit.
+    // Keys of the list and its cell editor: F2 or typing open the editor of the current cell,
+    // Return with no cell open presses OK; Tab, Shift+Tab, Return, Escape (and the arrows, by
+    // preference) move and end the edit.
     static bool isEditableColumn(int column);
     bool beginCellEdit(int row, int column, const QString& typed = QString());
     bool listKey(QKeyEvent* key);

@@ -446,6 +446,10 @@ void CompanySettingsWindow::createFrame()
     dc0->setEnabled(false);
     dc0->setChecked(true);
     place(dc0, 1001, 731, 314, 20);
+    // No stop of Tab either: the focus there would show nowhere.
+    for (QWidget* outside : {static_cast<QWidget*>(dc0), static_cast<QWidget*>(dc1),
+                             static_cast<QWidget*>(convertDebtsWhenPaidCheckBox)})
+        outside->setFocusPolicy(Qt::NoFocus);
     connect(m_debtCreditModes, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on && !isLoading && !Globals::saveCompanySetting(QStringLiteral("BRKSYNCdcmode"), qint64(id))) {
             isLoading = true;

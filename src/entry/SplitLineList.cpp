@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <cmath>
 
 namespace {
 
@@ -553,6 +554,11 @@ QString SplitLineList::summarySentence()
     const QString other = several ? Localization::localText(QStringLiteral("multiple accounts."))
                                   : quote + firstAccount + QStringLiteral(".") + quote;
     const QString lead = Localization::localText(QStringLiteral("A total of "));
+    // Nothing to pay yet (a blank line, or lines that cancel out): the sentence names no way
+    // the money goes, which the first amount typed could contradict.
+    if (std::abs(total) < 0.005)
+        return lead + moneyText(0) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid between "))
+               + toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("and")) + QStringLiteral(" ") + other;
     if (total > 0)
         return lead + moneyText(total) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid to ")) +
                toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("from")) + QStringLiteral(" ") + other;

@@ -51,6 +51,8 @@ public:
 
 protected:
     void Open() override;
+    // Escape closes the window, as Cancel does.
+    bool keyDown(const QString& key) override { return closeOnEscape(key); }
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 

@@ -217,8 +217,8 @@ void DelimitedImportWindow::importAccounts()
                                                    + localText(QStringLiteral(
                                                        "skipped because an Account of that name already exists."));
                                         prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
-                                                              + QString::number(o.written) + QLatin1Char(' ')
-                                                              + localText(QStringLiteral("Account(s)")) + QLatin1Char('.'),
+                                                              + Localization::countedText(o.written, "Account", "Accounts")
+                                                              + QLatin1Char('.'),
                                                           more, this);
                                         if (isFromCompanySetup)
                                             CompanySettingsWindows::refreshAccounts();
@@ -366,8 +366,8 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
                       more += QLatin1Char('\n') + QString::number(o.withoutAmount) + QLatin1Char(' ')
                               + localText(QStringLiteral("left out: their amount is empty or could not be read."));
                   prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
-                                        + QString::number(o.written) + QLatin1Char(' ')
-                                        + localText(QStringLiteral("Transaction(s)")) + QLatin1Char('.'),
+                                        + Localization::countedText(o.written, "Transaction", "Transactions")
+                                        + QLatin1Char('.'),
                                     more, this);
                   if (isFromCompanySetup)
                       CompanySettingsWindows::refreshTransactionCount();

@@ -132,8 +132,8 @@ void finishImport(const qint64 accounts[3], qint64 year, const QStringList& type
     Globals::recalculateAccountBalance(accounts[0], year, false);
     Preferences::payPalImportSettings = PastedImport::settingsText(accounts[0], accounts[1], accounts[2], types);
     Preferences::savePreferences();
-    prompter().showMessageBox(localText(QStringLiteral("Imported")) + u' ' + QString::number(count) + u' '
-                          + localText(QStringLiteral("Item(s).")),
+    prompter().showMessageBox(localText(QStringLiteral("Imported")) + u' '
+                          + Localization::countedText(count, "Item", "Items") + u'.',
                       QString(), parent);
 }
 

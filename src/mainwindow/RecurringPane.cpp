@@ -86,7 +86,9 @@ qint64 reloadRecurringItems(const Controls& c)
     if (c.recurringExplanationLabel) {
         QPalette pal = c.recurringExplanationLabel->palette();
         if (n > 0) {
-            c.recurringExplanationLabel->setText(tr("There are ") + QString::number(n) + tr(" item(s) awaiting your review."));
+            c.recurringExplanationLabel->setText((n == 1 ? tr("There is ") : tr("There are "))
+                                                 + Localization::countedText(n, "item", "items")
+                                                 + tr(" awaiting your review."));
             pal.setColor(QPalette::WindowText, QColor(50, 50, 50));
             c.recurringExplanationLabel->setPalette(pal);
             c.recurringExplanationLabel->setVisible(true);

@@ -12,6 +12,7 @@
 #include "platform/BulkWriteGate.h"
 #include "prefs/Preferences.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -109,11 +110,15 @@ const QColor kComputingBalanceColour(150, 150, 150);
 const QStringList kSpecialKinds = {QStringLiteral("SEARCHROW"), QStringLiteral("RECURRING"),
                                    QStringLiteral("OVERVIEW"), QStringLiteral("PEOPLE")};
 
+constexpr qint64 kAccountRowHeight = 24;
+
+bool isHeaderRow(const SidebarRow& row) { return SidebarTag::toText(row.columnTag(0)) == kAssociation; }
+bool isSpecialRow(const SidebarRow& row) { return kSpecialKinds.contains(SidebarTag::toText(row.rowTag)); }
+
 // The height a row is painted with: headers and special rows 30 pixels, accounts 24.
 qint64 paintedRowHeight(const SidebarRow& row)
 {
-    const bool header = SidebarTag::toText(row.columnTag(0)) == kAssociation;
-    return header || kSpecialKinds.contains(SidebarTag::toText(row.rowTag)) ? 30 : 24;
+    return isHeaderRow(row) || isSpecialRow(row) ? 30 : kAccountRowHeight;
 }
 
 qint64 systemTicks()
@@ -446,6 +451,12 @@ void SidebarView::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
     Paint(g);
+    // The keys go here: a frame in the highlight colour says so (Qt repaints on focus changes).
+    if (hasFocus()) {
+        g.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+        g.setBrush(Qt::NoBrush);
+        g.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void SidebarView::Paint(QPainter& g)
@@ -640,9 +651,15 @@ void SidebarView::onMouseDrag(qint64 /*x*/, qint64 y)
     update();
 }
 
+qint64 SidebarView::wheelStep()
+{
+    // As every list scrolls: the system's lines per notch, a line being an account row.
+    return qint64(std::max(1, QApplication::wheelScrollLines())) * kAccountRowHeight;
+}
+
 bool SidebarView::onMouseWheel(qint64, qint64, qint64, qint64 deltaY)
 {
-    scrollOffset += 6 * deltaY;
+    scrollOffset += wheelStep() * deltaY;
     clampScroll();
     update();
     return false;
@@ -692,6 +709,18 @@ bool SidebarView::onKeyDown(int code)
         }
     }
     return false;
+}
+
+qint64 SidebarView::accountRowAtEnd(bool last) const
+{
+    const qint64 count = listCount();
+    for (qint64 k = 0; k < count; ++k) {
+        const qint64 i = last ? count - 1 - k : k;
+        const SidebarRow& row = rowData.at(i);
+        if (!isHeaderRow(row) && !isSpecialRow(row) && SidebarTag::toNumber(row.columnTag(0)) > 0)
+            return i;
+    }
+    return -1;
 }
 
 void SidebarView::scrollRowIntoView(qint64 row)
@@ -750,6 +779,16 @@ void SidebarView::keyPressEvent(QKeyEvent* e)
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mListIndex >= 0 && mListIndex < listCount()) {
         e->accept();
         emit rowEntered();
+        return;
+    }
+    // Home and End: the first and the last account, brought into view.
+    if ((e->key() == Qt::Key_Home || e->key() == Qt::Key_End) && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        const qint64 row = accountRowAtEnd(e->key() == Qt::Key_End);
+        if (row >= 0) {
+            setSelectedRow(row);
+            scrollRowIntoView(row);
+        }
+        e->accept();
         return;
     }
     int code = 0;

@@ -42,7 +42,7 @@ public:
 // The main window's account sidebar: a one-column list that draws every pixel of its rows
 // itself (association headers, accounts and sub-accounts with their icons and balances, and
 // the Company Overview, Recurring Transactions, People and search rows), with its own scroll
-// thumb, double-click timing, wheel and arrow keys.
+// thumb, double-click timing, wheel, arrow, Home and End keys.
 //
 // How the main window uses it:
 //   refill:  isLoading = true; remember SidebarTag::toNumber(cellTag(listIndex(), 0));
@@ -144,6 +144,10 @@ public:
     bool onMouseWheel(qint64 x, qint64 y, qint64 deltaX, qint64 deltaY);
     void onMouseDrag(qint64 x, qint64 y);
     bool onKeyDown(int code);
+    // Pixels one wheel notch scrolls: the system's wheel lines, each an account row high.
+    static qint64 wheelStep();
+    // The first (or last) row that shows an account, -1 when none does.
+    qint64 accountRowAtEnd(bool last) const;
     // Scrolls the rows so that the row lies wholly in view (a row taller than the control
     // shows its top).
     void scrollRowIntoView(qint64 row);

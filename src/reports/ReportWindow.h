@@ -78,6 +78,8 @@ public:
     static bool readDateField(const QString& text, QDateTime& date);
 
 protected:
+    // Escape closes the window (while printing, through the question of closeEvent).
+    bool keyDown(const QString& key) override { return closeOnEscape(key); }
     void resizeEvent(QResizeEvent* event) override;
     // While the report prints, asks whether to finish the print (the window closes when it
     // has ended) or to cancel it.

@@ -189,14 +189,16 @@ QString passedOverMessage(const QStringList& alreadyOnFile, const QStringList& u
 
 QString invoiceResultMessage(const InvoiceOutcome& out)
 {
+    using Localization::countedText;
     QString text = localText(QStringLiteral("Brackenwell Import Complete!")) + QStringLiteral("\r\r")
-                   + QString::number(out.added) + QLatin1Char(' ')
-                   + localText(QStringLiteral("new invoice(s) imported to AR.")) + QLatin1Char('\r')
-                   + QString::number(out.updated) + QLatin1Char(' ')
-                   + localText(QStringLiteral("existing invoice transaction(s) updated."));
+                   + countedText(out.added, "new invoice", "new invoices") + QLatin1Char(' ')
+                   + localText(QStringLiteral("imported to AR.")) + QLatin1Char('\r')
+                   + countedText(out.updated, "existing invoice transaction", "existing invoice transactions")
+                   + QLatin1Char(' ') + localText(QStringLiteral("updated."));
     if (out.skipped > 0)
-        text += QLatin1Char('\r') + QString::number(out.skipped) + QLatin1Char(' ')
-                + localText(QStringLiteral("invoice(s) could not be read or had no ID and were skipped."));
+        text += QLatin1Char('\r') + countedText(out.skipped, "invoice", "invoices") + QLatin1Char(' ')
+                + localText(out.skipped == 1 ? QStringLiteral("could not be read or had no ID and was skipped.")
+                                             : QStringLiteral("could not be read or had no ID and were skipped."));
     const QString passed = passedOverMessage({}, out.unknownCurrency);
     if (!passed.isEmpty())
         text += QStringLiteral("\r\r") + passed;

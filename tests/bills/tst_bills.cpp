@@ -561,8 +561,8 @@ private slots:
         QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 1,484.50\nResulting Balance: -484.50"));
     }
 
-    // The cells are edited from the keyboard as the register's are: F2, Return or typing open
-    // the current cell's editor (the date's on a row whose current cell takes no text), Tab
+    // The cells are edited from the keyboard as the register's are: F2 or typing open the
+    // current cell's editor (the date's on a row whose current cell takes no text), Tab
     // and Shift+Tab take the text and move, Return takes it and ends, Escape drops it; a
     // refused date stays on its cell with the text before it selected.
     void cellsEditedByKeys()
@@ -610,7 +610,8 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
         QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColAmount), QStringLiteral("9.00"));
-        key(Qt::Key_Return);
+        key(Qt::Key_F2);
+        QVERIFY(editing(r, PayBillsWindow::ColAmount));
         for (int i = 0; i < 3; ++i)
             key(Qt::Key_Tab, Qt::ShiftModifier);
         QVERIFY(editing(r, PayBillsWindow::ColDate));
@@ -639,7 +640,6 @@ private slots:
         QTest::newRow("Space on a ticked row") << int(Qt::Key_Space) << "ticked" << -1 << false;
         QTest::newRow("Space tabbed in") << int(Qt::Key_Space) << "tabbed in" << -1 << true;
         QTest::newRow("F2 tabbed in") << int(Qt::Key_F2) << "tabbed in" << date << false;
-        QTest::newRow("Return tabbed in") << int(Qt::Key_Return) << "tabbed in" << date << false;
         QTest::newRow("typing tabbed in") << int(Qt::Key_7) << "tabbed in" << date << false;
         QTest::newRow("F2 after an edit") << int(Qt::Key_F2) << "after an edit" << date << false;
     }
@@ -689,6 +689,58 @@ private slots:
             QVERIFY(payAndWait(w));
             QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
         }
+    }
+
+    // A keyboard user pays without the mouse: the account typed, Tab on to the list, Space
+    // ticks the row, F2 opens its date and Return ends that edit only; Return with no cell
+    // open presses OK, and the payment is stored as shown.
+    void paidByKeysAlone_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("stored");
+        QTest::newRow("pay a bill") << 6 << 100.0;
+        QTest::newRow("receive a payment") << 5 << -100.0;
+    }
+    void paidByKeysAlone()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, stored);
+        const qint64 a = kind == 6 ? bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"))
+                                   : bill(ar, sales, -100, QStringLiteral("2026-01-05 00:00:00"));
+        const qint64 b = kind == 6 ? bill(ap, rent, 250.5, QStringLiteral("2026-01-06 00:00:00"))
+                                   : bill(ar, sales, -250.5, QStringLiteral("2026-01-06 00:00:00"));
+        const QString before = tx();
+        PayBillsWindow* w = openPay(kind);
+        QCOMPARE(rowOf(w, a), 0);
+        auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
+        auto type = [](const char* text) { QTest::keyClicks(TestEnv::focused(), QString::fromLatin1(text)); };
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->accountCombo));
+        type("Checking");
+        key(Qt::Key_Tab);
+        type("Check");
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        key(Qt::Key_Space);
+        key(Qt::Key_F2);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && w->itemList->isAncestorOf(editor));
+        type("1/9/2026");
+        key(Qt::Key_Return); // ends the edit, pays nothing
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        QCOMPARE(w->itemList->cellText(0, PayBillsWindow::ColDate), QStringLiteral("1/9/2026"));
+        QVERIFY(w->isVisible());
+        QCOMPARE(tx(), before);
+        QSignalSpy done(w, &PayBillsWindow::payFinished);
+        key(Qt::Key_Return); // OK
+        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(TestEnv::prompter().asked.size(), 0);
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), stored);
+        QCOMPARE(Fixture::transactionColumn(a, "PaymentMethod").toString(), QStringLiteral("Check"));
+        QCOMPARE(Fixture::transactionColumn(a, "DateCreated").toString().left(10), QStringLiteral("2026-01-09"));
+        QCOMPARE(Fixture::transactionColumn(b, "AccountFrom").toLongLong(), kind == 6 ? ap : ar);
+        QTRY_VERIFY(!PayBillsWindow::current() || !PayBillsWindow::current()->isVisible());
     }
 
     // A date or a check number that cannot be stored is refused with a word, and the cell

@@ -381,6 +381,60 @@ private slots:
         QCOMPARE(accountColumn(equity, "AccountAttachedTo").toInt(), -1);
     }
 
+    // The assistant by keyboard alone: on every page each stop of Tab shows the focus (none is
+    // hidden, disabled or drawn nowhere), and Return, wherever Tab left the focus, presses
+    // Next, Finish on the last page. The sample-data button reached by Tab does not become
+    // the default of Return pressed elsewhere.
+    void assistantByKeyboard()
+    {
+        QStringList unseen;
+        QList<int> rows;
+        bool sampleStaysPlain = false;
+        // The sync mode that enables the sync's hidden debt options beyond the window's edge.
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(1)));
+        runAssistant([&](CompanySettingsWindow* w) {
+            for (int page = 0; page < 8; ++page) {
+                rows << int(w->pageList->listIndex());
+                if (!QApplication::focusWidget())
+                    w->pageList->setFocus(Qt::OtherFocusReason);
+                QList<QWidget*> stops;
+                for (const QString& s : TestEnv::unseenFocusStops(60, &stops))
+                    unseen << w->pageList->cellText(page, 0) + QStringLiteral(": ") + s;
+                if (stops.contains(w->sampleDataButton)) {
+                    w->sampleDataButton->setFocus(Qt::TabFocusReason);
+                    QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                    sampleStaysPlain = !w->sampleDataButton->isDefault() && w->nextButton->isDefault();
+                }
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+                if (!CompanySettingsWindow::existing() || !w->isVisible())
+                    break;
+            }
+        });
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QLatin1Char('\n'))));
+        QCOMPARE(rows, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+        QVERIFY(sampleStaysPlain);
+        QVERIFY(!CompanySettingsWindow::existing() || !CompanySettingsWindow::existing()->isVisible());
+        QVERIFY(!TestEnv::prompter().messages().contains(kLeave)); // finished, not left
+        QVERIFY(accountID("Default Bank Account") > 0);
+    }
+
+    // The settings editor too: on each page every stop of Tab shows the focus, also with the
+    // sync mode that enables the sync's hidden options beyond the window's edge (no stop there).
+    void editorTabStopsShowTheFocus()
+    {
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("BRKSYNCmainmode"), qint64(1)));
+        CompanySettingsWindow* w = openEditor();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(w->debtCreditModeButton(0)->isEnabled());
+        for (int page = 0; page < w->pageList->listCount(); ++page) {
+            w->pageList->setListIndex(page);
+            w->pageList->setFocus(Qt::OtherFocusReason);
+            const QStringList unseen = TestEnv::unseenFocusStops(60);
+            QVERIFY2(unseen.isEmpty(), qPrintable(w->pageList->cellText(page, 0) + QStringLiteral(": ")
+                                                  + unseen.join(QStringLiteral("; "))));
+        }
+    }
+
     void leavingAsksFirst_data()
     {
         QTest::addColumn<QList<int>>("existingTypes");
@@ -1337,6 +1391,35 @@ private slots:
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("<"));
         QCOMPARE(TestEnv::beeper().count, beeps + 1);
         QCOMPARE(CurrencyRates::currencies().at(1).at(1), QStringLiteral("E"));
+        CurrencyRates::reset();
+    }
+
+    // Tab from the online tag into the sign field selects the sign, so typing replaces it:
+    // "£" typed is stored as "£" (the tag left as it was, and a tag typed anew).
+    void tabIntoTheSignSelectsIt_data()
+    {
+        QTest::addColumn<QString>("tag");
+        QTest::newRow("tag unchanged") << QString();
+        QTest::newRow("tag typed") << QStringLiteral("GBP");
+    }
+    void tabIntoTheSignSelectsIt()
+    {
+        QFETCH(QString, tag);
+        twoCurrencies();
+        CompanySettingsWindow* w = openEditor(2);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->currencyList->setListIndex(1);
+        w->onlineTagPopup->setFocus(Qt::OtherFocusReason);
+        if (!tag.isEmpty()) {
+            w->onlineTagPopup->lineEdit()->selectAll();
+            QTest::keyClicks(TestEnv::focused(), tag);
+        }
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencySignField));
+        QCOMPARE(w->currencySignField->selectedText(), QStringLiteral("E"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("\u00a3"));
+        QCOMPARE(w->currencySignField->text(), QStringLiteral("\u00a3"));
+        QCOMPARE(CurrencyRates::currencies().at(1).at(1), QStringLiteral("\u00a3"));
         CurrencyRates::reset();
     }
 

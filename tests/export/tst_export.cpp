@@ -242,6 +242,29 @@ private slots:
 
     // ---- the export file ---------------------------------------------------------------------
 
+    // Escape closes the window wherever the focus is, as Cancel does; nothing is asked or written.
+    void escapeClosesTheWindow_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("account pop-up") << "account";
+        QTest::newRow("date field") << "date";
+    }
+    void escapeClosesTheWindow()
+    {
+        QFETCH(QString, focus);
+        addExample();
+        QPointer<AccountExportWindow> w = openExportWindow();
+        QVERIFY(w);
+        QWidget* target = focus == QLatin1String("account") ? static_cast<QWidget*>(w->accountPopup())
+                                                            : static_cast<QWidget*>(w->fromDateField());
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QTRY_VERIFY(!w || !w->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QVERIFY(TestEnv::prompter().fileCaptions.isEmpty());
+    }
+
     void exampleFileByteForByte()
     {
         addExample();
@@ -675,9 +698,8 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
         QCOMPARE(w->dateSelector()->listIndex(), 1);
 
-        // Escape does nothing; Return presses Export (the save dialog is asked, cancelled here)
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
-        QVERIFY(w->isVisible());
+        // Return presses Export (the save dialog is asked, cancelled here); Escape is
+        // escapeClosesTheWindow's.
         w->toDateField()->clear();
         w->fromDateField()->clear();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);

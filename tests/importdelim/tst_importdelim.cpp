@@ -614,7 +614,7 @@ private slots:
         QCOMPARE(asked[1].explanation,
                  QStringLiteral("Make sure you have selected the desired direction for these transactions. Your first "
                                 "import line as an example: 12.50 will be paid from Checking to Food"));
-        QCOMPARE(asked[2].message, QStringLiteral("Imported 3 Transaction(s)."));
+        QCOMPARE(asked[2].message, QStringLiteral("Imported 3 Transactions."));
         QCOMPARE(asked[2].explanation, QStringLiteral("0 skipped due to Account incompatibilities."));
         QCOMPARE(m_picks, 1); // "Gadgets" asked once for two rows
         QCOMPARE(m_pickedNames, QStringList{QStringLiteral("Gadgets")});
@@ -770,13 +770,13 @@ private slots:
             << dateAmount << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"}
             << QStringList{"4:Checking", "5:Food"}
             << QStringList{"3.00 will be paid from Checking to Food", "Row 3, column 3 (Amount): \"\"",
-                           "Imported 2 Transaction(s). 0 skipped due to Account incompatibilities.\n1 left out: their "
+                           "Imported 2 Transactions. 0 skipped due to Account incompatibilities.\n1 left out: their "
                            "amount is empty or could not be read."}
             << QStringList{} << "Food>Checking -3.00|Plain|;Food>Checking -6.00|Fine|" << 2LL;
         QTest::newRow("lone CR ends its row")
             << QByteArray("Date,Payee,Amount\r\n12/05/2024,One,-3.00\r16/05/2024,Plain,-4.00\r\n") << dateAmount
             << QStringList{"One Account for Every Row", "OK", "OK"} << QStringList{"4:Checking", "5:Food"}
-            << QStringList{"Imported 2 Transaction(s)."} << QStringList{}
+            << QStringList{"Imported 2 Transactions."} << QStringList{}
             << "Food>Checking -3.00|One|;Food>Checking -4.00|Plain|" << 2LL;
         // A Debit leaves the picked account and a Credit comes in, whatever their sign.
         QTest::newRow("signed Debit and Credit")
@@ -801,7 +801,7 @@ private slots:
             << QStringList{"Date", "Payee", "Debit Amount", "Credit Amount"}
             << QStringList{"By Payee", "OK", "Month/Day/Year", "OK"} << QStringList{"4:Checking"}
             << QStringList{"This file has no Account To or Account From column.",
-                           "4.50 will be paid from Checking to Coffee Shop", "Imported 5 Transaction(s)."}
+                           "4.50 will be paid from Checking to Coffee Shop", "Imported 5 Transactions."}
             << QStringList{"Coffee Shop", "Grocer", "Refund"}
             << "Food>Checking -4.50|Coffee Shop|;Salary>Checking 2500.00|Salary|;Food>Checking -70.55|Grocer|;"
                "Food>Checking 12.00|Refund|;Food>Checking -3.20|Coffee Shop|"
@@ -1003,7 +1003,7 @@ private slots:
         TestEnv::prompter().reset();
         QTest::mouseClick(w->nextButton, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
-        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 Account(s)."));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 Account."));
         QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Petty Cash'"), 1LL);
         delete settings;
         AppCommands::hooks().importIIF = nullptr;

@@ -531,7 +531,7 @@ private slots:
         QCOMPARE(w->statusMark(0)->property("backdrop").toString(), QStringLiteral("success"));
         QTest::mouseClick(w->nextButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
-        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Item(s).")});
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Items.")});
 
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4);
         const qint64 pay = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 25");
@@ -702,7 +702,7 @@ private slots:
             QVERIFY(guard && guard->isVisible() && !guard->isImporting());
             QCOMPARE(w->pages()->currentIndex(), 2);
         } else {
-            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 300 Item(s)."});
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 300 Items."});
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 600);
             QTRY_VERIFY(!guard);
         }
@@ -823,7 +823,7 @@ private slots:
         w->yearField()->setText(QStringLiteral("2014"));
         QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
-        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Item(s).")});
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Items.")});
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4);
         const qint64 gross = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 25");
         QCOMPARE(Fixture::transactionColumn(gross, "DateCreated").toString(), QStringLiteral("2014-01-05 00:00:00"));

@@ -41,6 +41,7 @@
 #include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTimer>
@@ -451,8 +452,9 @@ private slots:
     }
 
     // The sidebar from the keyboard: Tab reaches it, Up and Down move the selection (the
-    // register following, the row brought into view), Return on an account row hands the
-    // keys to its register; on a special row Return leaves them in the sidebar.
+    // register following, the row brought into view), Home and End go to the first and the
+    // last account, Return on an account row hands the keys to its register; on a special
+    // row Return leaves them in the sidebar.
     void sidebarByKeyboard()
     {
         MainWindow* w = freshWindow();
@@ -496,6 +498,80 @@ private slots:
             QTest::keyClick(TestEnv::focused(), Qt::Key_Up);
         QCOMPARE(list->scrollOffset, qint64(0));
         QVERIFY(inView(0));
+        // End and Home: the last and the first account, in view, their register shown.
+        auto isAccount = [list](qint64 row) { return SidebarTag::toNumber(list->cellTag(row, 0)) > 0; };
+        qint64 first = 0;
+        while (!isAccount(first))
+            ++first;
+        qint64 last = list->listCount() - 1;
+        while (!isAccount(last))
+            --last;
+        QVERIFY(first > 0 && last > first);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_End);
+        QCOMPARE(list->listIndex(), last);
+        QVERIFY(list->scrollOffset > 0);
+        QVERIFY(inView(last));
+        QCOMPARE(w->registerView->viewedAccountID, SidebarTag::toNumber(list->cellTag(last, 0)));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Home);
+        QCOMPARE(list->listIndex(), first);
+        QVERIFY(inView(first));
+        QCOMPARE(w->registerView->viewedAccountID, SidebarTag::toNumber(list->cellTag(first, 0)));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+    }
+
+    // Every stop of Tab shows that it holds the focus, in each pane: the walk from the sidebar
+    // comes round to it again through the pane's controls, each visible, enabled and drawn
+    // otherwise with the focus than without (the recurring pane's review button, drawn as a
+    // default button, too).
+    void everyTabStopShowsTheFocus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reached"); // a control the walk must pass
+        QTest::newRow("overview") << "OVERVIEW" << "searchField";
+        QTest::newRow("recurring") << "RECURRING" << "reviewRecurringButton";
+        QTest::newRow("people") << "PEOPLE" << "peopleList";
+        QTest::newRow("register") << "account" << "registerView";
+        QTest::newRow("search results") << "SEARCHROW" << "searchResults";
+    }
+    void everyTabStopShowsTheFocus()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reached);
+        const qint64 person = Fixture::addPerson(QStringLiteral("Ada"), QStringLiteral("Lovelace"));
+        const qint64 item = Fixture::insert("RecurringTransactions",
+                                            {{"AccountFrom", m_bank}, {"AccountTo", m_expense}, {"Payee", 0},
+                                             {"LastRecur", QDateTime(QDate(2026, 5, 1), QTime(0, 0))},
+                                             {"RecurInterval", 1}, {"RecurValue", 1}, {"Amount", 10}});
+        const auto removeRows = qScopeGuard([&] {
+            if (MainWindow* open = MainWindow::existing())
+                open->searchField->clear();
+            closeWindow();
+            Fixture::exec("DELETE FROM People WHERE ID = ?", {person});
+            Fixture::exec("DELETE FROM RecurringTransactions WHERE ID = ?", {item});
+        });
+        MainWindow* w = freshWindow();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        SidebarView* list = w->sidebar;
+        if (kind == QLatin1String("SEARCHROW")) {
+            w->searchField->setText(QStringLiteral("Ada"));
+            QTRY_VERIFY(!w->searchProgressWheel->isVisible());
+            QTRY_VERIFY(w->searchResults->listCount() > 0);
+        }
+        list->setListIndex(kind == QLatin1String("account") ? rowOfAccount(list, m_bank) : rowOfTag(list, kind));
+        if (kind == QLatin1String("RECURRING"))
+            QTRY_VERIFY(w->reviewRecurringButton->isEnabled());
+        list->setFocus(Qt::OtherFocusReason);
+        QList<QWidget*> stops;
+        const QStringList unseen = TestEnv::unseenFocusStops(40, &stops);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral("; "))));
+        QVERIFY(!stops.isEmpty());
+        QCOMPARE(stops.last(), static_cast<QWidget*>(list));
+        QStringList names;
+        for (QWidget* stop : std::as_const(stops))
+            names << stop->objectName();
+        QVERIFY2(names.contains(reached), qPrintable(names.join(QLatin1Char(' '))));
     }
 
     void panePerRowKind_data()

@@ -305,7 +305,7 @@ private slots:
         QCOMPARE(RecurringPane::reloadRecurringItems(c), qint64(3));
         QCOMPARE(list.listCount(), 3);
         QVERIFY(!label.isHidden());
-        QCOMPARE(label.text(), QStringLiteral("There are 3 item(s) awaiting your review."));
+        QCOMPARE(label.text(), QStringLiteral("There are 3 items awaiting your review."));
         QVERIFY(button.isEnabled());
         QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 3"));
         // earliest next occurrence first
@@ -334,6 +334,11 @@ private slots:
         QVERIFY(label.isHidden());
         QVERIFY(!button.isEnabled());
         QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 0"));
+        // One item is counted as one.
+        addRecurring(at(2026, 6, 14), 2, 1, 10, rent, bank);
+        QCOMPARE(RecurringPane::reloadRecurringItems(c), qint64(1));
+        QCOMPARE(label.text(), QStringLiteral("There is 1 item awaiting your review."));
+        QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 1"));
     }
 
     // ---- totals bar ----------------------------------------------------------------------------

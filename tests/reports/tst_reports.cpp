@@ -32,6 +32,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QRegularExpression>
@@ -1187,6 +1188,30 @@ private slots:
         QCOMPARE(from->text(), ValueText::formatDate(QDate(2025, 3, 31)));
         QCOMPARE(w->reportView()->startDate, at(2025, 3, 31));
         QTRY_VERIFY_WITH_TIMEOUT(!w->firstDrawTimer()->isActive() && !w->reportView()->isDrawing(), 5000);
+    }
+
+    // Escape closes the window wherever the focus is, as every other window does.
+    void escapeClosesTheWindow_data()
+    {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("kind pop-up") << "kind";
+        QTest::newRow("date field") << "date";
+        QTest::newRow("scroll bar") << "scroll";
+    }
+    void escapeClosesTheWindow()
+    {
+        QFETCH(QString, focus);
+        makeCompany();
+        QPointer<ReportWindow> w = ReportWindow::open(8, -1);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QWidget* target = focus == QLatin1String("kind")   ? static_cast<QWidget*>(w->kindPopup())
+                          : focus == QLatin1String("date") ? static_cast<QWidget*>(w->fromDateField())
+                                                           : static_cast<QWidget*>(w->verticalBar());
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QTRY_VERIFY(!w || !w->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
     // A typed date that does not read is shown in red and keeps the last readable date.

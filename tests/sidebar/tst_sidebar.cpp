@@ -19,7 +19,10 @@
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QScopeGuard>
+#include <QWheelEvent>
 #include <algorithm>
 #include <QLabel>
 #include <QHelpEvent>
@@ -557,14 +560,28 @@ private slots:
         s.onMouseDown(283, 199, false);
         QVERIFY(!s.isDraggingScrollBar);
 
-        // Wheel: 6 pixels a notch, clamped.
+        // Wheel: the system's wheel lines of account rows a notch, as every list scrolls,
+        // clamped; a notch of the real wheel goes the same way.
+        const int lines = QApplication::wheelScrollLines();
+        QVERIFY(lines > 0);
+        QCOMPARE(SidebarView::wheelStep(), qint64(lines) * 24);
         s.scrollOffset = 0;
         s.onMouseWheel(0, 0, 0, 1);
-        QCOMPARE(s.scrollOffset, 6);
+        QCOMPARE(s.scrollOffset, std::min<qint64>(lines * 24, s.maxScrollOffset));
         s.onMouseWheel(0, 0, 0, -5);
         QCOMPARE(s.scrollOffset, 0);
         s.onMouseWheel(0, 0, 0, 1000);
         QCOMPARE(s.scrollOffset, s.maxScrollOffset);
+        {
+            QApplication::setWheelScrollLines(1);
+            const auto restore = qScopeGuard([lines] { QApplication::setWheelScrollLines(lines); });
+            s.scrollOffset = 0;
+            const QPointF at(50, 50);
+            QWheelEvent down(at, s.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&s, &down);
+            QCOMPARE(s.scrollOffset, qint64(24));
+        }
 
         // Arrow keys.
         s.setListIndex(-1);

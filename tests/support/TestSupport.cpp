@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QTreeView>
 #include <QLineEdit>
 #include <QLocale>
@@ -195,6 +196,62 @@ QWidget* focused()
     while (!QApplication::focusWidget() && !deadline.hasExpired())
         QTest::qWait(10);
     return QApplication::focusWidget();
+}
+
+namespace {
+QString nameOf(const QWidget* w)
+{
+    QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    if (const QWidget* parent = w->parentWidget(); parent && w->objectName().isEmpty())
+        name = nameOf(parent) + QLatin1Char('/') + name;
+    return name;
+}
+} // namespace
+
+QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
+{
+    QStringList unseen;
+    QWidget* start = focused();
+    if (!start)
+        return {QStringLiteral("no widget has the focus")};
+    QWidget* before = start;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        if (!w) {
+            unseen << QStringLiteral("no focus after Tab");
+            break;
+        }
+        if (w == before) {
+            unseen << nameOf(w) + QStringLiteral(" keeps the focus on Tab");
+            break;
+        }
+        before = w;
+        if (stops)
+            stops->append(w);
+        if (w == start)
+            break;
+        const QString name = nameOf(w);
+        if (!w->isVisible())
+            unseen << name + QStringLiteral(" is hidden");
+        else if (!w->isEnabled())
+            unseen << name + QStringLiteral(" is disabled");
+        else if (w->visibleRegion().isEmpty())
+            unseen << name + QStringLiteral(" is drawn nowhere");
+        else {
+            const QImage withFocus = w->grab().toImage();
+            w->clearFocus();
+            const QImage withoutFocus = w->grab().toImage();
+            w->setFocus(Qt::TabFocusReason);
+            if (withFocus == withoutFocus)
+                unseen << name + QStringLiteral(" does not show the focus");
+        }
+        if (QApplication::focusWidget() != w) {
+            unseen << name + QStringLiteral(" does not keep the focus");
+            break;
+        }
+    }
+    return unseen;
 }
 
 namespace {

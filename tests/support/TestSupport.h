@@ -73,6 +73,12 @@ void installFakes();
 // up to five seconds while a window just shown becomes active (on a loaded machine that can
 // take a while, and a key sent to no widget ends the test).
 QWidget* focused();
+// Presses Tab from the focused widget, as a user does, until the focus is back where it
+// started (at most `limit` presses), and names every stop a user could not see: one that is
+// hidden, disabled or drawn nowhere on screen, or that looks the same with the focus as
+// without it (each stop is grabbed with the focus, then with the focus taken away). Every stop
+// reached, the first one again included, goes into `stops`.
+QStringList unseenFocusStops(int limit, QList<QWidget*>* stops = nullptr);
 // The dates of the program's format (every month, a two-digit day) that a date field would
 // show cut: each is drawn in the field's font and compared with the room inside its frame.
 QStringList cutDates(const QLineEdit* field);

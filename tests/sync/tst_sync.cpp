@@ -391,7 +391,7 @@ private slots:
         SyncConnection s;
         s.importInvoices(tagged("ID", "I1") + fields, QStringLiteral("03"));
         QVERIFY(writesDone());
-        QCOMPARE(TestEnv::prompter().lastMessage().contains(QStringLiteral("1 invoice(s) could not be read")), !booked);
+        QCOMPARE(TestEnv::prompter().lastMessage().contains(QStringLiteral("1 invoice could not be read")), !booked);
         for (const char* id : {"D1", "I1"}) {
             const QVariantList key{QString::fromLatin1(id)};
             QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE BrackenwellID = ?", key), qint64(booked ? 1 : 0));
@@ -1187,7 +1187,7 @@ private slots:
         s.importInvoices(payload, QStringLiteral("03"));
         QVERIFY(writesDone());
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Brackenwell Import Complete!\r\r2 new")));
-        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("2 invoice(s) could not be read")));
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("2 invoices could not be read")));
         const qint64 ar = App().findOrCreateReceivablePayable(5);
         QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I1'"), ar);
         QCOMPARE(count("SELECT AccountTo FROM Transactions WHERE BrackenwellID = 'I2'"), bank);
