@@ -298,6 +298,13 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
     if (QFileInfo::exists(absolute)) {
         const OpenFailure failure = connectExisting(absolute);
         if (failure != OpenFailure::None) {
+            // A company file damaged in its header or cut short is offered its company's
+            // newest backup, as a file damaged inside is.
+            if (failure == OpenFailure::NotCompanyFile || failure == OpenFailure::Damaged) {
+                const QString copy = FileSafety::offerBackupOfUnopenable(absolute);
+                if (!copy.isEmpty())
+                    return loadCompanyFile(copy, refreshMainWindow, false);
+            }
             offerOpenChoices(whatNowReason(failure));
             return false;
         }
