@@ -236,7 +236,10 @@ bool commitPending()
         App().companyDb->exec("COMMIT");
         return true;
     } catch (const SQLite::Exception& e) {
-        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        // A commit is a write: refused by another program's lock, its change was not saved
+        // (the code a write group gives after waiting for the lock).
+        const int code = (e.getErrorCode() & 0xff) == SQLITE_BUSY ? SQLITE_BUSY_TIMEOUT : e.getErrorCode();
+        App().showDatabaseError(false, code, QString::fromUtf8(e.what()));
         return false;
     }
 }

@@ -520,21 +520,20 @@ QString copyWithSoundHeader(const QString& path, QTemporaryDir& folder)
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = f.readAll();
-    static const QByteArray magic("SQLite format 3\0", 16);
-    if (bytes.size() < 1024)
+    const qint64 size = f.size();
+    if (size < 1024 || !f.read(65536).contains("CREATE TABLE Transactions"))
         return {};
-    // The page size: the one at which the schema's page ends and the file divides evenly.
-    if (!bytes.left(65536).contains("CREATE TABLE Transactions"))
-        return {};
+    f.close();
+    // The page size: the first at which the file divides evenly, the program's own first.
     quint32 pageSize = 0;
-    for (quint32 size : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u})
-        if (bytes.size() % size == 0) {
-            pageSize = size;
+    for (quint32 candidate : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u})
+        if (size % candidate == 0) {
+            pageSize = candidate;
             break;
         }
     if (pageSize == 0 || !folder.isValid())
         return {};
+    static const QByteArray magic("SQLite format 3\0", 16);
     QByteArray header(100, '\0');
     header.replace(0, 16, magic);
     auto put16 = [&header](int at, quint32 v) {
@@ -551,18 +550,19 @@ QString copyWithSoundHeader(const QString& path, QTemporaryDir& folder)
     header[21] = 64; // payload fractions, fixed by SQLite
     header[22] = 32;
     header[23] = 32;
-    put32(24, 1);                                  // change counter
-    put32(28, quint32(bytes.size() / pageSize));   // pages
-    put32(40, 1);                                  // schema cookie
-    put32(44, 4);                                  // schema format
-    put32(56, 1);                                  // UTF-8
-    put32(92, 1);                                  // the page count holds for this change
+    put32(24, 1);                           // change counter
+    put32(28, quint32(size / pageSize));    // pages
+    put32(40, 1);                           // schema cookie
+    put32(44, 4);                           // schema format
+    put32(56, 1);                           // UTF-8
+    put32(92, 1);                           // the page count holds for this change
     put32(96, quint32(SQLITE_VERSION_NUMBER));
-    QByteArray repaired = bytes;
-    repaired.replace(0, 100, header);
     const QString copy = folder.filePath(QStringLiteral("header.qmkd"));
+    if (!QFile::copy(path, copy))
+        return {};
     QFile out(copy);
-    if (!out.open(QIODevice::WriteOnly) || out.write(repaired) != repaired.size())
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !out.open(QIODevice::ReadWrite) ||
+        out.write(header) != header.size())
         return {};
     return copy;
 }
