@@ -1,4 +1,5 @@
 #include "app/AppCommands.h"
+#include "app/FileSafety.h"
 
 #include "app/App.h"
 #include "app/CompanyFile.h"
@@ -109,6 +110,9 @@ bool closeFrontWindow()
 
 bool pickFileAndImport(const QString& mode, bool qif)
 {
+    // Refused before the file is chosen and before any question about it.
+    if (FileSafety::refuseImportWhenViewingOnly())
+        return !qif;
     const QString path = prompter().openFileName(QString(), App().chooserFolder(), QString());
     if (path.isEmpty())
         return !qif; // the IIF imports answer true on cancel
@@ -154,6 +158,8 @@ const QList<Command>& commands()
         };
         auto delimited = [&add](const char* name, int row) {
             add(name, hookSet(&H::showDelimitedImport), [row] {
+                if (FileSafety::refuseImportWhenViewingOnly())
+                    return false;
                 g_hooks.showDelimitedImport(row);
                 return false;
             });
@@ -222,6 +228,8 @@ const QList<Command>& commands()
         add("TransactionsIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QString(), false); });
         add("AccountsIIF", hookSet(&H::importIIF), [] { return pickFileAndImport(QStringLiteral("accounts"), false); });
         add("ImportPeopleFromAddressBook", {}, [] {
+            if (FileSafety::refuseImportWhenViewingOnly())
+                return true;
             if (g_hooks.showAddressBookImport)
                 g_hooks.showAddressBookImport(false);
             else
@@ -307,6 +315,8 @@ const QList<Command>& commands()
             return true;
         });
         add("PPtransactionhistory", hookSet(&H::showPayPalImport), [] {
+            if (FileSafety::refuseImportWhenViewingOnly())
+                return true;
             g_hooks.showPayPalImport();
             return true;
         });
@@ -348,6 +358,8 @@ const QList<Command>& commands()
             },
             false);
         add("braintreeImport", hookSet(&H::showBraintreeImport), [] {
+            if (FileSafety::refuseImportWhenViewingOnly())
+                return true;
             g_hooks.showBraintreeImport();
             return true;
         });

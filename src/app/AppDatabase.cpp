@@ -390,7 +390,18 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
     if (QFileInfo::exists(absolute)) {
         const OpenFailure failure = connectExisting(absolute);
         if (failure != OpenFailure::None) {
-            offerOpenChoices(whatNowReason(failure));
+            // A company file damaged in its header or cut short is offered its company's
+            // newest backup, as a file damaged inside is.
+            qint64 reason = whatNowReason(failure);
+            if (failure == OpenFailure::NotCompanyFile || failure == OpenFailure::Damaged) {
+                const QString copy = FileSafety::offerBackupOfUnopenable(absolute);
+                if (!copy.isEmpty())
+                    return loadCompanyFile(copy, refreshMainWindow, false);
+                // A company file whose header is damaged is no file of another kind.
+                if (FileSafety::readCompanyMark(absolute).read)
+                    reason = whatNowReason(OpenFailure::Damaged);
+            }
+            offerOpenChoices(reason);
             return false;
         }
         // An empty database (no table at all) gets the full schema instead of a partial one.

@@ -8,6 +8,7 @@
 #include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/DiskErrors.h"
 #include "platform/Prompter.h"
 #include "prefs/BackupPruneJob.h"
 
@@ -18,6 +19,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <QWidget>
+#include <cerrno>
 #include <fcntl.h>
 #include <vector>
 #include <filesystem>
@@ -104,6 +106,13 @@ bool syncFile(const QString& path)
 
 } // namespace
 
+void copyPermissions(const QString& from, const QString& to)
+{
+    if (from.isEmpty() || !QFileInfo::exists(from))
+        return;
+    QFile::setPermissions(to, QFile::permissions(from));
+}
+
 bool writeBackup(const QString& targetPath, QString* errorText, const BackupSteps& steps)
 {
     auto fail = [errorText](const QString& why) {
@@ -155,6 +164,9 @@ bool writeBackup(const QString& targetPath, QString* errorText, const BackupStep
     }
     if (rc != SQLITE_OK && why.isEmpty())
         why = QString::fromUtf8(dest ? sqlite3_errmsg(dest) : sqlite3_errstr(rc));
+    // A full disk in words, as saves and exports say it.
+    if (rc != SQLITE_OK)
+        why = DiskErrors::sqliteWriteFailure(target.absoluteFilePath(), rc, dest ? sqlite3_system_errno(dest) : 0, why);
     if (dest) {
         const int closeRc = sqlite3_close(dest);
         if (rc == SQLITE_OK && closeRc != SQLITE_OK) {
@@ -164,8 +176,13 @@ bool writeBackup(const QString& targetPath, QString* errorText, const BackupStep
     }
     if (rc == SQLITE_OK && !syncFile(tempPath)) {
         rc = SQLITE_IOERR;
-        why = QStringLiteral("The backup could not be written to the disk.");
+        why = DiskErrors::sqliteWriteFailure(target.absoluteFilePath(), SQLITE_IOERR, errno,
+                                             QStringLiteral("The backup could not be written to the disk."));
     }
+    // The copy may be read (and opened as the company) by whoever may read the company file:
+    // it gets that file's permissions, not the private ones of a temporary file.
+    if (rc == SQLITE_OK)
+        copyPermissions(QFile::decodeName(sqlite3_db_filename(src, "main")), tempPath);
     if (rc != SQLITE_OK) {
         QFile::remove(tempPath);
         QFile::remove(tempPath + QStringLiteral("-journal"));
@@ -262,7 +279,10 @@ bool commitPending()
         App().companyDb->exec("COMMIT");
         return true;
     } catch (const SQLite::Exception& e) {
-        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        // A commit is a write: refused by another program's lock, its change was not saved
+        // (the code a write group gives after waiting for the lock).
+        const int code = (e.getErrorCode() & 0xff) == SQLITE_BUSY ? SQLITE_BUSY_TIMEOUT : e.getErrorCode();
+        App().showDatabaseError(false, code, QString::fromUtf8(e.what()));
         return false;
     }
 }

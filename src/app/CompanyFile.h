@@ -22,6 +22,10 @@ struct BackupSteps {
 };
 bool writeBackup(const QString& targetPath, QString* errorText = nullptr, const BackupSteps& steps = {});
 
+// Gives the file `to` the permissions of the file `from` (a backup, or a company made from one,
+// those of the company file). Nothing when `from` does not exist.
+void copyPermissions(const QString& from, const QString& to);
+
 // The backup on command: writeBackup, and a failure is shown to the user. Returns success.
 bool backupCompanyFile(const QString& targetPath);
 

@@ -1,4 +1,5 @@
 #include "app/FileSafety.h"
+#include "app/CompanyFile.h"
 
 #include "app/App.h"
 #include "model/BalanceCacheMarks.h"
@@ -9,6 +10,7 @@
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Prompter.h"
+#include "platform/UrlOpener.h"
 #include "prefs/Preferences.h"
 
 #include <QCoreApplication>
@@ -21,11 +23,14 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
 #include <memory>
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 
@@ -270,11 +275,12 @@ Checker* checker()
     return g_checker;
 }
 
-// A copy of the backup beside the company file, so that neither the damaged file nor the
-// backup itself is changed by working in it.
-QString copyOfBackup(const QString& backup)
+// A copy of the backup beside the company file at `companyPath`, so that neither the damaged
+// file nor the backup itself is changed by working in it. It gets the company file's
+// permissions (older backups were private).
+QString copyOfBackup(const QString& backup, const QString& companyPath)
 {
-    const QFileInfo company(App().companyFilePath);
+    const QFileInfo company(companyPath);
     QDir folder = company.absoluteDir();
     if (!QFileInfo(folder.absolutePath()).isWritable())
         folder = QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
@@ -282,7 +288,10 @@ QString copyOfBackup(const QString& backup)
     QString target = folder.filePath(base + QStringLiteral(" (from backup).qmkd"));
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = folder.filePath(base + QStringLiteral(" (from backup %1).qmkd").arg(n));
-    return QFile::copy(backup, target) ? target : QString();
+    if (!QFile::copy(backup, target))
+        return QString();
+    CompanyFile::copyPermissions(company.absoluteFilePath(), target);
+    return target;
 }
 
 } // namespace
@@ -320,6 +329,14 @@ Explained explainDatabaseError(int code, const QString& sqliteMessage)
         break;
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+        if (code != SQLITE_BUSY_TIMEOUT) {
+            // A read refused at once by another program's lock: nothing was being saved.
+            e.message = tr_("The company file is busy.");
+            advice = tr_("Another program (perhaps another copy of Quillmark) is using the company file, so it "
+                         "could not be read just now. Nothing was changed. Try again in a moment; if it keeps "
+                         "happening, close the other program.");
+            break;
+        }
         e.message = tr_("The company file is locked by another program.");
         advice = tr_("Another program (perhaps another copy of Quillmark) kept the company file locked for several "
                      "seconds, so the change was not saved. Wait a moment and try again; if it keeps happening, close "
@@ -414,6 +431,17 @@ void afterOpen(const QString& path)
         g_watcher->start(path);
 }
 
+bool refuseImportWhenViewingOnly()
+{
+    if (!Db::isOpen() || !Db::isReadOnly())
+        return false;
+    prompter().showMessageBox(tr_("This company file is open for viewing only."),
+                              tr_("Nothing can be imported into it: the file, or the folder that holds it, is "
+                                  "read-only. Make the file and its folder writable (or copy the file to a folder you "
+                                  "may write in), then open it again."));
+    return true;
+}
+
 void beforeClose()
 {
     if (g_watcher)
@@ -427,66 +455,213 @@ void beforeClose()
 bool integrityCheckRunning() { return g_checker && g_checker->running(); }
 bool integrityCheckFoundDamage() { return g_checkDamage; }
 
-CompanyMark readCompanyMark(sqlite3* db)
+namespace {
+
+// Runs `sql` (with `bind` for its values) and hands each row to `row`. False when it could not
+// be read to its end (the damage may lie in its pages).
+bool readRows(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind,
+              const std::function<void(sqlite3_stmt*)>& row)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return false;
+    }
+    if (bind)
+        bind(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW)
+        row(st);
+    sqlite3_finalize(st);
+    return rc == SQLITE_DONE;
+}
+
+QString columnText(sqlite3_stmt* st, int column)
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, column))).trimmed();
+}
+
+void addRow(CompanyMark& mark, sqlite3_stmt* st)
+{
+    CompanyMark::Row row;
+    row.date = columnText(st, 1).left(10);
+    row.amount = sqlite3_column_double(st, 2);
+    row.from = sqlite3_column_int64(st, 3);
+    row.to = sqlite3_column_int64(st, 4);
+    mark.rows.insert(sqlite3_column_int64(st, 0), row);
+}
+
+// The settings that say which company a file holds (what a user types about the company).
+constexpr const char* kIdentifyingSettings[] = {"CompanyName", "LegalCompanyName", "TaxID", "CompanyEmail",
+                                                "CompanyAddress"};
+
+// Compares what both marks hold under the same keys: Other when any differs, Same when some
+// agree, Unknown when none is in common.
+template <class Key>
+Likeness compareEntries(const QHash<Key, QString>& a, const QHash<Key, QString>& b)
+{
+    bool agreed = false;
+    for (auto it = b.cbegin(); it != b.cend(); ++it) {
+        const auto other = a.constFind(it.key());
+        if (other == a.cend())
+            continue;
+        if (other->compare(*it, Qt::CaseInsensitive) != 0)
+            return Likeness::Other;
+        agreed = true;
+    }
+    return agreed ? Likeness::Same : Likeness::Unknown;
+}
+
+// A copy of the file at `path` with a sound SQLite header in place of its first 100 bytes, so
+// that what its pages hold can be read; empty when the file is not one to read so (too short,
+// or no page of it holds the company tables' schema).
+QString copyWithSoundHeader(const QString& path, QTemporaryDir& folder)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 size = f.size();
+    if (size < 1024 || !f.read(65536).contains("CREATE TABLE Transactions"))
+        return {};
+    f.close();
+    // The page size: the first at which the file divides evenly, the program's own first.
+    quint32 pageSize = 0;
+    for (quint32 candidate : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u})
+        if (size % candidate == 0) {
+            pageSize = candidate;
+            break;
+        }
+    if (pageSize == 0 || !folder.isValid())
+        return {};
+    static const QByteArray magic("SQLite format 3\0", 16);
+    QByteArray header(100, '\0');
+    header.replace(0, 16, magic);
+    auto put16 = [&header](int at, quint32 v) {
+        header[at] = char((v >> 8) & 0xff);
+        header[at + 1] = char(v & 0xff);
+    };
+    auto put32 = [&header](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = char((v >> (24 - 8 * i)) & 0xff);
+    };
+    put16(16, pageSize == 65536 ? 1 : pageSize);
+    header[18] = 1; // legacy journal, as the program writes its files
+    header[19] = 1;
+    header[21] = 64; // payload fractions, fixed by SQLite
+    header[22] = 32;
+    header[23] = 32;
+    put32(24, 1);                           // change counter
+    put32(28, quint32(size / pageSize));    // pages
+    put32(40, 1);                           // schema cookie
+    put32(44, 4);                           // schema format
+    put32(56, 1);                           // UTF-8
+    put32(92, 1);                           // the page count holds for this change
+    put32(96, quint32(SQLITE_VERSION_NUMBER));
+    const QString copy = folder.filePath(QStringLiteral("header.qmkd"));
+    if (!QFile::copy(path, copy))
+        return {};
+    QFile out(copy);
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !out.open(QIODevice::ReadWrite) ||
+        out.write(header) != header.size())
+        return {};
+    return copy;
+}
+
+} // namespace
+
+CompanyMark readCompanyMark(sqlite3* db, const QList<qint64>& rowIDs)
 {
     CompanyMark mark;
     if (!db)
         return mark;
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT SettingStringValue FROM CompanySettings WHERE SettingName = 'CompanyName' "
-                               "ORDER BY ID LIMIT 1",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return mark;
+    for (const char* setting : kIdentifyingSettings) {
+        const bool ok = readRows(
+            db, "SELECT SettingStringValue FROM CompanySettings WHERE SettingName = ? ORDER BY ID LIMIT 1",
+            [setting](sqlite3_stmt* st) { sqlite3_bind_text(st, 1, setting, -1, SQLITE_STATIC); },
+            [&](sqlite3_stmt* st) {
+                const QString value = columnText(st, 0);
+                if (!value.isEmpty())
+                    mark.texts.insert(QString::fromLatin1(setting), value);
+            });
+        if (!ok) {
+            mark.texts.clear();
+            mark.settingsUnread = true;
+            break;
+        }
+        mark.read = true;
     }
-    int rc = sqlite3_step(st);
-    if (rc == SQLITE_ROW)
-        mark.name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).trimmed();
-    sqlite3_finalize(st);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return mark;
-    st = nullptr;
+    mark.name = mark.texts.value(QStringLiteral("CompanyName"));
+    QHash<qint64, QString> accounts;
+    if (readRows(db, "SELECT ID, Type, Name FROM Accounts", {}, [&](sqlite3_stmt* st) {
+            accounts.insert(sqlite3_column_int64(st, 0), QString::number(sqlite3_column_int64(st, 1)) +
+                                                             QLatin1Char('|') + columnText(st, 2));
+        })) {
+        mark.accounts = accounts;
+        mark.read = true;
+    }
+    QHash<qint64, QString> people;
+    if (readRows(db, "SELECT ID, Type, FirstName, LastName, Company FROM People", {}, [&](sqlite3_stmt* st) {
+            people.insert(sqlite3_column_int64(st, 0), QString::number(sqlite3_column_int64(st, 1)) + QLatin1Char('|') +
+                                                           columnText(st, 2) + QLatin1Char('|') + columnText(st, 3) +
+                                                           QLatin1Char('|') + columnText(st, 4));
+        })) {
+        mark.people = people;
+        mark.read = true;
+    }
     // The oldest rows: the ones least likely to have changed since any backup was made.
-    mark.read = true;
-    if (sqlite3_prepare_v2(db, "SELECT ID, DateCreated, Amount, AccountFrom, AccountTo FROM Transactions "
-                               "ORDER BY ID LIMIT 64",
-                           -1, &st, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(st);
-        return mark;
-    }
-    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-        CompanyMark::Row row;
-        row.date = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))).left(10);
-        row.amount = sqlite3_column_double(st, 2);
-        row.from = sqlite3_column_int64(st, 3);
-        row.to = sqlite3_column_int64(st, 4);
-        mark.rows.insert(sqlite3_column_int64(st, 0), row);
-    }
-    sqlite3_finalize(st);
-    mark.rowsRead = rc == SQLITE_DONE;
-    if (!mark.rowsRead)
+    static const char* const rowsSql = "SELECT ID, DateCreated, Amount, AccountFrom, AccountTo FROM Transactions ";
+    const std::string first = std::string(rowsSql) + "ORDER BY ID LIMIT 64";
+    mark.rowsRead = readRows(db, first.c_str(), {}, [&](sqlite3_stmt* st) { addRow(mark, st); });
+    if (!mark.rowsRead) {
         mark.rows.clear();
+        // The pages that can still be read: a few rows from each part of the table.
+        qint64 last = 0;
+        readRows(db, "SELECT MAX(ID) FROM Transactions", {}, [&](sqlite3_stmt* st) { last = sqlite3_column_int64(st, 0); });
+        const std::string from = std::string(rowsSql) + "WHERE ID >= ? ORDER BY ID LIMIT 8";
+        for (int part = 1; part < 16 && last > 0; ++part) {
+            const qint64 at = last * part / 16;
+            readRows(db, from.c_str(), [at](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, at); },
+                     [&](sqlite3_stmt* st) { addRow(mark, st); });
+        }
+    }
+    if (mark.rowsRead || !mark.rows.isEmpty())
+        mark.read = true;
+    const std::string one = std::string(rowsSql) + "WHERE ID = ?";
+    for (qint64 id : rowIDs) {
+        if (mark.rows.contains(id))
+            continue;
+        readRows(db, one.c_str(), [id](sqlite3_stmt* st) { sqlite3_bind_int64(st, 1, id); },
+                 [&](sqlite3_stmt* st) { addRow(mark, st); });
+    }
     return mark;
 }
 
-CompanyMark readCompanyMark(const QString& path)
+CompanyMark readCompanyMark(const QString& path, const QList<qint64>& rowIDs)
 {
-    sqlite3* db = nullptr;
-    CompanyMark mark;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK)
-        mark = readCompanyMark(db);
-    sqlite3_close(db);
+    auto readAt = [&rowIDs](const QString& file) {
+        sqlite3* db = nullptr;
+        CompanyMark mark;
+        if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                            nullptr) == SQLITE_OK)
+            mark = readCompanyMark(db, rowIDs);
+        sqlite3_close(db);
+        return mark;
+    };
+    CompanyMark mark = readAt(path);
+    if (!mark.read) {
+        QTemporaryDir folder;
+        const QString copy = copyWithSoundHeader(path, folder);
+        if (!copy.isEmpty())
+            mark = readAt(copy);
+    }
     return mark;
 }
 
-bool holdsSameCompany(const CompanyMark& company, const CompanyMark& backup)
+Likeness compareCompanies(const CompanyMark& company, const CompanyMark& backup)
 {
     if (!company.read || !backup.read)
-        return false;
-    // Rows that cannot be read (the damage may lie there) leave the name to tell.
-    if (!company.rowsRead || !backup.rowsRead)
-        return company.name.compare(backup.name, Qt::CaseInsensitive) == 0;
+        return Likeness::Unknown;
+    // The transactions both hold tell best: rows edited since the backup still leave most agreeing.
     int common = 0;
     int agreeing = 0;
     for (auto it = backup.rows.cbegin(); it != backup.rows.cend(); ++it) {
@@ -498,25 +673,71 @@ bool holdsSameCompany(const CompanyMark& company, const CompanyMark& backup)
             ++agreeing;
     }
     if (common > 0)
-        return agreeing * 2 >= common; // rows edited since the backup still leave most agreeing
-    // Two files with transactions and none of them in common are two companies.
-    if (!company.rows.isEmpty() && !backup.rows.isEmpty())
-        return false;
-    return company.name.compare(backup.name, Qt::CaseInsensitive) == 0;
+        return agreeing * 2 >= common ? Likeness::Same : Likeness::Other;
+    // Two files whose first transactions were read and have none in common are two companies.
+    if (company.rowsRead && backup.rowsRead && !company.rows.isEmpty() && !backup.rows.isEmpty())
+        return Likeness::Other;
+    // What else both could read: anything that differs tells them apart.
+    bool agreed = false;
+    for (Likeness l : {compareEntries(company.accounts, backup.accounts), compareEntries(company.people, backup.people),
+                       compareEntries(company.texts, backup.texts)}) {
+        if (l == Likeness::Other)
+            return Likeness::Other;
+        agreed = agreed || l == Likeness::Same;
+    }
+    if (!company.settingsUnread && !backup.settingsUnread && company.name.compare(backup.name, Qt::CaseInsensitive) != 0)
+        return Likeness::Other;
+    // A backup made before any transaction, or a company without any: the rest tells, once the
+    // company's own first transactions were read. Unread, they might have told otherwise.
+    if (company.rowsRead)
+        return Likeness::Same;
+    return agreed ? Likeness::Unknown : Likeness::Other;
 }
 
-QString newestBackupOf(const CompanyMark& company)
+bool holdsSameCompany(const CompanyMark& company, const CompanyMark& backup)
 {
+    return compareCompanies(company, backup) == Likeness::Same;
+}
+
+FoundBackup findBackupOf(const CompanyMark& company)
+{
+    FoundBackup found;
     const QString folder = Preferences::automaticBackupFolder();
     if (folder.isEmpty() || !company.read)
-        return {};
-    const QFileInfoList found =
+        return found;
+    const QFileInfoList files =
         QDir(folder).entryInfoList({QStringLiteral("*.qmkb")}, QDir::Files | QDir::Readable, QDir::Time);
-    for (const QFileInfo& f : found)
-        if (holdsSameCompany(company, readCompanyMark(f.absoluteFilePath())))
-            return f.absoluteFilePath();
-    return {};
+    const QList<qint64> ids = company.rows.keys();
+    // Backups that fit what could be read, newest first, with what they hold.
+    QList<QPair<QString, CompanyMark>> fitting;
+    for (const QFileInfo& f : files) {
+        const CompanyMark backup = readCompanyMark(f.absoluteFilePath(), ids);
+        switch (compareCompanies(company, backup)) {
+        case Likeness::Same:
+            found.file = f.absoluteFilePath();
+            return found;
+        case Likeness::Unknown:
+            fitting.append({f.absoluteFilePath(), backup});
+            break;
+        case Likeness::Other:
+            break;
+        }
+    }
+    if (fitting.isEmpty())
+        return found;
+    // Fitting backups all of one company: that company is this one. Two companies among them:
+    // nothing here tells which one this file holds.
+    for (qsizetype i = 1; i < fitting.size(); ++i) {
+        if (!holdsSameCompany(fitting.first().second, fitting.at(i).second)) {
+            found.ambiguous = true;
+            return found;
+        }
+    }
+    found.file = fitting.first().first;
+    return found;
 }
+
+QString newestBackupOf(const CompanyMark& company) { return findBackupOf(company).file; }
 
 CompanyMark openCompanyMark()
 {
@@ -537,22 +758,29 @@ bool takeUntoldFailedSave()
     return true;
 }
 
-bool showDamageNotice(const QString& detail)
+namespace {
+
+// The notice for the damaged company file at `companyPath` whose mark is `mark`, with the
+// newest backup of its company when one is known: "Open Newest Backup" opens a copy of it; when
+// backups of more than one company fit, the backup folder is shown instead of a file. `goOn`
+// names the other button. True when a copy of the backup is being opened.
+bool askAboutDamage(const QString& companyPath, const CompanyMark& mark, const QString& detail, const QString& goOn,
+                    QString* copyMade = nullptr)
 {
-    if (g_damageShown)
-        return false;
-    g_damageShown = true;
-    g_toldFailedWrites = Db::failedWriteCount(); // the notice speaks for a save failing now
-    const QString fileName = QFileInfo(App().companyFilePath).fileName();
+    const QString fileName = QFileInfo(companyPath).fileName();
     QString explanation =
         tr_("Quillmark found damage in the company file \"%1\": some rows or figures may be wrong or missing, and "
             "changes may not be saved. Open your newest backup, or go on at your own risk.")
             .arg(fileName);
-    const QString backup = newestBackupOf(openCompanyMark());
-    if (backup.isEmpty()) {
+    const FoundBackup found = findBackupOf(mark);
+    if (found.ambiguous) {
+        explanation += QStringLiteral("\n\n") +
+                       tr_("No backup of this company could be identified: what can still be read of the file fits "
+                           "the backups of more than one company. The backup folder is shown, so you can choose.");
+    } else if (found.file.isEmpty()) {
         explanation += QStringLiteral("\n\n") + tr_("No backup of this company was found in the backup folder.");
     } else {
-        const QFileInfo b(backup);
+        const QFileInfo b(found.file);
         explanation += QStringLiteral("\n\n") + tr_("Newest backup of this company: %1 (%2).")
                                                     .arg(QDir::toNativeSeparators(b.absoluteFilePath()),
                                                          QLocale().toString(b.lastModified(), QLocale::ShortFormat));
@@ -560,25 +788,57 @@ bool showDamageNotice(const QString& detail)
     if (!detail.isEmpty())
         explanation += QStringLiteral("\n\n") + tr_("Details:") + QLatin1Char(' ') + detail;
     const QString title = tr_("The company file is damaged.");
-    if (backup.isEmpty()) {
-        prompter().showMessageBox(title, explanation);
-        return true;
+    if (found.file.isEmpty() && !found.ambiguous) {
+        // A file that could not be opened at all is told so by the choices that follow.
+        if (goOn.isEmpty())
+            prompter().showMessageBox(title, explanation);
+        return false;
     }
-    const QString openBackup = tr_("Open Newest Backup");
-    const QString goOn = tr_("Go On at My Own Risk");
-    if (prompter().askButtons(Prompter::Kind::Confirm, title, explanation, {openBackup, goOn}, 1, Prompter::Icon::Caution, nullptr)
+    const QString openBackup = found.ambiguous ? tr_("Show Backup Folder") : tr_("Open Newest Backup");
+    const QString otherwise = goOn.isEmpty() ? tr_("Go On at My Own Risk") : goOn;
+    if (prompter().askButtons(Prompter::Kind::Confirm, title, explanation, {openBackup, otherwise}, 1, Prompter::Icon::Caution, nullptr)
         != openBackup)
-        return true;
-    const QString copy = copyOfBackup(backup);
+        return false;
+    if (found.ambiguous) {
+        UrlOpener::open(QUrl::fromLocalFile(Preferences::automaticBackupFolder()));
+        return false;
+    }
+    const QString copy = copyOfBackup(found.file, companyPath);
     if (copy.isEmpty()) {
         prompter().showMessageBox(tr_("The backup could not be copied."),
-                          tr_("A copy of %1 could not be made beside the company file.").arg(backup));
+                          tr_("A copy of %1 could not be made beside the company file.").arg(found.file));
+        return false;
+    }
+    if (copyMade) {
+        *copyMade = copy;
         return true;
     }
     // Outside whatever found the damage (a failed save may still be unwinding).
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [copy] { App().switchToCompanyFile(copy); }, Qt::QueuedConnection);
     return true;
+}
+
+} // namespace
+
+bool showDamageNotice(const QString& detail)
+{
+    if (g_damageShown)
+        return false;
+    g_damageShown = true;
+    g_toldFailedWrites = Db::failedWriteCount(); // the notice speaks for a save failing now
+    askAboutDamage(App().companyFilePath, openCompanyMark(), detail, QString());
+    return true;
+}
+
+QString offerBackupOfUnopenable(const QString& path)
+{
+    const CompanyMark mark = readCompanyMark(path);
+    if (!mark.read)
+        return {};
+    QString copy;
+    askAboutDamage(path, mark, QString(), tr_("Other Choices..."), &copy);
+    return copy;
 }
 
 } // namespace FileSafety

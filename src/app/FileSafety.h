@@ -33,6 +33,10 @@ extern int changeLookIntervalMs;
 // integrity check on a worker and the watch for other programs' commits, which reads the main
 // window's figures and the open registers again after each.
 void afterOpen(const QString& path);
+// Before a command that would only write (an import) asks anything: when the open file is for
+// viewing only, says that nothing can be imported into it and answers true (the command stops).
+bool refuseImportWhenViewingOnly();
+
 // When the file closes: lets another copy open it without the notice.
 void beforeClose();
 
@@ -50,8 +54,9 @@ bool integrityCheckRunning();
 bool integrityCheckFoundDamage();
 
 // What tells one company's file from another's, read from the file itself: the company name
-// and the first transactions (by ID) with their date, amount and accounts. Backups share one
-// folder and their names do not say whose they are; what they hold does.
+// and texts, the accounts, the people and the first transactions (by ID) with their date,
+// amount and accounts. Backups share one folder and their names do not say whose they are;
+// what they hold does. A damaged file gives what can still be read of it.
 struct CompanyMark {
     struct Row {
         QString date;
@@ -59,27 +64,48 @@ struct CompanyMark {
         qint64 from = 0, to = 0;
         bool operator==(const Row&) const = default;
     };
-    bool read = false;     // the company name was read (false: the file could not be read)
-    bool rowsRead = false; // the first transactions were read too
+    bool read = false;     // something of the file was read (false: nothing could be)
+    bool rowsRead = false; // the first transactions were read
     QString name;
-    QHash<qint64, Row> rows;
+    QHash<qint64, Row> rows; // the first ones; where those cannot be read, the ones that can
+    QHash<qint64, QString> accounts; // ID: type and name (empty when they cannot be read)
+    QHash<qint64, QString> people;   // ID: type and names
+    QHash<QString, QString> texts;   // the company's own settings that say who it is
+    bool settingsUnread = false;     // the settings (the name among them) could not be read
 };
-// The mark of the file open on `db` (a plain SQLite handle).
-CompanyMark readCompanyMark(sqlite3* db);
-// The mark of the file at `path`, opened for reading only.
-CompanyMark readCompanyMark(const QString& path);
-// Whether a backup with mark `backup` holds the company of `company`: the first transactions
-// both have mostly agree; with none in common, the company names are the same (a backup made
-// before any transaction, or a company without any). Where either file's rows cannot be read,
-// the names alone tell.
+// The mark of the file open on `db` (a plain SQLite handle). `rowIDs` are transactions read
+// besides the first ones (those another file's mark holds, to compare with).
+CompanyMark readCompanyMark(sqlite3* db, const QList<qint64>& rowIDs = {});
+// The mark of the file at `path`, opened for reading only. A file whose first bytes (SQLite's
+// header) are damaged is read through a copy with a sound header put in their place.
+CompanyMark readCompanyMark(const QString& path, const QList<qint64>& rowIDs = {});
+// How a backup's mark compares with a company's: the same company (their transactions mostly
+// agree; without any transactions in common, the rest agrees and the company's first
+// transactions were read), another company (anything both could read disagrees), or not known
+// (what both could read agrees, but the company's transactions could not be read to tell).
+enum class Likeness { Same, Other, Unknown };
+Likeness compareCompanies(const CompanyMark& company, const CompanyMark& backup);
 bool holdsSameCompany(const CompanyMark& company, const CompanyMark& backup);
 
 // The newest file named as a backup ("*.qmkb") in the backup folder that holds the company of
-// `company`; empty when none does.
+// `company`. Where the company's transactions cannot be read, the backups that fit what can be
+// read count when they all hold one company; backups of two or more companies fitting it leave
+// the company's backup unknown (`ambiguous`).
+struct FoundBackup {
+    QString file;           // empty when none was found or known
+    bool ambiguous = false; // backups of more than one company fit
+};
+FoundBackup findBackupOf(const CompanyMark& company);
 QString newestBackupOf(const CompanyMark& company);
 // The mark of the open company file: read now, or, when that fails (damage), as read when the
 // file was opened.
 CompanyMark openCompanyMark();
+
+// A company file that could not be opened because it is damaged (its header, or cut short):
+// tells so and offers the newest backup of its company as the damage notice does. Returns the
+// copy of the backup made for opening; empty when the file holds no company that can be
+// recognised, none of its backups is known, or the user chose the other choices.
+QString offerBackupOfUnopenable(const QString& path);
 
 // The lock that tells other copies of the program that this file is open. True when this
 // process holds it; false when another live process does (the holder is then left alone).

@@ -1,4 +1,5 @@
 #include "company/CompanySettingsWindow.h"
+#include "controls/ViewingOnly.h"
 #include "controls/TextFit.h"
 #include "company/CompanySettingsParts.h"
 
@@ -215,6 +216,9 @@ void CompanySettingsWindow::openSettingsEditor(int row)
     w->activateWindow();
     if (row > 0 && row < w->pageList->listCount())
         w->pageList->setListIndex(row);
+    // A file open for viewing only was announced at its opening: the settings are shown, and
+    // nothing in them takes input that could only be refused.
+    ViewingOnly::lockEditing(w->pages);
 }
 
 bool CompanySettingsWindow::runSetupAssistantModal()
@@ -679,6 +683,8 @@ void CompanySettingsWindow::onPageRowChanged()
         companyNameField->setFocus(Qt::OtherFocusReason);
     setWindowTitle(uiText("Company Settings") + QStringLiteral(" - ") + pageList->cellText(row, 0));
     nextButton->setText(row == pageList->listCount() - 1 ? uiText("Finish") : uiText("Next"));
+    // A page may have enabled controls of its own as it was shown.
+    ViewingOnly::lockEditing(pages);
 }
 
 bool CompanySettingsWindow::paintPageRowBackground(QPainter& g, int width, int height, int row, int)

@@ -1,4 +1,5 @@
 #include "import/ImportFileWindows.h"
+#include "app/FileSafety.h"
 
 #include "app/AppCommands.h"
 #include "company/CompanySettingsWindows.h"
@@ -193,6 +194,9 @@ namespace {
 
 bool companyOpen()
 {
+    // A file handed over by the system is refused before its questions too.
+    if (FileSafety::refuseImportWhenViewingOnly())
+        return false;
     if (Db::isOpen())
         return true;
     prompter().showMessageBox(L("Please open a company file first. There is no company file to import into."));

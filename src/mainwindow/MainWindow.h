@@ -189,6 +189,9 @@ public:
     static QString titleFor(const QString& companyName, const QString& filePath);
     void endSearch();
     void startSearch();
+    // The sidebar's rows, the fiscal-year pop-up and the recurring items read now (reloadAccountList
+    // calls it once the file can be read).
+    void fillAccountList();
     void startSearchJob(bool peopleOnly);
     void arrangeControls(bool flag);
     void performQuickAction(qint64 code);

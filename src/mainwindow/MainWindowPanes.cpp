@@ -26,6 +26,7 @@
 #include "prefs/Preferences.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BulkWriteGate.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "register/RegisterView.h"
 
@@ -345,6 +346,13 @@ void MainWindow::reloadAccountList()
     // While an import writes, the sidebar keeps its rows until the commit or the rollback.
     if (BulkWriteGate::deferRead(this, "accounts", [this] { reloadAccountList(); }))
         return;
+    // While another program holds the file the sidebar keeps its rows, says so, and is read
+    // again once the file is free.
+    BusyFile::readOrWait(sidebar, "accounts", [this] { fillAccountList(); }, [this] { reloadAccountList(); });
+}
+
+void MainWindow::fillAccountList()
+{
     FlagGuard loading(sidebar->isLoading);
 
     // The fiscal-year pop-up.
@@ -385,7 +393,8 @@ void MainWindow::reloadAccountList()
         sidebar->addAssociation(localized("None"), true, filter);
         sidebar->refreshBalanceTexts();
     } catch (const SQLite::Exception& e) {
-        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        if (!BusyFile::isBusyCode(e.getErrorCode())) // a busy file is read again (reloadAccountList)
+            App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 
     if (remembered != -1) {
@@ -564,7 +573,11 @@ void MainWindow::reloadTotals()
     if (registerView && registerView->viewedAccountID > 0)
         reloadRegister();
     if (sidebar) {
-        sidebar->refreshBalanceTexts();
+        BusyFile::readOrWait(sidebar, "balances", [this] { sidebar->refreshBalanceTexts(); },
+                             [this] {
+                                 sidebar->refreshBalanceTexts();
+                                 sidebar->update();
+                             });
         sidebar->update();
     }
     refreshFigureViews();
@@ -676,6 +689,12 @@ void MainWindow::startSearchJob(bool peopleOnly)
     start.people = peopleList;
     start.progressWheel = searchProgressWheel;
     start.noResultsLabel = peopleOnly ? noPeopleLabel : noResultsLabel;
+    start.again = [this, peopleOnly] {
+        if (peopleOnly)
+            reloadPeoplePane();
+        else if (!searchField->text().isEmpty())
+            startSearchJob(false);
+    };
     ::startSearchRun(searchJob, searchTimer, start, this);
 }
 
@@ -714,7 +733,7 @@ void MainWindow::deleteSelectedPeople()
 
 void MainWindow::reloadOverview()
 {
-    ::startOverviewRun(overviewJob, overviewTimer, overview, overviewProgressWheel, this);
+    ::startOverviewRun(overviewJob, overviewTimer, overview, overviewProgressWheel, this, [this] { reloadOverview(); });
 }
 
 void MainWindow::editSelectedRecurringItem() { RecurringPane::editSelectedRecurringItem(recurringList); }

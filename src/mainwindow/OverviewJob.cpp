@@ -1,4 +1,5 @@
 #include "mainwindow/OverviewJob.h"
+#include "platform/BusyFile.h"
 
 #include "app/App.h"
 #include "model/AccountInfo.h"
@@ -8,6 +9,7 @@
 #include "model/ValueText.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/LocalDays.h"
 
 #include <QHash>
@@ -36,7 +38,14 @@ void OverviewJob::prepareStart()
 
 void OverviewJob::work()
 {
+    const quint64 refusedBefore = Db::busyRefusals();
     compute();
+    // A read another program's lock refused inside a figure (which carries on without it):
+    // these figures are not the file's.
+    if (errorMessage.isEmpty() && Db::busyRefusals() != refusedBefore) {
+        errorCode = SQLITE_BUSY;
+        errorMessage = QStringLiteral("database is locked");
+    }
 }
 
 // Sorts the amounts ascending and the IDs with them (equal amounts keep their order).
@@ -212,6 +221,17 @@ void OverviewTimer::onTimeout()
     OverviewJob* w = job;
     if (!w->HasFinishedLoading.load(std::memory_order_acquire))
         return;
+    if (BusyFile::isBusyCode(w->errorCode) && runAgain) {
+        // Another program holds the file: the pane keeps what it showed, says so, and is read
+        // again once the file is free.
+        w->HasFinishedLoading = false;
+        if (progressWheel)
+            progressWheel->hide();
+        stop();
+        emit finishedRun();
+        BusyFile::readAgainWhenFree(overviewView, "overview", runAgain);
+        return;
+    }
     OverviewView* c = overviewView;
     c->accountBalances = w->accountBalances;
     c->sortedBalanceAccounts = w->balancedAccounts;
@@ -235,8 +255,9 @@ void OverviewTimer::onTimeout()
 }
 
 void startOverviewRun(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
-                         QWidget* progressWheel, QObject* owner)
+                         QWidget* progressWheel, QObject* owner, std::function<void()> again)
 {
+    BusyFile::forget(canvas, "overview");
     if (!worker || worker->isBusy()) {
         WorkerThread::abandon(worker);
         worker = new OverviewJob(owner);
@@ -248,6 +269,7 @@ void startOverviewRun(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& time
     next->progressWheel = progressWheel;
     next->overviewView = canvas;
     next->job = worker;
+    next->runAgain = std::move(again);
     next->setInterval(250);
     next->setSingleShot(false);
     timer = std::move(next); // the previous timer stops with it

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include "mainwindow/OverviewView.h"
 #include "platform/WorkerThread.h"
 
@@ -45,7 +46,9 @@ protected:
 };
 
 // Waits for the worker, then hands its figures to the pane, repaints it, hides the wheel and
-// stops. A failed run is reported (App().showDatabaseError) and ends the same way.
+// stops. A failed run is reported (App().showDatabaseError) and ends the same way; a run that
+// another program's lock refused leaves the pane as it was, says so over it and calls
+// `runAgain` once the file is free (BusyFile).
 class OverviewTimer : public QTimer {
     Q_OBJECT
 public:
@@ -53,10 +56,11 @@ public:
     QPointer<OverviewJob> job;
     QPointer<QWidget> progressWheel;
     QPointer<OverviewView> overviewView;
+    std::function<void()> runAgain;
     void onTimeout();
     Q_SIGNAL void finishedRun();
 };
 
 // The main window's start of an overview run (see startSearchRun).
 void startOverviewRun(OverviewJob*& worker, std::unique_ptr<OverviewTimer>& timer, OverviewView* canvas,
-                         QWidget* progressWheel, QObject* owner);
+                         QWidget* progressWheel, QObject* owner, std::function<void()> again = {});

@@ -1,4 +1,5 @@
 #include "mainwindow/SearchJob.h"
+#include "platform/BusyFile.h"
 
 #include "app/App.h"
 #include "controls/LocalizedListBox.h"
@@ -365,6 +366,14 @@ void SearchTimer::onTimeout()
         code = worker->errorCode;
     }
     emit finishedRun();
+    // Another program holds the file: nothing was saved, and the search is not empty, only
+    // not read. The pane says so and the search runs again once the file is free.
+    if (BusyFile::isBusyCode(code) && runAgain && busyWhere) {
+        if (noResultsLabel)
+            noResultsLabel->hide();
+        BusyFile::readAgainWhenFree(busyWhere, "search", runAgain);
+        return;
+    }
     // A statement aborted by a rollback elsewhere only ends the run; any other failure is shown.
     if (!error.isEmpty() && (code & 0xff) != SQLITE_ABORT && (code & 0xff) != SQLITE_INTERRUPT)
         App().showDatabaseError(false, code, error);
@@ -396,6 +405,9 @@ void startSearchRun(SearchJob*& worker, std::unique_ptr<SearchTimer>& timer, con
     next->peopleResultsList = start.people;
     next->job = worker;
     next->noResultsLabel = start.noResultsLabel;
+    next->busyWhere = start.peopleOnly ? static_cast<QWidget*>(start.people) : static_cast<QWidget*>(start.results);
+    next->runAgain = start.again;
+    BusyFile::forget(next->busyWhere, "search");
     next->setInterval(250);
     next->setSingleShot(false);
     // Rows and the end of the run are taken at once; the tick stays as the fallback.

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 
 class LocalizedListBox;
@@ -96,6 +97,10 @@ public:
     QPointer<LocalizedListBox> peopleResultsList;
     // Longest time one tick spends moving rows before it lets the window run.
     int sliceMilliseconds = 8;
+    // A run refused by another program's lock says so over `busyWhere` and calls `runAgain`
+    // once the file is free (BusyFile).
+    QPointer<QWidget> busyWhere;
+    std::function<void()> runAgain;
 
     void onTimeout();
     // Emitted once when the run has ended (after the last row was moved).
@@ -112,6 +117,9 @@ struct SearchStart {
     QWidget* progressWheel = nullptr;     // searchProgressWheel
     QWidget* noResultsLabel = nullptr;    // noPeopleLabel (people only) or noResultsLabel
     QWidget* otherNoResultsLabel = nullptr; // the other of the two, hidden at the start
+    // Starts the run again (with the text the field holds then) once a file that another
+    // program held is free.
+    std::function<void()> again;
 };
 
 // The main window's start of a search run: keeps `worker` when it is idle, else lets go of

@@ -8,6 +8,7 @@
 #include "model/Globals.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "platform/BulkWriteGate.h"
 #include "prefs/Preferences.h"
@@ -420,7 +421,10 @@ bool SidebarView::fillAccountRows(const QString& typeFilter)
         addAssociation(Localization::localText(QStringLiteral("None")), true, typeFilter);
     } catch (const SQLite::Exception& e) {
         ok = false;
-        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        if (!BusyFile::isBusyCode(e.getErrorCode()))
+            App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        else
+            BusyFile::readAgainWhenFree(this, "accounts", [this, typeFilter] { fillAccountRows(typeFilter); });
     }
     // Rows added after a failure still need their side entries.
     while (rowLevels.size() < listCount())

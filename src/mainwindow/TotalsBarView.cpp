@@ -1,9 +1,11 @@
 #include "mainwindow/TotalsBarView.h"
+#include "platform/BusyFile.h"
 
 #include "app/App.h"
 #include "model/AccountInfo.h"
 #include "model/Localization.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/Prompter.h"
 #include "register/RegisterView.h"
 #include "register/AccountRegisterWindow.h"
@@ -56,6 +58,13 @@ bool TotalsBarJob::waitForAll(int msecs)
 
 void TotalsBarJob::work()
 {
+    const quint64 refusedBefore = Db::busyRefusals();
+    refusedByLock = false;
+    struct NoteRefusal {
+        TotalsBarJob* job;
+        quint64 before;
+        ~NoteRefusal() { job->refusedByLock = Db::busyRefusals() != before; }
+    } noteRefusal{this, refusedBefore};
     try {
         AccountInfo account(totalsAccountID);
         // One more slot than the bar shows, so widening by one slot shows a figure at once;
@@ -96,6 +105,19 @@ void TotalsBarTimer::onTimeout()
         // The bar moved on to another account while these figures were computed: they are not
         // its figures. The bar keeps its loading look until its own account's figures come.
         stop();
+        return;
+    }
+    if (job->refusedByLock) {
+        // Another program holds the file: the bar keeps its figures, says so, and computes
+        // them again once the file is free.
+        stop();
+        if (totalsView->progressWheel)
+            totalsView->progressWheel->hide();
+        QPointer<TotalsBarView> view = totalsView;
+        BusyFile::readAgainWhenFree(view, "totals", [view] {
+            if (view)
+                view->loadTotals(true);
+        });
         return;
     }
     totalsView->isLoading = false;

@@ -38,6 +38,8 @@ public:
     QStringList slotFigures;     // 101 entries
     std::atomic<bool>& hasFinished = m_finished;
     qint64 visibleSlotCount = 0;
+    // Another program's lock refused a read of this run: its figures are not the file's.
+    std::atomic<bool> refusedByLock{false};
 
 protected:
     void work() override;

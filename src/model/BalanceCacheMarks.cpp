@@ -1,4 +1,5 @@
 #include "model/BalanceCacheMarks.h"
+#include "model/BalanceRebuild.h"
 
 #include "model/YearStartMarks.h"
 #include "model/YearStartRefresh.h"
@@ -100,6 +101,10 @@ bool forgetIfChangedElsewhere()
     forgetAll();
     ++g_changesElsewhere;
     YearStartRefresh::request();
+    // It may also have added, changed or removed rows without the figures stored beside them
+    // (any SQLite tool does): every stored balance and year-start balance is computed again
+    // from the rows, and the open views show them once stored.
+    BalanceRebuild::request();
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "model/BalanceRecalcQueue.h"
 #include "model/Formatters.h"
 #include "model/ValueText.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 
 #include <QSet>
@@ -37,7 +38,13 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
             if (wanted.contains(id))
                 stored.insert(id, {q.getColumn(1).getInt64(), q.getColumn(2).getDouble()});
         }
-    } catch (const SQLite::Exception&) {
+    } catch (const SQLite::Exception& e) {
+        // Another program holds the file: the texts shown stay until it can be read again.
+        if (BusyFile::isBusyCode(e.getErrorCode())) {
+            for (qint64 id : accountIDs)
+                figures.insert(id, Figure{lastShown.value(id), false});
+            return figures;
+        }
         stored.clear(); // a failed read shows no balances, as a failed read of one does
     }
     for (qint64 id : accountIDs) {

@@ -141,9 +141,10 @@ void QuickAddPersonWindow::onOkClicked()
 {
     if (typeList->selectedItems().isEmpty())
         return;
+    // Closed once the person is stored (createPerson does it). A refused insert (the file locked
+    // by another program, a full disk) was told; the window stays with what was typed, for
+    // another try or Cancel.
     createPerson();
-    // closed whether the insert succeeded or not; createdPersonID tells which
-    close();
 }
 
 void QuickAddPersonWindow::onCancelClicked()

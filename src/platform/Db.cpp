@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <exception>
 #include <iterator>
 #include <chrono>
 #include <condition_variable>
@@ -116,20 +117,26 @@ qint64 steadyMs()
         .count();
 }
 
+thread_local quint64 t_busyRefusals = 0;
+
 int busyWait(void*, int count)
 {
     if (onUserInterfaceThread()) {
         // The program's own reader on a connection of its own (the integrity check) steps
         // aside when asked, within a few milliseconds; another program is never waited for.
-        if (g_ownReaders.load() == 0 || count >= 25)
+        if (g_ownReaders.load() == 0 || count >= 25) {
+            ++t_busyRefusals;
             return 0;
+        }
         g_readerYieldAskedAt = steadyMs();
         sqlite3_sleep(2);
         return 1;
     }
     static constexpr int delays[] = {1, 2, 5, 10, 10, 10, 12}; // WorkerBusyWaitMs in all
-    if (count >= int(std::size(delays)))
+    if (count >= int(std::size(delays))) {
+        ++t_busyRefusals;
         return 0;
+    }
     sqlite3_sleep(delays[count]);
     return 1;
 }
@@ -163,8 +170,12 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint)
             db.exec(sql);
             return;
         } catch (const SQLite::Exception& e) {
-            if (!isBusy(e) || waited.elapsed() >= BusyTimeoutMs)
+            if (!isBusy(e))
                 throw;
+            // A group that waited its time for the lock says so by its code: its change was not
+            // saved, where a read refused by the same lock (plain SQLITE_BUSY) changed nothing.
+            if (waited.elapsed() >= BusyTimeoutMs)
+                throw SQLite::Exception(e.what(), SQLITE_BUSY_TIMEOUT);
         }
         if (paint)
             pauseForLock(20);
@@ -218,6 +229,8 @@ void foldedLike(sqlite3_context* context, int, sqlite3_value** arguments)
     sqlite3_result_int(context, differs == 0 ? 1 : 0);
 }
 } // namespace
+
+quint64 busyRefusals() { return t_busyRefusals; }
 
 void beginOwnReader() { ++g_ownReaders; }
 void endOwnReader() { --g_ownReaders; }
@@ -612,8 +625,14 @@ WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(lockForGroup())
 
 WriteGroup::~WriteGroup()
 {
-    if (!m_done)
-        rollback();
+    if (m_done)
+        return;
+    // An outermost group of the user-interface thread left by an error is a save that stored
+    // nothing, whoever catches the error (runWrite, or a window running its own group): a
+    // damaged file then says so for this save too.
+    if (m_depth == 0 && std::uncaught_exceptions() > 0 && onUserInterfaceThread())
+        ++g_failedWrites;
+    rollback();
 }
 
 void WriteGroup::commit()

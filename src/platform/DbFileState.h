@@ -11,5 +11,9 @@ bool isReadOnly();
 // failed since the program started, reported or not: one more for each save that stored
 // nothing.
 quint64 failedWriteCount();
+// How many statements of the calling thread the busy handling has given up on (another
+// program's lock refused them). Work that carries on past a failed read (a balance) compares
+// it before and after to learn that what it computed is not the file's figure.
+quint64 busyRefusals();
 
 } // namespace Db

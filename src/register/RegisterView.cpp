@@ -10,6 +10,7 @@
 #include "platform/BackgroundJob.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/Clock.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterComboEditor.h"
@@ -275,6 +276,7 @@ void RegisterView::reloadInPlace(bool editBlankRow)
 
 void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlankRow)
 {
+    BusyFile::forget(this, "load");
     const bool inPlace = std::exchange(m_loadInPlace, false) && clearFirst && accountID == viewedAccountID;
     if (BulkWriteGate::deferRead(this, "load", [this, accountID, clearFirst, editBlankRow, inPlace] {
             if (inPlace)
@@ -429,8 +431,17 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
         });
         return;
     }
-    if (thread->errorCode() != 0)
+    if (BusyFile::isBusyCode(thread->errorCode())) {
+        // Another program holds the file: the register says so and reads the account again
+        // once the file is free.
+        const qint64 account = viewedAccountID;
+        BusyFile::readAgainWhenFree(this, "load", [this, account] {
+            if (viewedAccountID == account)
+                loadAccount(account, true, false);
+        });
+    } else if (thread->errorCode() != 0) {
         App().showDatabaseError(false, thread->errorCode(), thread->errorMessage());
+    }
     sumBalancesOnWorker(thread->takeBalanceRows());
     if (m_showEntryRowOnLoad)
         showEntryRow();

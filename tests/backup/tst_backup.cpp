@@ -16,6 +16,7 @@
 #include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -60,6 +61,38 @@ QString useBackupFolder(const QString& name)
     Preferences::backupFolder = folder;
     Preferences::backupInterval = 1;
     return folder;
+}
+
+// Fills the open company with about 2 MB of people, more than a disk limited by
+// withFileSizeLimit holds.
+void fillCompany()
+{
+    Db::runWrite([&] {
+        SQLite::Statement ins(Db::conn(), "INSERT INTO People (FirstName, Notes) VALUES ('x', ?)");
+        const std::string notes(2000, 'n');
+        for (int i = 0; i < 1000; ++i) {
+            ins.bind(1, notes);
+            ins.exec();
+            ins.reset();
+        }
+    });
+}
+
+// Runs `write` while no file this process writes may grow past 256 KB: a disk that fills up.
+bool withFileSizeLimit(const std::function<void()>& write)
+{
+    struct rlimit old {};
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0)
+        return false;
+    const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 256 * 1024;
+    const bool limited = ::setrlimit(RLIMIT_FSIZE, &small) == 0;
+    if (limited)
+        write();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+    return limited;
 }
 
 } // namespace
@@ -275,30 +308,55 @@ private slots:
     void fullDiskDuringCopy()
     {
         TestEnv::openNewCompany();
-        Db::runWrite([&] {
-            SQLite::Statement ins(Db::conn(), "INSERT INTO People (FirstName, Notes) VALUES ('x', ?)");
-            const std::string notes(2000, 'n');
-            for (int i = 0; i < 1000; ++i) {
-                ins.bind(1, notes);
-                ins.exec();
-                ins.reset();
-            }
-        });
+        fillCompany();
         const QString folder = useBackupFolder(QStringLiteral("/full"));
-
-        struct rlimit old {};
-        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
-        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit small = old;
-        small.rlim_cur = 256 * 1024;
-        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
-        Preferences::checkScheduledBackup();
-        Preferences::waitForBackup();
-        ::setrlimit(RLIMIT_FSIZE, &old);
-        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY(withFileSizeLimit([] {
+            Preferences::checkScheduledBackup();
+            Preferences::waitForBackup();
+        }));
 
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The automatic backup could not be saved.")});
         QCOMPARE(Preferences::lastBackupDate, QString());
+        QCOMPARE(entries(folder), QStringList());
+    }
+
+    // A backup is the company file's kind of file: whoever may read the company may read its
+    // backups (not only this user, as a fresh temporary file would have it).
+    void backupGetsTheCompanyFilesPermissions_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("0644") << 0644;
+        QTest::newRow("0640") << 0640;
+    }
+    void backupGetsTheCompanyFilesPermissions()
+    {
+        QFETCH(int, mode);
+        const QString company = TestEnv::openNewCompany();
+        QCOMPARE(::chmod(QFile::encodeName(company).constData(), mode_t(mode)), 0);
+        const QString target = TestEnv::newPath(QStringLiteral(".qmkb"));
+        QVERIFY(AppCommands::backupTo(target));
+        struct stat made {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &made), 0);
+        QCOMPARE(int(made.st_mode & 0777), mode);
+    }
+
+    // Backup Data… onto a disk that fills up says so in words, as saves and exports do, and
+    // leaves no file behind.
+    void backupCommandOntoFullDisk()
+    {
+        TestEnv::openNewCompany();
+        fillCompany();
+        const QString folder = useBackupFolder(QStringLiteral("/fullcommand"));
+        bool made = true;
+        QVERIFY(withFileSizeLimit([&] { made = AppCommands::backupTo(folder + QStringLiteral("/Company Backup.qmkb")); }));
+        QVERIFY(!made);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("The backup could not be saved.")});
+        // Here the limit is one on the size of files this process writes, which a disk formatted
+        // for small files sets as well; a full disk is told as "The disk is full".
+        const QString explanation = TestEnv::prompter().asked.last().explanation;
+        QVERIFY2(explanation.startsWith(QStringLiteral("The disk is full")) ||
+                     explanation.contains(QStringLiteral("grew larger than the disk")),
+                 qPrintable(explanation));
         QCOMPARE(entries(folder), QStringList());
     }
 

@@ -8,8 +8,18 @@
 
 #include "app/App.h"
 #include "app/CompanyFile.h"
+#include "app/AppCommands.h"
 #include "app/FileSafety.h"
+#include "company/CompanySettingsWindow.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllEditField.h"
+#include "import/ImportFileWindows.h"
+#include "entry/SplitLineList.h"
+#include "entry/TransactionWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
 #include "model/AccountInfo.h"
+#include "model/BalanceRebuild.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
@@ -34,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <sqlite3.h>
 #include <thread>
@@ -84,6 +95,77 @@ class TestCrashSafety : public QObject {
         });
         closeThroughProgram();
         return path;
+    }
+    // Opens the company file at `path` as a user who may not write it does: for viewing only.
+    static bool openForViewingOnly(const QString& path)
+    {
+        // A user who may write every file stands for one who may not write this one.
+        FileSafety::writeCheck = [](const QString&) { return false; };
+        const bool opened = App().loadCompanyFile(path, false, false);
+        FileSafety::writeCheck = nullptr;
+        return opened && Db::isReadOnly();
+    }
+    // Damage of one kind in the closed company file at `path`.
+    static quint32 pageSizeOf(const QByteArray& bytes)
+    {
+        const quint32 size = (quint32(uchar(bytes[16])) << 8) | uchar(bytes[17]);
+        return size == 1 ? 65536 : size;
+    }
+    static qint64 rootPageOf(const QString& path, const char* name)
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement q(db, "SELECT rootpage FROM sqlite_master WHERE name = ?");
+        q.bind(1, name);
+        return q.executeStep() ? q.getColumn(0).getInt64() : 0;
+    }
+    static void damageIn(const QString& path, const QString& kind)
+    {
+        const qint64 transactionsRoot = rootPageOf(path, "Transactions");
+        const qint64 indexRoot = rootPageOf(path, "TransactionsByAccountTo");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const quint32 pageSize = pageSizeOf(bytes);
+        auto garble = [&](qint64 page) {
+            QRandomGenerator rng(11);
+            for (qint64 i = (page - 1) * pageSize; i < page * pageSize; ++i)
+                bytes[i] = char(rng.bounded(256));
+        };
+        auto be = [&](qint64 at, int n) {
+            quint32 v = 0;
+            for (int i = 0; i < n; ++i)
+                v = (v << 8) | uchar(bytes[at + i]);
+            return v;
+        };
+        if (kind == QLatin1String("first Transactions page")) {
+            // Down the left edge of the table's tree to its first leaf.
+            qint64 page = transactionsRoot;
+            while (uchar(bytes[(page - 1) * pageSize]) == 0x05) {
+                const qint64 start = (page - 1) * pageSize;
+                page = be(start + be(start + 12, 2), 4);
+            }
+            QVERIFY(page != transactionsRoot);
+            garble(page);
+        } else if (kind == QLatin1String("an index page")) {
+            garble(indexRoot);
+        } else if (kind == QLatin1String("Transactions unreadable")) {
+            garble(transactionsRoot);
+        } else if (kind == QLatin1String("the header")) {
+            bytes.replace(0, 100, QByteArray(100, '\0'));
+        } else if (kind == QLatin1String("truncated")) {
+            bytes.truncate(bytes.size() * 7 / 10 / pageSize * pageSize);
+        }
+        QVERIFY(f.resize(0));
+        QVERIFY(f.seek(0));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    static void nameCompany(const QString& path, const QString& name)
+    {
+        SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DELETE FROM CompanySettings WHERE SettingName = 'CompanyName'");
+        SQLite::Statement ins(db, "INSERT INTO CompanySettings (SettingName, SettingStringValue) VALUES ('CompanyName', ?)");
+        ins.bind(1, name.toStdString());
+        ins.exec();
     }
     // Another program (a connection of its own) books 75 from `from` to `to` and marks the
     // balance of `to` as not computed, as this program's writers do.
@@ -261,13 +343,8 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         file.close();
-        // A user who may write every file stands for one who may not write this one.
-        FileSafety::writeCheck = [](const QString&) { return false; };
         TestEnv::prompter().reset();
-        const bool opened = App().loadCompanyFile(path, false, false);
-        FileSafety::writeCheck = nullptr;
-        QVERIFY(opened);
-        QVERIFY(Db::isReadOnly());
+        QVERIFY(openForViewingOnly(path));
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("This company file is open for viewing only.")});
         QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(150));
         Globals::recalculateAccountBalance(bank, -2, true);
@@ -281,6 +358,68 @@ private slots:
         closeThroughProgram();
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == bytes);
+    }
+
+    // A file open for viewing only was announced once at its opening. After that, nothing asks
+    // for input that could only be refused: the settings take no keys (and say nothing per
+    // key), and every import refuses, in one message, before choosing a file or asking about it.
+    void viewingOnlyRefusesBeforeAsking_data()
+    {
+        QTest::addColumn<QString>("what");
+        QTest::newRow("company settings, typing") << "settings";
+        QTest::newRow("QIF import command") << "qif command";
+        QTest::newRow("QIF file handed over") << "qif file";
+        QTest::newRow("IIF file handed over") << "iif file";
+    }
+    void viewingOnlyRefusesBeforeAsking()
+    {
+        QFETCH(QString, what);
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        addAccount(QStringLiteral("Bank"), 0);
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Harbor")));
+        closeThroughProgram();
+        QVERIFY(openForViewingOnly(path));
+        TestEnv::prompter().reset();
+        // A file whose dates leave their order open: a writable file would be asked about it.
+        const QString qif = TestEnv::newPath(QStringLiteral(".qif"));
+        const QString iif = TestEnv::newPath(QStringLiteral(".iif"));
+        for (const auto& [file, text] : {std::pair{qif, QByteArray("!Type:Bank\nD03/04/2026\nT-10.00\nPRent\n^\n")},
+                                         std::pair{iif, QByteArray("!ACCNT\tNAME\tACCNTTYPE\nACCNT\tCash\tBANK\n")}}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        const QString viewingOnly = QStringLiteral("This company file is open for viewing only.");
+        if (what == QLatin1String("settings")) {
+            CompanySettingsWindow::openSettingsEditor(0);
+            CompanySettingsWindow* w = CompanySettingsWindow::existing();
+            QVERIFY(w);
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            w->companyNameField->setFocus();
+            QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(w->companyNameField));
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("New name"));
+            QVERIFY(w->companyNameField->isReadOnly());
+            QCOMPARE(w->companyNameField->text(), QStringLiteral("Harbor"));
+            QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+            w->close();
+        } else {
+            if (what == QLatin1String("qif command")) {
+                AppCommands::hooks().importQIF = [](const QString& file) { ValueText::importQIFFile(file); };
+                TestEnv::prompter().files = {qif};
+                AppCommands::run(QStringLiteral("QIFFileTransactionsfromQIFFile"));
+                AppCommands::hooks().importQIF = nullptr;
+                QVERIFY(TestEnv::prompter().fileCaptions.isEmpty()); // no file was asked for
+            } else if (what == QLatin1String("qif file")) {
+                ValueText::importQIFFile(qif);
+            } else {
+                ValueText::importQuickBooksFile(iif, QStringLiteral("accounts"));
+            }
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{viewingOnly});
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Cash'"), 0);
+        closeThroughProgram();
     }
 
     // When another program commits to the open file, the open views read their figures again
@@ -315,6 +454,60 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(view.reloads > 0, 5000);
         QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(75));
         Globals::unregisterView(&view);
+        FileSafety::changeLookIntervalMs = 1500;
+    }
+
+    // Another program adds a row without touching the figures stored beside the accounts (as
+    // any SQLite tool does) and stores 0 over a balance this program had computed: within a few
+    // seconds the sidebar shows both accounts' balances of their rows, and so does the file.
+    void otherProgramsRowsReachTheSidebar()
+    {
+        FileSafety::changeLookIntervalMs = 100;
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 reserve = addAccount(QStringLiteral("Reserve"), 0);
+        const qint64 viewed = addAccount(QStringLiteral("Viewed"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addTx(sales, reserve, 40, day(2026, 2, 1));
+        for (qint64 account : {bank, reserve, viewed})
+            Globals::recalculateAccountBalance(account, -2, true);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        const bool wasOpen = App().hasOpenedMainWindow;
+        App().hasOpenedMainWindow = true;
+        MainWindow* w = MainWindow::instance();
+        w->reloadAccountList();
+        // The register shows another account (it computes its own account's figure anyway).
+        w->selectAccountRow(viewed);
+        QCOMPARE(w->registerAccount(), viewed);
+        auto shown = [w](qint64 account) {
+            SidebarView* list = w->sidebar;
+            for (qint64 r = 0; r < list->listCount(); ++r)
+                if (list->rowTag(r).toString().isEmpty()
+                    && SidebarTag::toText(list->cellTag(r, 0)) != QLatin1String("association")
+                    && SidebarTag::toNumber(list->cellTag(r, 0)) == account)
+                    return list->balanceTexts.value(r);
+            return QStringLiteral("(no row)");
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shown(bank), money(100), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown(reserve), money(40), 5000);
+        auto otherProgram = [&path](const std::string& sql) {
+            SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+            other.setBusyTimeout(5000);
+            other.exec(sql);
+        };
+        otherProgram("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
+                     "TransactionAttachedTo, ExchangeRate, Currency) VALUES (" + std::to_string(sales) + ", " +
+                     std::to_string(bank) + ", 75, '2026-03-01 12:00:00', 2026, 0, 1, '')");
+        QTRY_COMPARE_WITH_TIMEOUT(shown(bank), money(175), 8000);
+        otherProgram("UPDATE Accounts SET CurrentBalance = 0 WHERE ID = " + std::to_string(reserve));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(reserve), money(40), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 8000);
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 175.0);
+        QCOMPARE(Fixture::accountColumn(reserve, "CurrentBalance").toDouble(), 40.0);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App().hasOpenedMainWindow = wasOpen;
         FileSafety::changeLookIntervalMs = 1500;
     }
 
@@ -568,6 +761,109 @@ private slots:
         QCOMPARE(TestEnv::prompter().asked.size(), 3);
     }
 
+    // A company file damaged in an unlucky place, with the backups of two companies of one name
+    // in the folder (the other company's the newest): each is offered its own company's backup,
+    // known by what can still be read of it (the transactions that can, or once its header is
+    // put right); where nothing that can be read tells the two companies apart, the backup
+    // folder is shown instead of a file.
+    void damagedCopiesFindTheirOwnBackup_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("known");
+        QTest::newRow("first Transactions page") << "first Transactions page" << true;
+        QTest::newRow("an index page") << "an index page" << true;
+        QTest::newRow("the header") << "the header" << true;
+        QTest::newRow("truncated") << "truncated" << true;
+        QTest::newRow("Transactions unreadable, companies alike") << "Transactions unreadable" << false;
+    }
+    void damagedCopiesFindTheirOwnBackup()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, known);
+        const QString path = companyWithRows(4000, 1);
+        const QString otherCompany = companyWithRows(300, 5000);
+        nameCompany(path, QStringLiteral("Harbor Supplies"));
+        nameCompany(otherCompany, QStringLiteral("Harbor Supplies"));
+        const QDir folder(Preferences::automaticBackupFolder());
+        for (const QString& old : folder.entryList({QStringLiteral("*.qmkb")}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(old)));
+        const QString own = folder.filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"));
+        const QString others = folder.filePath(QStringLiteral("QMKD1.2.26(9.00 AM).qmkb"));
+        QVERIFY(QFile::copy(path, own));
+        setAge(own, 7200);
+        QVERIFY(QFile::copy(otherCompany, others));
+        setAge(others, 60);
+        damageIn(path, damage);
+
+        TestEnv::prompter().reset();
+        TestEnv::urlOpener().opened.clear();
+        const QString openBackup = QStringLiteral("Open Newest Backup");
+        const QString showFolder = QStringLiteral("Show Backup Folder");
+        TestEnv::prompter().answers = {known ? openBackup : showFolder};
+        App().loadCompanyFile(path, false, false);
+        QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::integrityCheckRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(damageMessages(), 1, 5000);
+        Prompter::Request notice;
+        for (const Prompter::Request& r : TestEnv::prompter().asked)
+            if (r.message == QStringLiteral("The company file is damaged."))
+                notice = r;
+        QVERIFY(!notice.explanation.contains(QDir::toNativeSeparators(others)));
+        if (!known) {
+            QVERIFY2(notice.explanation.contains(QStringLiteral("No backup of this company could be identified")),
+                     qPrintable(notice.explanation));
+            QVERIFY(!notice.buttons.contains(openBackup));
+            QVERIFY(notice.buttons.contains(showFolder));
+            QCOMPARE(TestEnv::urlOpener().opened, QStringList{QUrl::fromLocalFile(Preferences::automaticBackupFolder()).toString()});
+            return;
+        }
+        QVERIFY2(notice.explanation.contains(QDir::toNativeSeparators(own)), qPrintable(notice.explanation));
+        QVERIFY(notice.buttons.contains(openBackup));
+        QTRY_VERIFY_WITH_TIMEOUT(App().companyFilePath.endsWith(QStringLiteral("(from backup).qmkd")), 5000);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4000);
+        QCOMPARE(Fixture::count("SELECT MIN(Amount) FROM Transactions"), 1);
+        // The copy opened as the company is the company file's kind of file, not a private one.
+        QCOMPARE(QFile::permissions(App().companyFilePath), QFile::permissions(own));
+    }
+
+    // After "Go On at My Own Risk" on a file whose index is damaged, each OK in the transaction
+    // window that cannot save says so once, in words, and the window keeps what was typed.
+    void damagedIndexRefusesEachSaveInWords()
+    {
+        const QString path = companyWithRows(4000, 1);
+        const QDir folder(Preferences::automaticBackupFolder());
+        for (const QString& old : folder.entryList({QStringLiteral("*.qmkb")}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(old)));
+        QVERIFY(QFile::copy(path, folder.filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"))));
+        damageIn(path, QStringLiteral("an index page"));
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {QStringLiteral("Go On at My Own Risk")};
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::integrityCheckRunning(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(damageMessages(), 1, 5000);
+        const qint64 bank = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Bank'");
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        TransactionWindow w;
+        w.loadBlankTransaction(false);
+        w.loadToAccountMenu(bank);
+        w.lineList->addBlankLine(true);
+        w.lineList->currentEditRow = 0;
+        w.lineList->currentEditColumn = SplitLineList::ColAccount;
+        w.lineList->takeEditorText(QStringLiteral("Sales"), sales);
+        w.lineList->currentEditColumn = SplitLineList::ColAmount;
+        w.lineList->takeEditorText(QStringLiteral("12"), -1);
+        w.show();
+        const QString refused = QStringLiteral("This change was not saved: the company file is damaged.");
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            const int before = int(TestEnv::prompter().asked.size());
+            w.okButton->click();
+            QCOMPARE(int(TestEnv::prompter().asked.size()), before + 1);
+            QCOMPARE(TestEnv::prompter().lastMessage(), refused);
+            QVERIFY(w.isVisible());
+            QCOMPARE(w.lineList->cellText(0, SplitLineList::ColAmount).isEmpty(), false);
+        }
+        w.close();
+    }
+
     // What tells two companies apart, whatever their backups are named.
     void companyMarks_data()
     {
@@ -614,8 +910,13 @@ private slots:
                                    << "read-only";
         QTest::newRow("read-only, extended") << (SQLITE_READONLY | (3 << 8))
                                              << "Database Error: The company file cannot be written." << "writable";
-        QTest::newRow("locked") << SQLITE_BUSY << "Database Error: The company file is locked by another program."
-                                << "close the other program";
+        QTest::newRow("locked, save waited") << SQLITE_BUSY_TIMEOUT
+                                             << "Database Error: The company file is locked by another program."
+                                             << "the change was not saved";
+        QTest::newRow("busy, read refused") << SQLITE_BUSY << "Database Error: The company file is busy."
+                                            << "Nothing was changed";
+        QTest::newRow("locked, read refused") << SQLITE_LOCKED << "Database Error: The company file is busy."
+                                              << "Nothing was changed";
         QTest::newRow("damaged") << SQLITE_CORRUPT << "Database Error: The company file is damaged." << "newest backup";
         QTest::newRow("disk error") << SQLITE_IOERR << "Database Error: The company file could not be read or written."
                                     << "disk is connected";
@@ -642,6 +943,27 @@ private slots:
         QVERIFY(!Globals::saveCompanySetting(QStringLiteral("CompanyName"), QString(20000, QLatin1Char('x'))));
         QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error: The disk is full.")));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM CompanySettings WHERE SettingName = 'CompanyName'"), 0);
+    }
+
+    // A file SQLite writes (a backup) that fails for want of room says so in words.
+    void sqliteWriteFailuresInWords_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("systemError");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("SQLite's full disk") << SQLITE_FULL << 0 << "The disk is full";
+        QTest::newRow("no space left") << SQLITE_IOERR_WRITE << ENOSPC << "The disk is full";
+        QTest::newRow("file too large") << SQLITE_IOERR_WRITE << EFBIG << "grew larger than the disk";
+        QTest::newRow("another failure") << SQLITE_IOERR_WRITE << EIO << "disk I/O error";
+    }
+    void sqliteWriteFailuresInWords()
+    {
+        QFETCH(int, code);
+        QFETCH(int, systemError);
+        QFETCH(QString, words);
+        const QString text = DiskErrors::sqliteWriteFailure(QStringLiteral("/backups/Company.qmkb"), code, systemError,
+                                                            QStringLiteral("disk I/O error"));
+        QVERIFY2(text.contains(words), qPrintable(text));
     }
 
     // A file written onto a full disk says the disk is full, not "Unknown error".

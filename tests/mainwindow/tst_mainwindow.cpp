@@ -26,6 +26,7 @@
 #include "model/TransactionWriter.h"
 #include "company/FiscalYearProgressDialog.h"
 #include "platform/AnchorLayout.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "people/PeopleWindows.h"
 #include "platform/MenuCommands.h"
@@ -1287,6 +1288,91 @@ private slots:
         Fixture::exec("DELETE FROM Transactions WHERE Memo = 'many'");
         Globals::recalculateAccountBalance(m_bank, -2, true);
         QVERIFY(Globals::waitForBalanceWorkers(10000));
+    }
+
+    // Another program holding the file (BEGIN EXCLUSIVE on a connection of its own) refuses every
+    // read of the window. Nothing was being saved, so no message box: the view that read says
+    // so over itself, keeps the keys typed meanwhile, and reads again by itself once the lock
+    // ends.
+    void readsRefusedByAnotherProgramWaitForIt_data()
+    {
+        using Start = std::function<void(MainWindow*)>;
+        using Where = std::function<QWidget*(MainWindow*)>;
+        using Done = std::function<bool(MainWindow*)>;
+        QTest::addColumn<Start>("start");
+        QTest::addColumn<Where>("where");
+        QTest::addColumn<Done>("done");
+        QTest::newRow("search") << Start([](MainWindow* w) {
+            w->searchField->setFocus();
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("Re"));
+            QTest::qWait(400); // the first run refused, then more keys
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("nt"));
+        }) << Where([](MainWindow* w) -> QWidget* { return w->searchResults; })
+                                << Done([](MainWindow* w) {
+                                       return w->searchField->text() == QStringLiteral("Rent")
+                                              && w->searchResults->listCount() > 0;
+                                   });
+        QTest::newRow("overview") << Start([this](MainWindow* w) {
+            w->selectAccountRow(m_bank);
+            w->overview->transactionCount = -1; // a count only a new read puts back
+            w->sidebar->setListIndex(rowOfTag(w->sidebar, QStringLiteral("OVERVIEW")));
+        }) << Where([](MainWindow* w) -> QWidget* { return w->overview; })
+                                  << Done([](MainWindow* w) { return w->overview->transactionCount >= 0; });
+        QTest::newRow("register") << Start([this](MainWindow* w) { w->selectAccountRow(m_bank); })
+                                  << Where([](MainWindow* w) -> QWidget* { return w->registerView; })
+                                  << Done([](MainWindow* w) { return w->registerView->listCount() > 1; });
+        QTest::newRow("totals") << Start([this](MainWindow* w) { w->selectAccountRow(m_bank); })
+                                << Where([](MainWindow* w) -> QWidget* { return w->totalsBar(); })
+                                << Done([](MainWindow* w) {
+                                       return !w->totalsBar()->isLoading && !w->totalsBar()->slotFigures.value(0).isEmpty();
+                                   });
+        QTest::newRow("sidebar and its balances") << Start([](MainWindow* w) { w->reloadTotals(); w->reloadAccountList(); })
+                                                  << Where([](MainWindow* w) -> QWidget* { return w->sidebar; })
+                                                  << Done([this](MainWindow* w) { return rowOfAccount(w->sidebar, m_bank) >= 0; });
+    }
+    void readsRefusedByAnotherProgramWaitForIt()
+    {
+        QFETCH(std::function<void(MainWindow*)>, start);
+        QFETCH(std::function<QWidget*(MainWindow*)>, where);
+        QFETCH(std::function<bool(MainWindow*)>, done);
+        addTx(m_income, m_bank, 25);
+        const bool wasOpen = App().hasOpenedMainWindow;
+        App().hasOpenedMainWindow = true;
+        MainWindow* w = freshWindow();
+        w->show();
+        w->activateWindow();
+        QTRY_VERIFY(!w->searchProgressWheel->isVisible() && !w->overviewProgressWheel->isVisible());
+        QTest::qWait(300); // the first loads have read
+        const std::string path = Db::conn().getFilename();
+        std::atomic<bool> holding{false}, release{false};
+        std::thread other([&] {
+            SQLite::Database db(path, SQLite::OPEN_READWRITE);
+            db.setBusyTimeout(5000);
+            db.exec("BEGIN EXCLUSIVE");
+            holding = true;
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            db.exec("ROLLBACK");
+        });
+        while (!holding)
+            QTest::qWait(5);
+        TestEnv::prompter().reset();
+        start(w);
+        QWidget* view = where(w);
+        QTRY_VERIFY(BusyFile::isWaiting(view));
+        auto* notice = view->findChild<QLabel*>(QStringLiteral("busyNotice"));
+        QVERIFY(notice && notice->isVisible());
+        QVERIFY(notice->text().contains(QStringLiteral("busy")));
+        QTest::qWait(300); // still held: nothing changes, nothing is asked
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+        release = true;
+        other.join();
+        QTRY_VERIFY_WITH_TIMEOUT(done(w), 5000);
+        QTRY_VERIFY(!notice->isVisible());
+        QVERIFY(!BusyFile::isWaiting(view));
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+        w->searchField->clear();
+        App().hasOpenedMainWindow = wasOpen;
     }
 
     // Selecting an account loads the register, its running balances and then the totals bar;

@@ -571,6 +571,7 @@ private slots:
         QTest::newRow("escape") << "escape" << false << qint64(0);
         QTest::newRow("close box") << "close" << false << qint64(0);
         QTest::newRow("insert fails") << "fail" << false << qint64(0);
+        QTest::newRow("insert fails, then OK again") << "fail-then-ok" << true << qint64(0);
     }
 
     void quickAddShowModal()
@@ -579,11 +580,13 @@ private slots:
         QFETCH(bool, created);
         QFETCH(qint64, type);
         Fixture::addPerson(QStringLiteral("Jo"), QStringLiteral("Ray")); // the same name is added again beside it
-        if (action == QLatin1String("fail"))
+        const bool fails = action.startsWith(QLatin1String("fail"));
+        if (fails)
             Fixture::exec("CREATE TEMP TRIGGER failins BEFORE INSERT ON main.People BEGIN SELECT RAISE(ABORT, 'injected'); END");
 
         QuickAddPersonWindow d;
         bool acted = false;
+        bool keptAfterFailure = false;
         QTimer::singleShot(0, &d, [&] {
             acted = true;
             if (action == QLatin1String("ok-customer")) {
@@ -603,6 +606,12 @@ private slots:
                 d.close();
             } else {
                 d.okButton->click();
+                // A refused save was told; the window stays with what was typed.
+                keptAfterFailure = d.isVisible() && d.firstNameField->text() == QLatin1String("Jo")
+                                   && d.lastNameField->text() == QLatin1String("Ray");
+                Fixture::exec("DROP TRIGGER temp.failins");
+                if (action == QLatin1String("fail-then-ok"))
+                    d.okButton->click();
             }
             // a dialog still open here would hang the test
             if (d.isVisible())
@@ -611,6 +620,10 @@ private slots:
         const qint64 result = d.showModal(QStringLiteral("Jo Ray"));
         QVERIFY(acted);
         QVERIFY(!d.isVisible());
+        if (fails) {
+            QVERIFY(keptAfterFailure);
+            QVERIFY(TestEnv::prompter().messages().join(QLatin1Char('\n')).contains(QStringLiteral("injected")));
+        }
         if (!created) {
             QCOMPARE(result, -1);
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);

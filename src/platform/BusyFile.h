@@ -1,0 +1,41 @@
+#pragma once
+// A read refused because another program holds the company file (an import of its own, a
+// command-line tool inside BEGIN EXCLUSIVE). Nothing was being saved, so no message box: the
+// view that asked says in its own place that the file is busy, keeps what it showed, and reads
+// again by itself once the other program lets go.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace BusyFile {
+
+// SQLITE_BUSY or SQLITE_LOCKED, any extended form: another program holds the file.
+bool isBusyCode(int code);
+
+// The words shown over a view while the file is busy.
+QString noticeText();
+
+// A read for `where` was refused by another program's lock: shows the notice over `where`
+// (a label covering it, object name "busyNotice") and keeps `again`. Once a read of the file
+// succeeds (looked at every checkIntervalMs on the user-interface thread), the notice goes and
+// `again` runs there. One read is kept per `where` and `what` (a later one replaces it); it is
+// dropped with `where`. User-interface thread only.
+void readAgainWhenFree(QWidget* where, const char* what, std::function<void()> again);
+// The read for `where` and `what` was started afresh (and will say for itself if it is refused):
+// the kept one is dropped, and the notice goes when `where` waits for nothing else.
+void forget(QWidget* where, const char* what);
+// Whether `where` waits for the file (its notice shows).
+bool isWaiting(const QWidget* where);
+
+// A read of the file can begin now: false while another program's lock refuses it.
+bool fileIsFree();
+
+// Runs `read` (user-interface thread) unless the file is busy; when the lock refuses it, before
+// or during (a read that carries on past a refused statement counts too), keeps `again` as
+// readAgainWhenFree does and answers false. `read` reports its own other failures.
+bool readOrWait(QWidget* where, const char* what, const std::function<void()>& read, std::function<void()> again);
+
+extern int checkIntervalMs;
+
+} // namespace BusyFile
