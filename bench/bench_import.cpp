@@ -5,35 +5,49 @@
 // user-interface thread measures how long it ever waits.
 //
 // Then the memory of the whole import a user runs, for a file of 50 MB of each kind (IIF, QIF,
-// vCard, delimited text) into a fresh company file: the file read, the questions answered,
-// the plan made, every row written and the balances recalculated, each kind in a process of
-// its own. The figure is the peak resident memory above what the program held before the
-// import, against the file's size; the target is 3 times the file.
+// vCard, delimited text) into a fresh company file shown in the main window: the command
+// chosen, the file read, the questions answered, the plan made, every row written, the
+// balances recalculated and the views refreshed after the last row (the register of the
+// file's account showing every imported row), each kind in a process of its own. The figure
+// is the peak resident memory above what the program held before the import, against the
+// file's size; the target is 3 times the file.
+//
+// Last, Cancel pressed while a file of 200 MB of each kind is being read: how long the user
+// waits from the press until the import has ended, and that nothing was written.
 //
 //   bench_import COMPANY_FILE      (works on a copy; the file itself is not changed)
 //   BENCH_IMPORT_MEMORY=only         measures only the peak memory of reading each kind
 //   BENCH_IMPORT_MEMORY=KIND         ... of reading that kind alone (iif, qif, vcard, delimited)
 //   BENCH_IMPORT_WHOLE=KIND          measures only the whole import of that kind (no file needed)
+//   BENCH_IMPORT_CANCEL=KIND         measures only the cancel while reading that kind (no file needed)
 #include "BenchSupport.h"
 #include "app/AppCommands.h"
 #include "app/CompanySchema.h"
 #include "controls/LocalizedCheckBox.h"
+#include "controls/LocalizedPushButton.h"
 #include "import/AddressBookImportWindow.h"
 #include "import/DelimitedImportWindow.h"
 #include "import/DelimitedText.h"
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
+#include "mainwindow/MainWindow.h"
+#include "prefs/Preferences.h"
+#include "register/RegisterModel.h"
+#include "register/RegisterView.h"
 #include "model/Globals.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <malloc.h>
@@ -212,28 +226,28 @@ struct Sample {
     static QByteArray amount(int i) { return QByteArray::number(1 + i % 997) + '.' + QByteArray::number(10 + i % 90); }
 };
 
-QByteArray wholeFile(const QByteArray& kind)
+QByteArray wholeFile(const QByteArray& kind, qint64 size = kWholeFileBytes)
 {
     QByteArray out;
-    out.reserve(kWholeFileBytes + 4096);
+    out.reserve(size + 4096);
     int i = 0;
     if (kind == "qif") {
         out = "!Type:Bank\n";
-        while (out.size() < kWholeFileBytes) {
+        while (out.size() < size) {
             out += 'D' + Sample::date(i, true) + "\nT-" + Sample::amount(i) + "\nP" + Sample::payee(i) + "\nL" +
                    Sample::account(i) + "\n^\n";
             ++i;
         }
     } else if (kind == "iif") {
         out = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n";
-        while (out.size() < kWholeFileBytes) {
+        while (out.size() < size) {
             const QByteArray date = Sample::date(i);
             out += "TRNS\t" + date + "\tChecking\t" + Sample::payee(i) + "\t-" + Sample::amount(i) + "\t\nSPL\t" + date +
                    '\t' + Sample::account(i) + '\t' + Sample::payee(i) + '\t' + Sample::amount(i) + "\tpaper and ink\nENDTRNS\n";
             ++i;
         }
     } else if (kind == "vcard") {
-        while (out.size() < kWholeFileBytes) {
+        while (out.size() < size) {
             const QByteArray n = QByteArray::number(i);
             out += "BEGIN:VCARD\nVERSION:3.0\nUID:card-" + n + "\nN:Smith " + n + ";Anna;;;\nFN:Anna Smith " + n +
                    "\nEMAIL:anna" + n + "@example.com\nTEL:555-" + n + "\nORG:Smith & Co\n"
@@ -242,7 +256,7 @@ QByteArray wholeFile(const QByteArray& kind)
         }
     } else {
         out = "Date,Payee,Amount,From,To,Memo\r\n";
-        while (out.size() < kWholeFileBytes) {
+        while (out.size() < size) {
             out += Sample::date(i) + ',' + Sample::payee(i) + ',' + Sample::amount(i) + ",Checking," + Sample::account(i) +
                    ",memo " + QByteArray::number(i) + "\r\n";
             ++i;
@@ -251,10 +265,12 @@ QByteArray wholeFile(const QByteArray& kind)
     return out;
 }
 
-// One kind's whole import in this process, into a fresh company file; prints its figures.
-int measureWholeImport(const QByteArray& kind)
+// A fresh company file in `dir` with the accounts "Checking" (the imports' own), "Savings" and
+// 40 expense accounts, shown in the main window on the register of "Savings" (or, with
+// BENCH_IMPORT_SHOW_FILE_ACCOUNT set, of "Checking": its register then loads every imported
+// row), with every question answered by `prompter`; returns the ID of "Checking".
+qint64 openFreshCompany(const QTemporaryDir& dir, DefaultPrompter& prompter)
 {
-    QTemporaryDir dir;
     const QString companyPath = dir.filePath(QStringLiteral("fresh.qmkd"));
     App().companyDb = std::make_unique<SQLite::Database>(companyPath.toStdString(), SQLite::OPEN_READWRITE |
                                                                                        SQLite::OPEN_CREATE |
@@ -262,26 +278,84 @@ int measureWholeImport(const QByteArray& kind)
     App().companyFilePath = companyPath;
     CompanySchema::createComplete(*App().companyDb, Clock::instance().today().year());
     const qint64 checking = addAccount("Checking", 0);
+    const qint64 savings = addAccount("Savings", 0);
     for (int i = 0; i < 40; ++i)
         addAccount(Sample::account(i).constData(), 4);
-    DefaultPrompter prompter;
+    const qint64 shown = qEnvironmentVariableIsSet("BENCH_IMPORT_SHOW_FILE_ACCOUNT") ? checking : savings;
     Prompter::install(&prompter);
     Globals::openers().pickImportAccount = [checking](qint64) { return checking; };
     Globals::openers().pickAccountForName = [](const QString&) { return qint64(-1); };
     ImportFileWindows::registerImportFileWindows();
     DelimitedImportWindows::registerDelimitedImport();
+    Preferences::resetToDefaults();
+    App().hasOpenedMainWindow = true;
+    MainWindow* w = MainWindow::instance();
+    w->resize(1000, 650);
+    w->show();
+    w->reloadAccountList();
+    w->showCompanyName();
+    w->selectAccountRow(shown);
+    waitFor([w, shown] { return w->registerView->viewedAccountID == shown && !w->registerView->IsLoading(); }, 10000);
+    return checking;
+}
 
+// Closes the main window and the company file openFreshCompany opened.
+void closeCompany()
+{
+    if (MainWindow* w = MainWindow::existing())
+        w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Prompter::install(nullptr);
+    Db::waitForWorkers();
+    App().companyDb.reset();
+}
+
+// Whether the main window's register has loaded, with `rows` rows or more.
+bool registerShows(qint64 rows)
+{
+    MainWindow* w = MainWindow::existing();
+    return w && !w->registerView->IsLoading() && w->registerView->model()->rowCount() >= rows;
+}
+
+// The file of `kind` and `size` written into `dir`; its path, empty when it could not be written.
+QString writeImportFile(const QTemporaryDir& dir, const QByteArray& kind, qint64 size, qint64* written = nullptr)
+{
     const QString path = dir.filePath(QStringLiteral("import.") + QString::fromLatin1(kind == "vcard" ? "vcf"
                                                                                       : kind == "delimited" ? "csv"
                                                                                                             : kind));
+    const QByteArray bytes = wholeFile(kind, size);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    if (written)
+        *written = bytes.size();
+    return path;
+}
+
+// Steps the delimited import's window to its import: comma-delimited, the columns labelled.
+QPointer<DelimitedImportWindow> delimitedUpToReading(const QString& path)
+{
+    AppCommands::hooks().showDelimitedImport(1);
+    QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
+    w->takeFile(path);
+    w->delimiterCheckBoxes[0]->setChecked(false);
+    w->delimiterCheckBoxes[2]->setChecked(true);
+    waitFor([&] { return !w->isBusy(); }, 60000);
+    w->onNextClicked(); // page 2: read and split
+    return w;
+}
+
+// One kind's whole import in this process, into a fresh company file shown in the main
+// window; prints its figures.
+int measureWholeImport(const QByteArray& kind)
+{
+    QTemporaryDir dir;
+    DefaultPrompter prompter;
+    openFreshCompany(dir, prompter);
     qint64 size = 0;
-    {
-        const QByteArray bytes = wholeFile(kind);
-        size = bytes.size();
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != size)
-            return 1;
-    }
+    const QString path = writeImportFile(dir, kind, kWholeFileBytes, &size);
+    if (path.isEmpty())
+        return 1;
     prompter.file = path;
     QCoreApplication::processEvents();
     malloc_trim(0);
@@ -295,9 +369,9 @@ int measureWholeImport(const QByteArray& kind)
     t.start();
     bool ok = true;
     if (kind == "qif") {
-        AppCommands::hooks().importQIF(path);
+        ok = AppCommands::run(QStringLiteral("QIFFileTransactionsfromQIFFile")); // the menu command, the file chosen
     } else if (kind == "iif") {
-        AppCommands::hooks().importIIF(path, QString());
+        ok = !AppCommands::run(QStringLiteral("TransactionsIIF"));
     } else if (kind == "vcard") {
         AppCommands::hooks().showAddressBookImport(false);
         QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
@@ -308,14 +382,8 @@ int measureWholeImport(const QByteArray& kind)
         w->onImportClicked();
         ok = waitFor([&] { return w.isNull(); }, 600000);
     } else {
-        AppCommands::hooks().showDelimitedImport(1);
-        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
-        w->takeFile(path);
-        w->delimiterCheckBoxes[0]->setChecked(false);
-        w->delimiterCheckBoxes[2]->setChecked(true);
-        ok = waitFor([&] { return !w->isBusy(); }, 60000);
-        w->onNextClicked(); // page 2: read and split
-        ok = ok && waitFor([&] { return !w->isBusy(); }, 600000);
+        QPointer<DelimitedImportWindow> w = delimitedUpToReading(path);
+        ok = waitFor([&] { return !w->isBusy(); }, 600000);
         w->onNextClicked(); // page 3
         const char* labels[] = {"Date", "Payee", "Amount", "Account From", "Account To", "Memo"};
         for (int c = 0; c < 6; ++c)
@@ -325,10 +393,16 @@ int measureWholeImport(const QByteArray& kind)
     }
     while (!Globals::waitForBalanceWorkers(5))
         QCoreApplication::processEvents();
+    const qint64 rows = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
+    // The views refresh after the last row (the register of the file's account, when shown,
+    // holding them all); the reloads they post run before the register is looked at again.
+    const bool fileAccountShown = qEnvironmentVariableIsSet("BENCH_IMPORT_SHOW_FILE_ACCOUNT") && kind != "vcard";
+    bool shown = waitFor([&] { return registerShows(fileAccountShown ? rows : 0); }, 600000);
+    waitFor([] { return false; }, 500);
+    shown = waitFor([&] { return registerShows(fileAccountShown ? rows : 0); }, 600000) && shown;
     const double ms = double(t.elapsed());
     const double added = Bench::peakRssMb() - before;
     const double mb = double(size) / (1024.0 * 1024.0);
-    const qint64 rows = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
     const qint64 people = Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt64();
     const QByteArray name = kind + "_50mb_import";
     figure((name + "_file_mb").constData(), mb, "MB");
@@ -337,20 +411,107 @@ int measureWholeImport(const QByteArray& kind)
     figure((name + "_peak_mb").constData(), added, "MB");
     figure((name + "_peak_x_size").constData(), added / mb, "x", 2);
     figure((name + "_peak_x_size_target").constData(), 3.0, "x", 2);
-    std::fprintf(stderr, "%s: %s\n", kind.constData(), qPrintable(prompter.lastMessage.left(200)));
-    Prompter::install(nullptr);
-    Db::waitForWorkers();
-    App().companyDb.reset();
+    figure((name + "_register_rows").constData(),
+           MainWindow::existing() ? MainWindow::existing()->registerView->model()->rowCount() : 0, "rows", 0);
+    std::fprintf(stderr, "%s: %s%s\n", kind.constData(), qPrintable(prompter.lastMessage.left(200)),
+                 shown ? "" : " (the register did not finish loading)");
+    closeCompany();
     return ok ? 0 : 1;
 }
 
-// Each kind's whole import in a process of its own (a fresh peak, nothing left by another).
-void wholeImports(const QString& program)
+// Cancel pressed while a file of 200 MB of one kind is being read (the progress window's
+// Cancel; the delimited import's window Cancel while it reads and splits): the wait from the
+// press until the import has ended, and the rows written (none).
+int measureCancel(const QByteArray& kind)
+{
+    QTemporaryDir dir;
+    DefaultPrompter prompter;
+    openFreshCompany(dir, prompter);
+    const QString path = writeImportFile(dir, kind, qint64(200) << 20);
+    if (path.isEmpty())
+        return 1;
+    prompter.file = path;
+    bool ok = true;
+    // Cancel pressed early (the file being read) and later (its lines being read), or only at
+    // BENCH_IMPORT_CANCEL_AFTER_MS.
+    QVector<int> delays{300, 1200, 2500};
+    if (qEnvironmentVariableIsSet("BENCH_IMPORT_CANCEL_AFTER_MS"))
+        delays = {qEnvironmentVariableIntValue("BENCH_IMPORT_CANCEL_AFTER_MS")};
+    for (const int after : delays) {
+        QElapsedTimer sincePress;
+        bool pressed = false;
+        // Presses Cancel `after` ms after the window showing the reading appeared.
+        auto pressWhenShown = [&](const std::function<QPushButton*()>& cancel) {
+            auto* timer = new QTimer;
+            timer->setInterval(20);
+            QElapsedTimer shown;
+            QObject::connect(timer, &QTimer::timeout, timer, [=, &pressed, &sincePress]() mutable {
+                QPushButton* button = cancel();
+                if (!button || !button->isVisible() || !button->isEnabled()) {
+                    shown.invalidate();
+                    return;
+                }
+                if (!shown.isValid())
+                    shown.start();
+                if (shown.elapsed() < after)
+                    return;
+                timer->stop();
+                pressed = true;
+                sincePress.start();
+                button->click();
+                timer->deleteLater();
+            });
+            timer->start();
+        };
+        double waitMs = -1;
+        if (kind == "delimited") {
+            QPointer<DelimitedImportWindow> w;
+            pressWhenShown([&]() -> QPushButton* {
+                return w && w->isBusy() ? static_cast<QPushButton*>(w->cancelButton) : nullptr;
+            });
+            w = delimitedUpToReading(path);
+            ok = waitFor([&] { return w.isNull(); }, 600000) && ok;
+            waitMs = pressed ? double(sincePress.nsecsElapsed()) / 1e6 : -1;
+        } else {
+            pressWhenShown([]() -> QPushButton* {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* d = qobject_cast<ImportProgressDialog*>(top); d && d->isVisible())
+                        return d->cancelButton;
+                return nullptr;
+            });
+            if (kind == "qif") {
+                AppCommands::run(QStringLiteral("QIFFileTransactionsfromQIFFile"));
+            } else if (kind == "iif") {
+                AppCommands::run(QStringLiteral("TransactionsIIF"));
+            } else {
+                AppCommands::hooks().showAddressBookImport(false);
+                QPointer<AddressBookImportWindow> w = AddressBookImportWindow::existing();
+                w->onContinueClicked();
+                w->close();
+            }
+            waitMs = pressed ? double(sincePress.nsecsElapsed()) / 1e6 : -1;
+        }
+        const qint64 rows = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64() +
+                            Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt64();
+        const QByteArray name = kind + "_200mb_cancel_after_" + QByteArray::number(after) + "ms";
+        figure((name + "_wait_ms").constData(), waitMs, "ms", "<= 1000 ms");
+        figure((name + "_rows_written").constData(), double(rows), "rows", 0);
+        if (!pressed)
+            std::fprintf(stderr, "%s: the reading ended before Cancel was pressed\n", kind.constData());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    closeCompany();
+    return ok ? 0 : 1;
+}
+
+// Each kind's whole import, then its cancel, in a process of its own (a fresh peak, nothing
+// left by another).
+void wholeImports(const QString& program, const char* variable = "BENCH_IMPORT_WHOLE")
 {
     for (const char* kind : {"iif", "qif", "vcard", "delimited"}) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("BENCH_IMPORT_WHOLE"), QString::fromLatin1(kind));
+        env.insert(QString::fromLatin1(variable), QString::fromLatin1(kind));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(program, {});
@@ -365,11 +526,14 @@ void wholeImports(const QString& program)
 int main(int argc, char** argv)
 {
     const QByteArray whole = qgetenv("BENCH_IMPORT_WHOLE");
-    if (whole.isEmpty() && !Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+    const QByteArray cancel = qgetenv("BENCH_IMPORT_CANCEL");
+    if (whole.isEmpty() && cancel.isEmpty() && !Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
     if (!whole.isEmpty())
         return measureWholeImport(whole);
+    if (!cancel.isEmpty())
+        return measureCancel(cancel);
     if (!qEnvironmentVariableIsEmpty("BENCH_IMPORT_MEMORY")) {
         memoryPerKind();
         return 0;
@@ -449,5 +613,6 @@ int main(int argc, char** argv)
     figure("memory_growth_mb", Bench::rssMb() - rssStart, "MB");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     wholeImports(QCoreApplication::applicationFilePath());
+    wholeImports(QCoreApplication::applicationFilePath(), "BENCH_IMPORT_CANCEL");
     return 0;
 }

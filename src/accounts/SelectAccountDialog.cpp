@@ -126,7 +126,8 @@ qint64 SelectAccountDialog::showModal(const QString& name)
     // The list opens on its first account, not on a group heading (where OK does nothing).
     AccountTreeList* list = accountList();
     for (int row = 0; row < list->listCount(); ++row) {
-        if (list->accountIDAt(row) >= 0) {
+        const qint64 id = list->accountIDAt(row);
+        if (id >= 0 && (passedOverAccountID <= 0 || id != passedOverAccountID)) {
             list->setListIndex(row);
             break;
         }

@@ -19,6 +19,9 @@ public:
     // The prompt: -1 the named account was not found, 1 Account From, 2 Account To,
     // 3 the default account of the import.
     qint64 promptMode = -1;
+    // The list opens on its first account other than this one (an import's own account, when
+    // the other side of its rows is asked).
+    qint64 passedOverAccountID = 0;
 
     QLabel* promptLabel() const;
     AccountTreeList* accountList() const;

@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QToolButton>
+#include <algorithm>
 #include <cmath>
 
 using namespace CompanySettingsParts;
@@ -577,8 +578,9 @@ void CompanySettingsWindow::rebaseRatesOnDefault()
         return;
     for (QStringList& c : table) {
         const double r = ValueText::readNumberText(c.value(3));
+        // held to the limits of every rate, so that none is stored as 0 (nor beyond the largest)
         if (std::isfinite(r) && r > 0)
-            c[3] = ValueText::storedNumberText(r / base);
+            c[3] = ValueText::storedNumberText(std::clamp(r / base, ValueRanges::kSmallestRate, ValueRanges::kLargestRate));
     }
     table[int(spot)][3] = ValueText::storedNumberText(1.0);
     CurrencyRates::setCurrencies(table);
@@ -784,6 +786,10 @@ void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)
     for (const QStringList& c : CurrencyRates::downloadedRates())
         onlineTagPopup->addRow(c.value(1) + QStringLiteral(" (") + c.value(0) + QStringLiteral(")"), c.value(1));
     isLoadingCurrencies = was;
-    CurrencyRates::updateAllExchangeRates();
+    QStringList refused;
+    CurrencyRates::updateAllExchangeRates(&refused);
     loadCurrencyList();
+    if (!refused.isEmpty() && report)
+        Prompter::instance().showMessageBox(CurrencyRates::refusedRatesMessage(refused),
+                                            uiText("Their rates on file are kept."), this);
 }

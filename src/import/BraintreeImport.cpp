@@ -1,5 +1,7 @@
 #include "import/BraintreeImport.h"
 
+#include "import/ImportFileText.h"
+
 #include "model/ValueText.h"
 
 #include <QRegularExpression>
@@ -41,7 +43,7 @@ QString cleanLine(const QString& line)
     out.reserve(line.size());
     for (QChar c : line) {
         const char16_t u = c.unicode();
-        if (u == u' ' || u == u'\n' || u == u'$' || u == u'(' || u == u')' || u == 0)
+        if (u == u' ' || u == u'\n' || u == u'$' || u == 0)
             continue;
         out.append(c);
     }
@@ -55,7 +57,7 @@ CellRead readAmount(const QString& cleaned, double& out)
         return CellRead::Empty;
     }
     double v = 0;
-    if (!ValueText::readAmount(cleaned, v))
+    if (ImportFileText::readStatementAmount(cleaned, v) != ValueText::AmountText::Read)
         return CellRead::Bad;
     out = v;
     return CellRead::Ok;

@@ -21,7 +21,7 @@ bool readCount(const QString& text, int& count);
 // MaxCount; a text that is no number gives the default count.
 int steppedCount(const QString& text, int step);
 
-// A line without blanks, line feeds, "$", "(" and ")".
+// A line without blanks, line feeds and "$" (parentheses stay: "(12.50)" is a negative amount).
 QString cleanLine(const QString& line);
 
 // One payout record.

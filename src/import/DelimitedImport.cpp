@@ -1,6 +1,7 @@
 #include "import/DelimitedImport.h"
 
 #include "import/ImportFilePost.h"
+#include "import/ImportFileText.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -280,7 +281,8 @@ std::optional<double> readAmountCell(const QString& cell, bool* readable)
     QString text = cell;
     Formatters::withoutCurrency(text);
     double v = 0;
-    const bool whole = !text.trimmed().isEmpty() && ValueText::readAmount(text, v);
+    const bool whole = !text.trimmed().isEmpty() &&
+                       ImportFileText::readStatementAmount(cell, v) == ValueText::AmountText::Read;
     if (readable)
         *readable = whole;
     if (whole)
@@ -576,7 +578,11 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
                     if (const qint64 id = payeeFor(cell.trimmed()))
                         line.Payee = id;
                     break;
-                case Number: line.CheckNumber = checkNumberOf(cell, nullptr); break;
+                case Number:
+                    // an empty cell (or no number above 0) is no check number, as in a QIF file
+                    if (const qint64 n = checkNumberOf(cell, nullptr); n > 0)
+                        line.CheckNumber = n;
+                    break;
                 case Memo: memo = cell; break;
                 default: break;
                 }

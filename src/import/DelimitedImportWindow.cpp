@@ -83,6 +83,8 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
                               ? QStringLiteral("Please select the Account this file belongs to (its amounts go into and out of it).")
                               : QStringLiteral("Please select the other Account of every row of this import.")));
         }
+        if (mode == PickOtherAccount)
+            picker.passedOverAccountID = m_fileAccount; // Return never books the file's account to itself
         return picker.showModal(QString());
     };
 
@@ -492,11 +494,15 @@ void DelimitedImportWindow::startSplit(bool readFile)
         QString readError;
         bool read = true;
         if (readFile)
-            read = DelimitedText::readFile(path, body, readError);
+            read = DelimitedText::readFile(path, body, readError, [&run] { return run.cancelled(); });
+        if (run.cancelled())
+            return; // the window closes or reads again: nothing of this reading is shown
         const DelimitedText::Progress progress = progressOf(run);
         QString splitError;
         auto table = std::make_shared<const DelimitedTable>(
             ValueText::splitDelimited(body, flags, other, collapse, qualifier, start, progress, &splitError));
+        if (run.cancelled())
+            return;
         // The lines before the start row, split alike, for the preview to show them greyed.
         auto skipped = std::make_shared<const DelimitedTable>(
             splitError.isEmpty() ? ValueText::splitSkippedLines(body, flags, other, collapse, qualifier, start)

@@ -174,6 +174,7 @@ private:
     std::shared_ptr<const DelimitedTable> m_values;
     QStringList m_headings;
     double m_rate = 1;
+    qint64 m_fileAccount = 0; // the account picked for the whole file, while the other is asked
     bool m_busy = false;
     bool m_splitting = false;
     bool m_readPending = false; // a split that reads the file has not finished

@@ -69,11 +69,19 @@ void DelimitedImportWindow::onCurrencyChanged()
 bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
 {
     const Labelled l = labelled();
-    const int row = firstRowWithContent(l);
+    // The example is the first row that will be written: the first with an amount.
+    int row = firstRowWithContent(l);
     QString amount, fromName, toName;
     std::optional<double> value;
-    if (row >= 0)
-        value = rowAmount(l, row, options);
+    for (int r = std::max(row, 0); r < l.rowCount() && row >= 0; ++r) {
+        if (l.rowIsEmpty(r))
+            continue;
+        value = rowAmount(l, r, options);
+        if (value.has_value()) {
+            row = r;
+            break;
+        }
+    }
     auto lastCell = [&](const char* label) {
         const QVector<int> cols = l.columnsOf(localText(QString::fromLatin1(label)));
         return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last()).trimmed();
@@ -274,6 +282,7 @@ void DelimitedImportWindow::importTransactions()
         options.pickedTo = pickSideAccount ? pickSideAccount(PickFileAccount) : -1;
         if (options.pickedTo == -1)
             return;
+        m_fileAccount = options.pickedTo; // the other account's picker opens elsewhere
         if (choice == OneAccountChoice::ByPayee) {
             options.fromPayeeText = true;
         } else {

@@ -1,5 +1,7 @@
 #include "import/DelimitedText.h"
 
+#include "import/TextEncoding.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -95,10 +97,8 @@ bool decode(QByteArray bytes, QByteArray& text, QString& error)
     text.clear();
     error.clear();
     const QByteArrayView view(bytes);
-    if (view.startsWith("\xFF\xFE")) {
-        text = utf16ToUtf8(view.sliced(2), true);
-    } else if (view.startsWith("\xFE\xFF")) {
-        text = utf16ToUtf8(view.sliced(2), false);
+    if (const TextEncoding::Utf16 order = TextEncoding::utf16Order(view); order != TextEncoding::Utf16::None) {
+        text = utf16ToUtf8(view.sliced(TextEncoding::utf16MarkSize(view)), order == TextEncoding::Utf16::LittleEndian);
     } else if (view.startsWith("\xEF\xBB\xBF")) {
         if (view.sliced(3).isValidUtf8()) {
             bytes.remove(0, 3); // moves the start on when the bytes are not shared
@@ -120,7 +120,7 @@ bool decode(QByteArray bytes, QByteArray& text, QString& error)
     return true;
 }
 
-bool readFile(const QString& path, QByteArray& text, QString& error)
+bool readFile(const QString& path, QByteArray& text, QString& error, const std::function<bool()>& cancelled)
 {
     text.clear();
     const QFileInfo info(path);
@@ -141,10 +141,28 @@ bool readFile(const QString& path, QByteArray& text, QString& error)
         error = file.errorString();
         return false;
     }
-    // What the file holds now (it may have grown since it was measured), at most one byte over.
-    QByteArray bytes = file.read(std::min<qint64>(std::max<qint64>(file.size(), info.size()), MaxFileBytes) + 1);
-    if (file.error() != QFileDevice::NoError) {
-        error = file.errorString();
+    // What the file holds now (it may have grown since it was measured), at most one byte over,
+    // read in pieces so that a cancel is seen within one.
+    const qint64 limit = std::min<qint64>(std::max<qint64>(file.size(), info.size()), MaxFileBytes) + 1;
+    QByteArray bytes;
+    bytes.reserve(limit);
+    constexpr qint64 piece = qint64(4) << 20;
+    while (bytes.size() < limit) {
+        if (cancelled && cancelled()) {
+            error = QStringLiteral("The reading was cancelled.");
+            return false;
+        }
+        const QByteArray more = file.read(std::min(piece, limit - bytes.size()));
+        if (file.error() != QFileDevice::NoError) {
+            error = file.errorString();
+            return false;
+        }
+        if (more.isEmpty())
+            break;
+        bytes.append(more);
+    }
+    if (cancelled && cancelled()) {
+        error = QStringLiteral("The reading was cancelled.");
         return false;
     }
     if (bytes.size() > MaxFileBytes) {

@@ -78,14 +78,15 @@ inline constexpr int MaxColumns = 1000;
 inline constexpr qsizetype DecodeChunkBytes = qsizetype(1) << 20;
 
 // Decodes the bytes of a text file to UTF-8 text: UTF-8 with or without BOM, UTF-16 LE/BE
-// with BOM, otherwise Windows-1252. UTF-8 without a BOM is taken as it is (the same bytes,
+// with a BOM or without (TextEncoding::utf16Order), otherwise Windows-1252. UTF-8 without a BOM is taken as it is (the same bytes,
 // shared, not copied); a BOM is dropped without a copy when the caller hands over the only
 // reference. False with a reason (and no text) for binary content (NUL characters after
 // decoding).
 bool decode(QByteArray bytes, QByteArray& text, QString& error);
 // Reads and decodes a whole file. False with a reason for a folder, a missing or unreadable
-// file, a file over MaxFileBytes and binary content.
-bool readFile(const QString& path, QByteArray& text, QString& error);
+// file, a file over MaxFileBytes, binary content and a reading `cancelled` answered true for
+// (asked between pieces of a few MB).
+bool readFile(const QString& path, QByteArray& text, QString& error, const std::function<bool()>& cancelled = {});
 
 // Lines end at CR LF, at a lone CR and at a lone LF, whichever a file mixes: a line end of
 // another system inside a file never joins two rows nor stays at the end of a cell.

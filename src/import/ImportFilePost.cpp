@@ -245,8 +245,9 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
         for (const ImportQIF::Record& r : parsed.records) {
             lines.clear();
             const QDateTime date = dayStart(r.date);
-            auto add = [&](double amount, FileText fromName, FileText memo) {
+            auto add = [&](double amount, FileText fromName, FileText memo, FileText notes = FileText()) {
                 Line l;
+                l.notes = notes;
                 l.row.DateCreated = date;
                 l.row.Amount = amount;
                 l.row.AccountTo = target;
@@ -259,8 +260,17 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
                     lines.append(std::move(l));
             };
             if (r.split) {
-                for (const ImportQIF::Split& s : parsed.splitsOf(r))
-                    add(s.amount, qifFromName(s), s.memo);
+                // The record's own memo (M) stays with the transaction: it is the first row's
+                // memo when that split line has none of its own (E), and the transaction's
+                // notes either way.
+                bool first = true;
+                for (const ImportQIF::Split& s : parsed.splitsOf(r)) {
+                    if (first)
+                        add(s.amount, qifFromName(s), s.memo.isEmpty() ? r.memo : s.memo, r.memo);
+                    else
+                        add(s.amount, qifFromName(s), s.memo);
+                    first = false;
+                }
             } else {
                 add(r.amount, qifFromName(r), r.memo);
             }
@@ -391,6 +401,8 @@ private:
                 step();
                 TransactionLine row = l.row;
                 row.Memo = m_plan.texts.text(l.memo);
+                if (!l.notes.isEmpty())
+                    row.ExtraNotes = m_plan.texts.text(l.notes);
                 row.Payee = payeeIDs.value(l.payee, payeeFor);
                 const qint64 year =
                     row.DateCreated ? FiscalYearSplit::fiscalYearOf(row.DateCreated->date(), start.month, start.day) : 0;

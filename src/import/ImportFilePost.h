@@ -40,6 +40,7 @@ struct Line {
     TransactionLine row; // its memo and payee not yet set
     FileText memo;
     FileText payee;      // the payee's name
+    FileText notes;      // the transaction's notes (ExtraNotes), on its first line
 };
 
 // The transactions of a plan, made one at a time while they are written (a file's rows are
@@ -76,7 +77,9 @@ struct Plan {
 // times -1. Safe on a worker; `parsed` must outlive the plan.
 Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts);
 // QIF records into the target account: AccountFrom from the category, memo, payee or
-// "Unknown Account"; the amount as the file gives it; the check number of an N line. Safe on
+// "Unknown Account"; the amount as the file gives it; the check number of an N line. A split
+// record's own memo (M) is its first row's memo when that split line has no memo (E) of its
+// own, and the transaction's notes (the first row's ExtraNotes) in any case. Safe on
 // a worker; `parsed` must outlive the plan.
 Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts);
 // The rows a file gives at most (before names the user cancelled leave lines out).

@@ -8,6 +8,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QVarLengthArray>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,11 +33,18 @@ thread_local std::function<bool()> t_stop;
 StopScope::StopScope(std::function<bool()> stop) : m_previous(std::move(t_stop)) { t_stop = std::move(stop); }
 StopScope::~StopScope() { t_stop = std::move(m_previous); }
 
+bool stopRequested() { return t_stop && t_stop(); }
+
 bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit)
 {
     out.clear();
     char buffer[1 << 16];
     for (;;) {
+        if (stopRequested()) { // a cancelled import: what was read is dropped
+            error = L("The import was cancelled.");
+            out.clear();
+            return false;
+        }
         const qint64 n = device.read(buffer, sizeof buffer);
         if (n < 0) {
             error = L("The file could not be read to its end.");
@@ -78,15 +86,16 @@ bool tooLarge(const QByteArray& bytes, QVector<ImportProblem>& problems)
     return true;
 }
 
-bool isUtf16(const QByteArray& bytes) { return bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"); }
+bool isUtf16(const QByteArray& bytes) { return TextEncoding::utf16Order(bytes) != TextEncoding::Utf16::None; }
 
 QByteArray toUtf8IfUtf16(const QByteArray& bytes)
 {
-    if (!isUtf16(bytes))
+    const TextEncoding::Utf16 order = TextEncoding::utf16Order(bytes);
+    if (order == TextEncoding::Utf16::None)
         return bytes;
-    QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
+    QStringDecoder d(order == TextEncoding::Utf16::LittleEndian ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE,
                      QStringDecoder::Flag::Stateless);
-    return QString(d.decode(QByteArrayView(bytes).sliced(2))).toUtf8();
+    return QString(d.decode(QByteArrayView(bytes).sliced(TextEncoding::utf16MarkSize(bytes)))).toUtf8();
 }
 
 bool isBinary(const QByteArray& bytes)
@@ -95,7 +104,7 @@ bool isBinary(const QByteArray& bytes)
         return bytes.contains('\0');
     // A UTF-16 NUL character: a pair of NUL bytes on a character boundary.
     const char* p = bytes.constData();
-    for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+    for (qsizetype i = TextEncoding::utf16MarkSize(bytes); i + 1 < bytes.size(); i += 2)
         if (p[i] == 0 && p[i + 1] == 0)
             return true;
     return false;
@@ -257,6 +266,29 @@ bool readFileAmount(const FileTexts& texts, QByteArrayView fileBytes, double& va
         wide.append(char16_t(c));
     }
     return readFileAmount(QStringView(wide.constData(), wide.size()), value);
+}
+
+ValueText::AmountText readStatementAmount(const QString& cell, double& value)
+{
+    QString text = cell;
+    for (const QChar sign : {QChar(u'$'), QChar(0x20AC), QChar(0x00A3), QChar(0x00A5)})
+        text.remove(sign);
+    text = text.trimmed();
+    if (text.isEmpty() && !cell.trimmed().isEmpty())
+        return ValueText::AmountText::Unreadable; // a currency sign alone
+    const auto isSign = [](QChar c) { return c == u'-' || c == QChar(0x2212) || c == u'+'; };
+    if (text.size() < 2 || !(text.back() == u'-' || text.back() == QChar(0x2212)))
+        return ValueText::checkAmount(text, value);
+    // "12.50-": a negative written the way some banks and ledgers print it
+    text.chop(1);
+    text = text.trimmed();
+    if (text.isEmpty() || isSign(text.front()) || text.front() == u'(' || text.back() == u')')
+        return ValueText::AmountText::Unreadable;
+    double v = 0;
+    const ValueText::AmountText read = ValueText::checkAmount(text, v);
+    if (read == ValueText::AmountText::Read)
+        value = v == 0 ? 0.0 : -v;
+    return read;
 }
 
 QString amountProblem(const QString& text)

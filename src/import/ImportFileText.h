@@ -3,6 +3,8 @@
 // encoding, their lines and the amount and date forms these files write. Nothing here knows
 // the company file.
 #include "import/FileTexts.h"
+#include "import/TextEncoding.h"
+#include "model/ValueText.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -25,20 +27,19 @@ namespace ImportFileText {
 // A longer line is refused (a text file has no such lines; binary data may).
 inline constexpr qint64 kMaxLineBytes = qint64(1) << 20;
 
-// Reads the whole device. False, with a message, when it cannot be read to its end or holds
-// more than `limit` bytes (-1: no limit).
+// Reads the whole device. False, with a message, when it cannot be read to its end, holds
+// more than `limit` bytes (-1: no limit) or a StopScope of this thread asks to stop.
 bool readAll(QIODevice& device, QByteArray& out, QString& error, qint64 limit = -1);
 bool readFile(const QString& path, QByteArray& out, QString& error, qint64 limit = -1);
 
 // A file too large to be held as FileTexts: true, with a problem at line 1.
 bool tooLarge(const QByteArray& bytes, QVector<ImportProblem>& problems);
 
-// Whether the bytes start with a UTF-16 byte-order mark (either byte order).
+// Whether bytes are UTF-16 (TextEncoding::utf16Order), with a byte-order mark or without.
 bool isUtf16(const QByteArray& bytes);
-// The bytes of a UTF-16 file with a byte-order mark as UTF-8 (the mark dropped); any other
-// bytes as they are.
+// UTF-16 bytes (utf16Order) as UTF-8 (a byte-order mark dropped); any other bytes as they are.
 QByteArray toUtf8IfUtf16(const QByteArray& bytes);
-// Binary data: a NUL byte anywhere (for UTF-16 with a byte-order mark, a NUL character).
+// Binary data: a NUL byte anywhere (for UTF-16, a NUL character).
 bool isBinary(const QByteArray& bytes);
 // Whether the bytes are valid UTF-8 (a leading BOM allowed).
 bool isUtf8(const QByteArray& bytes);
@@ -61,6 +62,8 @@ public:
 private:
     std::function<bool()> m_previous;
 };
+// Whether the StopScope of this thread (if any) asks to stop now.
+bool stopRequested();
 
 // Walks the lines of a file's bytes as `texts` holds them (a line ends at CR, at LF or at
 // CR LF; the end is not part of the line), handing on each line as a view into texts.bytes().
@@ -84,6 +87,14 @@ bool readFileAmount(QStringView text, double& value);
 // The same for bytes of a file `texts` holds, in its encoding (an ASCII amount read without
 // making a text).
 bool readFileAmount(const FileTexts& texts, QByteArrayView fileBytes, double& value);
+
+// An amount cell of a statement or a spreadsheet (the pasted and delimited imports): what the
+// typed-amount reader takes (the user's separators, a leading sign, one currency sign, a
+// negative in parentheses "(12.50)"), currency signs ($, €, £, ¥) anywhere in the cell, and a
+// negative with a trailing minus ("12.50-", "$12.50 -"). A cell with two signs ("(-12.50)",
+// "-12.50-", "(12.50)-") is no amount; an empty cell is 0 (Read). `value` is set only when the
+// cell reads.
+ValueText::AmountText readStatementAmount(const QString& cell, double& value);
 
 // The problem texts of a value that cannot be read: the amount "abc" cannot be read (or "is
 // too large" for a number beyond the largest amount); the date 31/31/2020 cannot be read.

@@ -127,6 +127,8 @@ void countEnds(const FileTexts& texts, qsizetype& ends, qsizetype& splits)
     const char* const end = texts.bytes().constData() + texts.bytes().size();
     bool lineStart = true;
     for (; p < end; ++p) {
+        if (((p - texts.bytes().constData()) & 0xFFFFF) == 0 && ImportFileText::stopRequested())
+            return; // a cancelled import: the counts only size the arrays
         const char c = *p;
         if (lineStart) {
             ends += c == '^';

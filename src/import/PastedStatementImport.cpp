@@ -6,6 +6,7 @@
 #include "model/FiscalYearSplit.h"
 #include "model/PayeeIndex.h"
 #include "model/TransactionWriter.h"
+#include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/LocalDays.h"
 
@@ -176,7 +177,6 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
             payees.load();
             TransactionWriter writer;
             const FiscalDates::YearStartDay start = FiscalDates::readYearStartSetting("FiscalYearStartDate");
-            qint64 feePerson = -1; // looked up with the first fee line
             const int total = int(plan.payments.size());
             for (int i = 0; i < total; ++i) {
                 if ((i & 63) == 0) {
@@ -191,6 +191,8 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                 if (!out.fiscalYears.contains(year))
                     out.fiscalYears.append(year);
 
+                // A fee of 0.00 is no fee: the payment stands alone.
+                const bool withFee = plan.withFees && ValueText::roundHalfAway(p.fee, 2) != 0;
                 TransactionLine pay;
                 pay.DateCreated = day;
                 pay.FiscalYear = year;
@@ -198,21 +200,20 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                 pay.AccountTo = plan.bank;
                 pay.AccountFrom = plan.income;
                 pay.Payee = plan.withPayees ? personFor(payees, p.payee) : 0;
-                pay.TransactionAttachedTo = plan.withFees ? -2 : 0;
+                pay.TransactionAttachedTo = withFee ? -2 : 0;
                 const qint64 payID = writer.writeLine(pay);
                 if (payID <= 0)
                     throw SQLite::Exception("The payment line was not stored.", SQLITE_ERROR);
 
-                if (plan.withFees) {
-                    if (feePerson < 0)
-                        feePerson = personFor(payees, QStringLiteral("Fee"));
+                if (withFee) {
+                    // The fee line names the payment's person: a fee is paid to no one of its own.
                     TransactionLine fee;
                     fee.DateCreated = day;
                     fee.FiscalYear = year;
                     fee.Amount = p.fee;
                     fee.AccountTo = plan.bank;
                     fee.AccountFrom = plan.fees;
-                    fee.Payee = feePerson;
+                    fee.Payee = pay.Payee;
                     fee.TransactionAttachedTo = payID; // always its own payment line
                     writer.writeLine(fee);
                 }

@@ -69,7 +69,7 @@ struct Payment {
 
 struct Plan {
     qint64 bank = 0, income = 0, fees = 0;
-    bool withFees = true;   // each payment gets a fee line (the payment line is then -2)
+    bool withFees = true;   // each payment with a fee (not 0.00) gets a fee line (the payment line is then -2)
     bool withPayees = true; // payment lines name the person of their payee text
     QVector<Payment> payments;
     // Accounts whose start date moves back to their first payment (the user agreed), written
@@ -89,8 +89,9 @@ struct WriteResult {
 // The fiscal year to recalculate the bank account with: the one year of the rows, else -2.
 qint64 balanceYear(const WriteResult& result);
 
-// Writes every payment in one group of writes: all or nothing. People for payee texts and
-// for "Fee" come from one payee index (created when missing, in the same group). Calls
+// Writes every payment in one group of writes: all or nothing. People for payee texts come
+// from one payee index (created when missing, in the same group); a fee line names its
+// payment's person. Calls
 // `progress` with the number of payments written now and then, and stops (rolling back)
 // when `stop` answers true. False on any failure, with `error` filled and nothing stored;
 // nothing is shown (it may run on a worker).

@@ -1,5 +1,7 @@
 #include "import/PayPalImport.h"
 
+#include "import/ImportFileText.h"
+
 #include "model/ValueText.h"
 
 #include <QRegularExpression>
@@ -148,17 +150,22 @@ CellRead readDate(const QString& input, QDate& out)
 CellRead readAmount(const QString& input, double& out)
 {
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    if (input.trimmed().isEmpty())
+        return CellRead::Empty;
+    double v = 0;
+    if (ImportFileText::readStatementAmount(input, v) == ValueText::AmountText::Read) {
+        out = v;
+        return CellRead::Ok;
+    }
+    // An amount and a currency code ("12.50 USD", "USD (12.50)"): the first of the first two
+    // words that reads and is not zero.
     QString text = input;
     for (QChar sign : {QChar(u'$'), QChar(0x20AC), QChar(0x00A3), QChar(0x00A5)})
         text.remove(sign);
-    text = text.trimmed();
-    if (text.isEmpty())
-        return input.trimmed().isEmpty() ? CellRead::Empty : CellRead::Bad;
     const QStringList f = text.split(blanks, Qt::SkipEmptyParts);
     bool anyRead = false;
     for (int i = 0; i < f.size() && i < 2; ++i) {
-        double v = 0;
-        if (ValueText::readAmount(f[i], v)) {
+        if (ImportFileText::readStatementAmount(f[i], v) == ValueText::AmountText::Read) {
             anyRead = true;
             if (v != 0) {
                 out = v;

@@ -3,6 +3,7 @@
 #include "model/BalanceCacheMarks.h"
 #include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
+#include "model/ValueRanges.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/Db.h"
@@ -527,7 +528,29 @@ void readRatesPage(const QString& page)
     g_state.online = std::move(entries);
 }
 
-bool updateAllExchangeRates()
+QString rateText(double rate)
+{
+    QString text = ValueText::formatNumber(rate, QStringLiteral("-###,###,###,###,###,###,###,##0.##############"));
+    if (text.endsWith(ValueText::decimalSeparator()))
+        text.chop(ValueText::decimalSeparator().size()); // a whole number
+    return text;
+}
+
+QString refusedRatesMessage(const QStringList& refused)
+{
+    if (refused.isEmpty())
+        return QString();
+    const QString count = refused.size() == 1
+                              ? Localization::localText(QStringLiteral("1 rate was not taken: "))
+                              : QString::number(refused.size()) +
+                                    Localization::localText(QStringLiteral(" rates were not taken: "));
+    return count + refused.join(QStringLiteral(", ")) + QStringLiteral(" (") +
+           Localization::localText(QStringLiteral("outside")) + QLatin1Char(' ') +
+           rateText(ValueRanges::kSmallestRate) + QStringLiteral(" \u2013 ") + rateText(ValueRanges::kLargestRate) +
+           QLatin1Char(')');
+}
+
+bool updateAllExchangeRates(QStringList* refused)
 {
     trace("0000809");
     {
@@ -543,13 +566,21 @@ bool updateAllExchangeRates()
                 row[3] = ValueText::storedNumberText(1);
                 continue;
             }
-            for (const QStringList& entry : s.online) {
-                if (!sameText(entry.value(1), row[2]))
-                    continue;
-                bool ok = false;
-                const double rate = ValueText::readNumber(entry.value(2), &ok);
-                if (ok && usable(rate)) // a missing, unreadable, zero or negative rate keeps the old one
-                    row[3] = ValueText::storedNumberText(rate);
+            // The last line of the tag that gives a rate decides; a line without one passes.
+            const QStringList* decides = nullptr;
+            for (const QStringList& entry : s.online)
+                if (sameText(entry.value(1), row[2]) && !entry.value(2).trimmed().isEmpty())
+                    decides = &entry;
+            if (!decides)
+                continue;
+            bool ok = false;
+            const QString text = decides->value(2).trimmed();
+            const double rate = ValueText::readNumber(text, &ok);
+            if (ok && ValueRanges::rateInRange(rate)) {
+                row[3] = ValueText::storedNumberText(rate);
+            } else if (refused) {
+                // the rate on file stays; the page's rate is named as it reads
+                *refused << row[2] + QLatin1Char(' ') + (ok ? rateText(rate) : text);
             }
         }
         s.ratesDirty = true;

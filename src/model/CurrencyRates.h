@@ -105,9 +105,14 @@ void loadCurrenciesFromCompany();
 // Replaces downloadedRates with the entries of `page` (lines "tag::name::rate").
 void readRatesPage(const QString& page);
 // When rates come from the Internet: sets each currency's rate from the page's entries
-// (the default currency's tag gets 1) and stores the table. An entry whose rate is
-// missing, not a number, zero or negative leaves the currency's rate as it was.
+// (the default currency's tag gets 1) and stores the table. The last entry of a tag that
+// gives a rate decides; a rate that is not a number or lies outside ValueRanges::rateInRange
+// leaves the currency's rate as it was and is added to `refused` ("EUR 5,000,000,000,000").
 // Returns false when storing failed.
-bool updateAllExchangeRates();
+bool updateAllExchangeRates(QStringList* refused = nullptr);
+// A rate as the messages name it: grouped, with as many decimals as it has.
+QString rateText(double rate);
+// The one message naming the rates an update did not take, with the limits; empty for none.
+QString refusedRatesMessage(const QStringList& refused);
 
 } // namespace CurrencyRates

@@ -128,15 +128,37 @@ bool checkAccountNameFree(const QString& name, qint64 accountID, bool showMessag
     }
 }
 
+namespace {
+// The endings of company names written after a comma ("Inc.", "LLC", "Ltd", "GmbH" ...).
+bool isCompanyEnding(const QString& text)
+{
+    static const char* const endings[] = {"inc", "incorporated", "llc", "l.l.c", "ltd", "limited", "co", "company",
+                                          "corp", "corporation", "plc", "llp", "lp", "gmbh", "ag", "sa", "s.a",
+                                          "sarl", "bv", "b.v", "nv", "n.v", "pty", "pty ltd", "pte ltd", "srl",
+                                          "s.r.l", "spa", "s.p.a", "oy", "ab", "as", "kg", "ug", "n.a"};
+    QString t = text.trimmed().toLower();
+    while (t.endsWith(QLatin1Char('.')))
+        t.chop(1);
+    for (const char* e : endings)
+        if (t == QLatin1String(e))
+            return true;
+    return false;
+}
+} // namespace
+
 QString personNamePart(const QString& name, const QString& part)
 {
     const bool first = part.compare(QStringLiteral("first"), Qt::CaseInsensitive) == 0;
     const QString commaBlank = QStringLiteral(", ");
     QStringList fields;
-    if (name.count(commaBlank) == 1)
+    if (name.count(commaBlank) == 1) {
         fields = name.split(commaBlank);
-    else if (name.count(QLatin1Char(' ')) == 1)
+        // "Wikimedia Foundation, Inc.": a company's name, kept whole with its comma
+        if (isCompanyEnding(fields.at(1)))
+            return first ? name : QString();
+    } else if (name.count(QLatin1Char(' ')) == 1) {
         fields = name.split(QLatin1Char(' '));
+    }
     if (fields.size() == 2)
         return first ? fields.at(0) : fields.at(1);
     return first ? name : QString();

@@ -14,6 +14,7 @@
 #include "sync/SyncReviewWindow.h"
 
 #include <QApplication>
+#include <cmath>
 #include <memory>
 
 #include <QSet>
@@ -395,6 +396,7 @@ void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySet
     const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
     const QVector<SyncProtocol::CurrencyRecord> records = SyncProtocol::parseCurrencies(payload);
     CurrencyRates::CurrencyTable table = before;
+    QStringList refused;
     if (!records.isEmpty()) {
         auto oldRow = [&before](const QString& id) -> const QStringList* {
             for (const QStringList& row : before)
@@ -410,12 +412,22 @@ void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySet
                 continue;
             double rate = 0;
             QString rateText;
-            if (SyncProtocol::readRate(r.exchange, rate))
+            if (SyncProtocol::readRate(r.exchange, rate)) {
                 rateText = ValueText::storedNumberText(rate);
-            else if (const QStringList* old = oldRow(r.id))
-                rateText = old->value(3); // an unreadable rate keeps the one on file
-            else
-                continue;                 // a new currency needs a rate
+            } else {
+                if (!r.exchange.trimmed().isEmpty()) {
+                    // named after the update: a number as it reads, anything else as sent
+                    double read = 0;
+                    refused << (r.onlineID.isEmpty() ? r.id : r.onlineID) + QLatin1Char(' ') +
+                                   (SyncProtocol::readNumber(r.exchange, read) && std::isfinite(read)
+                                        ? CurrencyRates::rateText(read)
+                                        : r.exchange.trimmed());
+                }
+                const QStringList* old = oldRow(r.id);
+                if (!old)
+                    continue; // a new currency needs a rate
+                rateText = old->value(3); // a rate not taken keeps the one on file
+            }
             seen.insert(key);
             table.append(QStringList{r.id, r.symbol, r.onlineID, rateText, QString(), QString(), QString()});
         }
@@ -434,6 +446,9 @@ void SyncConnection::updateCurrencies(const QString& payload, bool forCompanySet
         CompanySettingsWindows::refreshCurrencies();
     if (table != before)
         Globals::reloadAllTotals(); // balances in other currencies follow the new rates
+    if (!refused.isEmpty())
+        prompter().showMessageBox(CurrencyRates::refusedRatesMessage(refused),
+                                  Localization::localText(QStringLiteral("Their rates on file are kept.")));
 }
 
 // ---- invoices -----------------------------------------------------------------------------------

@@ -1233,8 +1233,12 @@ private slots:
         QTest::newRow("not utf-8") << 200 << QByteArray("EUR::Eur\xff\xfe::0.91\n") << 2.0 << true;
         QTest::newRow("oversize") << 200 << (QByteArray("EUR::Euro::0.91\n") + QByteArray(1100 * 1024, 'x')) << 2.0
                                   << true;
+        // A rate that is no number or lies outside the limits of every rate keeps the rate on
+        // file and is named after the update.
         QTest::newRow("bad rates") << 200 << QByteArray("EUR::Euro::abc\nEUR::Euro::-2\nEUR::Euro::nan\nEUR::Euro::1e400\n")
-                                   << 2.0 << false;
+                                   << 2.0 << true;
+        QTest::newRow("huge rate") << 200 << QByteArray("EUR::Euro::5000000000000\n") << 2.0 << true;
+        QTest::newRow("tiny rate") << 200 << QByteArray("EUR::Euro::0.000000001\n") << 2.0 << true;
         QTest::newRow("missing field") << 200 << QByteArray("EUR::Euro\n") << 2.0 << false;
         QTest::newRow("marker in tag") << 200 << QByteArray("EUR<INFOITEM1>::Euro::3\n") << 2.0 << false;
     }
@@ -1264,6 +1268,10 @@ private slots:
         QCOMPARE(eurRate(), rate);
         QCOMPARE(w->currencyList->cellText(1, 2), ValueText::formatMoneyValue(rate, true));
         QCOMPARE(TestEnv::prompter().messages().size(), reported ? 1 : 0);
+        if (QTest::currentDataTag() == QLatin1String("huge rate"))
+            QCOMPARE(TestEnv::prompter().lastMessage(),
+                     QStringLiteral("1 rate was not taken: EUR 5,000,000,000,000 (outside 0.00000001 \u2013 "
+                                    "1,000,000,000,000)"));
         if (QTest::currentDataTag() == QLatin1String("good page")) {
             QCOMPARE(w->onlineTagPopup->List(0), QStringLiteral("None"));
             QCOMPARE(w->onlineTagPopup->List(2), QStringLiteral("EUR (Euro)"));

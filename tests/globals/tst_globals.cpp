@@ -200,6 +200,11 @@ private slots:
         QTest::newRow("two commas") << "a, b, c" << "a, b, c" << "";
         QTest::newRow("empty") << "" << "" << "";
         QTest::newRow("leading blank") << " Cher" << "" << "Cher";
+        // a company's name keeps its comma
+        QTest::newRow("company, Inc.") << "Wikimedia Foundation, Inc." << "Wikimedia Foundation, Inc." << "";
+        QTest::newRow("company, LLC") << "Acme, llc" << "Acme, llc" << "";
+        QTest::newRow("company, GmbH") << "Muster, GmbH" << "Muster, GmbH" << "";
+        QTest::newRow("a person named Co") << "Smith, Coleman" << "Smith" << "Coleman";
     }
     void splitNameFromString()
     {

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "accounts/SelectAccountDialog.h"
 #include "ImportHold.h"
 #include "ImportWizards.h"
 #include "TestCompany.h"
@@ -806,6 +807,16 @@ private slots:
             << "Food>Checking -4.50|Coffee Shop|;Salary>Checking 2500.00|Salary|;Food>Checking -70.55|Grocer|;"
                "Food>Checking 12.00|Refund|;Food>Checking -3.20|Coffee Shop|"
             << 4LL;
+        // The example of the direction is the first row that is written (the first has no
+        // amount); an empty Number cell is no check number; a company's name keeps its comma;
+        // amounts as ledgers print negatives.
+        QTest::newRow("first row without an amount")
+            << QByteArray("Date,Payee,Amount,No\n12/05/2024,Nobody,,\n13/05/2024,Plain,3.00-,\n"
+                          "14/05/2024,\"Wikimedia Foundation, Inc.\",(7.00),101\n")
+            << QStringList{"Date", "Payee", "Amount", "Number"}
+            << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"} << QStringList{"4:Checking", "5:Food"}
+            << QStringList{"3.00 will be paid from Checking to Food", "Row 2, column 3 (Amount): \"\""}
+            << QStringList{} << "Food>Checking -3.00|Plain|;Food>Checking -7.00|Wikimedia Foundation, Inc.| #101" << 2LL;
     }
     void importsSmallFilesAsWritten()
     {
@@ -851,12 +862,47 @@ private slots:
         QCOMPARE(Fixture::value("SELECT GROUP_CONCAT(r, ';') FROM (SELECT COALESCE(f.Name, '?') || '>' || "
                                 "COALESCE(t.Name, '?') || ' ' || printf('%.2f', x.Amount) || '|' || "
                                 "TRIM(COALESCE(p.FirstName, '') || ' ' || COALESCE(p.LastName, '')) || '|' || "
-                                "COALESCE(x.Memo, '') AS r FROM Transactions x LEFT JOIN Accounts f ON f.ID = x.AccountFrom "
+                                "COALESCE(x.Memo, '') || COALESCE(' #' || x.CheckNumber, '') AS r "
+                                "FROM Transactions x LEFT JOIN Accounts f ON f.ID = x.AccountFrom "
                                 "LEFT JOIN Accounts t ON t.ID = x.AccountTo LEFT JOIN People p ON p.ID = x.Payee "
                                 "ORDER BY x.ID)")
                      .toString(),
                  stored);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People") - peopleBefore, people);
+    }
+
+    // A file without account columns: the picker of the other account never opens on the
+    // account just chosen for the file, so Return twice books no account to itself.
+    void otherAccountPickerOpensElsewhere()
+    {
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Food"), 4);
+        QPointer<DelimitedImportWindow> w =
+            wizardOnPage3("Date,Payee,Amount\n01/13/2024,Plain,-3.00\n", 1, {"Date", "Payee", "Amount"});
+        QVERIFY(w);
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {QStringLiteral("One Account for Every Row"), QStringLiteral("OK"),
+                                       QStringLiteral("OK")};
+        int returns = 0;
+        QTimer keys;
+        keys.setInterval(20);
+        connect(&keys, &QTimer::timeout, this, [&] {
+            // the key goes where the focus is, once the picker has it
+            auto* picker = qobject_cast<SelectAccountDialog*>(QApplication::activeModalWidget());
+            if (picker && TestEnv::focused() && picker->isAncestorOf(TestEnv::focused())) {
+                ++returns;
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            }
+        });
+        keys.start();
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        keys.stop();
+        QCOMPARE(returns, 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1LL);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountTo <> AccountFrom AND AccountTo > 0 "
+                                "AND AccountFrom > 0"),
+                 1LL);
     }
 
     // ---- the window ---------------------------------------------------------------------------------

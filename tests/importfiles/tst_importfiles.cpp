@@ -13,6 +13,9 @@
 #include "import/ImportDates.h"
 #include "import/ImportFileWindows.h"
 #include "import/ImportIIF.h"
+#include "import/DelimitedText.h"
+#include "import/ImportFileText.h"
+#include "import/TextEncoding.h"
 #include "import/ImportQIF.h"
 #include "import/ImportVCard.h"
 #include "import/AddressBookImportWindow.h"
@@ -500,8 +503,9 @@ private slots:
         auto col = [](const char* type, const char* column) {
             return Fixture::value("SELECT " + std::string(column) + " FROM People WHERE Type = " + type).toString();
         };
-        QCOMPARE(col("0", "FirstName"), QStringLiteral("Acme"));
-        QCOMPARE(col("0", "LastName"), QStringLiteral("Inc"));
+        // a company's name keeps its comma
+        QCOMPARE(col("0", "FirstName"), QStringLiteral("Acme, Inc"));
+        QCOMPARE(col("0", "LastName"), QString());
         QCOMPARE(col("0", "Address1"), QStringLiteral("bill street"));
         QCOMPARE(col("0", "Address2"), QStringLiteral("bill town"));
         QCOMPARE(col("0", "Phone1"), QStringLiteral("555"));
@@ -598,7 +602,7 @@ private slots:
     }
 
     // A French bank's file: each split's memo stays on its own row ("Disquettes" on the -75.00
-    // row, the -68.00 row without memo), and N lines that are numbers are the check numbers.
+    // row), and N lines that are numbers are the check numbers.
     void qifSplitMemosAndCheckNumbers()
     {
         const qint64 target = Fixture::addAccount("Compte courant", 0);
@@ -609,26 +613,32 @@ private slots:
         settle();
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 3 transactions (5 rows).\n"
                                                                    "3 people were added for payees not on file."));
+        // A split record's own memo (M) stays with it: the first row's memo where its split
+        // line has none (E), and the transaction's notes.
         struct Row {
             const char* date;
             qint64 from;
             double amount;
             const char* memo;
             qint64 check;
+            const char* notes;
         };
-        const Row rows[] = {{"2024-02-25", supplies, -68.0, "", 1042},     {"2024-02-25", computing, -75.0, "Disquettes", 1042},
-                            {"2024-02-26", supplies, -12.0, "Classeurs", 1043}, {"2024-02-26", computing, -18.0, "Cartouches", 1043},
-                            {"2024-02-27", supplies, -40.0, "", 0}};
-        SQLite::Statement q(Db::conn(), "SELECT DateCreated, AccountFrom, Amount, Memo, CheckNumber, AccountTo FROM "
-                                        "Transactions ORDER BY ID");
+        const Row rows[] = {{"2024-02-25", supplies, -68.0, "Rentr\u00e9e des classes", 1042, "Rentr\u00e9e des classes"},
+                            {"2024-02-25", computing, -75.0, "Disquettes", 1042, ""},
+                            {"2024-02-26", supplies, -12.0, "Classeurs", 1043, "Facture 88"},
+                            {"2024-02-26", computing, -18.0, "Cartouches", 1043, ""},
+                            {"2024-02-27", supplies, -40.0, "", 0, ""}};
+        SQLite::Statement q(Db::conn(), "SELECT DateCreated, AccountFrom, Amount, Memo, CheckNumber, AccountTo, "
+                                        "ExtraNotes FROM Transactions ORDER BY ID");
         for (const Row& r : rows) {
             QVERIFY(q.executeStep());
             QCOMPARE(Db::readText(q.getColumn(0)).left(10), QString::fromLatin1(r.date));
             QCOMPARE(q.getColumn(1).getInt64(), r.from);
             QCOMPARE(q.getColumn(2).getDouble(), r.amount);
-            QCOMPARE(Db::readText(q.getColumn(3)), QString::fromLatin1(r.memo));
+            QCOMPARE(Db::readText(q.getColumn(3)), QString::fromUtf8(r.memo));
             QCOMPARE(q.getColumn(4).getInt64(), r.check); // "ATM" is no check number: none stored
             QCOMPARE(q.getColumn(5).getInt64(), target);
+            QCOMPARE(Db::readText(q.getColumn(6)), QString::fromUtf8(r.notes));
         }
         QVERIFY(!q.executeStep());
     }
@@ -1035,11 +1045,19 @@ private slots:
                  QString::fromUtf8("Café"));
     }
 
-    // Files saved as UTF-16 (with a byte-order mark) read like any other text.
+    // Files saved as UTF-16 read like any other text, with a byte-order mark or without one
+    // (told by the zero bytes of its characters), in both byte orders.
+    void utf16Files_data()
+    {
+        QTest::addColumn<bool>("mark");
+        QTest::newRow("byte-order mark") << true;
+        QTest::newRow("no byte-order mark") << false;
+    }
     void utf16Files()
     {
-        auto utf16 = [](const QString& text, bool bigEndian) {
-            QByteArray b = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+        QFETCH(bool, mark);
+        auto utf16 = [mark](const QString& text, bool bigEndian) {
+            QByteArray b = !mark ? QByteArray() : bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
             for (const QChar c : text) {
                 const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
                 b += bigEndian ? QByteArray{&hi, 1} + QByteArray{&lo, 1} : QByteArray{&lo, 1} + QByteArray{&hi, 1};
@@ -1061,6 +1079,19 @@ private slots:
 
         const AddressBook book = ImportVCard::parse(utf16(QString::fromUtf8("BEGIN:VCARD\nN;CHARSET=ISO-8859-1:Wang;伟\nEND:VCARD\n"), false));
         QCOMPARE(book.text(book.contacts.value(0).firstName), QString::fromUtf8("伟"));
+        const AddressBook big = ImportVCard::parse(utf16(QString::fromUtf8("BEGIN:VCARD\nFN:Łukasz Nowak\nEND:VCARD\n"), true));
+        QCOMPARE(big.contacts.size(), 1);
+
+        // The delimited import's reading, both byte orders.
+        for (const bool bigEndian : {false, true}) {
+            QByteArray text;
+            QString error;
+            QVERIFY(DelimitedText::decode(utf16(QString::fromUtf8("Date,Payee\r\n1/2/20,Zoë\r\n"), bigEndian), text, error));
+            QCOMPARE(QString::fromUtf8(text), QString::fromUtf8("Date,Payee\r\n1/2/20,Zoë\r\n"));
+        }
+        // Text of one byte per character with a stray NUL byte is no UTF-16: binary.
+        QVERIFY(ImportFileText::isBinary(QByteArray("D1/13/20\nT-7\nLCaf\0\n^\n", 20)));
+        QCOMPARE(TextEncoding::utf16Order(QByteArray("D1/13/20\nT-7\n")), TextEncoding::Utf16::None);
     }
 
     // A charset parameter names the bytes of the value: every character is kept.

@@ -8,6 +8,7 @@
 #include "controls/SelectAllTextArea.h"
 #include "controls/AlternatingListBox.h"
 #include "import/BraintreeImport.h"
+#include "import/DelimitedImport.h"
 #include "import/ImportFileWindows.h"
 #include "import/PastedImportWindows.h"
 #include "import/PastedStatementImport.h"
@@ -199,8 +200,8 @@ private slots:
             << false << QStringLiteral("Mar 4, 2015\tDate\tGross\t25.00\t-1.03\n")
             << QStringList{"2015-03-04 25.00 -1.03 Date"};
         QStringList braintree{"Date", "Gross Sales", "Fees", "Net"};
-        braintree += payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
-        braintree += payoutLines("Jan 6", "$10.00", "(0.50)", "$0.00", "$9.50");
+        braintree += payoutLines("Jan 5", "$20.00", "1.25", "$5.00", "$23.75");
+        braintree += payoutLines("Jan 6", "$10.00", "0.50", "$0.00", "$9.50");
         QTest::newRow("Braintree heading") << true << braintree.join(u'\n')
                                            << QStringList{"Jan5 25.00 1.25", "Jan6 10.00 0.50"};
     }
@@ -292,6 +293,59 @@ private slots:
             QCOMPARE(out, value);
     }
 
+    // Negatives as statements and spreadsheets print them, read alike by every pasted and
+    // delimited import: in parentheses and with a trailing minus; two signs are no amount.
+    void statementAmounts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<double>("value");
+        QTest::newRow("plain") << "12.50" << true << 12.5;
+        QTest::newRow("parentheses") << "(12.50)" << true << -12.5;
+        QTest::newRow("dollar outside") << "$(12.50)" << true << -12.5;
+        QTest::newRow("dollar inside") << "($1,012.50)" << true << -1012.5;
+        QTest::newRow("blanks inside") << "( 12.50 )" << true << -12.5;
+        QTest::newRow("trailing minus") << "12.50-" << true << -12.5;
+        QTest::newRow("trailing minus, grouped") << "$1,234.50-" << true << -1234.5;
+        QTest::newRow("trailing minus after a blank") << "12.50 -" << true << -12.5;
+        QTest::newRow("leading minus") << "-12.50" << true << -12.5;
+        QTest::newRow("zero in parentheses") << "(0.00)" << true << 0.0;
+        QTest::newRow("minus in parentheses") << "(-12.50)" << false << 0.0;
+        QTest::newRow("two minus signs") << "-12.50-" << false << 0.0;
+        QTest::newRow("parentheses and minus") << "(12.50)-" << false << 0.0;
+        QTest::newRow("open parenthesis") << "(12.50" << false << 0.0;
+        QTest::newRow("minus alone") << "-" << false << 0.0;
+        QTest::newRow("two trailing minus signs") << "12.50--" << false << 0.0;
+    }
+    void statementAmounts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, reads);
+        QFETCH(double, value);
+        double pasted = 99, braintree = 99;
+        QCOMPARE(PayPalImport::readAmount(text, pasted) == CellRead::Ok, reads);
+        QCOMPARE(BraintreeImport::readAmount(BraintreeImport::cleanLine(text), braintree) == CellRead::Ok, reads);
+        bool whole = false;
+        const std::optional<double> delimited = DelimitedImport::readAmountCell(text, &whole);
+        QCOMPARE(whole, reads);
+        if (reads) {
+            QCOMPARE(pasted, value);
+            QCOMPARE(braintree, value);
+            QCOMPARE(delimited.value_or(99), value);
+        }
+    }
+
+    // A payout whose fee is credited back, printed in parentheses, balances: its net is the
+    // gross plus that fee.
+    void braintreeFeeInParentheses()
+    {
+        const auto p = BraintreeImport::payouts(payoutLines("Jan 5", "$100.00", "($12.50)", "$0.00", "$112.50").join(u'\n'), 9);
+        QCOMPARE(p.size(), 1);
+        QCOMPARE(p[0].fees, -12.5);
+        QVERIFY(p[0].badAmounts.isEmpty());
+        QVERIFY(!p[0].netDiffers());
+    }
+
     void settingsText_data()
     {
         QTest::addColumn<QString>("stored");
@@ -370,12 +424,12 @@ private slots:
     {
         QFETCH(int, count);
         // Record r: the date "Jan r", gross parts 100r (offset 1) and 1.00 (offset 5), the fee
-        // at offset k (k from 2 to count - 1 but 5) "(0.0k)", the net 1.00 at offset count
+        // at offset k (k from 2 to count - 1 but 5) "0.0k", the net 1.00 at offset count
         // (with the count 5 the line at offset 5 is both gross part and net).
         auto record = [count](int r) {
             QStringList l{QStringLiteral("Jan %1").arg(r), QStringLiteral("$%1.00").arg(100 * r)};
             for (int k = 2; k < count; ++k)
-                l.append(k == 5 ? QStringLiteral("1.00") : QStringLiteral("(0.%1)").arg(k, 2, 10, QLatin1Char('0')));
+                l.append(k == 5 ? QStringLiteral("1.00") : QStringLiteral("0.%1").arg(k, 2, 10, QLatin1Char('0')));
             l.append(QStringLiteral("1.00"));
             return l;
         };
@@ -404,7 +458,7 @@ private slots:
     void braintreeCells()
     {
         QCOMPARE(BraintreeImport::cleanLine(QStringLiteral(" $1,234.56 ")), QStringLiteral("1,234.56"));
-        QCOMPARE(BraintreeImport::cleanLine(QStringLiteral("(12.50)")), QStringLiteral("12.50"));
+        QCOMPARE(BraintreeImport::cleanLine(QStringLiteral("($12.50)")), QStringLiteral("(12.50)"));
         QCOMPARE(BraintreeImport::cleanLine(QStringLiteral("Jan 5")), QStringLiteral("Jan5"));
         // An amount line that does not read is named; a line inside a record that is empty reads 0.
         const QString text = payoutLines("Jan 5", "abc", "", "25.00 USD", "$10").join(u'\n');
@@ -412,7 +466,7 @@ private slots:
         QCOMPARE(p.size(), 1);
         QCOMPARE(p[0].badAmounts, (QStringList{"abc", "25.00USD"}));
         QVERIFY(p[0].netDiffers());
-        const auto q = BraintreeImport::payouts(payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75").join(u'\n'), 9);
+        const auto q = BraintreeImport::payouts(payoutLines("Jan 5", "$20.00", "1.25", "$5.00", "$23.75").join(u'\n'), 9);
         QCOMPARE(q[0].gross, 25.0);
         QCOMPARE(q[0].fees, 1.25);
         QVERIFY(!q[0].netDiffers());
@@ -546,10 +600,10 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(fee, "AccountFrom").toLongLong(), a.fees);
         QCOMPARE(Fixture::transactionColumn(fee, "TransactionAttachedTo").toLongLong(), pay);
         QCOMPARE(Fixture::transactionColumn(fee, "DateCreated").toString(), QStringLiteral("2015-03-04 00:00:00"));
-        const qint64 feePerson = Fixture::transactionColumn(fee, "Payee").toLongLong();
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE ID = ? AND FirstName = 'Fee'", {feePerson}), 1);
+        // A fee row names its payment's person; no person is made from the word "Fee".
+        QCOMPARE(Fixture::transactionColumn(fee, "Payee").toLongLong(), ann);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Fee' OR LastName = 'Fee'"), 0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Bo' AND LastName = 'Chen' AND Type = 3"), 1);
-        QCOMPARE(Fixture::count("SELECT COUNT(DISTINCT Payee) FROM Transactions WHERE Amount < 0"), 1);
         QVERIFY(Fixture::value("SELECT Currency FROM Transactions WHERE ID = ?", {pay}).isNull());
 
         const QString stored = QStringLiteral("%1/%2/%3/---Date/Payee/Gross/Fee/None/").arg(a.bank).arg(a.income).arg(a.fees);
@@ -769,9 +823,9 @@ private slots:
         QCOMPARE(w->yearField()->text(), QStringLiteral("2014"));
         QCOMPARE(w->countField()->text(), QStringLiteral("9"));
         QVERIFY(w->continueButton()->isDefault());
-        QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
-        lines += payoutLines("Jan 6", "$10.00", "(0.50)", "$0.00", "$9.50");
-        lines += payoutLines("Jan 7", "$1.00", "(0.10)", "$0.00", "$0.90");
+        QStringList lines = payoutLines("Jan 5", "$20.00", "1.25", "$5.00", "$23.75");
+        lines += payoutLines("Jan 6", "$10.00", "0.50", "$0.00", "$9.50");
+        lines += payoutLines("Jan 7", "$1.00", "0.10", "$0.00", "$0.90");
         w->pasteField()->setPlainText(lines.join(u'\n'));
         QTRY_COMPARE(w->payoutList()->listCount(), 3);
         QCOMPARE(w->payoutList()->cellText(0, 1), QStringLiteral("25.00"));
@@ -806,8 +860,8 @@ private slots:
         const qint64 braintree = Fixture::addPerson(QStringLiteral("Braintree"));
         BraintreeImportWindow* w = openBraintree();
         QPointer<BraintreeImportWindow> guard(w);
-        QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$23.75");
-        lines += payoutLines("3/15", "$10.00", "(0.00)", "$0.00", "$10.00");
+        QStringList lines = payoutLines("Jan 5", "$20.00", "1.25", "$5.00", "$23.75");
+        lines += payoutLines("3/15", "$10.00", "0.00", "$0.00", "$10.00");
         w->pasteField()->setPlainText(lines.join(u'\n') + u'\n');
         QTRY_COMPARE(w->payoutList()->listCount(), 2);
         QTest::mouseClick(w->continueButton(), Qt::LeftButton);
@@ -824,7 +878,8 @@ private slots:
         QTest::mouseClick(w->continueButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 2 Items.")});
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4);
+        // The payout of 3/15 has no fee (0.00): its payment stands alone, without a fee row.
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
         const qint64 gross = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 25");
         QCOMPARE(Fixture::transactionColumn(gross, "DateCreated").toString(), QStringLiteral("2014-01-05 00:00:00"));
         QCOMPARE(Fixture::transactionColumn(gross, "Payee").toLongLong(), braintree);
@@ -832,8 +887,8 @@ private slots:
         const qint64 fee = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -1.25");
         QCOMPARE(Fixture::transactionColumn(fee, "TransactionAttachedTo").toLongLong(), gross);
         QCOMPARE(Fixture::transactionColumn(fee, "AccountFrom").toLongLong(), a.fees);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 0 AND AccountFrom = ?", {a.fees}), 1);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = '2014-03-15 00:00:00'"), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {a.fees}), 1);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE DateCreated = '2014-03-15 00:00:00'"), 0);
         QCOMPARE(Preferences::payPalImportSettings, QStringLiteral("%1/%2/%3/---").arg(a.bank).arg(a.income).arg(a.fees));
         // The bank account was recalculated after the commit.
         QVERIFY(Globals::waitForBalanceWorkers(10000));
@@ -845,8 +900,8 @@ private slots:
         const Accounts a = addAccounts();
         Preferences::payPalImportSettings = QStringLiteral("%1/%2/%3/---Date/").arg(a.bank).arg(a.income).arg(a.fees);
         BraintreeImportWindow* w = openBraintree();
-        QStringList lines = payoutLines("Jan 5", "$20.00", "(1.25)", "$5.00", "$99.00"); // net differs
-        lines += payoutLines("Jan 6", "abc", "(0.50)", "$1.00", "$0.50");             // gross does not read
+        QStringList lines = payoutLines("Jan 5", "$20.00", "1.25", "$5.00", "$99.00"); // net differs
+        lines += payoutLines("Jan 6", "abc", "0.50", "$1.00", "$0.50");             // gross does not read
         w->pasteField()->setPlainText(lines.join(u'\n'));
         QTRY_COMPARE(w->payoutList()->listCount(), 2);
         QCOMPARE(w->payoutList()->Row(0)->foreground(0).color(), QColor(190, 0, 0));

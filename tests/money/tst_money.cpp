@@ -958,6 +958,51 @@ private slots:
         QCOMPARE(CurrencyRates::currentExchangeRate("2"), rate);
     }
 
+    // Every rate of a rate page is held to the one limit of typed and synced rates: a rate
+    // outside it (or no number) keeps the rate on file, and the update names it in one message.
+    void ratePageLimits_data()
+    {
+        QTest::addColumn<QString>("eur");      // the page's EUR rate
+        QTest::addColumn<double>("stored");    // EUR's rate afterwards (3: the one on file)
+        QTest::addColumn<QString>("named");    // how the message names it ("" for taken)
+        QTest::newRow("huge") << "5000000000000" << 3.0 << "EUR 5,000,000,000,000";
+        QTest::newRow("the largest") << "1000000000000" << 1e12 << "";
+        QTest::newRow("tiny") << "0.000000001" << 3.0 << "EUR 0.000000001";
+        QTest::newRow("the smallest") << "0.00000001" << 0.00000001 << "";
+        QTest::newRow("zero") << "0" << 3.0 << "EUR 0";
+        QTest::newRow("negative") << "-2.5" << 3.0 << "EUR -2.5";
+        QTest::newRow("1e300") << "1e300" << 3.0 << "EUR 1e300";
+        QTest::newRow("text") << "n/a" << 3.0 << "EUR n/a";
+        QTest::newRow("no rate is no rate") << "" << 3.0 << "";
+    }
+    void ratePageLimits()
+    {
+        QFETCH(QString, eur);
+        QFETCH(double, stored);
+        QFETCH(QString, named);
+        useLocale(kUS);
+        openCompanyFile();
+        CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", "1"), row("2", "E", "EUR", "3"),
+                                      row("3", "L", "GBP", "2")});
+        CurrencyRates::loadCurrencySettings("CU-1111////0////true////true");
+        CurrencyRates::readRatesPage("EUR::Euro::" + eur + "\nGBP::Pound::0.000000001\nUSD::Dollar::1");
+        QStringList refused;
+        QVERIFY(CurrencyRates::updateAllExchangeRates(&refused));
+        const auto table = CurrencyRates::currencies();
+        QCOMPARE(ValueText::readNumberText(table[1][3]), stored);
+        QCOMPARE(ValueText::readNumberText(table[2][3]), 2.0); // GBP's tiny rate is refused too
+        QStringList expected;
+        if (!named.isEmpty())
+            expected << named;
+        expected << "GBP 0.000000001";
+        QCOMPARE(refused, expected);
+        for (const QStringList& r : table)
+            QVERIFY(ValueText::readNumberText(r[3]) > 0); // no stored rate is ever 0
+        QCOMPARE(CurrencyRates::refusedRatesMessage(refused),
+                 (expected.size() == 1 ? QString("1 rate was not taken: ") : "2 rates were not taken: ") + expected.join(", ") +
+                     " (outside 0.00000001 \u2013 1,000,000,000,000)");
+    }
+
     void rateUpdateOnlyFromInternet()
     {
         openCompanyFile();

@@ -1278,11 +1278,16 @@ private slots:
                                        QStringLiteral("2"), {}, {}, {}}});
         CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         CurrencyRates::setRateSource(1);
+        TestEnv::prompter().reset();
         SyncConnection s;
         s.updateCurrencies(QStringLiteral("<CURRENCY0>%1%2<CURRENCY0><CURRENCY1>%3%4<CURRENCY1>")
                                .arg(tagged("ID", "CU-2"), tagged("EXCHANGE", rate), tagged("ID", "CU-7"),
                                     tagged("EXCHANGE", rate)),
                            false);
+        // the rates not taken are named in one message after the update
+        QCOMPARE(TestEnv::prompter().messages().size(), taken ? 0 : 1);
+        if (!taken)
+            QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("2 rates were not taken: CU-2 ")));
         const CurrencyRates::CurrencyTable t = CurrencyRates::currencies();
         QStringList ids;
         for (const QStringList& row : t)
