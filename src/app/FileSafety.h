@@ -48,6 +48,8 @@ bool takeUntoldFailedSave();
 // Whether the integrity check of the current opening has finished, and what it found.
 bool integrityCheckRunning();
 bool integrityCheckFoundDamage();
+// The processor time the last finished check took, in seconds.
+double integrityCheckCpuSeconds();
 
 // What tells one company's file from another's, read from the file itself: the company name
 // and the first transactions (by ID) with their date, amount and accounts. Backups share one

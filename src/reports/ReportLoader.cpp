@@ -83,7 +83,7 @@ struct Watch {
 
 class Loader {
 public:
-    Loader(const Options& o, const StopTest& cancel) : o(o), cancel(cancel) {}
+    Loader(const Options& o, const StopTest& cancel, SQLite::Database& db) : o(o), cancel(cancel), db(db) {}
 
     Data run()
     {
@@ -114,8 +114,8 @@ private:
 
     void readAccounts()
     {
-        SQLite::Statement q(Db::conn(), "SELECT ID, Name, Type, AccountAttachedTo, Taxable, Currency, StartingBalance, "
-                                        "StartDate FROM Accounts");
+        SQLite::Statement q(db, "SELECT ID, Name, Type, AccountAttachedTo, Taxable, Currency, StartingBalance, "
+                                "StartDate FROM Accounts");
         QVector<QPair<QByteArray, qint64>> keys;
         while (q.executeStep()) {
             AccountRec a;
@@ -311,7 +311,7 @@ private:
         if (items)
             sql += ", CheckNumber, Payee, Memo";
         sql += " FROM Transactions";
-        sqlite3* handle = Db::conn().getHandle();
+        sqlite3* handle = db.getHandle();
         sqlite3_stmt* prepared = nullptr;
         if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK || !prepared) {
             const std::string message = sqlite3_errmsg(handle);
@@ -462,10 +462,11 @@ private:
             d.currencyTexts << CurrencyRates::currencyDescription(c);
     }
 
-    void readPayees() { d.payees = PayeeInfo::allNames(Db::conn()); }
+    void readPayees() { d.payees = PayeeInfo::allNames(db); }
 
     const Options& o;
     const StopTest& cancel;
+    SQLite::Database& db;
     Data d;
     const CurrencyRates::Snapshot rates;
     QByteArray blockStart, blockEnd;
@@ -492,11 +493,25 @@ QString Data::accountName(qint64 id) const
 Data load(const Options& options, const StopTest& cancel)
 {
     Data d;
-    // A rollback on the shared connection while the rows were read may have taken some of
-    // them away, or broken the read off: read again.
+    // The rows are read over a connection of the report's own: the shared connection stays
+    // free, and what is read is what the file holds committed. The read steps aside for this
+    // program's writes and is made again after them.
+    Db::OwnReader reader(Db::OwnReader::sharedFilePath(), [&cancel] { return cancelled(cancel); });
+    if (reader.isOpen()) {
+        for (;;) {
+            d = Loader(options, cancel, reader.db()).run();
+            if (cancelled(cancel))
+                d.cancelled = true;
+            if (d.cancelled || !reader.steppedAside())
+                return d;
+            reader.waitForWrites();
+        }
+    }
+    // A file in memory is read through the shared connection. A rollback there while the rows
+    // were read may have taken some of them away, or broken the read off: read again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const quint64 rollbacks = Db::rollbackCount();
-        d = Loader(options, cancel).run();
+        d = Loader(options, cancel, Db::conn()).run();
         if (d.cancelled || Db::rollbackCount() == rollbacks)
             break;
     }
