@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace Reports {
 
@@ -299,11 +300,29 @@ private:
             w.shownTarget = resolveTarget(it->shownCurrency, a, d.defaultCurrency);
             w.totalTarget = resolveTarget(it->totalCurrency, a, d.defaultCurrency);
         }
+        // Account IDs are small numbers as a rule: a row's accounts are then found by index.
+        qint64 largestID = 0;
         for (auto it = watches.begin(); it != watches.end(); ++it) {
             const AccountRec* a = d.account(it.key());
             it->type = a ? a->type : -1;
             it->sign = AccountInfo::balanceSign(it->type);
+            largestID = std::max(largestID, it.key());
         }
+        std::vector<Watch*> byID;
+        if (largestID < 1 << 20) {
+            byID.assign(size_t(largestID) + 1, nullptr);
+            for (auto it = watches.begin(); it != watches.end(); ++it)
+                if (it.key() >= 0)
+                    byID[size_t(it.key())] = &it.value();
+        }
+        auto watchOf = [&](qint64 id) -> Watch* {
+            if (!byID.empty() && (id < 0 || id >= qint64(byID.size())))
+                return id < 0 && watches.contains(id) ? &watches[id] : nullptr;
+            if (!byID.empty())
+                return byID[size_t(id)];
+            const auto it = watches.find(id);
+            return it == watches.end() ? nullptr : &it.value();
+        };
         const QString countedIn = trans ? d.defaultCurrency : o.displayedCurrency;
 
         const bool items = o.drawEachItem && !d.blocks.isEmpty();
@@ -328,13 +347,8 @@ private:
                 return;
             const qint64 from = sqlite3_column_int64(st, 1);
             const qint64 to = sqlite3_column_int64(st, 2);
-            auto itTo = watches.find(to);
-            Watch* wTo = itTo == watches.end() ? nullptr : &itTo.value();
-            Watch* wFrom = nullptr;
-            if (from != to) {
-                auto itFrom = watches.find(from);
-                wFrom = itFrom == watches.end() ? nullptr : &itFrom.value();
-            }
+            Watch* wTo = watchOf(to);
+            Watch* wFrom = from != to ? watchOf(from) : nullptr;
             if (!wTo && !wFrom)
                 continue;
             const double amount = sqlite3_column_double(st, 3);
