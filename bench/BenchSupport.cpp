@@ -39,9 +39,9 @@ void figure(const char* name, double value, const char* unit, int decimals)
     std::fflush(stdout);
 }
 
-void figure(const char* name, double value, const char* unit, const char* target)
+void figure(const char* name, double value, const char* unit, const char* target, int decimals)
 {
-    std::printf("%s %.1f %s (target %s)\n", name, value, unit, target);
+    std::printf("%s %.*f %s (target %s)\n", name, decimals, value, unit, target);
     std::fflush(stdout);
 }
 

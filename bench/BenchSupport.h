@@ -19,7 +19,7 @@ namespace Bench {
 // Prints one figure line: "<name> <value> <unit>", the value with `decimals` digits.
 void figure(const char* name, double value, const char* unit, int decimals = 1);
 // The same with the figure's target after it: "<name> <value> <unit> (target <target>)".
-void figure(const char* name, double value, const char* unit, const char* target);
+void figure(const char* name, double value, const char* unit, const char* target, int decimals = 1);
 
 // The middle value (the upper one of an even count); 0 for none.
 double median(std::vector<double> values);

@@ -7,6 +7,7 @@
 #include "BenchSupport.h"
 #include "company/CompanySettingsWindow.h"
 #include "controls/LocalizedPopupMenu.h"
+#include "app/CompanyFile.h"
 #include "model/FiscalDates.h"
 #include "platform/Prompter.h"
 
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
     figure("ui_max_stall_ms", stall, "ms");
     figure("fiscal_start_changed", changed ? 1 : 0, "bool", 0);
     Prompter::install(nullptr);
-    app->companyDb.reset();
+    // The fiscal-year change left workers reading (balances, year-start figures): the file is
+    // closed as the program closes it, after them.
+    CompanyFile::closeConnection();
     return changed ? 0 : 1;
 }

@@ -1,12 +1,14 @@
 // Exchange rates on a large company file. The largest bank account's rows are given a second
-// currency; then its rate is typed on the currencies page, one keystroke every 100 ms, while
-// the user-interface thread also stores a setting every 100 ms. Figures: the time from the
-// last keystroke until the stored year-start balances and balances are rebuilt, the longest
+// currency; then its rate is typed on the currencies page, one keystroke every 100 ms, and the
+// field is left with Tab (the rate is stored then), while the user-interface thread also
+// stores a setting every 100 ms. Figures: the time from leaving the field after the last
+// keystroke until the stored year-start balances and balances are rebuilt, the longest
 // time the user-interface thread could not run, how many rebuilds the ten keystrokes made,
 // and how long counting what names a currency takes (on a worker) before it is removed.
 //
 //   bench_currency_rates PATH
 #include "BenchSupport.h"
+#include "app/CompanyFile.h"
 #include "company/CompanySettingsWindow.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/AlternatingListBox.h"
@@ -133,8 +135,16 @@ int main(int argc, char** argv)
         QApplication::sendEvent(target, &release);
         waitFor([] { return false; }, 100);
     }
+    // The rate is stored when the field is left: Tab, as the user goes on to the next control.
     QElapsedTimer sinceLast;
     sinceLast.start();
+    {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w->exchangeRateField;
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
     const bool rebuilt = waitFor([&] { return !BalanceRebuild::isPending() && BalanceRebuild::completedRuns() > runsBefore; },
                                  600000);
     const double rebuiltMs = double(sinceLast.nsecsElapsed()) / 1e6;
@@ -167,9 +177,8 @@ int main(int argc, char** argv)
     figure("remove_currency_call_ms", removeCallMs, "ms");
     figure("remove_currency_ui_max_stall_ms", removalStall, "ms");
     Prompter::install(nullptr);
-    // The removal's count and the balance workers may still be reading: the connection closes
-    // after them (closing it under an unfinished statement fails).
-    Db::waitForWorkers();
-    app->companyDb.reset();
+    // The removal's count and the balance workers may still be reading: the file is closed as
+    // the program closes it, after them (closing it under an unfinished statement fails).
+    CompanyFile::closeConnection();
     return rebuilt && asked && rateStored ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 // Every report kind of a large company file drawn on the report worker into the screen
 // picture, over all dates and over 2024, while a 10 ms probe timer on the user-interface
-// thread measures how long it ever waits; then the largest bank account's 2024 report with
-// individual items printed to PDF.
+// thread measures how long it ever waits; the general ledger against reading its rows; then
+// the largest bank account's 2024 report with individual items printed to PDF.
 //
 //   bench_reports COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
@@ -18,6 +18,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <vector>
 #include <cstdio>
 
 using Bench::figure;
@@ -104,6 +105,36 @@ int main(int argc, char** argv)
     }
     figure("report_longest_ms", worst, "ms");
     figure("ui_longest_stall_ms", worstStall, "ms");
+
+    // The general ledger over all dates against reading its rows over a read-only connection
+    // of its own (as the report reads them): the same columns, every value taken, nothing
+    // summed. Medians of five alternating runs.
+    {
+        std::vector<double> scans, ledgers;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer t;
+            t.start();
+            SQLite::Database own(copy.path().toStdString(), SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+            SQLite::Statement q(own, "SELECT ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, ExchangeRate "
+                                     "FROM Transactions");
+            qint64 n = 0;
+            while (q.executeStep()) {
+                n += q.getColumn(0).getInt64() + q.getColumn(1).getInt64() + q.getColumn(2).getInt64();
+                n += qint64(q.getColumn(3).getDouble()) + q.getColumn(4).getBytes() + q.getColumn(5).getBytes();
+                n += qint64(q.getColumn(6).getDouble());
+            }
+            scans.push_back(t.nsecsElapsed() / 1e6 + (n == 42 ? 1e-9 : 0));
+            Reports::Options o;
+            o.reportType = 18;
+            ReportJob worker(o, 1);
+            worker.pictureWidth = 705;
+            ledgers.push_back(runWorker(worker));
+        }
+        figure("own_connection_scan_ms", Bench::median(scans), "ms");
+        figure("general_ledger_all_ms", Bench::median(ledgers), "ms");
+        figure("general_ledger_vs_own_scan", Bench::median(ledgers) / std::max(0.001, Bench::median(scans)), "x",
+               "<= 1.2 x", 2);
+    }
 
     // Printing: the largest bank account over 2024 with every row.
     {

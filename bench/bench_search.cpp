@@ -1,7 +1,8 @@
 // The main window's search over a large company file: for a few search texts, the time a
 // search run takes from its start until its worker has finished (accounts, transactions and
 // people, every year), against the plain SQLite query with LIKE over the same transaction
-// columns, read to the end. Medians of five alternating runs.
+// columns, read to the end. Medians of five alternating runs. The many-hits case types its
+// word in capitals, so that no row matches it byte for byte.
 //
 //   bench_search COMPANY_FILE   (works on a copy, the file is not changed)
 #include "BenchSupport.h"
@@ -60,7 +61,13 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         const char* text;
-    } cases[] = {{"word", "rent"}, {"word_no_hit", "zzqx"}, {"accented", "überweisung"}, {"shown_date", "7/16/2024"}};
+        const char* target; // of the ratio, where the search has one
+    } cases[] = {{"word", "rent", nullptr},
+                 {"word_no_hit", "zzqx", nullptr},
+                 {"accented", "überweisung", nullptr},
+                 {"shown_date", "7/16/2024", nullptr},
+                 // A memo word of about one row in fourteen: most of the time goes to the rows found.
+                 {"many_hits", "FUEL", "<= 1.5 x"}};
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         std::vector<double> plain, folded, search;
@@ -78,7 +85,11 @@ int main(int argc, char** argv)
         figure((prefix + "_plain_like_ms").c_str(), Bench::median(plain), "ms");
         figure((prefix + "_folded_like_ms").c_str(), Bench::median(folded), "ms");
         figure((prefix + "_search_ms").c_str(), Bench::median(search), "ms");
-        figure((prefix + "_search_ratio").c_str(), Bench::median(search) / std::max(0.001, Bench::median(plain)), "x", 2);
+        const double ratio = Bench::median(search) / std::max(0.001, Bench::median(plain));
+        if (c.target)
+            figure((prefix + "_search_ratio").c_str(), ratio, "x", c.target, 2);
+        else
+            figure((prefix + "_search_ratio").c_str(), ratio, "x", 2);
         figure((prefix + "_plain_like_rows").c_str(), double(plainRows), "rows", 0);
         figure((prefix + "_search_rows").c_str(), double(searchRows), "rows", 0);
     }

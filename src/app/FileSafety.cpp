@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
+#include <time.h>
 
 namespace FileSafety {
 
@@ -92,77 +93,99 @@ struct CheckResult {
     QString detail;
 };
 
-// Runs SQLite's quick check over its own read-only connection, so the shared connection stays
-// free for the user interface. The check stops as soon as a group of writes of this program is
-// open (its commit must not wait for the check's read lock) and starts again after it; `stop`
-// ends it for good.
-std::optional<CheckResult> quickCheck(const QString& path, const std::function<bool()>& stop)
+// Runs SQLite's quick check on `db` to its end; nothing when it did not end (`rc` says why).
+std::optional<CheckResult> runCheck(sqlite3* db, int& rc)
 {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3_stmt* st = nullptr;
+    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr);
+    QStringList problems;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (line != QLatin1String("ok"))
+                problems.append(line);
+        }
+    }
+    sqlite3_finalize(st);
+    if (rc == SQLITE_DONE)
+        return CheckResult{!problems.isEmpty(), problems.join(QLatin1Char('\n'))};
+    if ((rc & 0xff) == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+        return CheckResult{true, QString::fromUtf8(sqlite3_errmsg(db))};
+    return std::nullopt;
+}
+
+// Runs SQLite's quick check on a copy of the open file, taken page by page from the shared
+// connection (SQLite's backup): the check itself then holds no lock on the company file, and
+// may take as long as it takes while the program writes. A change this program commits
+// meanwhile is carried into the pages already copied, so the copy never starts over for it;
+// while a group of writes is open the copy waits. Only another program's commit starts the
+// copy afresh. Nothing when no copy could be made (no room for it in the temporary folder):
+// the check then reads the file itself.
+std::optional<CheckResult> checkOfCopy(const std::function<bool()>& stop)
+{
+    if (!Db::isOpen())
+        return std::nullopt;
+    sqlite3* copy = nullptr;
+    // "": a temporary file of its own, removed when closed. Serialized: the copy is brought up to
+    // date from the thread that commits.
+    if (sqlite3_open_v2("", &copy, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(copy);
         return std::nullopt;
     }
-    sqlite3_busy_timeout(db, Db::BusyTimeoutMs);
-    Db::beginOwnReader();
-    const auto counted = qScopeGuard([] { Db::endOwnReader(); });
-    struct Guard {
-        const std::function<bool()>* stop;
-        bool yielded = false;
-    } guard{&stop};
+    const auto closeCopy = qScopeGuard([copy] { sqlite3_close(copy); });
+    sqlite3_exec(copy, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    sqlite3_backup* backup = sqlite3_backup_init(copy, "main", Db::conn().getHandle(), "main");
+    if (!backup)
+        return std::nullopt;
+    int rc = SQLITE_OK;
+    while (!stop()) {
+        // A few hundred pages at a time: the shared connection is held for about a millisecond.
+        rc = sqlite3_backup_step(backup, 256);
+        if (rc == SQLITE_DONE)
+            break;
+        if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+            QThread::msleep(20); // a group of writes is open, or another program writes
+        else if (rc != SQLITE_OK)
+            break;
+    }
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) {
+        if ((rc & 0xff) == SQLITE_CORRUPT || rc == SQLITE_NOTADB)
+            return CheckResult{true, QString::fromUtf8(sqlite3_errstr(rc))};
+        return std::nullopt;
+    }
+    std::function<bool()> stopCheck = stop;
     sqlite3_progress_handler(
-        db, 2000,
-        [](void* p) -> int {
-            auto* g = static_cast<Guard*>(p);
-            if ((*g->stop)())
-                return 1;
-            if (Db::WriteGroup::openDepth() > 0 || Db::ownReaderShouldYield()) {
-                g->yielded = true;
-                return 1;
-            }
-            return 0;
-        },
-        &guard);
+        copy, 2000, [](void* p) -> int { return (*static_cast<std::function<bool()>*>(p))() ? 1 : 0; }, &stopCheck);
+    return runCheck(copy, rc);
+}
+
+// Runs SQLite's quick check over its own read-only connection to the file. The check steps
+// aside as soon as a group of writes of this program is open (its commit must not wait for the
+// check's read lock) and starts again after it; `stop` ends it for good.
+std::optional<CheckResult> checkOfFile(const QString& path, const std::function<bool()>& stop)
+{
+    Db::OwnReader reader(path, stop);
+    if (!reader.isOpen())
+        return std::nullopt;
     std::optional<CheckResult> result;
     for (int attempt = 0; attempt < 1000 && !stop(); ++attempt) {
-        guard.yielded = false;
-        sqlite3_stmt* st = nullptr;
-        CheckResult r;
-        int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(5)", -1, &st, nullptr);
-        QStringList problems;
-        if (rc == SQLITE_OK) {
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                const QString line = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-                if (line != QLatin1String("ok"))
-                    problems.append(line);
-            }
-        }
-        sqlite3_finalize(st);
-        if (rc == SQLITE_DONE) {
-            r.damaged = !problems.isEmpty();
-            r.detail = problems.join(QLatin1Char('\n'));
-            result = r;
+        int rc = SQLITE_OK;
+        result = runCheck(reader.db().getHandle(), rc);
+        if (result)
             break;
-        }
-        if (rc == SQLITE_CORRUPT || rc == SQLITE_NOTADB || (rc & 0xff) == SQLITE_CORRUPT) {
-            r.damaged = true;
-            r.detail = QString::fromUtf8(sqlite3_errmsg(db));
-            result = r;
-            break;
-        }
-        if (!guard.yielded && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
+        if (!reader.steppedAside() && rc != SQLITE_BUSY && rc != SQLITE_LOCKED)
             break; // stopped, or a failure that says nothing about the file
         // A write of this program (or another's lock): wait until it is over, then again.
-        while ((Db::WriteGroup::openDepth() > 0 || Db::ownReaderShouldYield()) && !stop())
-            QThread::msleep(20);
-        QThread::msleep(20);
+        reader.waitForWrites();
     }
-    sqlite3_close(db);
     return result;
 }
 
 bool g_checkDamage = false;
+// What the last check cost its thread (processor seconds).
+std::atomic<double> g_checkCpuSeconds{0};
 
 class Checker : public QObject {
 public:
@@ -191,7 +214,15 @@ public:
             const std::function<bool()> stop = [stopFlag] {
                 return stopFlag->load() || QThread::currentThread()->isInterruptionRequested();
             };
-            if (std::optional<CheckResult> r = quickCheck(path, stop))
+            timespec began{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &began);
+            std::optional<CheckResult> r = checkOfCopy(stop);
+            if (!r && !stop())
+                r = checkOfFile(path, stop);
+            timespec ended{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ended);
+            g_checkCpuSeconds = double(ended.tv_sec - began.tv_sec) + double(ended.tv_nsec - began.tv_nsec) / 1e9;
+            if (r)
                 run.post(std::move(*r));
         });
     }
@@ -454,6 +485,7 @@ void beforeClose()
 
 bool integrityCheckRunning() { return g_checker && g_checker->running(); }
 bool integrityCheckFoundDamage() { return g_checkDamage; }
+double integrityCheckCpuSeconds() { return g_checkCpuSeconds.load(); }
 
 namespace {
 

@@ -52,6 +52,8 @@ bool takeUntoldFailedSave();
 // Whether the integrity check of the current opening has finished, and what it found.
 bool integrityCheckRunning();
 bool integrityCheckFoundDamage();
+// The processor time the last finished check took, in seconds.
+double integrityCheckCpuSeconds();
 
 // What tells one company's file from another's, read from the file itself: the company name
 // and texts, the accounts, the people and the first transactions (by ID) with their date,

@@ -13,6 +13,13 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+#include <unordered_map>
+#include <string>
+#include <string_view>
 #include <sqlite3.h>
 
 // ---- SearchResultRow -----------------------------------------------------------------------
@@ -120,16 +127,20 @@ static QString likePattern(const QString& text)
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
-// A column's condition: it holds the text, case ignored for every letter (Db::addTextFunctions).
-static QString matches(const char* column)
+// The condition that one of the columns holds the text, case ignored for every letter: one call
+// for all of them (Db::addTextFunctions).
+static QString matches(std::initializer_list<const char*> columns)
 {
-    return QStringLiteral("folded_like(:text, %1)").arg(QLatin1String(column));
+    QString call = QStringLiteral("folded_like(:text");
+    for (const char* column : columns)
+        call += QStringLiteral(", ") + QLatin1String(column);
+    return call + QLatin1Char(')');
 }
 
 void SearchJob::loadAccounts()
 {
     SQLite::Statement q(Db::conn(), QStringLiteral("SELECT Type, ID, Name FROM Accounts WHERE %1 ORDER BY Name COLLATE NOCASE")
-                                        .arg(matches("Name"))
+                                        .arg(matches({"Name"}))
                                         .toStdString());
     Db::bindText(q, q.getIndex(":text"), likePattern(searchText));
     bool first = true;
@@ -149,6 +160,64 @@ void SearchJob::loadAccounts()
     }
 }
 
+namespace {
+// A growing array of plain records or bytes. It grows with realloc, which moves a large block
+// by remapping it rather than copying, so each page is written once however large the array
+// grows (a new page is the dearest part of keeping many rows).
+template <class T> class GrowingArray {
+public:
+    GrowingArray() = default;
+    GrowingArray(const GrowingArray&) = delete;
+    GrowingArray& operator=(const GrowingArray&) = delete;
+    ~GrowingArray() { std::free(m_data); }
+    void append(const T* items, size_t count)
+    {
+        if (m_size + count > m_capacity) {
+            const size_t capacity = std::max({m_capacity * 2, m_size + count, size_t(4096 / sizeof(T))});
+            T* grown = static_cast<T*>(std::realloc(m_data, capacity * sizeof(T)));
+            if (!grown)
+                throw std::bad_alloc();
+            m_data = grown;
+            m_capacity = capacity;
+        }
+        if (count > 0)
+            std::memcpy(static_cast<void*>(m_data + m_size), items, count * sizeof(T));
+        m_size += count;
+    }
+    size_t size() const { return m_size; }
+    T* data() { return m_data; }
+    const T* data() const { return m_data; }
+    T* begin() { return m_data; }
+    T* end() { return m_data + m_size; }
+
+private:
+    static_assert(std::is_trivially_copyable_v<T>);
+    T* m_data = nullptr;
+    size_t m_size = 0, m_capacity = 0;
+};
+} // namespace
+
+// The day of a stored date as Db::parseStoredDate reads it: the usual "yyyy-MM-dd HH:mm:ss"
+// directly, any other form through it.
+static QDate storedDay(std::string_view t)
+{
+    if (t.size() == 19 && t[4] == '-' && t[7] == '-' && t[10] == ' ' && t[13] == ':' && t[16] == ':') {
+        int fields[6];
+        const int at[] = {0, 5, 8, 11, 14, 17}, length[] = {4, 2, 2, 2, 2, 2};
+        bool digits = true;
+        for (int f = 0; f < 6 && digits; ++f) {
+            fields[f] = 0;
+            for (int i = at[f]; i < at[f] + length[f]; ++i) {
+                digits = digits && t[size_t(i)] >= '0' && t[size_t(i)] <= '9';
+                fields[f] = fields[f] * 10 + (t[size_t(i)] - '0');
+            }
+        }
+        if (digits && QDate::isValid(fields[0], fields[1], fields[2]) && QTime::isValid(fields[3], fields[4], fields[5]))
+            return QDate(fields[0], fields[1], fields[2]);
+    }
+    return Db::parseStoredDate(QString::fromUtf8(t.data(), qsizetype(t.size()))).date();
+}
+
 void SearchJob::loadTransactions()
 {
     // A date as shown finds its day's rows; it is no amount ("7/16/2024" is not 7).
@@ -156,13 +225,13 @@ void SearchJob::loadTransactions()
     const double v = byDay ? 0.0 : ValueText::readNumber(searchText);
     const bool byAmount = v != 0.0;
     QString sql = QStringLiteral("SELECT Payee, AccountFrom, AccountTo, Amount, DateCreated, Memo, ExtraNotes, ID "
-                                 "FROM Transactions WHERE (%1 OR %2 OR %3 ")
-                      .arg(matches("Memo"), matches("ExtraNotes"), matches("DateCreated"));
+                                 "FROM Transactions WHERE (%1 ")
+                      .arg(matches({"Memo", "ExtraNotes", "DateCreated", "PaymentMethod"}));
     if (byDay)
         sql += QStringLiteral("OR substr(DateCreated, 1, 10) = :day ");
     if (byAmount)
         sql += QStringLiteral("OR Amount = :amount OR Amount = :negamount ");
-    sql += QStringLiteral("OR %1)").arg(matches("PaymentMethod"));
+    sql += QLatin1Char(')');
     if (FiscalYear > 0)
         sql += QStringLiteral(" AND FiscalYear = :fiscalyear");
     SQLite::Statement q(Db::conn(), sql.toStdString());
@@ -177,30 +246,55 @@ void SearchJob::loadTransactions()
         q.bind(":fiscalyear", static_cast<int64_t>(FiscalYear));
 
     // Rows are read unsorted (a sort in the statement would hold the shared connection for
-    // the whole scan) and put in date order here; rows of one date keep the order read.
+    // the whole scan) and put in date order here; rows of one date keep the order read. A
+    // search may find most of the file, so what it keeps of a row is small: its numbers, and
+    // where its date (as stored), memo and notes lie in `texts`; strings are made only for the
+    // record.
     struct Found {
         qint64 payee, from, to, id;
-        bool dateNull;
-        QString date, memo, notes;
+        qint64 at;                            // its texts in `texts`, one after another
+        qint32 dateSize, memoSize, notesSize; // -1: NULL
+        qint32 order;                         // as read
     };
-    std::vector<Found> rows;
+    GrowingArray<char> texts;
+    GrowingArray<Found> rows;
+    auto keep = [&texts](const SQLite::Column& c) -> qint32 {
+        if (c.isNull())
+            return -1;
+        const int n = c.getBytes();
+        texts.append(static_cast<const char*>(c.getBlob()), size_t(n));
+        return n;
+    };
     while (!m_stop && q.executeStep()) {
-        const SQLite::Column dc = q.getColumn(4);
-        rows.push_back(Found{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64(),
-                             q.getColumn(7).getInt64(), dc.isNull(), Db::readText(dc), Db::readText(q.getColumn(5)),
-                             Db::readText(q.getColumn(6))});
+        Found f{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64(),
+                q.getColumn(7).getInt64(), qint64(texts.size()), 0, 0, 0, qint32(rows.size())};
+        f.dateSize = keep(q.getColumn(4));
+        f.memoSize = keep(q.getColumn(5));
+        f.notesSize = keep(q.getColumn(6));
+        rows.append(&f, 1);
     }
     q.reset();
     if (m_stop)
         return;
-    std::stable_sort(rows.begin(), rows.end(), [](const Found& a, const Found& b) {
-        if (a.dateNull != b.dateNull)
-            return a.dateNull;
-        return a.date.toUtf8() < b.date.toUtf8();
+    auto span = [&texts](qint64 at, qint32 size) {
+        return std::string_view(texts.data() + at, size_t(std::max<qint32>(0, size)));
+    };
+    auto date = [&span](const Found& f) { return span(f.at, f.dateSize); };
+    auto memo = [&span](const Found& f) { return span(f.at + std::max<qint32>(0, f.dateSize), f.memoSize); };
+    auto notes = [&span](const Found& f) {
+        return span(f.at + std::max<qint32>(0, f.dateSize) + std::max<qint32>(0, f.memoSize), f.notesSize);
+    };
+    std::sort(rows.begin(), rows.end(), [&date](const Found& a, const Found& b) {
+        const bool aNull = a.dateSize < 0, bNull = b.dateSize < 0;
+        if (aNull != bNull)
+            return aNull;
+        const int c = date(a).compare(date(b));
+        return c != 0 ? c < 0 : a.order < b.order;
     });
 
-    // Names are looked up once per run.
-    QHash<qint64, QString> accountNames, personNames;
+    // Names are looked up once per run, a day is shown once, and a memo that repeats is one
+    // string shared by its rows.
+    QHash<qint64, QString> accountNames, personNames, shownDays;
     auto accountName = [&](qint64 id) {
         auto it = accountNames.constFind(id);
         if (it == accountNames.constEnd())
@@ -212,6 +306,45 @@ void SearchJob::loadTransactions()
         if (it == personNames.constEnd())
             it = personNames.insert(id, Globals::personNameOf(id));
         return *it;
+    };
+    auto shownDay = [&](std::string_view stored) {
+        const qint64 day = storedDay(stored).toJulianDay();
+        auto it = shownDays.constFind(day);
+        if (it == shownDays.constEnd())
+            it = shownDays.insert(day, ValueText::formatDate(QDate::fromJulianDay(day)));
+        return *it;
+    };
+    struct TextsHash {
+        size_t operator()(const std::pair<std::string_view, std::string_view>& k) const
+        {
+            return std::hash<std::string_view>()(k.first) * 31 + std::hash<std::string_view>()(k.second);
+        }
+    };
+    std::unordered_map<std::pair<std::string_view, std::string_view>, QString, TextsHash> memoTexts;
+    auto memoText = [&](std::string_view m, std::string_view n) {
+        auto it = memoTexts.find({m, n});
+        if (it == memoTexts.end()) {
+            const QString mt = QString::fromUtf8(m.data(), qsizetype(m.size()));
+            const QString nt = QString::fromUtf8(n.data(), qsizetype(n.size()));
+            it = memoTexts.emplace(std::pair{m, n}, !mt.isEmpty() && !nt.isEmpty() ? mt + QStringLiteral(". ") + nt
+                                                                                    : (mt.isEmpty() ? nt : mt))
+                     .first;
+        }
+        return it->second;
+    };
+    // Records are handed over a few hundred at a time.
+    std::vector<SearchResultRow> batch;
+    auto handOver = [&] {
+        bool wasEmpty;
+        {
+            QMutexLocker lock(&mutex);
+            wasEmpty = pendingRows.empty();
+            for (SearchResultRow& r : batch)
+                pendingRows.push_back(std::move(r));
+        }
+        batch.clear();
+        if (wasEmpty)
+            emit rowsPending();
     };
     bool first = true;
     for (const Found& f : rows) {
@@ -225,18 +358,22 @@ void SearchJob::loadTransactions()
         row.itemType = QStringLiteral("TypeTransaction");
         row.itemID = f.id;
         row.associatedAccountID = f.from;
-        QString summary = ValueText::formatDate(Db::parseStoredDate(f.date)) + QStringLiteral(" - ") + accountName(f.from) +
-                          QStringLiteral(" > ") + accountName(f.to);
+        const QString& day = shownDay(date(f));
+        const QString& from = accountName(f.from);
+        const QString& to = accountName(f.to);
+        const QString payee = f.payee > 0 ? personName(f.payee) : QString();
+        QString summary;
+        summary.reserve(day.size() + from.size() + to.size() + 6 + (f.payee > 0 ? payee.size() + 3 : 0));
+        summary.append(day).append(QLatin1String(" - ")).append(from).append(QLatin1String(" > ")).append(to);
         if (f.payee > 0)
-            summary += QStringLiteral(" (") + personName(f.payee) + QLatin1Char(')');
-        QString memo;
-        if (!f.memo.isEmpty() && !f.notes.isEmpty())
-            memo = f.memo + QStringLiteral(". ") + f.notes;
-        else
-            memo = f.memo.isEmpty() ? f.notes : f.memo;
-        row.columns = QStringList{summary, memo};
-        append(std::move(row), false);
+            summary.append(QLatin1String(" (")).append(payee).append(QLatin1Char(')'));
+        row.columns = QStringList{std::move(summary), memoText(memo(f), notes(f))};
+        batch.push_back(std::move(row));
+        if (batch.size() >= 256)
+            handOver();
     }
+    if (!batch.empty())
+        handOver();
 }
 
 void SearchJob::loadPeople()
@@ -248,11 +385,8 @@ void SearchJob::loadPeople()
     if (personType != -1)
         conditions.append(QStringLiteral("Type = :type"));
     if (!searchText.isEmpty()) {
-        QStringList any;
-        for (const char* c : {"FirstName", "LastName", "Company", "Address1", "Address2", "City", "Country", "Email",
-                              "Mobile", "Notes", "Phone1", "Phone2", "State", "Title", "Zip"})
-            any.append(matches(c));
-        conditions.append(QLatin1Char('(') + any.join(QStringLiteral(" OR ")) + QLatin1Char(')'));
+        conditions.append(matches({"FirstName", "LastName", "Company", "Address1", "Address2", "City", "Country", "Email",
+                                   "Mobile", "Notes", "Phone1", "Phone2", "State", "Title", "Zip"}));
     }
     if (!conditions.isEmpty())
         sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND "));

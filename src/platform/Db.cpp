@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <QList>
 #include <QPointer>
@@ -19,6 +20,8 @@
 #include <iterator>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <optional>
 
 namespace Db {
 
@@ -184,49 +187,113 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint)
     }
 }
 
-bool isAscii(const char* text, int size)
-{
-    for (int i = 0; i < size; ++i)
-        if (static_cast<unsigned char>(text[i]) >= 0x80)
-            return false;
-    return true;
-}
-
 QByteArray foldedUtf8(const char* text, int size)
 {
     return QString::fromUtf8(text, size).toCaseFolded().toUtf8();
 }
 
-// folded_like(pattern, value). Both sides are case-folded and compared with SQLite's own LIKE
-// matcher, which then only has ASCII case left to ignore. The folded pattern is kept with the
-// statement; a value of ASCII bytes alone is matched as it is (folding leaves ASCII ASCII), so
-// the common row costs what LIKE costs.
-void foldedLike(sqlite3_context* context, int, sqlite3_value** arguments)
+// The pattern of folded_like, folded once per statement. A pattern "%text%" whose text holds
+// no further wildcard asks whether a value contains the text: that is answered by a search
+// for the bytes, where LIKE's matcher would try every place with its general rules.
+struct FoldedPattern {
+    QByteArray folded; // the whole pattern, case folded (NUL-terminated)
+    QByteArray inner;  // for "%text%": the text
+    bool isContains = false;
+
+    explicit FoldedPattern(QByteArray pattern) : folded(std::move(pattern))
+    {
+        const qsizetype n = qstrlen(folded.constData()); // LIKE reads the pattern up to a NUL
+        if (n >= 2 && folded.at(0) == '%' && folded.at(n - 1) == '%') {
+            inner = folded.mid(1, n - 2);
+            isContains = !inner.contains('%') && !inner.contains('_');
+        }
+    }
+};
+
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool containsBytes(const char* text, size_t size, const QByteArray& part)
 {
-    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL || sqlite3_value_type(arguments[1]) == SQLITE_NULL) {
+    const size_t n = size_t(part.size());
+    if (n == 0)
+        return true;
+    if (n > size)
+        return false;
+    const char first = part.at(0);
+    for (const char* at = text; (at = static_cast<const char*>(std::memchr(at, first, size - n + 1 - size_t(at - text))));
+         ++at)
+        if (std::memcmp(at + 1, part.constData() + 1, n - 1) == 0)
+            return true;
+    return false;
+}
+
+// Whether `value` (UTF-8 of `size` bytes, read as LIKE reads it: up to a NUL) matches the
+// folded pattern, every letter's case ignored.
+bool foldedMatch(const FoldedPattern& pattern, const char* value, int size)
+{
+    if (const void* nul = std::memchr(value, 0, size_t(size)))
+        size = int(static_cast<const char*>(nul) - value);
+    // The value with ASCII letters made small, as long as it holds ASCII alone (folding leaves
+    // ASCII ASCII, and SQLite's matcher ignores only ASCII case).
+    char local[256];
+    std::unique_ptr<char[]> large;
+    char* lowered = local;
+    if (size_t(size) >= sizeof local) {
+        large.reset(new char[size_t(size) + 1]);
+        lowered = large.get();
+    }
+    bool ascii = true;
+    for (int i = 0; i < size && ascii; ++i) {
+        ascii = static_cast<unsigned char>(value[i]) < 0x80;
+        lowered[i] = lowerAscii(value[i]);
+    }
+    if (ascii) {
+        lowered[size] = 0;
+        if (pattern.isContains)
+            return containsBytes(lowered, size_t(size), pattern.inner);
+        return sqlite3_strlike(pattern.folded.constData(), lowered, 0) == 0;
+    }
+    const QByteArray folded = foldedUtf8(value, size);
+    if (pattern.isContains)
+        return containsBytes(folded.constData(), size_t(folded.size()), pattern.inner);
+    return sqlite3_strlike(pattern.folded.constData(), folded.constData(), 0) == 0;
+}
+
+// folded_like(pattern, value, ...). The pattern and each value are case-folded and compared
+// as SQLite's LIKE compares them, which then only has ASCII case left to ignore. True when
+// any value matches; NULL when none does and one of them is NULL (as LIKE ... OR LIKE ...
+// gives). The folded pattern is kept with the statement; a value of ASCII bytes alone is
+// matched without folding, and one call reads every column of a row.
+void foldedLike(sqlite3_context* context, int count, sqlite3_value** arguments)
+{
+    if (count < 2 || sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
         sqlite3_result_null(context);
         return;
     }
-    QByteArray local;
-    const QByteArray* pattern = static_cast<const QByteArray*>(sqlite3_get_auxdata(context, 0));
+    std::optional<FoldedPattern> local;
+    const auto* pattern = static_cast<const FoldedPattern*>(sqlite3_get_auxdata(context, 0));
     if (!pattern) {
         const char* text = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
-        local = foldedUtf8(text, sqlite3_value_bytes(arguments[0]));
-        pattern = &local;
-        sqlite3_set_auxdata(context, 0, new QByteArray(local), [](void* data) { delete static_cast<QByteArray*>(data); });
+        pattern = &local.emplace(foldedUtf8(text, sqlite3_value_bytes(arguments[0])));
+        sqlite3_set_auxdata(context, 0, new FoldedPattern(*local),
+                            [](void* data) { delete static_cast<FoldedPattern*>(data); });
     }
-    const char* value = reinterpret_cast<const char*>(sqlite3_value_text(arguments[1]));
-    const int size = sqlite3_value_bytes(arguments[1]);
-    if (!value) {
+    bool anyNull = false;
+    for (int i = 1; i < count; ++i) {
+        const char* value = reinterpret_cast<const char*>(sqlite3_value_text(arguments[i]));
+        if (!value) {
+            anyNull = true;
+            continue;
+        }
+        if (foldedMatch(*pattern, value, sqlite3_value_bytes(arguments[i]))) {
+            sqlite3_result_int(context, 1);
+            return;
+        }
+    }
+    if (anyNull)
         sqlite3_result_null(context);
-        return;
-    }
-    int differs;
-    if (isAscii(value, size))
-        differs = sqlite3_strlike(pattern->constData(), value, 0);
     else
-        differs = sqlite3_strlike(pattern->constData(), foldedUtf8(value, size).constData(), 0);
-    sqlite3_result_int(context, differs == 0 ? 1 : 0);
+        sqlite3_result_int(context, 0);
 }
 } // namespace
 
@@ -236,13 +303,79 @@ void beginOwnReader() { ++g_ownReaders; }
 void endOwnReader() { --g_ownReaders; }
 bool ownReaderShouldYield() { return steadyMs() - g_readerYieldAskedAt.load() < 250; }
 
+OwnReader::OwnReader(const QString& path, std::function<bool()> stop) : m_stop(std::move(stop))
+{
+    // A thread inside a group of writes reads what the group wrote, and could never wait for
+    // it: it reads through the shared connection.
+    if (path.isEmpty() || t_groups > 0)
+        return;
+    try {
+        m_db = std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(),
+                                                  SQLite::OPEN_READONLY | SQLite::OPEN_NOMUTEX);
+    } catch (const SQLite::Exception&) {
+        return;
+    }
+    beginOwnReader();
+    // Another program's lock is waited for up to the time a write would wait, unless stopped.
+    sqlite3_busy_handler(
+        m_db->getHandle(),
+        [](void* self, int count) -> int {
+            const auto* reader = static_cast<OwnReader*>(self);
+            if (reader->m_stop() || count * 5 >= BusyTimeoutMs)
+                return 0;
+            sqlite3_sleep(5);
+            return 1;
+        },
+        this);
+    sqlite3_progress_handler(
+        m_db->getHandle(), 1000,
+        [](void* self) -> int {
+            auto* reader = static_cast<OwnReader*>(self);
+            if (reader->m_stop())
+                return 1;
+            if (WriteGroup::openDepth() > 0 || ownReaderShouldYield()) {
+                reader->m_steppedAside = true;
+                return 1;
+            }
+            return 0;
+        },
+        this);
+}
+
+OwnReader::~OwnReader()
+{
+    if (!m_db)
+        return;
+    m_db.reset();
+    endOwnReader();
+}
+
+QString OwnReader::sharedFilePath()
+{
+    SQLite::Database* db = connection();
+    if (!db)
+        return {};
+    const char* name = sqlite3_db_filename(db->getHandle(), "main");
+    return name ? QFile::decodeName(name) : QString();
+}
+
+void OwnReader::waitForWrites()
+{
+    m_steppedAside = false;
+    while ((WriteGroup::openDepth() > 0 || ownReaderShouldYield()) && !m_stop())
+        QThread::msleep(20);
+    QThread::msleep(20);
+}
+
 void setBusyHandling(SQLite::Database& db) { sqlite3_busy_handler(db.getHandle(), &busyWait, nullptr); }
 
-void addTextFunctions(SQLite::Database& db)
+void addTextFunctions(sqlite3* db)
 {
-    sqlite3_create_function_v2(db.getHandle(), "folded_like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               foldedLike, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(db, "folded_like", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldedLike, nullptr,
+                               nullptr, nullptr);
 }
+
+void addTextFunctions(SQLite::Database& db) { addTextFunctions(db.getHandle()); }
 
 void prepareConnection(SQLite::Database& db)
 {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 class QThread;
+struct sqlite3;
 
 // The one shared connection of the open company file, reached through conn() (the application
 // holds it and hands its holder over at start-up): value binding and reading in the company
@@ -179,14 +180,53 @@ void prepareConnection(SQLite::Database& db);
 void beginOwnReader();
 void endOwnReader();
 bool ownReaderShouldYield();
+// A read-only connection of this program's own to a company file, for a worker's long read (a
+// report's pass over every row, the integrity check): its statements leave the shared
+// connection free, and reading a row takes none of the shared connection's locks. It is
+// counted as an own reader (above) while it lives. Reading, it holds the file's read lock,
+// which a commit of this program would have to wait for; so it steps aside: its statement is
+// broken off (SQLITE_INTERRUPT) as soon as a group of writes is open or a statement of the
+// user-interface thread asks it to, and the reader reads again from the start once that is
+// over (steppedAside(), waitForWrites()). `stop` breaks its statements off for good.
+class OwnReader {
+public:
+    OwnReader(const QString& path, std::function<bool()> stop);
+    ~OwnReader();
+    OwnReader(const OwnReader&) = delete;
+    OwnReader& operator=(const OwnReader&) = delete;
+
+    // The file of the shared connection as SQLite names it; empty when none is open or it
+    // lives in memory (then there is nothing to open again: read through conn()).
+    static QString sharedFilePath();
+
+    // False when the file could not be opened, or the calling thread is inside a group of
+    // writes (read through conn() then).
+    bool isOpen() const { return m_db != nullptr; }
+    SQLite::Database& db() { return *m_db; }
+    // The last statement was broken off to let a write of this program through; cleared by
+    // waitForWrites.
+    bool steppedAside() const { return m_steppedAside; }
+    // Waits until no group of writes is open and nobody asks the reader to step aside (or
+    // `stop` turns true).
+    void waitForWrites();
+
+private:
+    std::unique_ptr<SQLite::Database> m_db;
+    std::function<bool()> m_stop;
+    bool m_steppedAside = false;
+};
+
 // The busy handling alone (prepareConnection does it).
 void setBusyHandling(SQLite::Database& db);
 
-// Adds the SQL function folded_like(pattern, value) to a connection: SQLite's LIKE ('%' any
-// run of characters, '_' any one character, no escape), with case ignored for every letter
-// as QString's case-insensitive comparison ignores it ("москва" matches "Москва", "über"
-// matches "Über"), where LIKE ignores it for A to Z only. NULL on either side matches nothing.
+// Adds the SQL function folded_like(pattern, value, ...) to a connection: SQLite's LIKE ('%'
+// any run of characters, '_' any one character, no escape), with case ignored for every
+// letter as QString's case-insensitive comparison ignores it ("москва" matches "Москва",
+// "über" matches "Über"), where LIKE ignores it for A to Z only. With several values it stands
+// for "value1 LIKE pattern OR value2 LIKE pattern ...", one call for all the columns of a row:
+// 1 when one matches, else NULL when one is NULL, else 0. A NULL pattern matches nothing.
 void addTextFunctions(SQLite::Database& db);
+void addTextFunctions(sqlite3* db);
 
 // Steps run for every group of writes (set once at start-up): `prepare` when the outermost
 // group begins on a connection (first statement after BEGIN), `beforeCommit` right before its

@@ -121,8 +121,11 @@ struct Data {
 using StopTest = std::function<bool()>;
 
 // Reads what the report needs. Runs on any thread; polls `stop` while it reads (a
-// cancelled read returns with `cancelled` set). A rollback on the connection while it reads
-// makes it read again. A failed read leaves the message in `error`.
+// cancelled read returns with `cancelled` set). The rows are read over a read-only connection
+// of its own (Db::OwnReader) that steps aside while this program writes and then reads again,
+// so a report shows what the file holds committed; a file without one is read through the
+// shared connection, where a rollback while it reads makes it read again. A failed read
+// leaves the message in `error`.
 Data load(const Options& options, const StopTest& stop = {});
 
 // ---- drawing ------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string_view>
+#include <vector>
 
 namespace Reports {
 
@@ -83,7 +84,7 @@ struct Watch {
 
 class Loader {
 public:
-    Loader(const Options& o, const StopTest& cancel) : o(o), cancel(cancel) {}
+    Loader(const Options& o, const StopTest& cancel, SQLite::Database& db) : o(o), cancel(cancel), db(db) {}
 
     Data run()
     {
@@ -114,8 +115,8 @@ private:
 
     void readAccounts()
     {
-        SQLite::Statement q(Db::conn(), "SELECT ID, Name, Type, AccountAttachedTo, Taxable, Currency, StartingBalance, "
-                                        "StartDate FROM Accounts");
+        SQLite::Statement q(db, "SELECT ID, Name, Type, AccountAttachedTo, Taxable, Currency, StartingBalance, "
+                                "StartDate FROM Accounts");
         QVector<QPair<QByteArray, qint64>> keys;
         while (q.executeStep()) {
             AccountRec a;
@@ -299,11 +300,29 @@ private:
             w.shownTarget = resolveTarget(it->shownCurrency, a, d.defaultCurrency);
             w.totalTarget = resolveTarget(it->totalCurrency, a, d.defaultCurrency);
         }
+        // Account IDs are small numbers as a rule: a row's accounts are then found by index.
+        qint64 largestID = 0;
         for (auto it = watches.begin(); it != watches.end(); ++it) {
             const AccountRec* a = d.account(it.key());
             it->type = a ? a->type : -1;
             it->sign = AccountInfo::balanceSign(it->type);
+            largestID = std::max(largestID, it.key());
         }
+        std::vector<Watch*> byID;
+        if (largestID < 1 << 20) {
+            byID.assign(size_t(largestID) + 1, nullptr);
+            for (auto it = watches.begin(); it != watches.end(); ++it)
+                if (it.key() >= 0)
+                    byID[size_t(it.key())] = &it.value();
+        }
+        auto watchOf = [&](qint64 id) -> Watch* {
+            if (!byID.empty() && (id < 0 || id >= qint64(byID.size())))
+                return id < 0 && watches.contains(id) ? &watches[id] : nullptr;
+            if (!byID.empty())
+                return byID[size_t(id)];
+            const auto it = watches.find(id);
+            return it == watches.end() ? nullptr : &it.value();
+        };
         const QString countedIn = trans ? d.defaultCurrency : o.displayedCurrency;
 
         const bool items = o.drawEachItem && !d.blocks.isEmpty();
@@ -311,7 +330,7 @@ private:
         if (items)
             sql += ", CheckNumber, Payee, Memo";
         sql += " FROM Transactions";
-        sqlite3* handle = Db::conn().getHandle();
+        sqlite3* handle = db.getHandle();
         sqlite3_stmt* prepared = nullptr;
         if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK || !prepared) {
             const std::string message = sqlite3_errmsg(handle);
@@ -328,13 +347,8 @@ private:
                 return;
             const qint64 from = sqlite3_column_int64(st, 1);
             const qint64 to = sqlite3_column_int64(st, 2);
-            auto itTo = watches.find(to);
-            Watch* wTo = itTo == watches.end() ? nullptr : &itTo.value();
-            Watch* wFrom = nullptr;
-            if (from != to) {
-                auto itFrom = watches.find(from);
-                wFrom = itFrom == watches.end() ? nullptr : &itFrom.value();
-            }
+            Watch* wTo = watchOf(to);
+            Watch* wFrom = from != to ? watchOf(from) : nullptr;
             if (!wTo && !wFrom)
                 continue;
             const double amount = sqlite3_column_double(st, 3);
@@ -462,10 +476,11 @@ private:
             d.currencyTexts << CurrencyRates::currencyDescription(c);
     }
 
-    void readPayees() { d.payees = PayeeInfo::allNames(Db::conn()); }
+    void readPayees() { d.payees = PayeeInfo::allNames(db); }
 
     const Options& o;
     const StopTest& cancel;
+    SQLite::Database& db;
     Data d;
     const CurrencyRates::Snapshot rates;
     QByteArray blockStart, blockEnd;
@@ -492,11 +507,25 @@ QString Data::accountName(qint64 id) const
 Data load(const Options& options, const StopTest& cancel)
 {
     Data d;
-    // A rollback on the shared connection while the rows were read may have taken some of
-    // them away, or broken the read off: read again.
+    // The rows are read over a connection of the report's own: the shared connection stays
+    // free, and what is read is what the file holds committed. The read steps aside for this
+    // program's writes and is made again after them.
+    Db::OwnReader reader(Db::OwnReader::sharedFilePath(), [&cancel] { return cancelled(cancel); });
+    if (reader.isOpen()) {
+        for (;;) {
+            d = Loader(options, cancel, reader.db()).run();
+            if (cancelled(cancel))
+                d.cancelled = true;
+            if (d.cancelled || !reader.steppedAside())
+                return d;
+            reader.waitForWrites();
+        }
+    }
+    // A file in memory is read through the shared connection. A rollback there while the rows
+    // were read may have taken some of them away, or broken the read off: read again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         const quint64 rollbacks = Db::rollbackCount();
-        d = Loader(options, cancel).run();
+        d = Loader(options, cancel, Db::conn()).run();
         if (d.cancelled || Db::rollbackCount() == rollbacks)
             break;
     }

@@ -36,6 +36,7 @@ private:
         App().companyDb = std::make_unique<SQLite::Database>(
             TestEnv::newPath().toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE | SQLite::OPEN_FULLMUTEX);
         App().companyDb->exec("CREATE TABLE T (ID INTEGER, V TEXT)");
+        Db::addTextFunctions(*App().companyDb);
     }
     int count(const char* where = "1")
     {
@@ -238,6 +239,59 @@ private slots:
         QCOMPARE(Db::rollbackCount(), before);
         QVERIFY(!Db::runWrite([] { Db::conn().exec("INSERT INTO Missing VALUES (1)"); }, false));
         QVERIFY(Db::rollbackCount() > before);
+    }
+
+    // folded_like: LIKE with every letter's case ignored, over one value or several (one call
+    // for the columns of a row: true when one matches, NULL when none does and one is NULL).
+    void foldedLikeMatches_data()
+    {
+        QTest::addColumn<QVariant>("pattern");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QVariant>("expected"); // 1, 0, or an invalid QVariant for NULL
+        const QVariant null;
+        QTest::newRow("contains, ASCII case") << QVariant("%RENT%") << QVariantList{"Office rent"} << QVariant(1);
+        QTest::newRow("contains, Cyrillic case") << QVariant("%москва%") << QVariantList{"МОСКВА аренда"} << QVariant(1);
+        QTest::newRow("contains, umlaut case") << QVariant("%ÜBER%") << QVariantList{"Zahlung überweisung"} << QVariant(1);
+        QTest::newRow("no match") << QVariant("%zz%") << QVariantList{"rent"} << QVariant(0);
+        QTest::newRow("other letter, same base") << QVariant("%ü%") << QVariantList{"u"} << QVariant(0);
+        QTest::newRow("match after a long value") << QVariant("%RENT%") << QVariantList{QString(300, QLatin1Char('a')) + "Rent"}
+                                                 << QVariant(1);
+        QTest::newRow("long non-ASCII value") << QVariant("%ärzte%") << QVariantList{QString(300, QChar(0x00E9)) + "ÄRZTE"}
+                                              << QVariant(1);
+        QTest::newRow("underscore, one character") << QVariant("%r_nt%") << QVariantList{"RENT"} << QVariant(1);
+        QTest::newRow("underscore needs a character") << QVariant("%r_nt%") << QVariantList{"rnt"} << QVariant(0);
+        QTest::newRow("percent inside") << QVariant("%r%T%") << QVariantList{"Rabbit"} << QVariant(1);
+        QTest::newRow("percent alone, empty text") << QVariant("%") << QVariantList{""} << QVariant(1);
+        QTest::newRow("two percents, empty text") << QVariant("%%") << QVariantList{""} << QVariant(1);
+        QTest::newRow("begins with") << QVariant("RENT%") << QVariantList{"rent due"} << QVariant(1);
+        QTest::newRow("begins with, not inside") << QVariant("rent%") << QVariantList{"my rent"} << QVariant(0);
+        QTest::newRow("whole text") << QVariant("ærø") << QVariantList{"ÆRØ"} << QVariant(1);
+        QTest::newRow("third value matches") << QVariant("%fuel%") << QVariantList{"rent", null, "FUEL"} << QVariant(1);
+        QTest::newRow("NULL and no match") << QVariant("%fuel%") << QVariantList{"rent", null} << null;
+        QTest::newRow("NULL alone") << QVariant("%") << QVariantList{null} << null;
+        QTest::newRow("NULL pattern") << null << QVariantList{"rent"} << null;
+    }
+    void foldedLikeMatches()
+    {
+        QFETCH(QVariant, pattern);
+        QFETCH(QVariantList, values);
+        QFETCH(QVariant, expected);
+        QString sql = QStringLiteral("SELECT folded_like(?");
+        for (int i = 0; i < values.size(); ++i)
+            sql += QStringLiteral(", ?");
+        SQLite::Statement q(Db::conn(), (sql + QLatin1Char(')')).toStdString());
+        // Twice on one statement: the folded pattern kept from the first row serves the second.
+        for (int pass = 0; pass < 2; ++pass) {
+            Db::bindValue(q, 1, pattern);
+            for (int i = 0; i < values.size(); ++i)
+                Db::bindValue(q, i + 2, values[i]);
+            QVERIFY(q.executeStep());
+            if (expected.isValid())
+                QCOMPARE(q.getColumn(0).getInt(), expected.toInt());
+            else
+                QVERIFY(q.getColumn(0).isNull());
+            q.reset();
+        }
     }
 
     void datesRoundTrip()

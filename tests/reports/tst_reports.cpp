@@ -37,6 +37,7 @@
 #include <QScrollBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QtConcurrent>
 
 namespace {
 
@@ -561,6 +562,37 @@ private slots:
             QVERIFY2(found, qPrintable(w + QStringLiteral(" among: ") + cut.join(QStringLiteral(" | "))));
         }
         QVERIFY(g.find(QStringLiteral("1,999,999,999.98")));
+    }
+
+    // The rows are read over a connection of the report's own: while a group of writes is
+    // open the read steps aside (the group's commit never waits for it), and afterwards it
+    // shows what was committed. Closing the file stops a drawing and waits for it.
+    void readingStepsAsideForWritesAndStopsForClose()
+    {
+        const Company c = makeCompany();
+        addManyRows(c, 3000);
+        const Reports::Options o = quarter(Reports::GeneralLedger);
+        const double before = Reports::load(o).blocks.value(c.equipment).counted;
+        QFuture<Reports::Data> read;
+        {
+            Db::WriteGroup group;
+            Fixture::addTransaction(c.consulting, c.equipment, 5000, at(2025, 2, 2));
+            read = QtConcurrent::run([o] { return Reports::load(o); });
+            QTest::qWait(300);
+            QVERIFY(!read.isFinished());
+            group.commit();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(read.isFinished(), 20000);
+        QCOMPARE(read.result().error, QString());
+        QCOMPARE(read.result().blocks.value(c.equipment).counted, before + 5000);
+
+        auto* worker = new ReportJob(o, 1, this);
+        worker->pictureWidth = 705;
+        worker->start();
+        TestEnv::closeCompany();
+        QVERIFY(worker->isFinished());
+        QVERIFY(!Db::isOpen());
+        delete worker;
     }
 
     void excludedParentHidesSubAccounts()
