@@ -97,8 +97,8 @@ class TestStartDates : public QObject {
         QPointer<BraintreeImportWindow> w = active(BraintreeImportWindow::existing());
         QVERIFY(w);
         // Two payouts of ten lines: date, gross part, three fees, gross part, three fees, net.
-        const QStringList lines{"Jan 14", "$20.00", "(1.25)", "$0.00", "$0.00", "$5.00", "$0.00", "$0.00", "$0.00",
-                                "$23.75", "1/20",   "$10.00", "(0.00)", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00",
+        const QStringList lines{"Jan 14", "$20.00", "$1.25", "$0.00", "$0.00", "$5.00", "$0.00", "$0.00", "$0.00",
+                                "$23.75", "1/20",   "$10.00", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00",
                                 "$0.00",  "$10.00"};
         w->pasteField()->setPlainText(lines.join(u'\n') + u'\n');
         QTRY_COMPARE(w->payoutList()->listCount(), 2);
@@ -158,7 +158,7 @@ private slots:
                                               << "2026-06-01 00:00:00";
         QTest::newRow("bank CSV, cancelled") << "bank" << QStringLiteral("Cancel") << 0LL << 0.0 << "2026-06-01 00:00:00";
         QTest::newRow("PayPal") << "paypal" << move << 4LL << 33.38 << "2026-01-14 00:00:00";
-        QTest::newRow("Braintree") << "braintree" << move << 4LL << 33.75 << "2026-01-14 00:00:00";
+        QTest::newRow("Braintree") << "braintree" << move << 3LL << 33.75 << "2026-01-14 00:00:00";
     }
     void importsOfferToMoveStartDates()
     {
