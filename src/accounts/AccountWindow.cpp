@@ -640,9 +640,10 @@ bool AccountWindow::saveAccount()
     QDateTime openingDate;
     const QString openingDateText = openingDateField()->text().trimmed();
     if (!openingDateText.isEmpty() && !ValueText::parseDate(openingDateText, openingDate, false)) {
-        prompter().showMessageBox(localText(QStringLiteral("The Date format is not compatible with your system setup. "
-                                                           "Please try entering another date.")),
-                                  QString(), this);
+        RefusedInput::refuseDate(openingDateText,
+                                 localText(QStringLiteral("The Date format is not compatible with your system setup. "
+                                                          "Please try entering another date.")),
+                                 QString(), this);
         RefusedInput::focusField(openingDateField());
         return false;
     }
