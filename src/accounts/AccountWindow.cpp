@@ -1,4 +1,5 @@
 #include "accounts/AccountWindow.h"
+#include "controls/ScreenFitPane.h"
 
 #include "app/App.h"
 #include "controls/CalendarOpenerView.h"
@@ -41,7 +42,7 @@ namespace {
 // The help area at the foot of the window; the window paints it.
 class HelpView : public QWidget {
 public:
-    explicit HelpView(AccountWindow* owner) : QWidget(owner), m_owner(owner) {}
+    HelpView(AccountWindow* owner, QWidget* parent) : QWidget(parent), m_owner(owner) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -131,7 +132,6 @@ AccountWindow::AccountWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
     currentHelpText = QStringLiteral("Mouse over a control for more information.");
     currentHelpTitle = QStringLiteral("Control Help");
     setWindowTitle(QStringLiteral("Edit Account"));
-    setFixedSize(585, 625);
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint)
                    & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     buildControls();
@@ -141,55 +141,57 @@ AccountWindow::~AccountWindow() = default;
 
 void AccountWindow::buildControls()
 {
-    m_layout = new AnchorLayout(this, QSize(585, 625));
+    // a pane that scrolls where the screen is smaller than the window
+    QWidget* content = ScreenFitPane::fixedContentArea(this, QSize(585, 625));
+    m_layout = new AnchorLayout(content, QSize(585, 625));
     auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h) {
         // the application's font stands for the system font at 12 points
         w->setObjectName(QString::fromLatin1(name));
         m_layout->place(w, l, t, wd, h, QStringLiteral("LT"));
     };
     auto label = [&](const char* name, const char* text, int l, int t, int wd, int h) {
-        auto* s = new LocalizedStaticText(QString::fromLatin1(text), this);
+        auto* s = new LocalizedStaticText(QString::fromLatin1(text), content);
         place(s, name, l, t, wd, h);
         return s;
     };
 
-    auto* name = new SelectAllEditField(this);
+    auto* name = new SelectAllEditField(content);
     place(name, "accountNameField", 45, 61, 227, 20);
 
-    auto* assoc = new QComboBox(this);
+    auto* assoc = new QComboBox(content);
     assoc->setEditable(true);
     assoc->setInsertPolicy(QComboBox::NoInsert);
     assoc->completer()->setCompletionMode(QCompleter::InlineCompletion);
     place(assoc, "associationCombo", 45, 107, 227, 20);
 
-    auto* type = new LocalizedPopupMenu(this);
+    auto* type = new LocalizedPopupMenu(content);
     place(type, "typePopup", 316, 61, 228, 20);
     type->Change = [this] { onTypeChanged(); };
 
-    auto* parentMenu = new LocalizedPopupMenu(this);
+    auto* parentMenu = new LocalizedPopupMenu(content);
     place(parentMenu, "parentPopup", 316, 107, 228, 20);
     parentMenu->Change = [this] { onParentChanged(); };
 
-    auto* description = new SelectAllEditField(this);
+    auto* description = new SelectAllEditField(content);
     place(description, "descriptionField", 45, 172, 499, 20);
 
-    auto* bankNo = new SelectAllEditField(this);
+    auto* bankNo = new SelectAllEditField(content);
     place(bankNo, "bankNumberField", 45, 315, 252, 20);
 
-    auto* openingDate = new SelectAllEditField(this);
+    auto* openingDate = new SelectAllEditField(content);
     place(openingDate, "openingDateField", 45, 361, 98, 20);
     openingDate->Open = [this] { setUpOpeningDateField(); };
 
-    auto* openingBalance = new MoneyField(this);
+    auto* openingBalance = new MoneyField(content);
     place(openingBalance, "openingBalanceField", 199, 361, 98, 20);
     openingBalance->Open = [this] { setUpOpeningBalanceField(); };
 
-    auto* ok = new LocalizedPushButton(QStringLiteral("OK"), this);
+    auto* ok = new LocalizedPushButton(QStringLiteral("OK"), content);
     place(ok, "okButton", 485, 585, 80, 20);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
-    auto* cancel = new LocalizedPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new LocalizedPushButton(QStringLiteral("Cancel"), content);
     place(cancel, "cancelButton", 393, 585, 80, 20);
     connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
@@ -202,27 +204,27 @@ void AccountWindow::buildControls()
     label("openingBalanceLabel", "Opening Balance:", 199, 341, 105, 20);
     label("bankNumberLabel", "Bank/Account Number:", 45, 295, 252, 20);
 
-    auto* calendar = new CalendarOpenerView(this);
+    auto* calendar = new CalendarOpenerView(content);
     place(calendar, "calendarOpener", 148, 364, 13, 13);
     calendar->MouseDown = [this](qint64 x, qint64 y) { return onCalendarOpenerPressed(x, y); };
 
     label("associationLabel", "Association:", 45, 85, 100, 20);
 
-    auto* canvas = new HelpView(this);
+    auto* canvas = new HelpView(this, content);
     place(canvas, "helpCanvas", 0, 463, 585, 104);
 
-    auto* taxable = new LocalizedCheckBox(QStringLiteral("Show in \"Taxable\" Reports"), this);
+    auto* taxable = new LocalizedCheckBox(QStringLiteral("Show in \"Taxable\" Reports"), content);
     place(taxable, "taxableCheckBox", 326, 336, 228, 20);
-    auto* taxAccount = new LocalizedCheckBox(QStringLiteral("Is Tax Account"), this);
+    auto* taxAccount = new LocalizedCheckBox(QStringLiteral("Is Tax Account"), content);
     place(taxAccount, "taxAccountCheckBox", 326, 315, 228, 20);
 
-    auto* currency = new LocalizedPopupMenu(this);
+    auto* currency = new LocalizedPopupMenu(content);
     place(currency, "currencyPopup", 44, 409, 253, 20);
     currency->setFocusPolicy(Qt::StrongFocus); // a keyboard user picks the currency too
 
     label("currencyLabel", "Account Currency:", 45, 387, 111, 20);
 
-    auto* notes = new QTextEdit(this);
+    auto* notes = new QTextEdit(content);
     notes->setAcceptRichText(true);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     notes->setTabChangesFocus(true);
@@ -640,9 +642,10 @@ bool AccountWindow::saveAccount()
     QDateTime openingDate;
     const QString openingDateText = openingDateField()->text().trimmed();
     if (!openingDateText.isEmpty() && !ValueText::parseDate(openingDateText, openingDate, false)) {
-        prompter().showMessageBox(localText(QStringLiteral("The Date format is not compatible with your system setup. "
-                                                           "Please try entering another date.")),
-                                  QString(), this);
+        RefusedInput::refuseDate(openingDateText,
+                                 localText(QStringLiteral("The Date format is not compatible with your system setup. "
+                                                          "Please try entering another date.")),
+                                 QString(), this);
         RefusedInput::focusField(openingDateField());
         return false;
     }

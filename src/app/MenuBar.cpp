@@ -1,6 +1,7 @@
 #include "app/MenuBar.h"
 
 #include "app/App.h"
+#include "controls/ScreenFitPane.h"
 
 #include "platform/MenuCommands.h"
 
@@ -12,6 +13,7 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 QHash<QString, QPointer<QAction>>& itemsByName()
@@ -309,7 +311,8 @@ QWidget* MenuBar::createContentArea(QWidget* window, QSize designed, QSize minim
     if (minimum.isEmpty())
         outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setMenuBar(createMenuBar(window));
-    auto* content = new QWidget(window);
+    auto* pane = new ScreenFitPane(window);
+    auto* content = new QWidget;
     content->setObjectName(QStringLiteral("ContentArea"));
     if (minimum.isEmpty()) {
         content->setFixedSize(designed);
@@ -317,9 +320,15 @@ QWidget* MenuBar::createContentArea(QWidget* window, QSize designed, QSize minim
         content->setMinimumSize(minimum);
         content->setMaximumSize(32000, 32000);
         content->resize(designed);
+        pane->resize(designed); // the content keeps its designed size when the pane takes it
+        pane->setWidgetResizable(true);
     }
-    outer->addWidget(content);
-    if (!minimum.isEmpty())
-        window->resize(designed.width(), designed.height() + outer->menuBar()->sizeHint().height());
+    pane->setWidget(content);
+    outer->addWidget(pane);
+    if (!minimum.isEmpty()) {
+        const QSize fitted = pane->sizeHint().expandedTo(pane->minimumSizeHint());
+        window->resize(std::min(designed.width(), fitted.width()),
+                       std::min(designed.height(), fitted.height()) + outer->menuBar()->sizeHint().height());
+    }
     return content;
 }

@@ -26,6 +26,8 @@ public:
     // Lays out a document window as the shared menu bar over a content area ("ContentArea") of
     // the designed size, and returns the content area. With no `minimum` the window keeps the
     // designed size; otherwise it opens at the designed size and resizes down to `minimum`.
+    // On a screen too small for it (a large scale) the window is made as large as the screen
+    // leaves room for, and the content area scrolls.
     QWidget* createContentArea(QWidget* window, QSize designed, QSize minimum = QSize());
 
     // The item (or submenu title) of that name anywhere in the tree, letter case ignored.

@@ -501,26 +501,10 @@ bool PayBillsWindow::beginCellEdit(int row, int column, const QString& typed)
     m_quiet = true;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_quiet = false;
-    itemList->setCurrentItem(item, column); // closes an editor open on another cell
-    auto* editor = qobject_cast<QLineEdit*>(itemList->indexWidget(itemList->currentIndex()));
-    if (!editor) {
-        itemList->editItem(item, column);
-        editor = qobject_cast<QLineEdit*>(itemList->indexWidget(itemList->currentIndex()));
-        if (!editor)
-            return true;
-        // The keys that move and end the edit go to the window before the list's own
-        // handling (installed after the list's, so it sees them first).
-        CellKeyRouter::install(editor, [this, editor, row, column](int key, Qt::KeyboardModifiers modifiers) {
-            return editorKey(editor, row, column, key, modifiers);
-        });
-    }
-    editor->setFocus(Qt::OtherFocusReason);
-    // The whole text selected, so that typing replaces it; a key that opened the editor is
-    // its first character.
-    if (typed.isEmpty())
-        editor->selectAll();
-    else
-        editor->setText(typed);
+    CellKeys::openLineEditor(itemList, item, column, typed,
+                             [this, row, column](QWidget* editor, int key, Qt::KeyboardModifiers modifiers) {
+                                 return editorKey(editor, row, column, key, modifiers);
+                             });
     return true;
 }
 

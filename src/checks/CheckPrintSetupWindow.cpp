@@ -1,4 +1,6 @@
 #include "checks/CheckPrintSetupWindow.h"
+#include "controls/ScreenFitPane.h"
+#include <QLayout>
 
 #include "checks/CheckEditorView.h"
 #include "checks/CheckView.h"
@@ -51,10 +53,11 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
     setWindowTitle(QStringLiteral("Edit Check Print Setup"));
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) &
                    ~Qt::WindowMaximizeButtonHint);
-    setFixedSize(802, 704);
-    auto* layout = new AnchorLayout(this, QSize(802, 704));
+    // a pane that scrolls where the screen is smaller than the window
+    QWidget* body = ScreenFitPane::fixedContentArea(this, QSize(802, 704));
+    auto* layout = new AnchorLayout(body, QSize(802, 704));
 
-    pages = new QStackedWidget(this);
+    pages = new QStackedWidget(body);
     pages->setObjectName(QStringLiteral("pages"));
     auto* editorPage = new QWidget(pages);
     auto* previewPage = new QWidget(pages);
@@ -63,13 +66,13 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
     pages->setCurrentIndex(0);
     layout->place(pages, 1, 0, 802, 658, QStringLiteral("LTRB"));
 
-    okButton = new LocalizedPushButton(QStringLiteral("OK"), this);
+    okButton = new LocalizedPushButton(QStringLiteral("OK"), body);
     okButton->setObjectName(QStringLiteral("okButton"));
     okButton->setDefault(true);
     layout->place(okButton, 702, 664, 80, 20, QStringLiteral("RB"));
     connect(okButton, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
-    cancelButton = new LocalizedPushButton(QStringLiteral("Cancel"), this);
+    cancelButton = new LocalizedPushButton(QStringLiteral("Cancel"), body);
     cancelButton->setObjectName(QStringLiteral("cancelButton"));
     layout->place(cancelButton, 610, 664, 80, 20, QStringLiteral("RB"));
     connect(cancelButton, &QPushButton::clicked, this, [this] { onCancelClicked(); });
@@ -168,7 +171,11 @@ void CheckPrintSetupWindow::loadFormat()
         return;
     }
     pages->setCurrentIndex(1);
-    setFixedSize(590, 320);
+    // the window follows its content area (ScreenFitPane::fixedContentArea)
+    if (auto* content = findChild<QWidget*>(QStringLiteral("ContentArea")))
+        content->setFixedSize(590, 320);
+    if (layout())
+        layout()->activate();
     checkPreview->loadCheck(nullptr, false, nullptr);
 }
 

@@ -1,10 +1,59 @@
 #include "controls/CellKeyRouter.h"
 
+#include <QAbstractItemDelegate>
 #include <QComboBox>
+#include <QTreeWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
 
 namespace CellKeys {
+
+bool opensCellEditor(const QKeyEvent* key, QString& typed)
+{
+    typed.clear();
+    const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    if (held != Qt::NoModifier)
+        return false;
+    if (key->key() == Qt::Key_F2 || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+        return true;
+    const QString text = key->text();
+    if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace())
+        return false;
+    typed = text;
+    return true;
+}
+
+QLineEdit* openLineEditor(QTreeWidget* list, QTreeWidgetItem* item, int column, const QString& typed,
+                          const std::function<bool(QWidget*, int, Qt::KeyboardModifiers)>& handler)
+{
+    list->setCurrentItem(item, column); // closes an editor open on another cell
+    auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex()));
+    if (!editor) {
+        list->editItem(item, column);
+        editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex()));
+        if (!editor)
+            return nullptr;
+        // The keys that move and end the edit go to the window before the list's own
+        // handling (installed after the list's, so it sees them first).
+        CellKeyRouter::install(editor, [editor, handler](int key, Qt::KeyboardModifiers modifiers) {
+            return handler(editor, key, modifiers);
+        });
+    }
+    editor->setFocus(Qt::OtherFocusReason);
+    if (typed.isEmpty())
+        editor->selectAll();
+    else
+        editor->setText(typed);
+    return editor;
+}
+
+void endLineEdit(QAbstractItemView* list, QWidget* editor, bool keep)
+{
+    QAbstractItemDelegate* delegate = list->itemDelegate();
+    if (keep)
+        emit delegate->commitData(editor);
+    emit delegate->closeEditor(editor, keep ? QAbstractItemDelegate::NoHint : QAbstractItemDelegate::RevertModelCache);
+}
 
 Action actionFor(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, qint64 arrows)
 {

@@ -3,6 +3,12 @@
 #include <Qt>
 #include <functional>
 
+class QAbstractItemView;
+class QKeyEvent;
+class QLineEdit;
+class QString;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 // The keys of an in-place cell editor of a list (the register's cells, the transaction
@@ -18,6 +24,23 @@ enum class Action { None, Left, Right, Up, Down, Confirm, Cancel, Delete };
 // combo's list, in a text cell it moves too), 3 all four. In a combo cell Down moves only
 // with 1 and 3. Any other key is the editor's own.
 Action actionFor(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, qint64 arrowKeyFunction);
+
+// A key on a list of editable cells with no editor open: true when it opens the current
+// cell's editor, F2, Return and Enter with nothing in `typed`, a printable character other
+// than a space with that character (its first text) in `typed`. Shift and the keypad count
+// as no modifier.
+bool opensCellEditor(const QKeyEvent* key, QString& typed);
+
+// Opens the line editor of `item`'s `column` in `list` (an editable item), or takes the one
+// open there; a new editor gets `handler` (with itself as first argument) through a
+// CellKeyRouter. The editor takes the focus with its whole text selected, so that typing
+// replaces it, or holding `typed` when a key opened it. Null when no line editor opened.
+QLineEdit* openLineEditor(QTreeWidget* list, QTreeWidgetItem* item, int column, const QString& typed,
+                          const std::function<bool(QWidget*, int, Qt::KeyboardModifiers)>& handler);
+
+// Ends the edit of `editor` in `list`: dropped (the cell keeps its text) or taken into the
+// cell (the list's itemChanged follows).
+void endLineEdit(QAbstractItemView* list, QWidget* editor, bool keep);
 
 } // namespace CellKeys
 

@@ -100,6 +100,7 @@ void LocalizedWindow::showEvent(QShowEvent* event)
         const QRect inside = WindowPlacement::onScreen(geometry());
         if (inside.topLeft() != geometry().topLeft())
             move(pos() + (inside.topLeft() - geometry().topLeft()));
+        WindowPlacement::keepFrameOnScreenWhenFramed(this);
     }
 }
 

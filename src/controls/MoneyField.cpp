@@ -52,9 +52,7 @@ bool MoneyField::checkAmount(double& value, QWidget* parent)
     if (ValueText::readAmount(text(), value)) {
         if (!refusesNegative() || value >= 0)
             return true;
-        const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
-        prompter().showMessageBox(loc("The amount \"") + text() + loc("\" is negative."),
-                                  loc("Please type the amount without a sign."), parent);
+        refuseNegativeAmount(text(), parent);
         RefusedInput::focusField(this);
         return false;
     }
@@ -77,6 +75,13 @@ void MoneyField::refuseAmount(const QString& typed, QWidget* parent)
                       loc("Please type an amount such as ") + ValueText::formatAmount(1234.56) + loc(", at most ") + largest
                           + QStringLiteral("."),
                       parent);
+}
+
+void MoneyField::refuseNegativeAmount(const QString& typed, QWidget* parent)
+{
+    const auto loc = [](const char* t) { return Localization::localText(QString::fromUtf8(t)); };
+    prompter().showMessageBox(loc("The amount \"") + typed + loc("\" is negative."),
+                              loc("Please type the amount without a sign."), parent);
 }
 
 bool MoneyField::raiseKeyDown(const QString& key)

@@ -36,6 +36,8 @@ public:
     bool checkAmount(double& value, QWidget* parent);
     // The message for an amount that does not read or is too large.
     static void refuseAmount(const QString& typed, QWidget* parent);
+    // The message for a negative amount where only positive ones are taken.
+    static void refuseNegativeAmount(const QString& typed, QWidget* parent);
 
 protected:
     bool raiseKeyDown(const QString& key) override;

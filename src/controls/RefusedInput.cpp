@@ -33,7 +33,13 @@ void refuseDate(const QString& typed, const QString& unreadableMessage, const QS
 {
     QDateTime unused;
     int year = 0;
-    if (ValueText::checkDate(typed, unused, false, &year) == ValueText::DateText::YearOutOfRange) {
+    const ValueText::DateText read = ValueText::checkDate(typed, unused, false, &year);
+    if (read == ValueText::DateText::NoSuchDate) {
+        prompter().showMessageBox(loc("The date \"") + typed.trimmed() + loc("\" does not exist."),
+                                  loc("Please check its day and its month."), parent);
+        return;
+    }
+    if (read == ValueText::DateText::YearOutOfRange) {
         prompter().showMessageBox(loc("The year ") + QString::number(year) + loc(" is out of range."),
                                   loc("Please type a date from the year ") + QString::number(ValueRanges::kFirstYear)
                                       + loc(" to the year ") + QString::number(ValueRanges::kLastYear) + QStringLiteral("."),

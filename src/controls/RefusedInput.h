@@ -12,8 +12,9 @@ namespace RefusedInput {
 // of its text; other widgets only take the focus.
 void focusField(QWidget* field);
 
-// Tells why a typed date was refused: a date whose year lies outside the years a date may
-// have says so and names those years; any other text gets the window's own message.
+// Tells why a typed date was refused, in the same words in every field: a date whose day or
+// month does not exist ("2/30/2025") says so; a date whose year lies outside the years a date
+// may have says so and names those years; any other text gets the window's own message.
 void refuseDate(const QString& typed, const QString& unreadableMessage, const QString& unreadableExplanation,
                 QWidget* parent);
 

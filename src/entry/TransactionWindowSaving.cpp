@@ -225,10 +225,10 @@ bool TransactionWindow::saveTransaction(bool)
     // other unreadable date.
     QDateTime date;
     if (!ValueText::parseDate(dateField->text(), date, true) || !date.isValid() || date.date().year() > 9999) {
-        prompter().showMessageBox(uiText("The date of this transaction cannot be read."),
-                          uiText("Please enter the date of this transaction, for example ") +
-                              ValueText::formatDate(Clock::instance().now()) + QStringLiteral("."),
-                          this);
+        RefusedInput::refuseDate(dateField->text(), uiText("The date of this transaction cannot be read."),
+                                 uiText("Please enter the date of this transaction, for example ")
+                                     + ValueText::formatDate(Clock::instance().now()) + QStringLiteral("."),
+                                 this);
         pages->setCurrentIndex(0);
         dateField->setFocus(Qt::OtherFocusReason);
         dateField->selectAll();

@@ -4,6 +4,7 @@
 #include "controls/DateSelectorPopup.h"
 #include "controls/TextFit.h"
 #include "controls/SelectAllEditField.h"
+#include "controls/RefusedInput.h"
 #include "export/AccountExport.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/MainWindow.h"
@@ -192,8 +193,8 @@ bool AccountExportWindow::readDateField(SelectAllEditField* field, bool endOfDay
         return true;
     QDateTime date;
     if (!ValueText::parseDate(text, date, false) || !date.isValid()) {
-        prompter().showMessageBox(localText(QStringLiteral("Please enter a valid date, or leave the field empty.")),
-                          text, this);
+        RefusedInput::refuseDate(text, localText(QStringLiteral("Please enter a valid date, or leave the field empty.")),
+                                 text, this);
         field->setFocus();
         field->selectAll();
         return false;

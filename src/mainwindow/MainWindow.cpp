@@ -537,6 +537,12 @@ void MainWindow::closeEvent(QCloseEvent* event)
         g_instance = nullptr;
 }
 
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    WindowPlacement::keepFrameOnScreenWhenFramed(this);
+}
+
 void MainWindow::moveEvent(QMoveEvent* event)
 {
     QMainWindow::moveEvent(event);

@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -78,14 +79,24 @@ void OverviewView::drawBar(QPainter& g, qint64 x, qint64 top, qint64 width, qint
     f.setFamily(QStringLiteral("Verdana"));
     g.setFont(f);
     g.save();
+    // The name stands along the bar's whole height: a smaller font where it is longer (a
+    // small window, a large scale), down to 8 points, then cut with an ellipsis (the bar's
+    // tip names it whole).
+    const int room = int(std::max<qint64>(0, bottom - top));
+    QString shown = caption;
+    for (QFont smaller = g.font(); textWidth(g, shown) > room && smaller.pointSize() > 8;) {
+        smaller.setPointSize(smaller.pointSize() - 1);
+        g.setFont(smaller);
+    }
+    shown = QFontMetrics(g.font()).elidedText(shown, Qt::ElideRight, room);
     if (red) {
         g.translate(double(x - 3), double(bottom));
         g.rotate(-90);
     } else {
-        g.translate(double(x + width + 3), double(bottom - textWidth(g, caption)));
+        g.translate(double(x + width + 3), double(bottom - textWidth(g, shown)));
         g.rotate(90);
     }
-    g.drawText(QPoint(0, 0), caption);
+    g.drawText(QPoint(0, 0), shown);
     g.restore();
 }
 

@@ -57,7 +57,7 @@ qint64 reloadRecurringItems(const Controls& c)
         PayeeInfo payee;
         try {
             SQLite::Statement q(Db::conn(), "SELECT ID, AccountFrom, AccountTo, Payee, LastRecur, RecurInterval, "
-                                            "RecurValue, Amount FROM RecurringTransactions");
+                                            "RecurValue, Amount, PaymentMethod FROM RecurringTransactions");
             while (q.executeStep()) {
                 account.AccountNumber = q.getColumn(1).getInt64();
                 const QString from = account.name();
@@ -66,11 +66,14 @@ qint64 reloadRecurringItems(const Controls& c)
                 payee.PayeeNumber = q.getColumn(3).getInt64();
                 const qint64 interval = q.getColumn(5).getInt64();
                 const qint64 value = q.getColumn(6).getInt64();
+                const QDateTime lastRecur = Db::readDate(q.getColumn(4));
                 const QString amount = Formatters::formatMoney(
                     ValueText::formatAmount(q.getColumn(7).getDouble(), false), false, false, QString());
                 const int row = list->addRow(QStringList{
                     from, to, payee.name(), ValueText::recurIntervalText(interval, value),
-                    ValueText::nextRecurDateText(interval, value, Db::readDate(q.getColumn(4))), amount});
+                    ValueText::nextRecurDateText(interval, value, lastRecur,
+                                                 ValueText::recurDay(lastRecur.date(), Db::readText(q.getColumn(8)))),
+                    amount});
                 list->setCellTag(row, 0, QVariant(qlonglong(q.getColumn(0).getInt64())));
                 if (QTreeWidgetItem* item = list->Row(row)) {
                     item->setTextAlignment(4, Qt::AlignHCenter | Qt::AlignVCenter);

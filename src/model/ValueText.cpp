@@ -508,7 +508,13 @@ void resetDateFieldOrder()
     g_order = FieldOrder();
 }
 
-bool validDate(const QString& text, QDateTime& date)
+namespace {
+
+enum class NumericDate { Read, NoSuchDate, NotNumeric };
+
+// The tolerant numeric reader: NoSuchDate for the numeric form of a date whose day or month
+// does not exist (each at most two digits).
+NumericDate readNumericDate(const QString& text, QDate& out)
 {
     const FieldOrder order = fieldOrder();
 
@@ -517,33 +523,47 @@ bool validDate(const QString& text, QDateTime& date)
         if (!(ch >= u'0' && ch <= u'9'))
             rest += ch;
     if (rest.isEmpty() || rest.size() > 2 || (rest.size() == 2 && rest[0] != rest[1]))
-        return false;
+        return NumericDate::NotNumeric;
     const QChar sep = rest[0];
     if (!(sep.isPunct() || sep.isSymbol()))
-        return false;
+        return NumericDate::NotNumeric;
 
     QStringList fields = text.split(sep);
     if (fields.size() == 2)
         fields.insert(order.year, QString::number(currentYear()));
     if (fields.size() != 3)
-        return false;
+        return NumericDate::NotNumeric;
     for (const QString& f : fields)
         if (f.size() > 9)
-            return false;
+            return NumericDate::NotNumeric;
 
     // One or two digits (or none) take the current century, four or more stand as typed
     // (parseDate refuses those outside the years a date may have), three are no year.
     const QString yearField = fields[order.year];
     if (yearField.size() == 3)
-        return false;
+        return NumericDate::NotNumeric;
     int year = yearField.isEmpty() ? 0 : yearField.toInt();
     if (yearField.size() <= 2)
         year += currentYear() / 100 * 100;
     const int month = fields[order.month].toInt();
     const int day = fields[order.day].toInt();
-    if (!QDate::isValid(year, month, day))
+    if (!QDate::isValid(year, month, day)) {
+        const bool dateShaped = !fields[order.month].isEmpty() && fields[order.month].size() <= 2
+            && !fields[order.day].isEmpty() && fields[order.day].size() <= 2 && !yearField.isEmpty();
+        return dateShaped ? NumericDate::NoSuchDate : NumericDate::NotNumeric;
+    }
+    out = QDate(year, month, day);
+    return NumericDate::Read;
+}
+
+} // namespace
+
+bool validDate(const QString& text, QDateTime& date)
+{
+    QDate d;
+    if (readNumericDate(text, d) != NumericDate::Read)
         return false;
-    date = LocalDays::start(QDate(year, month, day));
+    date = LocalDays::start(d);
     return true;
 }
 
@@ -561,8 +581,13 @@ DateText checkDate(const QString& input, QDateTime& date, bool addYear, int* yea
     bool ok = readEither(text, d);
     if (!ok && addYear)
         ok = readEither(withCurrentYear(text), d);
-    if (!ok)
+    if (!ok) {
+        QDate unused;
+        if (readNumericDate(text, unused) == NumericDate::NoSuchDate
+            || (addYear && readNumericDate(withCurrentYear(text), unused) == NumericDate::NoSuchDate))
+            return DateText::NoSuchDate;
         return DateText::Unreadable;
+    }
     // A year outside the years a date may have is a slip of the keyboard ("1/5/1234"), never
     // moved into another era.
     if (!ValueRanges::dateInRange(d)) {

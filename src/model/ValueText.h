@@ -104,10 +104,11 @@ void resetDateFieldOrder();
 // current century, a year of four digits stands as typed, three digits are no year; a date
 // outside ValueRanges::dateInRange is refused. On success `date` holds the day at 00:00:00.
 bool parseDate(const QString& text, QDateTime& date, bool addYear);
-// How a typed date reads (as parseDate reads it): as a date, not at all, or as a date whose
-// year lies outside ValueRanges::yearInRange. `date` is set only when it reads; `year`, when
+// How a typed date reads (as parseDate reads it): as a date, not at all, as a date whose
+// year lies outside ValueRanges::yearInRange, or in the form of a date whose day or month
+// does not exist ("2/30/2025", "13/13/13"). `date` is set only when it reads; `year`, when
 // given, gets the year of a date out of range.
-enum class DateText { Read, Unreadable, YearOutOfRange };
+enum class DateText { Read, Unreadable, YearOutOfRange, NoSuchDate };
 DateText checkDate(const QString& text, QDateTime& date, bool addYear, int* year = nullptr);
 // The tolerant numeric reader (see parseDate). The field order comes from the locale's
 // short date of December 31, 2005; when that is not numeric, month/day/year is used.

@@ -1,6 +1,9 @@
 #include "platform/WindowPlacement.h"
 
 #include <QGuiApplication>
+#include <QMargins>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QStringList>
 #include <QWidget>
@@ -62,6 +65,36 @@ QRect insideArea(const QRect& rect, const QRect& area)
     if (r.top() < area.top())
         r.moveTop(area.top());
     return r;
+}
+
+void keepFrameOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow() || !window->isVisible() || window->isFullScreen() || window->isMaximized()
+        || !window->screen())
+        return;
+    const QRect client = window->geometry();
+    const QRect frame = window->frameGeometry();
+    // A pixel more on each framed side: at a fractional scale the frame's screen pixels round
+    // either way.
+    const auto side = [](int width) { return width > 0 ? width + 1 : 0; };
+    const QMargins margins(side(client.left() - frame.left()), side(client.top() - frame.top()),
+                           side(frame.right() - client.right()), side(frame.bottom() - client.bottom()));
+    const QRect area = window->screen()->availableGeometry().marginsRemoved(margins);
+    QRect r = insideArea(client, area);
+    r.setSize(r.size().expandedTo(window->minimumSize()));
+    if (r.size() != client.size())
+        window->setGeometry(r);
+    else if (r.topLeft() != client.topLeft())
+        window->move(window->pos() + (r.topLeft() - client.topLeft()));
+}
+
+void keepFrameOnScreenWhenFramed(QWidget* window)
+{
+    keepFrameOnScreen(window);
+    // The frame is known only once the window manager has put it around the window.
+    const QPointer<QWidget> guard(window);
+    for (const int ms : {0, 150, 500})
+        QTimer::singleShot(ms, window, [guard] { keepFrameOnScreen(guard); });
 }
 
 } // namespace WindowPlacement

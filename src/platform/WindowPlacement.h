@@ -20,4 +20,12 @@ QRect onScreen(const QRect& rect);
 // within it (what onScreen does with the chosen screen's available area).
 QRect insideArea(const QRect& rect, const QRect& area);
 
+// Moves a shown top-level window the least so that its frame (title bar and borders, as the
+// window manager drew them) lies within the available area of its screen, and makes it
+// smaller where it must and may (never below its minimum size): at a large scale a window
+// placed by its client area alone loses its title bar or its bottom edge off the screen.
+void keepFrameOnScreen(QWidget* window);
+// keepFrameOnScreen now and once the window manager has framed the window.
+void keepFrameOnScreenWhenFramed(QWidget* window);
+
 } // namespace WindowPlacement

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -46,6 +47,67 @@ QLabel* label(QWidget* parent, AnchorLayout* layout, const char* name, const cha
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->place(l, x, y, w, h, QStringLiteral("LT"));
     return l;
+}
+
+QString loc(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+
+// What the company file holds of an item when it is saved.
+struct StoredItem {
+    qint64 from = 0, to = 0, payee = 0;
+    QString memo;
+    QDateTime lastRecur;
+    QString dayText; // the column that keeps the item's own day
+};
+
+std::optional<StoredItem> readStoredItem(qint64 itemID)
+{
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Payee, Memo, LastRecur, PaymentMethod "
+                                        "FROM RecurringTransactions WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(itemID));
+        if (!q.executeStep())
+            return std::nullopt;
+        return StoredItem{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64(),
+                          Db::readText(q.getColumn(3)), Db::readDate(q.getColumn(4)), Db::readText(q.getColumn(5))};
+    } catch (const SQLite::Exception&) {
+        return std::nullopt; // the write that follows reads the row again and shows what failed
+    }
+}
+
+// Transactions made from the item (its accounts, payee and memo) dated after `lastRecur` and
+// on or before the LastRecur it has: Create writes those days again once LastRecur moved back.
+// Asks first when there are any; true to go on.
+bool confirmMovedBack(const StoredItem& item, const QDateTime& lastRecur, QWidget* parent)
+{
+    if (!item.lastRecur.isValid() || !(lastRecur.date() < item.lastRecur.date()))
+        return true;
+    qint64 rows = 0;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ? AND AccountTo = ? "
+                                        "AND IFNULL(Payee, 0) = ? AND IFNULL(Memo, '') = ? AND DateCreated >= ? "
+                                        "AND DateCreated < ?");
+        q.bind(1, static_cast<int64_t>(item.from));
+        q.bind(2, static_cast<int64_t>(item.to));
+        q.bind(3, static_cast<int64_t>(item.payee));
+        Db::bindText(q, 4, item.memo);
+        Db::bindDate(q, 5, lastRecur.date().addDays(1));
+        Db::bindDate(q, 6, item.lastRecur.date().addDays(1));
+        if (q.executeStep())
+            rows = q.getColumn(0).getInt64();
+    } catch (const SQLite::Exception&) {
+        return true; // the write that follows meets the same file and shows what failed
+    }
+    if (rows == 0)
+        return true;
+    const QString save = loc("Save");
+    const QString answer = prompter().askButtons(Prompter::Kind::Warn,
+        loc("This item has ") + Localization::countedText(rows, "transaction", "transactions") + loc(" dated after ")
+            + ValueText::formatDate(lastRecur) + QStringLiteral("."),
+        (rows == 1 ? loc("Create will write it again when it falls due.")
+                   : loc("Create will write them again when they fall due."))
+            + QLatin1Char(' ') + loc("Save the item anyway?"),
+        {save, loc("Cancel")}, 1, Prompter::Icon::Caution, parent);
+    return answer == save;
 }
 
 } // namespace
@@ -326,13 +388,12 @@ bool RecurringItemWindow::saveItem()
     bool countOk = !countText.isEmpty() && whole && n >= 1 && n <= kMaxCount && n == std::floor(n);
     const qint64 count = countOk ? qint64(n) : 0;
     QDateTime lastRecur = date; // an existing item stores the date entered
-    QDateTime firstDue;
     if (countOk) {
         bool stepped = true;
         if (itemID == -1)
             lastRecur = ValueText::steppedRecurDate(date, interval, -count, &stepped);
         bool forward = false;
-        firstDue = ValueText::steppedRecurDate(lastRecur, interval, count, &forward);
+        const QDateTime firstDue = ValueText::steppedRecurDate(lastRecur, interval, count, &forward);
         countOk = stepped && forward && storable(lastRecur) && storable(firstDue);
     }
     if (!countOk) {
@@ -342,25 +403,24 @@ bool RecurringItemWindow::saveItem()
         intervalCountField()->selectAll();
         return false;
     }
-    // A day the month before lacks moves to that month's last day: say when the item first falls due.
-    if (itemID == -1 && firstDue.date() != date.date()) {
-        const QString save = tr("Save");
-        const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
-            tr("This item will first fall due on ") + ValueText::formatDate(firstDue) + tr(", not on ")
-                + ValueText::formatDate(date) + QStringLiteral("."),
-            tr("The date entered lies past the end of a shorter month, so the item steps from that month's "
-               "last day. Save the item anyway?"),
-            {save, tr("Cancel")}, 1, Prompter::Icon::Caution, this);
-        if (answer != save)
-            return false;
-    }
+    // Yearly and monthly items keep the day of the month they were given; an existing item
+    // keeps its own day while the date entered agrees with it (the 30th of a month for an
+    // item on the 31st).
+    const std::optional<StoredItem> stored = itemID == -1 ? std::nullopt : readStoredItem(itemID);
+    int day = 0;
+    if (interval != 2)
+        day = itemID == -1 ? date.date().day()
+                           : ValueText::recurDay(lastRecur.date(), stored ? stored->dayText : QString());
+    if (stored && !confirmMovedBack(*stored, lastRecur, this))
+        return false;
 
     const QString memo = memoField()->text();
-    const bool stored = Db::runWrite([&] {
+    const bool written = Db::runWrite([&] {
         if (itemID == -1) {
             SQLite::Statement ins(Db::conn(),
                                   "INSERT INTO RecurringTransactions (Memo, Amount, RecurValue, RecurInterval, "
-                                  "AccountFrom, AccountTo, Payee, LastRecur) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+                                  "AccountFrom, AccountTo, Payee, LastRecur, PaymentMethod) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
             Db::bindText(ins, 1, memo);
             ins.bind(2, amount);
             ins.bind(3, static_cast<int64_t>(count));
@@ -369,12 +429,18 @@ bool RecurringItemWindow::saveItem()
             ins.bind(6, static_cast<int64_t>(to));
             ins.bind(7, static_cast<int64_t>(payee));
             Db::bindDate(ins, 8, lastRecur);
+            if (day > 0)
+                Db::bindText(ins, 9, ValueText::recurDayText(day));
+            else
+                ins.bind(9); // NULL
             ins.exec();
             return;
         }
         SQLite::Statement up(Db::conn(),
                              "UPDATE RecurringTransactions SET Memo = ?, Amount = ?, Currency = ?, RecurValue = ?, "
-                             "RecurInterval = ?, AccountFrom = ?, AccountTo = ?, Payee = ?, LastRecur = ? WHERE ID = ?");
+                             "RecurInterval = ?, AccountFrom = ?, AccountTo = ?, Payee = ?, LastRecur = ?, "
+                             "PaymentMethod = CASE WHEN ?11 IS NOT NULL THEN ?11 WHEN PaymentMethod LIKE 'RecurDay=%' "
+                             "THEN NULL ELSE PaymentMethod END WHERE ID = ?10");
         Db::bindText(up, 1, memo);
         up.bind(2, amount);
         Db::bindText(up, 3, CurrencyRates::defaultCurrency());
@@ -385,13 +451,18 @@ bool RecurringItemWindow::saveItem()
         up.bind(8, static_cast<int64_t>(payee));
         Db::bindDate(up, 9, lastRecur);
         up.bind(10, static_cast<int64_t>(itemID));
+        // A daily item keeps no day; a text some other program stored stays.
+        if (day > 0)
+            Db::bindText(up, 11, ValueText::recurDayText(day));
+        else
+            up.bind(11);
         if (up.exec() == 0) {
             // Deleted while it was edited: never made again as a new row.
             prompter().showMessageBox(tr(kNotFound), QString(), this);
             throw Db::AlreadyReported{};
         }
     });
-    if (!stored)
+    if (!written)
         return false;
     if (MainWindow* main = MainWindow::existing())
         main->reloadRecurringItems();

@@ -20,7 +20,10 @@ class MoneyField;
 // the main window's recurring pane and closes; Cancel and Escape write nothing.
 //
 // For a new item the date entered is the first occurrence: the row stores it stepped back
-// one interval as LastRecur. For an existing item the field shows and stores LastRecur.
+// one interval as LastRecur, and its day of the month as the item's own day (recurDay), so
+// that a date on the 31st or on February 29 comes back in every month or year that has it.
+// For an existing item the field shows and stores LastRecur; a LastRecur moved back over
+// transactions already created from the item asks first, since Create writes them again.
 class RecurringItemWindow : public LocalizedWindow {
     Q_OBJECT
 public:

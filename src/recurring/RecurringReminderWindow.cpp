@@ -1,6 +1,7 @@
 #include "recurring/RecurringReminderWindow.h"
 
 #include "app/App.h"
+#include "controls/CellKeyRouter.h"
 #include "controls/TextFit.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedStaticText.h"
@@ -20,9 +21,12 @@
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
 #include "platform/Prompter.h"
+#include "prefs/Preferences.h"
 #include "recurring/RecurringCreate.h"
 #include "recurring/RecurringScan.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -95,7 +99,8 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
 
     auto* label = new LocalizedStaticText(this);
     label->setObjectName(QStringLiteral("explanationLabel"));
-    label->setText(QStringLiteral("Click the Amount column to customize the amount of this recur."));
+    label->setText(QStringLiteral(
+        "Click the Amount column, or select a row and type or press F2, to customize the amount of this recur."));
     {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, QColor(125, 125, 125));
@@ -119,6 +124,7 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     TextFit::fitColumnTo(list, ColAmount, {moneyText(-ValueRanges::kLargestAmount)});
     list->Open = [this] { setUpOccurrenceList(); };
     list->CellClick = [this](qint64 row, qint64 column, qint64, qint64) { return onOccurrenceCellClicked(row, column); };
+    list->installEventFilter(this);
     connect(list, &QTreeWidget::itemChanged, this, [this, list](QTreeWidgetItem* item, int column) {
         if (!m_filling && (column == ColDate || column == ColAmount))
             onOccurrenceCellChanged(list->indexOfTopLevelItem(item), column);
@@ -445,14 +451,96 @@ QDateTime RecurringReminderWindow::rowOccurrence(int row) const
 
 void RecurringReminderWindow::startEdit(QTreeWidgetItem* item, int column)
 {
+    beginCellEdit(occurrenceList()->indexOfTopLevelItem(item), column);
+}
+
+bool RecurringReminderWindow::beginCellEdit(int row, int column, const QString& typed)
+{
     AlternatingListBox* list = occurrenceList();
-    list->setCurrentItem(item, column);
+    QTreeWidgetItem* item = list->Row(row);
+    if (!item || (column != ColDate && column != ColAmount))
+        return false;
     m_filling = true;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_filling = false;
-    list->editItem(item, column);
-    if (auto* editor = qobject_cast<QLineEdit*>(list->indexWidget(list->currentIndex())))
-        editor->selectAll(); // typing replaces the cell's text
+    CellKeys::openLineEditor(list, item, column, typed,
+                             [this, row, column](QWidget* editor, int key, Qt::KeyboardModifiers modifiers) {
+                                 return editorKey(editor, row, column, key, modifiers);
+                             });
+    return true;
+}
+
+bool RecurringReminderWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    AlternatingListBox* list = occurrenceList();
+    if (watched == list && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    if (watched == list && event->type() == QEvent::FocusIn) {
+        // Tabbed into with no row chosen: the first row's amount is, so that the keys work at once.
+        const auto reason = static_cast<QFocusEvent*>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && list->listIndex() < 0
+            && list->listCount() > 0)
+            list->setCurrentItem(list->Row(0), ColAmount);
+    }
+    return LocalizedWindow::eventFilter(watched, event);
+}
+
+bool RecurringReminderWindow::listKey(QKeyEvent* key)
+{
+    AlternatingListBox* list = occurrenceList();
+    if (QApplication::focusWidget() != list) // not a key an open editor let through
+        return false;
+    const int row = list->listIndex();
+    if (row < 0)
+        return false;
+    int column = list->currentColumn();
+    if (column != ColDate && column != ColAmount)
+        column = ColAmount; // the cell the window's hint speaks of
+    QString typed;
+    return CellKeys::opensCellEditor(key, typed) && beginCellEdit(row, column, typed);
+}
+
+bool RecurringReminderWindow::editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers)
+{
+    using CellKeys::Action;
+    const Action action = CellKeys::actionFor(key, modifiers, false, Preferences::arrowKeyMode);
+    if (action == Action::None || action == Action::Delete)
+        return false;
+    AlternatingListBox* list = occurrenceList();
+    // The cell's text is taken (and checked) before the edit moves; a refused amount opens
+    // its cell again.
+    m_cellRefused = false;
+    CellKeys::endLineEdit(list, editor, action != Action::Cancel);
+    if (action == Action::Cancel) {
+        list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (m_cellRefused)
+        return true;
+    const int last = list->listCount() - 1;
+    int nextRow = row;
+    int nextColumn = column;
+    switch (action) {
+    case Action::Right:
+        if (column == ColDate)
+            nextColumn = ColAmount;
+        else if (row < last)
+            nextRow = row + 1, nextColumn = ColDate;
+        break;
+    case Action::Left:
+        if (column == ColAmount)
+            nextColumn = ColDate;
+        else if (row > 0)
+            nextRow = row - 1, nextColumn = ColAmount;
+        break;
+    case Action::Up: nextRow = std::max(0, row - 1); break;
+    case Action::Down: nextRow = std::min(last, row + 1); break;
+    default: // Return: the edit ends on the cell
+        list->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    beginCellEdit(nextRow, nextColumn);
+    return true;
 }
 
 bool RecurringReminderWindow::onOccurrenceCellClicked(qint64 row, qint64 column)
@@ -479,20 +567,35 @@ void RecurringReminderWindow::onOccurrenceCellChanged(qint64 row, qint64 column)
     if (column != ColAmount)
         return;
     double typed = 0;
+    const double had = item->data(ColAmount, kAmountRole).toDouble();
+    const QString typedText = item->text(ColAmount);
+    const bool read = ValueText::readAmount(typedText, typed);
+    // An amount keeps the sign of its item (a payment is not turned into a deposit), and an
+    // occurrence is never created for nothing.
+    const bool rounded = read && ValueText::roundHalfAway(typed, 2) == 0;
+    const bool signTurned = read && !rounded && (typed < 0) != (had < 0);
     m_filling = true;
-    if (ValueText::readAmount(item->text(ColAmount), typed)) {
+    if (read && !rounded && !signTurned) {
         const QString text = moneyText(typed);
         item->setText(ColAmount, text);
         item->setData(ColAmount, kAmountRole, ValueText::readNumber(text));
         m_filling = false;
         return;
     }
-    // No amount (or one too large): the amount it had comes back, the user is told why, and
-    // the cell opens again for another try.
-    const QString typedText = item->text(ColAmount);
-    item->setText(ColAmount, moneyText(item->data(ColAmount, kAmountRole).toDouble()));
+    // The amount it had comes back, the user is told why, and the cell opens again for
+    // another try.
+    item->setText(ColAmount, moneyText(had));
     m_filling = false;
-    MoneyField::refuseAmount(typedText, this);
+    m_cellRefused = true;
+    if (!read)
+        MoneyField::refuseAmount(typedText, this);
+    else if (rounded)
+        prompter().showMessageBox(tr("Please enter an Amount."), QString(), this);
+    else if (typed < 0)
+        MoneyField::refuseNegativeAmount(typedText, this);
+    else
+        prompter().showMessageBox(tr("The amount \"") + typedText + tr("\" is positive."),
+                                  tr("Please type the amount with its minus sign, as the item has it."), this);
     QPointer<QTreeWidget> list(occurrenceList());
     QTimer::singleShot(0, this, [this, list, item] {
         if (list && list->indexOfTopLevelItem(item) >= 0)

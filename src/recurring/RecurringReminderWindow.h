@@ -10,6 +10,7 @@
 #include <QString>
 #include <vector>
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QTreeWidgetItem;
@@ -76,9 +77,18 @@ public:
     qint64 rowItemID(int row) const;
     QDateTime rowOccurrence(int row) const;
 
+    // Opens the editor of a Date or Amount cell with its text selected (typing replaces it),
+    // or holding `typed` when a key on the row opened it. Keys in the editor move as in the
+    // register: Tab to the next cell, Return ends the edit on the cell (never presses Create),
+    // Escape drops it.
+    bool beginCellEdit(int row, int column, const QString& typed = QString());
+
 protected:
     void Open() override;
     void closeEvent(QCloseEvent* event) override;
+    // The list's keys: F2 and Return open the current row's Date or Amount cell, a typed
+    // character opens it with that character.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
     // One row made by the listing's worker.
@@ -106,6 +116,8 @@ private:
     // and a scan lists many occurrences of few days.
     const QDateTime& dayStart(const QDate& day);
     void startEdit(QTreeWidgetItem* item, int column);
+    bool listKey(QKeyEvent* key);
+    bool editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers);
     // A row of the list for an occurrence (not yet in the list).
     QTreeWidgetItem* makeRow(const DueRow& due);
     void onListingFinished(BackgroundJobOutcome outcome);
@@ -119,6 +131,7 @@ private:
     QHash<qint64, QDateTime> m_dayStarts; // by Julian day
     QHash<qint64, QString> m_dayTexts;    // short dates by Julian day
     bool m_filling = false;         // set while the window writes cells itself
+    bool m_cellRefused = false;     // the last cell edit was refused
     bool m_sorted = false;          // sorted once: the Date column's direction is the list's
     BackgroundJob<std::vector<DueRow>> m_listingJob{this};
     bool m_listing = false;

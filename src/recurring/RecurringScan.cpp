@@ -11,6 +11,7 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -35,31 +36,59 @@ qint64 remindSeconds()
 
 namespace ValueText {
 
-QDate StepRecurDay(const QDate& d, qint64 interval, qint64 value)
+namespace {
+
+const QLatin1String kRecurDayPrefix("RecurDay=");
+
+// `d` stepped by `value` units of `interval`, on `day` of the month reached or its last day.
+QDate stepRecurDay(const QDate& d, qint64 interval, qint64 value, int day)
 {
     // Beyond any year a company file stores; keeps the int conversions below exact.
     constexpr qint64 farthestMonths = 12 * 100000;
+    QDate stepped;
     switch (interval) {
     case 0:
         if (value > farthestMonths / 12 || value < -farthestMonths / 12)
             return {};
-        return d.addYears(static_cast<int>(value)); // February 29 lands on February 28
+        stepped = d.addYears(static_cast<int>(value)); // February 29 lands on February 28
+        break;
     case 1:
         if (value > farthestMonths || value < -farthestMonths)
             return {};
-        return d.addMonths(static_cast<int>(value)); // a day the month lacks lands on its last day
+        stepped = d.addMonths(static_cast<int>(value)); // a day the month lacks lands on its last day
+        break;
     case 2: return d.addDays(value);
     default: return {};
     }
+    if (!stepped.isValid() || day <= 0)
+        return stepped;
+    return QDate(stepped.year(), stepped.month(), std::min(day, stepped.daysInMonth()));
 }
 
-QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok)
+} // namespace
+
+int recurDay(const QDate& lastRecur, const QString& stored)
+{
+    if (!lastRecur.isValid())
+        return 0;
+    if (stored.startsWith(kRecurDayPrefix)) {
+        bool ok = false;
+        const int day = stored.mid(kRecurDayPrefix.size()).toInt(&ok);
+        if (ok && day >= 1 && day <= 31 && std::min(day, lastRecur.daysInMonth()) == lastRecur.day())
+            return day;
+    }
+    return lastRecur.day();
+}
+
+QString recurDayText(int day) { return kRecurDayPrefix + QString::number(day); }
+
+QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok, int day)
 {
     if (ok)
         *ok = false;
     if (!date.isValid())
         return date;
-    const QDate stepped = StepRecurDay(date.date(), interval, value);
+    const QDate stepped = stepRecurDay(date.date(), interval, value, day);
     if (!stepped.isValid())
         return date;
     if (ok)
@@ -91,6 +120,7 @@ struct RecurringItemDates {
     QDateTime last;
     qint64 interval;
     qint64 value;
+    int day; // the item's own day of the month
 };
 
 // The dates of every recurring item; nullopt when the table cannot be read.
@@ -98,10 +128,12 @@ std::optional<QVector<RecurringItemDates>> readItemDates()
 {
     QVector<RecurringItemDates> items;
     try {
-        SQLite::Statement q(Db::conn(), "SELECT ID, LastRecur, RecurInterval, RecurValue FROM RecurringTransactions");
+        SQLite::Statement q(Db::conn(),
+                            "SELECT ID, LastRecur, RecurInterval, RecurValue, PaymentMethod FROM RecurringTransactions");
         while (q.executeStep()) {
-            items.append({q.getColumn(0).getInt64(), Db::readDate(q.getColumn(1)), q.getColumn(2).getInt64(),
-                          q.getColumn(3).getInt64()});
+            const QDateTime last = Db::readDate(q.getColumn(1));
+            items.append({q.getColumn(0).getInt64(), last, q.getColumn(2).getInt64(), q.getColumn(3).getInt64(),
+                          recurDay(last.date(), Db::readText(q.getColumn(4)))});
         }
     } catch (const std::exception&) {
         return std::nullopt;
@@ -128,11 +160,11 @@ qint64 stepDueOccurrences(const QVector<RecurringItemDates>& items, const QDateT
         if (item.value <= 0 || item.interval < 0 || item.interval > 2)
             continue;
         const QTime time = item.last.time(); // stepping keeps the time of day
-        // Each occurrence is counted from LastRecur, so a day that a shorter month lacked
-        // comes back in the longer months: monthly from January 31 gives February 28,
-        // March 31, April 30.
+        // Each occurrence is counted from LastRecur onto the item's own day, so a day that a
+        // shorter month lacked comes back in the longer months: monthly from January 31 gives
+        // February 28, March 31, April 30.
         for (qint64 steps = item.value;; steps += item.value) {
-            const QDate next = ValueText::StepRecurDay(item.last.date(), item.interval, steps);
+            const QDate next = stepRecurDay(item.last.date(), item.interval, steps, item.day);
             if (!next.isValid() || next > todayDate)
                 break;
             QDateTime occurrence;
@@ -196,7 +228,7 @@ qint64 scanDueOccurrences(bool show, bool force)
     return count;
 }
 
-QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur)
+QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur, int day)
 {
     if (!lastRecur.isValid())
         return tr("None");
@@ -204,7 +236,7 @@ QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRe
     if (lastRecur > today)
         return formatDate(lastRecur);
     bool ok = false;
-    const QDateTime next = steppedRecurDate(lastRecur, interval, value, &ok);
+    const QDateTime next = steppedRecurDate(lastRecur, interval, value, &ok, day);
     if (!ok && interval >= 0 && interval <= 2)
         return QStringLiteral("Error");
     // Another unit leaves the date where it is.

@@ -10,16 +10,28 @@
 
 namespace ValueText {
 
-// Steps `date` once by `value` units of `interval` (0 years, 1 months, 2 days). A day the
-// month reached lacks falls on that month's last day (January 31 plus one month is
-// February 28, February 29 in a leap year; February 29 plus one year is February 28), so no
-// month is skipped. The time of day is kept. Any other interval leaves the date unchanged and
-// sets `ok` false.
-QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok = nullptr);
+// Steps `date` once by `value` units of `interval` (0 years, 1 months, 2 days). Years and
+// months land on `day` of the month reached (0: the day of `date`), or on that month's last
+// day when it is shorter (January 31 plus one month is February 28, February 29 in a leap
+// year; February 29 plus one year is February 28), so no month is skipped. The time of day
+// is kept. Any other interval leaves the date unchanged and sets `ok` false.
+QDateTime steppedRecurDate(const QDateTime& date, qint64 interval, qint64 value, bool* ok = nullptr, int day = 0);
+
+// The day of the month a yearly or monthly item keeps, whatever day a shorter month moved
+// LastRecur to: the 31st gives January 31, February 28, March 31. The item stores it in its
+// PaymentMethod column (a column nothing else of the program uses) as "RecurDay=31". A
+// stored day counts while LastRecur agrees with it (falls on that day, or on the last day of
+// a month shorter than it); otherwise, and for items stored without one, the item keeps the
+// day of LastRecur, as before.
+int recurDay(const QDate& lastRecur, const QString& stored);
+// The text stored for `day`.
+QString recurDayText(int day);
 
 // Counts the occurrences that have fallen due (after LastRecur, on or before today at
 // midnight) over every recurring item; the k-th occurrence is LastRecur stepped by k
-// intervals, so a month-end day comes back after a shorter month. Unless `force`, a scan that comes sooner after the
+// intervals onto the item's own day (recurDay), so a month-end day comes back after a
+// shorter month, also after LastRecur has moved onto a shorter month's last day. Unless
+// `force`, a scan that comes sooner after the
 // previous one than the reminder interval (company setting RecurRemindTime: 0 a day, 1 an
 // hour, 2 thirty minutes, else that many seconds) returns 0 at once. Every scan that runs
 // restarts the interval. With `show`, each due occurrence is handed to showDueOccurrence.
@@ -39,7 +51,8 @@ struct DueOccurrence {
 std::vector<DueOccurrence> dueOccurrences(const QDateTime& now, const std::function<bool()>& stop = {});
 // "None" without a date; the date itself when it lies after today; otherwise the date
 // stepped once; "Error" when the step fails. Dates are short dates.
-QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur);
+// `day` is the item's own day (see recurDay; 0: the day of lastRecur).
+QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur, int day = 0);
 // "1 Year", "2 Months", "0 Days", "-1 Day".
 QString recurIntervalText(qint64 interval, qint64 value);
 

@@ -131,6 +131,8 @@ public:
     void openCellEditor(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
     // After a refused date or amount: the editor on that cell again, its text selected.
     void reopenRefusedCell(int row, int column);
+    // Says why the row's Date cell does not read.
+    void refuseDateCell(int row);
     void confirmEdit();
     void cancelEdit(bool keepRow);
     void hideEditors();

@@ -272,6 +272,12 @@ void RegisterView::refuseSplitEdit()
                       loc("Double click the transaction to edit it in a separate window."), window());
 }
 
+void RegisterView::refuseDateCell(int row)
+{
+    RefusedInput::refuseDate(cellText(row, Date), loc("The date of this transaction cannot be read."),
+                             loc("Please type the date again before saving."), window());
+}
+
 void RegisterView::reopenRefusedCell(int row, int column)
 {
     // The refused cell's editor, its text selected (openCellEditor selects it), wherever the
@@ -293,8 +299,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // that does not read is refused, never stored as something else.
     QDateTime typedDate;
     if (!ValueText::parseDate(cellText(row, Date), typedDate, false)) {
-        prompter().showMessageBox(loc("The date of this transaction cannot be read."),
-                          loc("Please type the date again before saving."), window());
+        refuseDateCell(row);
         reopenRefusedCell(row, Date);
         return false;
     }
@@ -467,8 +472,7 @@ bool RegisterView::writeRow()
     const bool dateRead = ValueText::parseDate(cellText(row, Date), date, false);
     const bool isNew = editedTransactionID == -1;
     if (isNew && !dateRead) {
-        prompter().showMessageBox(loc("The date of this transaction cannot be read."),
-                          loc("Please type the date again before saving."), window());
+        refuseDateCell(row);
         return false;
     }
 

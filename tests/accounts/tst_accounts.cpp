@@ -283,18 +283,22 @@ private slots:
     void openingDateIsReadWhole_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("stored"); // "-": refused; "": no start date
-        QTest::newRow("no date") << "soon" << "-";
-        QTest::newRow("no such day") << "2/30/2025" << "-";
-        QTest::newRow("no such month") << "13/13/13" << "-";
-        QTest::newRow("year out of range") << "1/5/1234" << "-";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("spaces around") << " 3/4/2025 " << "2025-03-04 00:00:00";
+        QTest::addColumn<QString>("stored");  // "-": refused; "": no start date
+        QTest::addColumn<QString>("message"); // of a refusal
+        const QString unreadable =
+            QStringLiteral("The Date format is not compatible with your system setup. Please try entering another date.");
+        QTest::newRow("no date") << "soon" << "-" << unreadable;
+        QTest::newRow("no such day") << "2/30/2025" << "-" << "The date \"2/30/2025\" does not exist.";
+        QTest::newRow("no such month") << "13/13/13" << "-" << "The date \"13/13/13\" does not exist.";
+        QTest::newRow("year out of range") << "1/5/1234" << "-" << "The year 1234 is out of range.";
+        QTest::newRow("empty") << "" << "" << "";
+        QTest::newRow("spaces around") << " 3/4/2025 " << "2025-03-04 00:00:00" << "";
     }
     void openingDateIsReadWhole()
     {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
+        QFETCH(QString, message);
         for (const bool existing : {false, true}) {
             const qint64 id = existing ? addAccount(QStringLiteral("Dated"), 0) : 0;
             if (existing)
@@ -308,9 +312,7 @@ private slots:
             const qint64 before = Fixture::count("SELECT COUNT(*) FROM Accounts");
             QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("okButton")), Qt::LeftButton);
             if (stored == QLatin1String("-")) {
-                QCOMPARE(TestEnv::prompter().lastMessage(),
-                         QStringLiteral("The Date format is not compatible with your system setup. Please try entering "
-                                        "another date."));
+                QCOMPARE(TestEnv::prompter().lastMessage(), message);
                 QVERIFY(w->isVisible());
                 QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->openingDateField()));
                 QCOMPARE(w->openingDateField()->selectedText(), typed);

@@ -312,7 +312,9 @@ private slots:
         QTest::newRow("commas anywhere") << "1,2,3" << "3/4/2026" << 0.0 << unread("1,2,3");
         QTest::newRow("one cent too large") << "1,000,000,000.00" << "3/4/2026" << 0.0 << tooLarge("1,000,000,000.00");
         QTest::newRow("no date") << "12" << "soon" << 0.0 << dateMessage;
-        QTest::newRow("no such month") << "12" << "13/45/2026" << 0.0 << dateMessage;
+        QTest::newRow("no such month") << "12" << "13/13/13" << 0.0 << QStringLiteral("The date \"13/13/13\" does not exist.");
+        QTest::newRow("no such day") << "12" << "2/30/2025" << 0.0 << QStringLiteral("The date \"2/30/2025\" does not exist.");
+        QTest::newRow("fields too long for a day") << "12" << "13/45/2026" << 0.0 << QStringLiteral("The date \"13/45/2026\" does not exist.");
         QTest::newRow("empty date") << "12" << "" << 0.0 << dateMessage;
         QTest::newRow("four-digit year out of range") << "12" << "1/5/1234" << 0.0
                                                       << QStringLiteral("The year 1234 is out of range.");
@@ -338,7 +340,8 @@ private slots:
             QVERIFY(w && w->isVisible());
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
             // the focus is back on the refused field, its text selected for another try
-            const bool dateRefused = message.startsWith(QLatin1String("The Date")) || message.startsWith(QLatin1String("The year"));
+            const bool dateRefused = message.startsWith(QLatin1String("The Date")) || message.startsWith(QLatin1String("The date"))
+                                     || message.startsWith(QLatin1String("The year"));
             QLineEdit* refused = dateRefused ? static_cast<QLineEdit*>(w->dateField) : static_cast<QLineEdit*>(w->amountField);
             QCOMPARE(QApplication::focusWidget(), refused);
             QCOMPARE(refused->selectedText(), refused->text());
@@ -756,7 +759,7 @@ private slots:
         const auto unreadDate = [](const char* t) { return QStringLiteral("The date \"%1\" cannot be read.").arg(QLatin1String(t)); };
         const auto unreadNum = [](const char* t) { return QStringLiteral("The check number \"%1\" cannot be read.").arg(QLatin1String(t)); };
         QTest::newRow("date of words") << date << "soon" << unreadDate("soon");
-        QTest::newRow("no such day") << date << "2/30/2026" << unreadDate("2/30/2026");
+        QTest::newRow("no such day") << date << "2/30/2026" << QStringLiteral("The date \"2/30/2026\" does not exist.");
         QTest::newRow("year out of range") << date << "1/5/2300" << QStringLiteral("The year 2300 is out of range.");
         QTest::newRow("negative number") << num << "-3" << QStringLiteral("A check number cannot be negative.");
         QTest::newRow("letters") << num << "abc" << unreadNum("abc");

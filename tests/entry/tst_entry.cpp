@@ -295,13 +295,14 @@ private slots:
         QTest::newRow("unreadable date") << 7 << "The date of this transaction cannot be read.";
         QTest::newRow("line without account") << 8 << "This transaction cannot be saved!";
         QTest::newRow("check number too large") << 9 << "The check number \"12345678901234567890\" is too large.";
-        QTest::newRow("date beyond the year 9999") << 10 << "The date of this transaction cannot be read.";
+        QTest::newRow("date beyond the year 9999") << 10 << "The year 20266 is out of range.";
         QTest::newRow("amount with letters") << 11 << "The amount \"12abc34\" cannot be read.";
         QTest::newRow("amount with an exponent") << 12 << "The amount \"1e308\" cannot be read.";
         QTest::newRow("amount of 10^13") << 13 << "The amount \"10000000000000\" is too large.";
         QTest::newRow("amount with commas anywhere") << 14 << "The amount \"1,2,3\" cannot be read.";
         QTest::newRow("amount one cent too large") << 15 << "The amount \"1,000,000,000.00\" is too large.";
-        QTest::newRow("date with a four-digit year out of range") << 16 << "The date of this transaction cannot be read.";
+        QTest::newRow("date with a four-digit year out of range") << 16 << "The year 1234 is out of range.";
+        QTest::newRow("date that does not exist") << 21 << "The date \"2/30/2026\" does not exist.";
         QTest::newRow("exchange rate with misplaced groups") << 17 << "The exchange rate \"1,2,3\" cannot be read.";
         QTest::newRow("exchange rate beyond the largest") << 19 << "The exchange rate must be a number from 0.00000001 to 1,000,000,000,000.";
         QTest::newRow("exchange rate below the smallest") << 20 << "The exchange rate must be a number from 0.00000001 to 1,000,000,000,000.";
@@ -337,6 +338,7 @@ private slots:
         case 14: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1,2,3")); break;
         case 15: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1,000,000,000.00")); break;
         case 16: w->dateField->setText(QStringLiteral("1/5/1234")); break;
+        case 21: w->dateField->setText(QStringLiteral("2/30/2026")); break;
         case 17:
             w->exchangeRateField->setEnabled(true);
             w->exchangeRateField->setText(QStringLiteral("1,2,3"));

@@ -387,7 +387,7 @@ private slots:
         QTest::addColumn<bool>("focusFrom");
         QTest::newRow("letters in From") << "abc" << "" << "Please enter a valid date, or leave the field empty." << true;
         QTest::newRow("no such day in To") << d(2026, 6, 1) << "13/45/2026"
-                                           << "Please enter a valid date, or leave the field empty." << false;
+                                           << "The date \"13/45/2026\" does not exist." << false;
         QTest::newRow("From after To") << d(2026, 7, 1) << d(2026, 6, 1) << "The From date is after the To date." << true;
     }
     void badDatesAreRefused()

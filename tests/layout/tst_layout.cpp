@@ -1,6 +1,7 @@
 // Every window of the program, in each of its kinds, modes and pages, with the application's
 // fonts: every label, button, check box, radio button, group title, list header and
-// single-column list shows its text whole, or elided with the whole text as its tooltip.
+// single-column list shows its text whole, or elided with the whole text as its tooltip, and
+// the window lies on the screen (CTest runs this at 150 % on a 1400x900 screen too).
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
@@ -99,6 +100,10 @@
 #include <sqlite3.h>
 
 namespace {
+
+// The height a window manager's title bar takes above a window (the window's own
+// coordinates, so at 150 % a title bar of 20 screen pixels takes about 14).
+constexpr int kTitleBar = 16;
 
 QString plain(QString text)
 {
@@ -717,7 +722,22 @@ private slots:
         QPointer<QWidget> window = open();
         QVERIFY(window);
         QTest::qWait(50);
-        const QStringList cut = checkAllPages(window, QString::fromLatin1(QTest::currentDataTag()));
+        QStringList cut = checkAllPages(window, QString::fromLatin1(QTest::currentDataTag()));
+        // QM_LAYOUT_FITS_SCREEN=1 (the run at 150 % on a screen of 1400x900): the window lies
+        // on the screen, and is small enough for a title bar above it (the window manager's
+        // frame moves it down by that much).
+        const QRect area = window->screen()->availableGeometry();
+        const QRect placed = window->frameGeometry().adjusted(0, -kTitleBar, 0, 0);
+        if (qEnvironmentVariableIntValue("QM_LAYOUT_FITS_SCREEN") == 1
+            && (!area.contains(window->frameGeometry()) || placed.height() > area.height()
+                || placed.width() > area.width()))
+            cut << QStringLiteral("the window with its title bar (%1,%2 %3x%4) leaves the screen (%5x%6)")
+                       .arg(placed.left())
+                       .arg(placed.top())
+                       .arg(placed.width())
+                       .arg(placed.height())
+                       .arg(area.width())
+                       .arg(area.height());
         QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
     }
 };

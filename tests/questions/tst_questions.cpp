@@ -56,7 +56,7 @@ QDateTime at(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)
 
 // The company every question is asked over: a bank account starting on 3/1/2026 with a row
 // and a check, an expense account, payables with a bill of 100.00, receivables, a recurring
-// item.
+// item from the bank to the expense account last created on 3/31/2026.
 struct Company {
     qint64 bank = 0, rent = 0, payable = 0, bill = 0, row = 0, item = 0;
 };
@@ -173,7 +173,8 @@ private slots:
         c.row = Fixture::addTransaction(c.bank, c.rent, 10, at(2026, 3, 5), {{QStringLiteral("CheckNumber"), 101}});
         c.bill = Fixture::addTransaction(c.payable, c.rent, 100, at(2026, 3, 6));
         c.item = Fixture::insert("RecurringTransactions", {{"AccountFrom", c.bank}, {"AccountTo", c.rent},
-                                                           {"Amount", 5.0}, {"LastRecur", at(2026, 3, 1)}});
+                                                           {"Amount", 5.0}, {"LastRecur", at(2026, 3, 31)},
+                                                           {"RecurInterval", 1}, {"RecurValue", 1}});
     }
 
     void cleanup()
@@ -319,24 +320,19 @@ private slots:
                })
             << "This company has Accounts Receivable/Payable turned off!"
             << QStringList{QStringLiteral("OK"), cancel} << Prompter::Kind::Warn << cancel << cancel;
-        QTest::newRow("recurring item first due later")
+        QTest::newRow("recurring item moved back over created rows")
             << std::function<void()>([] {
-                   Globals::editRecurringTransaction(QVariant(qlonglong(-1)));
+                   Globals::editRecurringTransaction(QVariant(qlonglong(g_company.item)));
                    RecurringItemWindow* w = nullptr;
                    for (QWidget* top : QApplication::topLevelWidgets())
-                       if (auto* e = qobject_cast<RecurringItemWindow*>(top); e && e->itemID == -1)
+                       if (auto* e = qobject_cast<RecurringItemWindow*>(top); e && e->itemID == g_company.item)
                            w = e;
                    QVERIFY(w);
-                   w->fromAccountCombo()->setCurrentIndex(w->fromAccountCombo()->findText(QStringLiteral("Checking")));
-                   w->toAccountCombo()->setCurrentIndex(w->toAccountCombo()->findText(QStringLiteral("Rent")));
-                   w->amountField()->setText(QStringLiteral("25"));
-                   w->dateField()->setText(QStringLiteral("3/31/2026"));
-                   w->intervalCountField()->setText(QStringLiteral("1"));
-                   w->intervalUnitPopup()->setListIndex(1);
+                   w->dateField()->setText(QStringLiteral("3/1/2026"));
                    w->saveItem();
                    delete w;
                })
-            << "This item will first fall due on "
+            << "This item has 1 transaction dated after 3/1/2026."
             << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("sync mode with AR/AP off")
             << std::function<void()>([] {

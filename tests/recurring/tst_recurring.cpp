@@ -329,6 +329,78 @@ private slots:
         w->onCancelClicked();
     }
 
+    // The cells by keys to the focused widget: Tab reaches the list on a row's Amount, typing
+    // opens the cell with what was typed, Return ends the edit (never presses Create), Return
+    // and F2 open the cell, Escape drops an edit, Tab moves on to the next row's Date. Zero
+    // and negative amounts are refused with the bill window's words, the cell open again.
+    void reminderCellsByKeys()
+    {
+        const qint64 item = addItem(at(2026, 4, 15), 1, 1, 30); // due 5/15 and 6/15
+        mainWindow();
+        ValueText::scanDueOccurrences(true, true);
+        RecurringReminderWindow* w = shownReminder();
+        QVERIFY(w);
+        AlternatingListBox* list = w->occurrenceList();
+        QCOMPARE(list->listCount(), 2);
+        QVERIFY(w->explanationLabel()->text().contains(QStringLiteral("F2")));
+        w->createButton()->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 4 && TestEnv::focused() != list; ++i)
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        const auto press = [](Qt::Key key) { QTest::keyClick(TestEnv::focused(), key); };
+        const auto type = [](const char* text) { // each key to the widget focused then
+            for (const char* c = text; *c; ++c)
+                QTest::keyClick(TestEnv::focused(), *c);
+        };
+        const auto editor = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+
+        type("42");
+        QVERIFY(editor());
+        QCOMPARE(editor()->text(), QStringLiteral("42"));
+        press(Qt::Key_Return);
+        QCOMPARE(list->cellText(0, RecurringReminderWindow::ColAmount), QStringLiteral("42.00"));
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        press(Qt::Key_Return); // opens the cell again, no Create
+        QVERIFY(w->isVisible());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QVERIFY(editor());
+        QCOMPARE(editor()->selectedText(), QStringLiteral("42.00"));
+        type("7");
+        press(Qt::Key_Escape);
+        QCOMPARE(list->cellText(0, RecurringReminderWindow::ColAmount), QStringLiteral("42.00"));
+        QVERIFY(w->isVisible());
+
+        for (const char* refused : {"-5", "0"}) {
+            press(Qt::Key_F2);
+            QVERIFY(editor());
+            type(refused);
+            press(Qt::Key_Return);
+            QCOMPARE(TestEnv::prompter().lastMessage(), QString::fromUtf8(*refused == '-' ? "The amount \"-5\" is negative."
+                                                                                          : "Please enter an Amount."));
+            QCOMPARE(list->cellText(0, RecurringReminderWindow::ColAmount), QStringLiteral("42.00"));
+            QTRY_VERIFY(editor()); // open again, to be typed anew
+            QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColAmount));
+            press(Qt::Key_Escape);
+            QVERIFY(w->isVisible());
+        }
+
+        // Tab from the first row's Amount to the second row's Date
+        press(Qt::Key_F2);
+        press(Qt::Key_Tab);
+        QVERIFY(editor());
+        QCOMPARE(list->listIndex(), 1);
+        QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColDate));
+        type("6/20/2026");
+        press(Qt::Key_Return);
+        QCOMPARE(list->cellText(1, RecurringReminderWindow::ColDate), dateText(2026, 6, 20));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+
+        QVERIFY(w->onCreateClicked());
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 5, 15)}).toDouble(), 42.0);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 6, 20)}).toDouble(), 30.0);
+        QCOMPARE(lastRecurOf(item), at(2026, 6, 20));
+    }
+
     void unreadableDateRefusesCreate_data()
     {
         QTest::addColumn<QString>("typed");
@@ -336,6 +408,8 @@ private slots:
         const QString unreadable = QStringLiteral(
             "The Date format is not compatible with your system setup. Please try entering another date.");
         QTest::newRow("words") << "next week" << unreadable;
+        QTest::newRow("no such day") << "2/30/2025" << "The date \"2/30/2025\" does not exist.";
+        QTest::newRow("no such month") << "13/13/13" << "The date \"13/13/13\" does not exist.";
         QTest::newRow("five-digit year") << "6/14/20261" << "The year 20261 is out of range.";
         QTest::newRow("year past the last") << "6/14/2300" << "The year 2300 is out of range.";
     }
@@ -597,29 +671,29 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 1);
     }
 
-    // The date entered for a new item is its first occurrence.
+    // The date entered for a new item is its first occurrence, without a question also on a
+    // day a shorter month lacks; a yearly or monthly item keeps the day entered.
     void editorNewItemStepsBack_data()
     {
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("count");
         QTest::addColumn<int>("unit");
-        QTest::addColumn<QString>("answer");   // to the question about a carried date; "" none asked
-        QTest::addColumn<QDateTime>("stored"); // invalid: nothing stored
-        QTest::newRow("monthly") << "3/15/2025" << "1" << 1 << "" << at(2025, 2, 15);
-        QTest::newRow("over new year") << "1/10/2025" << "1" << 1 << "" << at(2024, 12, 10);
-        QTest::newRow("every 2 years") << "6/1/2026" << "2" << 0 << "" << at(2024, 6, 1);
-        QTest::newRow("every 10 days") << "3/5/2026" << " 10 " << 2 << "" << at(2026, 2, 23);
-        QTest::newRow("March 31, saved") << "3/31/2025" << "1" << 1 << "Save" << at(2025, 2, 28);
-        QTest::newRow("March 31, cancelled") << "3/31/2025" << "1" << 1 << "Cancel" << QDateTime();
-        QTest::newRow("February 29 yearly") << "2/29/2028" << "1" << 0 << "Save" << at(2027, 2, 28);
+        QTest::addColumn<QDateTime>("stored");
+        QTest::addColumn<QString>("day"); // the stored day; "" none
+        QTest::newRow("monthly") << "3/15/2025" << "1" << 1 << at(2025, 2, 15) << "RecurDay=15";
+        QTest::newRow("over new year") << "1/10/2025" << "1" << 1 << at(2024, 12, 10) << "RecurDay=10";
+        QTest::newRow("every 2 years") << "6/1/2026" << "2" << 0 << at(2024, 6, 1) << "RecurDay=1";
+        QTest::newRow("every 10 days") << "3/5/2026" << " 10 " << 2 << at(2026, 2, 23) << "";
+        QTest::newRow("March 31") << "3/31/2025" << "1" << 1 << at(2025, 2, 28) << "RecurDay=31";
+        QTest::newRow("February 29 yearly") << "2/29/2028" << "1" << 0 << at(2027, 2, 28) << "RecurDay=29";
     }
     void editorNewItemStepsBack()
     {
         QFETCH(QString, date);
         QFETCH(QString, count);
         QFETCH(int, unit);
-        QFETCH(QString, answer);
         QFETCH(QDateTime, stored);
+        QFETCH(QString, day);
         mainWindow();
         RecurringItemWindow* w = openEditor(-1);
         QVERIFY(w);
@@ -629,36 +703,169 @@ private slots:
         w->dateField()->setText(date);
         w->intervalCountField()->setText(count);
         w->intervalUnitPopup()->setListIndex(unit);
-        if (!answer.isEmpty())
-            TestEnv::prompter().answers = QStringList{answer};
-        QCOMPARE(w->saveItem(), stored.isValid());
-        if (answer.isEmpty()) {
-            QVERIFY(TestEnv::prompter().asked.isEmpty());
-        } else {
-            QCOMPARE(TestEnv::prompter().asked.size(), 1);
-            QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("This item will first fall due on ")));
-            const QDateTime first = ValueText::steppedRecurDate(
-                stored.isValid() ? stored : ValueText::steppedRecurDate(at(2025, 3, 31), 1, -1), unit, 1);
-            QVERIFY(TestEnv::prompter().lastMessage().contains(ValueText::formatDate(first)));
-        }
-        if (!stored.isValid()) {
-            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 0);
-            QVERIFY(w->isVisible());
-            return;
-        }
+        QVERIFY(w->saveItem());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM RecurringTransactions"), 1);
         const qint64 id = Fixture::count("SELECT ID FROM RecurringTransactions");
         QCOMPARE(lastRecurOf(id), stored);
         QCOMPARE(Fixture::count("SELECT RecurValue FROM RecurringTransactions"), count.trimmed().toLongLong());
         QCOMPARE(Fixture::count("SELECT RecurInterval FROM RecurringTransactions"), qint64(unit));
         QVERIFY(Fixture::value("SELECT Currency FROM RecurringTransactions").isNull());
-        QVERIFY(Fixture::value("SELECT PaymentMethod FROM RecurringTransactions").isNull());
+        QCOMPARE(Fixture::value("SELECT IFNULL(PaymentMethod, '') FROM RecurringTransactions").toString(), day);
         QCOMPARE(Fixture::count("SELECT Payee FROM RecurringTransactions"), 0);
-        // the first occurrence is the date entered, or the date the question named
+        // the first occurrence is the date entered
         QDateTime entered;
         QVERIFY(ValueText::parseDate(date, entered, false));
-        if (answer.isEmpty())
-            QCOMPARE(ValueText::steppedRecurDate(stored, unit, count.trimmed().toLongLong()), entered);
+        const std::vector<ValueText::DueOccurrence> due = ValueText::dueOccurrences(entered);
+        QCOMPARE(due.size(), size_t(1));
+        QCOMPARE(due.front().date, entered);
+    }
+
+    // An item keeps its own day of the month over every Create, made in one Create or in one
+    // Create per occurrence (LastRecur then lies on the shorter month's last day), and the
+    // recurring pane names each next date.
+    void itemKeepsItsDay_data()
+    {
+        QTest::addColumn<QString>("first"); // the date entered in the editor
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QList<QDate>>("expected");
+        QList<QDate> monthEnds;
+        for (int m = 1; m <= 12; ++m)
+            monthEnds.append(QDate(2025, m, 1).addMonths(1).addDays(-1));
+        const QList<QDate> thirtieth{{2025, 1, 30}, {2025, 2, 28}, {2025, 3, 30}, {2025, 4, 30}};
+        const QList<QDate> leapDay{{2024, 2, 29}, {2025, 2, 28}, {2026, 2, 28}, {2027, 2, 28}, {2028, 2, 29}};
+        const QList<QDate> daily{{2025, 1, 30}, {2025, 1, 31}, {2025, 2, 1}, {2025, 2, 2}};
+        for (const bool oneCreate : {true, false}) {
+            const char* way = oneCreate ? ", one Create" : ", a Create each";
+            QTest::addRow("31st monthly%s", way) << "1/31/2025" << 1 << monthEnds;
+            QTest::addRow("30th monthly%s", way) << "1/30/2025" << 1 << thirtieth;
+            QTest::addRow("February 29 yearly%s", way) << "2/29/2024" << 0 << leapDay;
+            QTest::addRow("daily%s", way) << "1/30/2025" << 2 << daily;
+        }
+    }
+    void itemKeepsItsDay()
+    {
+        QFETCH(QString, first);
+        QFETCH(int, unit);
+        QFETCH(QList<QDate>, expected);
+        const bool oneCreate = QString::fromUtf8(QTest::currentDataTag()).endsWith(QLatin1String("one Create"));
+        TestEnv::clock().set(at(2024, 1, 2, 9));
+        MainWindow* main = mainWindow();
+        RecurringItemWindow* editor = openEditor(-1);
+        QVERIFY(editor);
+        choose(editor->fromAccountCombo(), QStringLiteral("Checking"));
+        choose(editor->toAccountCombo(), QStringLiteral("Rent"));
+        editor->amountField()->setText(QStringLiteral("25"));
+        editor->dateField()->setText(first);
+        editor->intervalCountField()->setText(QStringLiteral("1"));
+        editor->intervalUnitPopup()->setListIndex(unit);
+        QVERIFY(editor->saveItem());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        const QList<QDate> days = oneCreate ? QList<QDate>{expected.last()} : expected;
+        for (const QDate& day : days) {
+            TestEnv::clock().set(QDateTime(day, QTime(9, 0)));
+            QVERIFY(ValueText::scanDueOccurrences(true, true) > 0);
+            RecurringReminderWindow* w = shownReminder();
+            QVERIFY(w);
+            QVERIFY(w->onCreateClicked());
+            QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+        }
+        QList<QDate> created;
+        SQLite::Statement q(Db::conn(), "SELECT DateCreated FROM Transactions ORDER BY DateCreated");
+        while (q.executeStep())
+            created.append(Db::readDate(q.getColumn(0)).date());
+        QCOMPARE(created, expected);
+        // the pane's next date after the last one
+        main->reloadRecurringItems();
+        const QDate last = expected.last();
+        const QDate next = unit == 2 ? last.addDays(1)
+            : unit == 1 ? QDate(last.year(), last.month(), 1).addMonths(1).addDays(expected.first().day() - 1)
+                        : QDate(2029, 2, 28);
+        QCOMPARE(main->recurringList->cellText(0, 4), ValueText::formatDate(next));
+    }
+
+    // An item stored without its own day, or with a day LastRecur does not agree with (moved
+    // by another program), steps from LastRecur's day as it always did.
+    void itemWithoutItsDayStepsAsBefore_data()
+    {
+        QTest::addColumn<QDateTime>("lastRecur");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QDate>("firstDue");
+        QTest::newRow("none stored") << at(2025, 11, 30) << QVariant() << QDate(2025, 12, 30);
+        QTest::newRow("a payment method") << at(2025, 11, 30) << QVariant(QStringLiteral("Check")) << QDate(2025, 12, 30);
+        QTest::newRow("day agrees") << at(2025, 11, 30) << QVariant(QStringLiteral("RecurDay=31")) << QDate(2025, 12, 31);
+        QTest::newRow("day LastRecur left") << at(2025, 11, 15) << QVariant(QStringLiteral("RecurDay=31"))
+                                            << QDate(2025, 12, 15);
+        QTest::newRow("no such day") << at(2025, 11, 30) << QVariant(QStringLiteral("RecurDay=32")) << QDate(2025, 12, 30);
+    }
+    void itemWithoutItsDayStepsAsBefore()
+    {
+        QFETCH(QDateTime, lastRecur);
+        QFETCH(QVariant, stored);
+        QFETCH(QDate, firstDue);
+        const qint64 id = addItem(lastRecur, 1, 1, 5);
+        Fixture::exec("UPDATE RecurringTransactions SET PaymentMethod = ? WHERE ID = ?", {stored, id});
+        const std::vector<ValueText::DueOccurrence> due = ValueText::dueOccurrences(at(2026, 1, 1));
+        QVERIFY(!due.empty());
+        QCOMPARE(due.front().date.date(), firstDue);
+    }
+
+    // Moving LastRecur back over transactions already created from the item asks first (Cancel
+    // the default): Create would write them again. Moving it back over none, or forward, asks
+    // nothing; a day the item keeps stays.
+    void editorLastRecurMovedBack_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");  // "" no question
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QDate>("stored");    // LastRecur afterwards
+        const QString two = QStringLiteral("This item has 2 transactions dated after %1.").arg(dateText(2025, 9, 30));
+        QTest::newRow("back, cancelled") << dateText(2025, 9, 30) << "Cancel" << two << QDate(2025, 11, 30);
+        QTest::newRow("back, saved") << dateText(2025, 9, 30) << "Save" << two << QDate(2025, 9, 30);
+        QTest::newRow("back one") << dateText(2025, 10, 31) << "Save"
+                                  << QStringLiteral("This item has 1 transaction dated after %1.").arg(dateText(2025, 10, 31))
+                                  << QDate(2025, 10, 31);
+        QTest::newRow("forward") << dateText(2025, 12, 31) << "" << "" << QDate(2025, 12, 31);
+        QTest::newRow("unchanged") << dateText(2025, 11, 30) << "" << "" << QDate(2025, 11, 30);
+    }
+    void editorLastRecurMovedBack()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        QFETCH(QDate, stored);
+        const qint64 id = addItem(at(2025, 11, 30), 1, 1, 5);
+        Fixture::exec("UPDATE RecurringTransactions SET PaymentMethod = 'RecurDay=31' WHERE ID = ?", {id});
+        for (const QDate& d : {QDate(2025, 9, 30), QDate(2025, 10, 31), QDate(2025, 11, 30)})
+            Fixture::insert("Transactions", {{"AccountFrom", m_bank}, {"AccountTo", m_rent}, {"Payee", 0},
+                                             {"Amount", 5.0}, {"Memo", QStringLiteral("rent")},
+                                             {"DateCreated", QDateTime(d, QTime())}});
+        // another item's row on those days is none of this item's
+        Fixture::insert("Transactions", {{"AccountFrom", m_bank}, {"AccountTo", m_rent}, {"Amount", 5.0},
+                                         {"Memo", QStringLiteral("other")}, {"DateCreated", at(2025, 10, 31)}});
+        TestEnv::clock().set(at(2025, 12, 1, 9));
+        mainWindow();
+        RecurringItemWindow* w = openEditor(id);
+        QVERIFY(w);
+        w->dateField()->setText(typed);
+        if (!answer.isEmpty())
+            TestEnv::prompter().answers = QStringList{answer};
+        QCOMPARE(w->saveItem(), answer != QLatin1String("Cancel"));
+        if (answer.isEmpty()) {
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+        } else {
+            QCOMPARE(TestEnv::prompter().asked.size(), 1);
+            const Prompter::Request& asked = TestEnv::prompter().asked.first();
+            QCOMPARE(asked.message, message);
+            QVERIFY(asked.explanation.startsWith(QStringLiteral("Create will write")));
+            QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Cancel"));
+            QCOMPARE(asked.buttons.value(asked.cancelIndex), QStringLiteral("Cancel"));
+        }
+        QCOMPARE(w->isVisible(), answer == QLatin1String("Cancel"));
+        QCOMPARE(lastRecurOf(id).date(), stored);
+        // the item's day stays the 31st
+        QCOMPARE(Fixture::value("SELECT PaymentMethod FROM RecurringTransactions WHERE ID = ?", {id}).toString(),
+                 QStringLiteral("RecurDay=31"));
     }
 
     // Each check ends in its message, nothing stored, the window open.
@@ -685,6 +892,8 @@ private slots:
             << "Rent" << "Rent" << "1" << "7/1/2026" << "1" << itself << "";
         QTest::newRow("incompatible") << "Sales" << "Rent" << "1" << "7/1/2026" << "1" << incompatible << "";
         QTest::newRow("no date") << "Checking" << "Rent" << "1" << "soon" << "1" << badDate << "dateField";
+        QTest::newRow("no such day") << "Checking" << "Rent" << "1" << "2/30/2025" << "1"
+                                     << "The date \"2/30/2025\" does not exist." << "dateField";
         QTest::newRow("five-digit year") << "Checking" << "Rent" << "1" << "7/1/20261" << "1"
                                          << "The year 20261 is out of range." << "dateField";
         QTest::newRow("year before the first") << "Checking" << "Rent" << "1" << "7/1/1899" << "1"

@@ -912,8 +912,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message");
         const QString date = QStringLiteral("The date of this transaction cannot be read.");
-        for (const char* t : {"2/30/2024", "2/29/2025", "13/1/2026", "0/0/0", "abc"})
-            QTest::addRow("date %s", t) << int(Date) << QString::fromLatin1(t) << date;
+        for (const char* t : {"2/30/2024", "2/29/2025", "13/1/2026", "0/0/0"})
+            QTest::addRow("date %s", t) << int(Date) << QString::fromLatin1(t)
+                                        << QStringLiteral("The date \"%1\" does not exist.").arg(QLatin1String(t));
+        QTest::addRow("date abc") << int(Date) << QStringLiteral("abc") << date;
         const QStringList amounts{QStringLiteral("12abc34"), QStringLiteral("1,2,3.4.5"), QStringLiteral("1e308"),
                                   QStringLiteral("1,2,3"), QStringLiteral("12,50"), QStringLiteral(",5")};
         for (const QString& a : amounts)
@@ -924,7 +926,8 @@ private slots:
         for (const QString& a : tooLarge)
             QTest::addRow("too large %s", qPrintable(a.left(20)))
                 << int(Amount5) << a << QStringLiteral("The amount \"%1\" is too large.").arg(a);
-        QTest::addRow("date with a year out of range") << int(Date) << QStringLiteral("1/5/1234") << date;
+        QTest::addRow("date with a year out of range") << int(Date) << QStringLiteral("1/5/1234")
+                                                       << QStringLiteral("The year 1234 is out of range.");
         // Stored as typed or not at all: a zero amount is no row, a check number no whole number.
         const QString noAmount = QStringLiteral("Please enter an Amount.");
         QTest::addRow("payment -0") << int(Amount5) << QStringLiteral("-0") << noAmount;
@@ -1522,7 +1525,7 @@ private slots:
         openEdit(rowOf(id), Date);
         QTest::keyClicks(list->textEditor, QStringLiteral("2/30/2024"));
         QTest::keyClick(list->textEditor, Qt::Key_Return);
-        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The date of this transaction cannot be read."));
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("The date \"2/30/2024\" does not exist."));
         QVERIFY(list->isEditing);
         QCOMPARE(stored("DateCreated", id), storedDate);
         // Moving on to another cell of the row does not save it either.

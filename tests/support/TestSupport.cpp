@@ -187,6 +187,24 @@ void prepareEnvironment()
     QFile::setPermissions(home + QStringLiteral("/runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", (home + QStringLiteral("/runtime")).toUtf8());
+    // The headless screen is a desktop's, 1920x1200 (QM_TEST_SCREEN=<width>x<height> for
+    // another), rather than the offscreen platform's own 800x800, which is smaller than some
+    // windows; windows larger than their screen are fitted to it.
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QList<QByteArray> size = qgetenv("QM_TEST_SCREEN").split('x');
+        const int width = size.size() == 2 ? size.at(0).toInt() : 1920;
+        const int height = size.size() == 2 ? size.at(1).toInt() : 1200;
+        QFile screen(home + QStringLiteral("/screen.json"));
+        if (screen.open(QIODevice::WriteOnly)) {
+            screen.write(QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, \"width\": %1, "
+                                        "\"height\": %2, \"logicalDpi\": 96, \"logicalBaseDpi\": 96, \"dpr\": 1}]}")
+                             .arg(width)
+                             .arg(height)
+                             .toUtf8());
+            screen.close();
+            qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.fileName()).toUtf8());
+        }
+    }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
