@@ -297,13 +297,8 @@ bool PayBillsWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == itemList && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
         return true;
-    if (watched == itemList && event->type() == QEvent::FocusIn) {
-        // Tabbed into with no row chosen: the first row is, so that the keys work at once.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && itemList->listIndex() < 0
-            && itemList->listCount() > 0)
-            itemList->setCurrentItem(itemList->Row(0), ColCheck);
-    }
+    if (watched == itemList)
+        CellKeys::chooseFirstRowOnTabIn(itemList, event, ColCheck);
     // The account box: Backspace or Delete empties it, Return or Enter chooses the row its
     // text names.
     if ((watched == accountCombo || watched == accountCombo->lineEdit()) && event->type() == QEvent::KeyPress) {

@@ -1,7 +1,10 @@
 #include "controls/CellKeyRouter.h"
 
+#include "controls/LocalizedListBox.h"
+
 #include <QAbstractItemDelegate>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QTreeWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -83,6 +86,16 @@ Action actionFor(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, qin
     default:
         return Action::None;
     }
+}
+
+void chooseFirstRowOnTabIn(LocalizedListBox* list, const QEvent* event, int column)
+{
+    if (event->type() != QEvent::FocusIn)
+        return;
+    const auto reason = static_cast<const QFocusEvent*>(event)->reason();
+    if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && list->listIndex() < 0
+        && list->listCount() > 0)
+        list->setCurrentItem(list->Row(0), column);
 }
 
 } // namespace CellKeys

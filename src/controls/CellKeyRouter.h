@@ -3,7 +3,9 @@
 #include <Qt>
 #include <functional>
 
+class LocalizedListBox;
 class QAbstractItemView;
+class QEvent;
 class QKeyEvent;
 class QLineEdit;
 class QString;
@@ -41,6 +43,10 @@ QLineEdit* openLineEditor(QTreeWidget* list, QTreeWidgetItem* item, int column, 
 // Ends the edit of `editor` in `list`: dropped (the cell keeps its text) or taken into the
 // cell (the list's itemChanged follows).
 void endLineEdit(QAbstractItemView* list, QWidget* editor, bool keep);
+
+// A list of editable cells tabbed into (by Tab or Shift+Tab, `event` its FocusIn) with no row
+// chosen chooses its first row's `column`, so that the keys work at once.
+void chooseFirstRowOnTabIn(LocalizedListBox* list, const QEvent* event, int column);
 
 } // namespace CellKeys
 

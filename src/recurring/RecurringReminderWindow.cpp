@@ -475,13 +475,8 @@ bool RecurringReminderWindow::eventFilter(QObject* watched, QEvent* event)
     AlternatingListBox* list = occurrenceList();
     if (watched == list && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
         return true;
-    if (watched == list && event->type() == QEvent::FocusIn) {
-        // Tabbed into with no row chosen: the first row's amount is, so that the keys work at once.
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) && list->listIndex() < 0
-            && list->listCount() > 0)
-            list->setCurrentItem(list->Row(0), ColAmount);
-    }
+    if (watched == list)
+        CellKeys::chooseFirstRowOnTabIn(list, event, ColAmount);
     return LocalizedWindow::eventFilter(watched, event);
 }
 
