@@ -36,6 +36,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -738,6 +739,7 @@ void CompanySettingsWindow::onNextClicked()
     const int last = pageList->listCount() - 1;
     if (row < last) {
         pageList->setListIndex(row + 1);
+        focusShownPage();
         return;
     }
     if (nextButton->text().compare(uiText("Finish"), Qt::CaseInsensitive) != 0)
@@ -752,6 +754,23 @@ void CompanySettingsWindow::onPreviousClicked()
     const int row = pageList->listIndex();
     if (row > 0)
         pageList->setListIndex(row - 1);
+    focusShownPage();
+}
+
+// After Next or Previous the focus is on the shown page's first field that takes typing, or on
+// Next where the page has none: Return then presses Next again, never a button of the page that
+// the hidden field's focus would have passed to (Generate Sample Data...).
+void CompanySettingsWindow::focusShownPage()
+{
+    QWidget* page = pages->currentWidget();
+    for (QWidget* w = nextButton->nextInFocusChain(); page && w != nextButton; w = w->nextInFocusChain()) {
+        const bool typed = qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w);
+        if (typed && page->isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    nextButton->setFocus(Qt::TabFocusReason);
 }
 
 void CompanySettingsWindow::onLeaveAssistantClicked() { close(); }

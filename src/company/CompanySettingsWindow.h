@@ -199,6 +199,7 @@ public:
     void paintBanner(QPainter& g, int width, int height);
     void onNextClicked();
     void onPreviousClicked();
+    void focusShownPage();
     void onLeaveAssistantClicked();
     void onCompanyNameChanged();
     void onLegalNameFocused();

@@ -418,6 +418,23 @@ private slots:
         QVERIFY(accountID("Default Bank Account") > 0);
     }
 
+    // Return alone, pressed where the assistant leaves the focus, walks every page to Finish:
+    // a page whose field hides as Next shows the next one never hands the focus on to a button
+    // of that page (Generate Sample Data...).
+    void assistantByReturnAlone()
+    {
+        QList<int> rows;
+        runAssistant([&](CompanySettingsWindow* w) {
+            for (int page = 0; page < 8 && w->isVisible(); ++page) {
+                rows << int(w->pageList->listIndex());
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            }
+        });
+        QCOMPARE(rows, (QList<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{});
+        QVERIFY(accountID("Default Bank Account") > 0);
+    }
+
     // The settings editor too: on each page every stop of Tab shows the focus, also with the
     // sync mode that enables the sync's hidden options beyond the window's edge (no stop there).
     void editorTabStopsShowTheFocus()
