@@ -4,6 +4,7 @@
 // ...ChecksPage, ...SyncPage, ...CurrencyPage) beside the frame in CompanySettingsWindow.cpp.
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedText.h"
+#include "controls/RadioTabStop.h"
 
 #include <QButtonGroup>
 #include <QFont>
@@ -53,6 +54,7 @@ Button* makeMember(QButtonGroup* group, const char* set, int index, QWidget* par
     b->setProperty("index", index);
     b->setAutoExclusive(false);
     group->addButton(b, index);
+    RadioTabStop::follow(group);
     return b;
 }
 

@@ -200,6 +200,8 @@ private:
     void stepTo(const QString& direction);
     void makeDefault(QPushButton* button);
     qint64 lineTag(int row, int column) const;
+    // The line's check number as the save checked it readable (an empty cell is 0).
+    qint64 lineCheckNumber(int row) const;
 
     qint64 m_buttonMode = 0;
     QVector<qint64> m_accountsToUpdate;

@@ -8,6 +8,7 @@
 #include "entry/SplitTextEditor.h"
 #include "entry/TransactionWindowHelpers.h"
 #include "model/AccountInfo.h"
+#include "model/CheckNumbers.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
@@ -106,4 +107,11 @@ void TransactionWindow::addLine(SQLite::Statement* row)
 qint64 TransactionWindow::lineTag(int row, int column) const
 {
     return lineList->cellTag(row, column).toLongLong();
+}
+
+qint64 TransactionWindow::lineCheckNumber(int row) const
+{
+    qint64 number = 0;
+    CheckNumbers::read(lineList->cellText(row, SplitLineList::ColNum), number);
+    return number;
 }

@@ -10,6 +10,7 @@
 #include "entry/TransactionWindowHelpers.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceCacheMarks.h"
+#include "model/CheckNumbers.h"
 #include "model/ConfirmStartDate.h"
 #include "model/CurrencyRates.h"
 #include "model/FiscalYearSplit.h"
@@ -34,9 +35,6 @@
 using namespace TransactionWindowHelpers;
 
 namespace {
-
-// Check numbers are stored as 64-bit integers; larger ones cannot be kept.
-constexpr double kLargestCheckNumber = 9.0e18;
 
 // A failure inside the save that its own code has already shown to the user.
 struct ReportedFailure {};
@@ -234,7 +232,8 @@ bool TransactionWindow::saveTransaction(bool)
         dateField->selectAll();
         return false;
     }
-    // Every line's amount as typed: a text that does not read is refused, never stored as 0.
+    // Every line's amount and check number as typed: a text that does not read is refused,
+    // never stored as 0 (nor "12.9" as 12).
     for (int i = 0; i < lineList->listCount(); ++i) {
         double amount = 0;
         const QString typed = lineList->cellText(i, SplitLineList::ColAmount);
@@ -242,6 +241,14 @@ bool TransactionWindow::saveTransaction(bool)
             MoneyField::refuseAmount(typed, this);
             pages->setCurrentIndex(0);
             lineList->editCell(i, SplitLineList::ColAmount, false);
+            return false;
+        }
+        qint64 number = 0;
+        const QString typedNumber = lineList->cellText(i, SplitLineList::ColNum);
+        if (CheckNumbers::read(typedNumber, number) == CheckNumbers::Reading::Unreadable) {
+            RefusedInput::refuseCheckNumber(typedNumber, false, this);
+            pages->setCurrentIndex(0);
+            lineList->editCell(i, SplitLineList::ColNum, false);
             return false;
         }
     }
@@ -318,13 +325,7 @@ bool TransactionWindow::saveTransaction(bool)
                 return false;
         }
         // the check number
-        const QString numberText = lineList->cellText(i, SplitLineList::ColNum);
-        const double number = ValueText::readNumber(numberText);
-        if (!std::isfinite(number) || std::fabs(number) >= kLargestCheckNumber) {
-            prompter().showMessageBox(uiText("The check number ") + kQuote + numberText + kQuote + uiText(" is too large."),
-                              uiText("Please enter a check number of at most 18 digits."), this);
-            return false;
-        }
+        const qint64 number = lineCheckNumber(i);
         if (number != 0) {
             const double amount = ValueText::readNumber(lineList->cellText(i, SplitLineList::ColAmount));
             qint64 paying = 0;
@@ -335,7 +336,7 @@ bool TransactionWindow::saveTransaction(bool)
             // the lines of this transaction (one check paying several accounts) are no second use
             QSet<qint64> ownRows = ownLines;
             ownRows.insert(lineTag(i, lineList->listColumnCount() - 1));
-            if (paying != 0 && !Globals::confirmCheckNumber(qint64(std::trunc(number)), paying, ownRows))
+            if (paying != 0 && !Globals::confirmCheckNumber(number, paying, ownRows))
                 return false;
         }
     }
@@ -520,7 +521,7 @@ void TransactionWindow::saveLine(qint64 row)
         currencyIndex >= 0 ? currencyPopup->rowTag(currencyIndex).toString() : CurrencyRates::defaultCurrency();
     const double rate = ValueText::readNumber(exchangeRateField->text());
     const QString memo = lineList->cellText(r, SplitLineList::ColMemo);
-    const qint64 check = qint64(std::trunc(ValueText::readNumber(lineList->cellText(r, SplitLineList::ColNum))));
+    const qint64 check = lineCheckNumber(r);
     const qint64 payee = std::max<qint64>(0, lineTag(r, SplitLineList::ColPayee));
     const QString method = lineList->cellText(r, SplitLineList::ColPmtMeth);
     const QString notes = notesField->toPlainText();

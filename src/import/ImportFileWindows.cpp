@@ -7,6 +7,7 @@
 #include "import/ImportFilePost.h"
 #include "import/AddressBookImportWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
@@ -214,13 +215,19 @@ void nothingToImport(const QString& why = QString())
     prompter().showMessageBox(L("There is nothing to import in this file."), why);
 }
 
-// After the commit: the touched accounts recalculated (the views reloaded once, after the
-// last) and an open company settings window refreshed.
-void afterImport(const ImportFilePost::Outcome& out)
+// After the commit: the touched accounts recalculated, for the rows' one fiscal year when they
+// fall in one, every year for an account whose start date moved (the views reloaded once,
+// after the last), and an open company settings window refreshed.
+void afterImport(const ImportFilePost::Outcome& out, const ImportFilePost::FirstDays& movedStartDates)
 {
     const qint64 year = out.fiscalYears.size() == 1 ? out.fiscalYears.first() : -2;
-    for (int i = 0; i < out.touched.size(); ++i)
-        Globals::recalculateAccountBalance(out.touched.at(i), year, i + 1 < out.touched.size());
+    QVector<qint64> others;
+    for (const qint64 id : out.touched)
+        if (!movedStartDates.contains(id))
+            others.append(id);
+    Globals::recalculateMovedStartDates(movedStartDates, !others.isEmpty());
+    for (int i = 0; i < others.size(); ++i)
+        Globals::recalculateAccountBalance(others.at(i), year, i + 1 < others.size());
     CompanySettingsWindows::refreshTransactionCount();
     CompanySettingsWindows::refreshAccounts();
     CompanySettingsWindows::refreshPeople();
@@ -388,7 +395,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
                                               [&] { return ImportFilePost::planIIF(parsed, accounts); }, plan, out))
         return;
-    afterImport(out);
+    afterImport(out, plan.newStartDates);
     prompter().showMessageBox(ImportFileWindows::resultText(parsed, plan, out));
 }
 
@@ -441,7 +448,7 @@ void importQIFFile(const QString& path)
                                               [&] { return ImportFilePost::planQIF(parsed, target, accounts); }, plan,
                                               out))
         return;
-    afterImport(out);
+    afterImport(out, plan.newStartDates);
     prompter().showMessageBox(ImportFileWindows::resultText(parsed, plan, out));
 }
 

@@ -9,6 +9,7 @@
 #include "import/BraintreeImportWindow.h"
 #include "import/PayPalImportWindow.h"
 #include "mainwindow/InterfacePictures.h"
+#include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
@@ -265,8 +266,7 @@ void PastedImportWindow::startImport(PastedImport::Plan plan)
     }
     // An account whose start date moved counts rows it did not count before, in every year
     // (the views reload with the bank account's recalculation after it).
-    for (auto it = plan.newStartDates.constBegin(); it != plan.newStartDates.constEnd(); ++it)
-        Globals::recalculateAccountBalance(it.key(), -2, true);
+    Globals::recalculateMovedStartDates(plan.newStartDates, true);
     imported(result);
 }
 

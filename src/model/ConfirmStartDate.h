@@ -35,5 +35,10 @@ void writeStartDates(const QHash<qint64, QDate>& startDates);
 // The same as a group of writes of its own (joining one that is open), then the accounts'
 // figures recalculated; false when the write failed (reported).
 bool moveStartDates(const QHash<qint64, QDate>& startDates);
+// Once the group that moved these start dates has committed: each such account's figures
+// recalculated for every fiscal year (rows that counted nowhere count now, in whichever year
+// they fall, and so do the openings of the years after them); the views reload after the
+// last unless `reloadLater` (the caller's own last recalculation reloads them).
+void recalculateMovedStartDates(const QHash<qint64, QDate>& startDates, bool reloadLater = false);
 
 } // namespace Globals

@@ -306,10 +306,15 @@ bool moveStartDates(const QHash<qint64, QDate>& startDates)
         return true;
     if (!Db::runWrite([&startDates] { writeStartDates(startDates); }))
         return false;
-    // Rows that counted nowhere count now: the stored figures follow at once, the views after
-    // the last.
-    recalculateAccounts(QVector<qint64>(startDates.keyBegin(), startDates.keyEnd()), -2);
+    recalculateMovedStartDates(startDates);
     return true;
+}
+
+void recalculateMovedStartDates(const QHash<qint64, QDate>& startDates, bool reloadLater)
+{
+    const QVector<qint64> accounts(startDates.keyBegin(), startDates.keyEnd());
+    for (int i = 0; i < accounts.size(); ++i)
+        recalculateAccountBalance(accounts.at(i), -2, reloadLater || i + 1 < accounts.size());
 }
 
 bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)

@@ -11,6 +11,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/AlternatingListBox.h"
+#include "controls/RadioTabStop.h"
 #include "model/CompanySettings.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
@@ -331,6 +332,7 @@ void PreferencesWindow::createControls()
         place(b, 353, i == 0 ? 81 : 104, 172, 22);
     }
     m_displayOrderButtons[0]->setChecked(true);
+    RadioTabStop::follow(orderGroup);
     for (DisplayOrderButton* b : m_displayOrderButtons)
         connect(b, &QRadioButton::toggled, this, [this, b](bool on) {
             if (on)

@@ -520,6 +520,35 @@ private slots:
         QVERIFY(PeopleWindows::listHooks().reloadCompanySettingsPeople);
     }
 
+    // On the company page the receivables choice is one stop of Tab, on its checked button:
+    // Space there changes nothing, and Tab and Shift+Tab come back to the choice made by
+    // the arrow keys.
+    void assistantReceivablesChoiceIsOneTabStop()
+    {
+        runAssistant([](CompanySettingsWindow* w) {
+            w->pageList->setListIndex(1); // Company
+            QWidget* use = w->receivablesModeButton(0);
+            QWidget* dont = w->receivablesModeButton(1);
+            QVERIFY(w->receivablesModeButton(1)->isChecked());
+            w->passwordButton->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            QCOMPARE(TestEnv::focused(), dont);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+            QCOMPARE(w->selectedReceivablesMode(), 1);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            QVERIFY(TestEnv::focused() != use && TestEnv::focused() != dont);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Backtab);
+            QCOMPARE(TestEnv::focused(), dont);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Up);
+            QCOMPARE(w->selectedReceivablesMode(), 0);
+            QCOMPARE(TestEnv::focused(), use);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Backtab);
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(w->passwordButton));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            QCOMPARE(TestEnv::focused(), use);
+        });
+    }
+
     void failedDefaultAccountsWriteNothingAndStillClose()
     {
         bool closed = false;

@@ -294,7 +294,9 @@ private slots:
         QTest::newRow("check number used") << 6 << "The check number \"101\" has already been used for this Account.";
         QTest::newRow("unreadable date") << 7 << "The date of this transaction cannot be read.";
         QTest::newRow("line without account") << 8 << "This transaction cannot be saved!";
-        QTest::newRow("check number too large") << 9 << "The check number \"12345678901234567890\" is too large.";
+        QTest::newRow("check number too large") << 9 << "The check number \"12345678901234567890\" cannot be read.";
+        QTest::newRow("check number with a fraction") << 22 << "The check number \"12.9\" cannot be read.";
+        QTest::newRow("check number of letters") << 23 << "The check number \"Acme\" cannot be read.";
         QTest::newRow("date beyond the year 9999") << 10 << "The year 20266 is out of range.";
         QTest::newRow("amount with letters") << 11 << "The amount \"12abc34\" cannot be read.";
         QTest::newRow("amount with an exponent") << 12 << "The amount \"1e308\" cannot be read.";
@@ -327,10 +329,15 @@ private slots:
         case 3: line(*w, 0, checking, QStringLiteral("25")); break;
         case 4: type(*w, 0, SplitLineList::ColPayee, QStringLiteral("Zed"), -1); break;
         case 5: type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Newacc"), -1); break;
-        case 6: line(*w, 0, checking, QStringLiteral("25")); w->loadToAccountMenu(office); type(*w, 0, SplitLineList::ColNum, QStringLiteral("101.9")); break;
+        case 6: line(*w, 0, checking, QStringLiteral("25")); w->loadToAccountMenu(office); type(*w, 0, SplitLineList::ColNum, QStringLiteral("101")); break;
         case 7: w->dateField->setText(QStringLiteral("not a date")); break;
         case 8: type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Account..."), 0); break;
-        case 9: type(*w, 0, SplitLineList::ColNum, QStringLiteral("12345678901234567890")); break;
+        case 9:
+        case 22:
+        case 23:
+            type(*w, 0, SplitLineList::ColNum,
+                 kind == 9 ? QStringLiteral("12345678901234567890") : kind == 22 ? QStringLiteral("12.9") : QStringLiteral("Acme"));
+            break;
         case 10: w->dateField->setText(QStringLiteral("1/1/20266")); break; // stored, it would never read back
         case 11: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("12abc34")); break;
         case 12: type(*w, 0, SplitLineList::ColAmount, QStringLiteral("1e308")); break;
@@ -360,6 +367,11 @@ private slots:
         QCOMPARE(lineID(*w, 0), -1);
         if (message.startsWith(QLatin1String("This transaction cannot")))
             QCOMPARE(w->lineList->cellText(0, SplitLineList::ColState), QStringLiteral("error"));
+        if (message.endsWith(QLatin1String("cannot be read.")) && message.startsWith(QLatin1String("The check number"))) {
+            // the refused Num cell is open again, its text selected for the next keys
+            QCOMPARE(w->lineList->currentEditColumn, qint64(SplitLineList::ColNum));
+            QCOMPARE(w->lineTextEditor->selectedText(), w->lineList->cellText(0, SplitLineList::ColNum));
+        }
     }
 
     // A window with changes is asked about before the program ends: Cancel keeps the window

@@ -20,6 +20,7 @@
 #include "import/ImportVCard.h"
 #include "import/AddressBookImportWindow.h"
 #include "model/AccountInfo.h"
+#include "model/FiscalYearSplit.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 #include "register/RegisterView.h"
@@ -756,6 +757,48 @@ private slots:
                  qPrintable(q.explanation));
         QCOMPARE(Fixture::accountColumn(target, "StartDate").toString(), startAfter);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), rows);
+    }
+
+    // A moved start date makes rows count that counted nowhere, also rows already on file and
+    // in other fiscal years than the imported ones: every year's figures follow.
+    void movedStartDateRecalculatesEveryYear_data()
+    {
+        QTest::addColumn<QString>("qif");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<double>("opening2026");
+        // the rows of 2025 and 2026 on file count now, in the opening of 2026 too
+        QTest::newRow("imported rows in an earlier year") << "D1/13'20\nT-2\nLFood\n^\nD2/20'20\nT-1\nLFood\n^\n"
+                                                          << "147.00" << 127.0;
+        // the row of 2026 before the old start date counts now; that of 2025 still does not
+        QTest::newRow("imported rows in the last year") << "D1/13'26\nT-1\nLFood\n^\n" << "119.00" << 100.0;
+    }
+    void movedStartDateRecalculatesEveryYear()
+    {
+        QFETCH(QString, qif);
+        QFETCH(QString, balance);
+        QFETCH(double, opening2026);
+        Fixture::setFiscalYears({2020, 2026});
+        const qint64 target =
+            Fixture::addAccount("Checking", 0, {{"StartDate", "2026-03-01 00:00:00"}, {"StartingBalance", 100}});
+        const qint64 income = Fixture::addAccount("Sales", 3);
+        Fixture::addAccount("Food", 4);
+        Fixture::addTransaction(income, target, 30, "2025-06-01 00:00:00", {{"FiscalYear", 2025}});
+        Fixture::addTransaction(income, target, 20, "2026-02-01 00:00:00", {{"FiscalYear", 2026}});
+        // figures as they stand before the import: only the starting balance counts
+        Globals::recalculateAccountBalance(target, -2, false);
+        settle();
+        QCOMPARE(AccountInfo(target).balanceText({}, QString()), QStringLiteral("100.00"));
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        TestEnv::prompter().answers = QStringList{QStringLiteral("Move Start Dates")};
+        ValueText::importQIFFile(writeFile(".qif", (QStringLiteral("!Type:Bank\n") + qif).toUtf8()));
+        settle();
+        QCOMPARE(TestEnv::prompter().asked.value(0).message,
+                 QStringLiteral("Some imported rows are dated before the start date of their account."));
+        QCOMPARE(AccountInfo(target).balanceText({}, QString()), balance);
+        QCOMPARE(Fixture::accountColumn(target, "CurrentBalance").toDouble(), balance.toDouble());
+        QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(Fixture::accountColumn(target, "YearStartBalances").toString(),
+                                                           2026),
+                 opening2026);
     }
 
     void qifInvestmentsNamed()
