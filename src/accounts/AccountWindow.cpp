@@ -141,9 +141,14 @@ AccountWindow::~AccountWindow() = default;
 
 void AccountWindow::buildControls()
 {
-    // a pane that scrolls where the screen is smaller than the window
-    QWidget* content = ScreenFitPane::fixedContentArea(this, QSize(585, 625));
-    m_layout = new AnchorLayout(content, QSize(585, 625));
+    // Where the screen is lower than the window (a large scale), a compact arrangement: OK and
+    // Cancel beside the currency, in the free room under the check boxes, and the help area
+    // right below the fields. Lower still, the content scrolls in its pane.
+    const bool compact = ScreenFitPane::room(this).height() < 625;
+    const QSize designed(585, compact ? 555 : 625);
+    QWidget* content = ScreenFitPane::fixedContentArea(this, designed);
+    m_layout = new AnchorLayout(content, designed);
+    const int buttonsTop = compact ? 409 : 585;
     auto place = [this](QWidget* w, const char* name, int l, int t, int wd, int h) {
         // the application's font stands for the system font at 12 points
         w->setObjectName(QString::fromLatin1(name));
@@ -187,12 +192,12 @@ void AccountWindow::buildControls()
     openingBalance->Open = [this] { setUpOpeningBalanceField(); };
 
     auto* ok = new LocalizedPushButton(QStringLiteral("OK"), content);
-    place(ok, "okButton", 485, 585, 80, 20);
+    place(ok, "okButton", 485, buttonsTop, 80, 20);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
 
     auto* cancel = new LocalizedPushButton(QStringLiteral("Cancel"), content);
-    place(cancel, "cancelButton", 393, 585, 80, 20);
+    place(cancel, "cancelButton", 393, buttonsTop, 80, 20);
     connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     label("nameLabel", "Account Name:", 45, 39, 135, 20);
@@ -211,7 +216,7 @@ void AccountWindow::buildControls()
     label("associationLabel", "Association:", 45, 85, 100, 20);
 
     auto* canvas = new HelpView(this, content);
-    place(canvas, "helpCanvas", 0, 463, 585, 104);
+    place(canvas, "helpCanvas", 0, compact ? 441 : 463, 585, 104);
 
     auto* taxable = new LocalizedCheckBox(QStringLiteral("Show in \"Taxable\" Reports"), content);
     place(taxable, "taxableCheckBox", 326, 336, 228, 20);

@@ -1,6 +1,7 @@
 #include "checks/CheckPrintSetupWindow.h"
 #include "controls/ScreenFitPane.h"
 #include <QLayout>
+#include <algorithm>
 
 #include "checks/CheckEditorView.h"
 #include "checks/CheckView.h"
@@ -53,8 +54,11 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
     setWindowTitle(QStringLiteral("Edit Check Print Setup"));
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint) &
                    ~Qt::WindowMaximizeButtonHint);
-    // a pane that scrolls where the screen is smaller than the window
-    QWidget* body = ScreenFitPane::fixedContentArea(this, QSize(802, 704));
+    // Where the screen is lower than the window (a large scale), the window is as high as the
+    // screen leaves room for: the layout editor, which scrolls its check itself, gives up the
+    // height, the buttons below it keep theirs.
+    const int height = std::clamp(ScreenFitPane::room(this).height(), 420, 704);
+    QWidget* body = ScreenFitPane::fixedContentArea(this, QSize(802, height));
     auto* layout = new AnchorLayout(body, QSize(802, 704));
 
     pages = new QStackedWidget(body);

@@ -23,6 +23,7 @@
 #include "model/ValueText.h"
 #include "model/FiscalDates.h"
 #include "people/PeopleWindows.h"
+#include "controls/ScreenFitPane.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -490,7 +491,7 @@ int CompanySettingsWindow::selectedSyncMode() const { return m_syncModes->checke
 void CompanySettingsWindow::Open()
 {
     // Centred for the laid-out size, whatever the use has made of the height since.
-    const QSize frame(width(), height() - m_content->height() + 574);
+    const QSize frame(width(), height() - m_content->height() + m_laidOutHeight);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         move(centredPosition(screen->size(), frame));
     welcomeLabel->setText(uiText("Quillmark is a professional accounting package that mixes ease of use and a streamlined "
@@ -519,7 +520,23 @@ void CompanySettingsWindow::prepareForUse()
     previousButton->setVisible(assistant);
     leaveAssistantButton->setVisible(assistant);
     buttonSeparator->setVisible(assistant);
-    m_content->setFixedSize(858, assistant ? 574 : 506);
+    // Where the screen is lower than the assistant (a large scale), a compact arrangement keeps
+    // its buttons on the screen: the separator right below the pages' lowest controls, the
+    // buttons close under it.
+    const bool compact = assistant && ScreenFitPane::room(this).height() < 574;
+    m_laidOutHeight = compact ? 534 : 574;
+    m_content->setFixedSize(858, assistant ? m_laidOutHeight : 506);
+    const auto moveTo = [this](QWidget* control, int top, int height) {
+        QRect r = m_layout->currentRect(control);
+        r.moveTop(top);
+        r.setHeight(height);
+        m_layout->setRect(control, r);
+    };
+    moveTo(pages, 0, compact ? 493 : 506);
+    moveTo(buttonSeparator, compact ? 495 : 518, 4);
+    for (QWidget* b : {static_cast<QWidget*>(nextButton), static_cast<QWidget*>(previousButton),
+                       static_cast<QWidget*>(leaveAssistantButton)})
+        moveTo(b, compact ? 504 : 534, 20);
 
     m_lastRow = -1;
     {

@@ -290,6 +290,7 @@ private:
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
+    int m_laidOutHeight = 574; // the assistant's content height: 534 in its compact arrangement
     QButtonGroup* m_receivablesModes = nullptr;
     QButtonGroup* m_syncModes = nullptr;
     QButtonGroup* m_updateSources = nullptr;

@@ -44,15 +44,20 @@ bool ScreenFitPane::eventFilter(QObject* watched, QEvent* event)
     return QScrollArea::eventFilter(watched, event);
 }
 
+QSize ScreenFitPane::room(const QWidget* window)
+{
+    const QScreen* screen = window ? window->screen() : nullptr;
+    if (!screen)
+        return QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    QSize around = kFrame;
+    if (const QLayout* layout = window->layout(); layout && layout->menuBar())
+        around.rheight() += layout->menuBar()->sizeHint().height();
+    return screen->availableGeometry().size() - around;
+}
+
 QSize ScreenFitPane::fitted(const QSize& wanted) const
 {
-    const QScreen* screen = window()->screen();
-    if (!screen)
-        return wanted;
-    QSize around = kFrame;
-    if (const QLayout* layout = window()->layout(); layout && layout->menuBar())
-        around.rheight() += layout->menuBar()->sizeHint().height();
-    const QSize room = screen->availableGeometry().size() - around;
+    const QSize room = ScreenFitPane::room(window());
     QSize size = wanted.boundedTo(room);
     // a scroll bar where the content does not fit the other way
     if (size.height() < wanted.height())

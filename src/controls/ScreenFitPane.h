@@ -17,6 +17,11 @@ public:
     // area, in which the window's controls are built.
     static QWidget* fixedContentArea(QWidget* window, QSize designed);
 
+    // The room the screen leaves for the content area of `window`: its screen's available area
+    // less the window manager's frame and the window's menu bar. A window whose designed
+    // content is larger can choose a compact arrangement that fits it.
+    static QSize room(const QWidget* window);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

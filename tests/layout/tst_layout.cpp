@@ -587,11 +587,13 @@ private slots:
         row("settings editor", []() -> QWidget* {
             CompanySettingsWindow* w = CompanySettingsWindow::instance();
             w->isSetupAssistant = false;
+            w->prepareForUse(); // as the program opens it: its size, page list and buttons
             return shown(w);
         });
         row("setup assistant", []() -> QWidget* {
             CompanySettingsWindow* w = CompanySettingsWindow::instance();
             w->isSetupAssistant = true;
+            w->prepareForUse(); // as the program opens it: its size, page list and buttons
             return shown(w);
         });
         row("password entry", []() -> QWidget* {
@@ -726,9 +728,22 @@ private slots:
         // QM_LAYOUT_FITS_SCREEN=1 (the run at 150 % on a screen of 1400x900): the window lies
         // on the screen, and is small enough for a title bar above it (the window manager's
         // frame moves it down by that much).
+        // Nor does its content scroll in its pane: every control, the setup assistant's Next
+        // among them, shows without scrolling.
+        const bool fitsScreen = qEnvironmentVariableIntValue("QM_LAYOUT_FITS_SCREEN") == 1;
         const QRect area = window->screen()->availableGeometry();
         const QRect placed = window->frameGeometry().adjusted(0, -kTitleBar, 0, 0);
-        if (qEnvironmentVariableIntValue("QM_LAYOUT_FITS_SCREEN") == 1
+        for (const QScrollArea* pane : window->findChildren<QScrollArea*>(QStringLiteral("contentPane"))) {
+            const QSize content = pane->widget() ? pane->widget()->size() : QSize();
+            const QSize shown = pane->viewport()->size();
+            if (fitsScreen && pane->isVisible() && (content.height() > shown.height() || content.width() > shown.width()))
+                cut << QStringLiteral("the content (%1x%2) scrolls in a pane of %3x%4")
+                           .arg(content.width())
+                           .arg(content.height())
+                           .arg(shown.width())
+                           .arg(shown.height());
+        }
+        if (fitsScreen
             && (!area.contains(window->frameGeometry()) || placed.height() > area.height()
                 || placed.width() > area.width()))
             cut << QStringLiteral("the window with its title bar (%1,%2 %3x%4) leaves the screen (%5x%6)")
