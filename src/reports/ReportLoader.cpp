@@ -265,6 +265,18 @@ private:
         return rates.recordAmountIn(amount, rate, cur < 0 ? QString() : d.currencyNames[cur], target);
     }
 
+    // A row's amount counted in `countedIn` (the same target for every row of the pass): most
+    // rows keep theirs, which is known once per currency.
+    double countedAmount(double amount, double rate, int cur, const QString& countedIn)
+    {
+        const size_t k = size_t(cur + 1);
+        if (k >= keepsCounted.size())
+            keepsCounted.resize(k + 1, -1);
+        if (keepsCounted[k] < 0)
+            keepsCounted[k] = rates.recordKeepsAmount(cur < 0 ? QString() : d.currencyNames[cur], countedIn) ? 1 : 0;
+        return keepsCounted[k] ? amount : convertRecord(amount, rate, cur, countedIn);
+    }
+
     static bool insideFigure(const Figure& f, sqlite3_stmt* st, int dateCol)
     {
         if (!f.anyWindow)
@@ -379,7 +391,7 @@ private:
                         continue;
                     if (!blockEnd.isEmpty() && t > std::string_view(blockEnd.constData(), size_t(blockEnd.size())))
                         continue;
-                    double counted = convertRecord(amount, rate, cur, countedIn);
+                    double counted = countedAmount(amount, rate, cur, countedIn);
                     double shownValue = trans ? convertRecord(amount, rate, cur, QStringLiteral("trans")) : counted;
                     if (!incoming) {
                         counted = -counted;
@@ -486,6 +498,7 @@ private:
     QByteArray blockStart, blockEnd;
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
+    std::vector<qint8> keepsCounted; // by currency index + 1: -1 not known yet
 };
 
 } // namespace
