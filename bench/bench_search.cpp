@@ -6,11 +6,13 @@
 //
 //   bench_search COMPANY_FILE   (works on a copy, the file is not changed)
 #include "BenchSupport.h"
+#include "controls/LocalizedListBox.h"
 #include "mainwindow/SearchJob.h"
 #include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <cstdio>
 #include <vector>
 
@@ -54,7 +56,7 @@ int main(int argc, char** argv)
         const double ms = t.nsecsElapsed() / 1e6;
         qint64 rows = 0;
         for (const SearchResultRow& r : job.pendingRows)
-            rows += r.itemType == QLatin1String("TypeTransaction") ? 1 : 0;
+            rows += r.itemType == QLatin1String("TypeTransaction") ? r.records() : 0;
         return std::pair<double, qint64>{ms, rows};
     };
 
@@ -92,6 +94,37 @@ int main(int argc, char** argv)
             figure((prefix + "_search_ratio").c_str(), ratio, "x", 2);
         figure((prefix + "_plain_like_rows").c_str(), double(plainRows), "rows", 0);
         figure((prefix + "_search_rows").c_str(), double(searchRows), "rows", 0);
+    }
+    // The many-hits search as the main window runs it, until its last record is in the list,
+    // while a 5 ms probe timer measures the longest time the user-interface thread was held.
+    {
+        std::vector<double> listed, stalls;
+        qint64 listRows = 0;
+        for (int i = 0; i < 5; ++i) {
+            LocalizedListBox results;
+            SearchJob* worker = nullptr;
+            std::unique_ptr<SearchTimer> timer;
+            SearchStart start;
+            start.text = QStringLiteral("FUEL");
+            start.results = &results;
+            QEventLoop loop;
+            Bench::StallProbe probe(5);
+            probe.start();
+            QElapsedTimer t;
+            t.start();
+            startSearchRun(worker, timer, start, nullptr);
+            QObject::connect(timer.get(), &SearchTimer::finishedRun, &loop, &QEventLoop::quit);
+            loop.exec();
+            listed.push_back(t.nsecsElapsed() / 1e6);
+            stalls.push_back(probe.stop());
+            listRows = results.listCount();
+            worker->wait();
+            delete worker;
+        }
+        figure("many_hits_listed_ms", Bench::median(listed), "ms");
+        figure("many_hits_list_rows", double(listRows), "rows", 0);
+        figure("many_hits_ui_longest_stall_ms", Bench::median(stalls), "ms");
+        figure("many_hits_ui_worst_stall_ms", *std::max_element(stalls.begin(), stalls.end()), "ms");
     }
     Db::waitForWorkers();
     app->companyDb.reset();

@@ -18,6 +18,7 @@
 #include <new>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 #include <string>
 #include <string_view>
 #include <sqlite3.h>
@@ -160,7 +161,57 @@ void SearchJob::loadAccounts()
     }
 }
 
-namespace {
+namespace SearchStorage {
+// Blocks of finished runs kept for the next run: a search of many hits then writes into pages it
+// has written before instead of fresh ones (the first touch of a page is the dear part). Two
+// blocks are kept, of at most 64 MB each; the rest is freed.
+class Shelf {
+public:
+    ~Shelf()
+    {
+        for (const Block& b : m_blocks)
+            std::free(b.data);
+    }
+    struct Block {
+        void* data = nullptr;
+        size_t bytes = 0;
+    };
+    static Shelf& instance()
+    {
+        static Shelf shelf;
+        return shelf;
+    }
+    // The largest block kept, or none.
+    Block take()
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_blocks.empty())
+            return {};
+        auto largest = std::max_element(m_blocks.begin(), m_blocks.end(),
+                                        [](const Block& a, const Block& b) { return a.bytes < b.bytes; });
+        const Block b = *largest;
+        m_blocks.erase(largest);
+        return b;
+    }
+    void give(Block b)
+    {
+        if (!b.data)
+            return;
+        if (b.bytes <= size_t(64) << 20) {
+            QMutexLocker lock(&m_mutex);
+            if (m_blocks.size() < 2) {
+                m_blocks.push_back(b);
+                return;
+            }
+        }
+        std::free(b.data);
+    }
+
+private:
+    QMutex m_mutex;
+    std::vector<Block> m_blocks;
+};
+
 // A growing array of plain records or bytes. It grows with realloc, which moves a large block
 // by remapping it rather than copying, so each page is written once however large the array
 // grows (a new page is the dearest part of keeping many rows).
@@ -169,9 +220,14 @@ public:
     GrowingArray() = default;
     GrowingArray(const GrowingArray&) = delete;
     GrowingArray& operator=(const GrowingArray&) = delete;
-    ~GrowingArray() { std::free(m_data); }
+    ~GrowingArray() { Shelf::instance().give({m_data, m_capacity * sizeof(T)}); }
     void append(const T* items, size_t count)
     {
+        if (!m_data) {
+            const Shelf::Block kept = Shelf::instance().take();
+            m_data = static_cast<T*>(kept.data);
+            m_capacity = kept.bytes / sizeof(T);
+        }
         if (m_size + count > m_capacity) {
             const size_t capacity = std::max({m_capacity * 2, m_size + count, size_t(4096 / sizeof(T))});
             T* grown = static_cast<T*>(std::realloc(m_data, capacity * sizeof(T)));
@@ -195,7 +251,38 @@ private:
     T* m_data = nullptr;
     size_t m_size = 0, m_capacity = 0;
 };
-} // namespace
+} // namespace SearchStorage
+
+// The transactions one search run found, sorted as shown, with what their records are made of.
+// The worker fills it and hands it over; after that only the user-interface thread reads it and
+// fills its caches of shown days and memo texts.
+struct TransactionHits {
+    struct Found {
+        qint64 payee, from, to, id;
+        qint64 at;                            // its texts in `texts`, one after another
+        qint32 dateSize, memoSize, notesSize; // -1: NULL
+        qint32 order;                         // as read
+    };
+    SearchStorage::GrowingArray<char> texts;
+    SearchStorage::GrowingArray<Found> rows;
+    QHash<qint64, QString> accountNames, personNames, shownDays;
+    struct TextsHash {
+        size_t operator()(const std::pair<std::string_view, std::string_view>& k) const
+        {
+            return std::hash<std::string_view>()(k.first) * 31 + std::hash<std::string_view>()(k.second);
+        }
+    };
+    std::unordered_map<std::pair<std::string_view, std::string_view>, QString, TextsHash> memoTexts;
+
+    std::string_view date(const Found& f) const;
+    std::string_view memo(const Found& f) const;
+    std::string_view notes(const Found& f) const;
+    // The list's record of the index'th transaction.
+    SearchResultRow record(qint64 index);
+
+private:
+    std::string_view span(qint64 at, qint32 size) const;
+};
 
 // The day of a stored date as Db::parseStoredDate reads it: the usual "yyyy-MM-dd HH:mm:ss"
 // directly, any other form through it.
@@ -248,17 +335,11 @@ void SearchJob::loadTransactions()
     // Rows are read unsorted (a sort in the statement would hold the shared connection for
     // the whole scan) and put in date order here; rows of one date keep the order read. A
     // search may find most of the file, so what it keeps of a row is small: its numbers, and
-    // where its date (as stored), memo and notes lie in `texts`; strings are made only for the
-    // record.
-    struct Found {
-        qint64 payee, from, to, id;
-        qint64 at;                            // its texts in `texts`, one after another
-        qint32 dateSize, memoSize, notesSize; // -1: NULL
-        qint32 order;                         // as read
-    };
-    GrowingArray<char> texts;
-    GrowingArray<Found> rows;
-    auto keep = [&texts](const SQLite::Column& c) -> qint32 {
+    // where its date (as stored), memo and notes lie in `texts`. The records' strings are made
+    // as the rows go into the list (TransactionHits::record).
+    auto hits = std::make_shared<TransactionHits>();
+    using Found = TransactionHits::Found;
+    auto keep = [&texts = hits->texts](const SQLite::Column& c) -> qint32 {
         if (c.isNull())
             return -1;
         const int n = c.getBytes();
@@ -267,113 +348,93 @@ void SearchJob::loadTransactions()
     };
     while (!m_stop && q.executeStep()) {
         Found f{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64(),
-                q.getColumn(7).getInt64(), qint64(texts.size()), 0, 0, 0, qint32(rows.size())};
+                q.getColumn(7).getInt64(), qint64(hits->texts.size()), 0, 0, 0, qint32(hits->rows.size())};
         f.dateSize = keep(q.getColumn(4));
         f.memoSize = keep(q.getColumn(5));
         f.notesSize = keep(q.getColumn(6));
-        rows.append(&f, 1);
+        hits->rows.append(&f, 1);
     }
     q.reset();
-    if (m_stop)
+    if (m_stop || hits->rows.size() == 0)
         return;
-    auto span = [&texts](qint64 at, qint32 size) {
-        return std::string_view(texts.data() + at, size_t(std::max<qint32>(0, size)));
-    };
-    auto date = [&span](const Found& f) { return span(f.at, f.dateSize); };
-    auto memo = [&span](const Found& f) { return span(f.at + std::max<qint32>(0, f.dateSize), f.memoSize); };
-    auto notes = [&span](const Found& f) {
-        return span(f.at + std::max<qint32>(0, f.dateSize) + std::max<qint32>(0, f.memoSize), f.notesSize);
-    };
-    std::sort(rows.begin(), rows.end(), [&date](const Found& a, const Found& b) {
+    const auto shownBefore = [&hits = *hits](const Found& a, const Found& b) {
         const bool aNull = a.dateSize < 0, bNull = b.dateSize < 0;
         if (aNull != bNull)
             return aNull;
-        const int c = date(a).compare(date(b));
+        const int c = hits.date(a).compare(hits.date(b));
         return c != 0 ? c < 0 : a.order < b.order;
-    });
-
-    // Names are looked up once per run, a day is shown once, and a memo that repeats is one
-    // string shared by its rows.
-    QHash<qint64, QString> accountNames, personNames, shownDays;
-    auto accountName = [&](qint64 id) {
-        auto it = accountNames.constFind(id);
-        if (it == accountNames.constEnd())
-            it = accountNames.insert(id, Globals::accountNameOf(id));
-        return *it;
     };
-    auto personName = [&](qint64 id) {
-        auto it = personNames.constFind(id);
-        if (it == personNames.constEnd())
-            it = personNames.insert(id, Globals::personNameOf(id));
-        return *it;
-    };
-    auto shownDay = [&](std::string_view stored) {
-        const qint64 day = storedDay(stored).toJulianDay();
-        auto it = shownDays.constFind(day);
-        if (it == shownDays.constEnd())
-            it = shownDays.insert(day, ValueText::formatDate(QDate::fromJulianDay(day)));
-        return *it;
-    };
-    struct TextsHash {
-        size_t operator()(const std::pair<std::string_view, std::string_view>& k) const
-        {
-            return std::hash<std::string_view>()(k.first) * 31 + std::hash<std::string_view>()(k.second);
-        }
-    };
-    std::unordered_map<std::pair<std::string_view, std::string_view>, QString, TextsHash> memoTexts;
-    auto memoText = [&](std::string_view m, std::string_view n) {
-        auto it = memoTexts.find({m, n});
-        if (it == memoTexts.end()) {
-            const QString mt = QString::fromUtf8(m.data(), qsizetype(m.size()));
-            const QString nt = QString::fromUtf8(n.data(), qsizetype(n.size()));
-            it = memoTexts.emplace(std::pair{m, n}, !mt.isEmpty() && !nt.isEmpty() ? mt + QStringLiteral(". ") + nt
-                                                                                    : (mt.isEmpty() ? nt : mt))
-                     .first;
-        }
-        return it->second;
-    };
-    // Records are handed over a few hundred at a time.
-    std::vector<SearchResultRow> batch;
-    auto handOver = [&] {
-        bool wasEmpty;
-        {
-            QMutexLocker lock(&mutex);
-            wasEmpty = pendingRows.empty();
-            for (SearchResultRow& r : batch)
-                pendingRows.push_back(std::move(r));
-        }
-        batch.clear();
-        if (wasEmpty)
-            emit rowsPending();
-    };
-    bool first = true;
-    for (const Found& f : rows) {
+    // Rows entered day after day are read in date order already.
+    if (!std::is_sorted(hits->rows.begin(), hits->rows.end(), shownBefore))
+        std::sort(hits->rows.begin(), hits->rows.end(), shownBefore);
+    // Names are read here, once each: the user-interface thread never waits for the file.
+    for (const Found& f : hits->rows) {
         if (m_stop)
             return;
-        if (first) {
-            addHeaderRow(QStringLiteral("Transactions"));
-            first = false;
-        }
-        SearchResultRow row;
-        row.itemType = QStringLiteral("TypeTransaction");
-        row.itemID = f.id;
-        row.associatedAccountID = f.from;
-        const QString& day = shownDay(date(f));
-        const QString& from = accountName(f.from);
-        const QString& to = accountName(f.to);
-        const QString payee = f.payee > 0 ? personName(f.payee) : QString();
-        QString summary;
-        summary.reserve(day.size() + from.size() + to.size() + 6 + (f.payee > 0 ? payee.size() + 3 : 0));
-        summary.append(day).append(QLatin1String(" - ")).append(from).append(QLatin1String(" > ")).append(to);
-        if (f.payee > 0)
-            summary.append(QLatin1String(" (")).append(payee).append(QLatin1Char(')'));
-        row.columns = QStringList{std::move(summary), memoText(memo(f), notes(f))};
-        batch.push_back(std::move(row));
-        if (batch.size() >= 256)
-            handOver();
+        for (const qint64 id : {f.from, f.to})
+            if (!hits->accountNames.contains(id))
+                hits->accountNames.insert(id, Globals::accountNameOf(id));
+        if (f.payee > 0 && !hits->personNames.contains(f.payee))
+            hits->personNames.insert(f.payee, Globals::personNameOf(f.payee));
     }
-    if (!batch.empty())
-        handOver();
+    addHeaderRow(QStringLiteral("Transactions"));
+    SearchResultRow all;
+    all.itemType = QStringLiteral("TypeTransaction");
+    all.hitCount = qint64(hits->rows.size());
+    all.hits = std::move(hits); // from here on only the list's side reads and extends it
+    append(std::move(all), false);
+}
+
+// ---- TransactionHits -------------------------------------------------------------------------
+
+std::string_view TransactionHits::span(qint64 at, qint32 size) const
+{
+    return std::string_view(texts.data() + at, size_t(std::max<qint32>(0, size)));
+}
+
+std::string_view TransactionHits::date(const Found& f) const { return span(f.at, f.dateSize); }
+
+std::string_view TransactionHits::memo(const Found& f) const
+{
+    return span(f.at + std::max<qint32>(0, f.dateSize), f.memoSize);
+}
+
+std::string_view TransactionHits::notes(const Found& f) const
+{
+    return span(f.at + std::max<qint32>(0, f.dateSize) + std::max<qint32>(0, f.memoSize), f.notesSize);
+}
+
+SearchResultRow TransactionHits::record(qint64 index)
+{
+    const Found& f = rows.data()[index];
+    // A day is shown once, and a memo that repeats is one string shared by its rows.
+    const qint64 dayNumber = storedDay(date(f)).toJulianDay();
+    auto day = shownDays.constFind(dayNumber);
+    if (day == shownDays.constEnd())
+        day = shownDays.insert(dayNumber, ValueText::formatDate(QDate::fromJulianDay(dayNumber)));
+    const std::string_view m = memo(f), n = notes(f);
+    auto memoIt = memoTexts.find({m, n});
+    if (memoIt == memoTexts.end()) {
+        const QString mt = QString::fromUtf8(m.data(), qsizetype(m.size()));
+        const QString nt = QString::fromUtf8(n.data(), qsizetype(n.size()));
+        memoIt = memoTexts
+                     .emplace(std::pair{m, n}, !mt.isEmpty() && !nt.isEmpty() ? mt + QStringLiteral(". ") + nt
+                                                                              : (mt.isEmpty() ? nt : mt))
+                     .first;
+    }
+    const QString from = accountNames.value(f.from), to = accountNames.value(f.to);
+    const QString payee = f.payee > 0 ? personNames.value(f.payee) : QString();
+    QString summary;
+    summary.reserve(day->size() + from.size() + to.size() + 6 + (f.payee > 0 ? payee.size() + 3 : 0));
+    summary.append(*day).append(QLatin1String(" - ")).append(from).append(QLatin1String(" > ")).append(to);
+    if (f.payee > 0)
+        summary.append(QLatin1String(" (")).append(payee).append(QLatin1Char(')'));
+    SearchResultRow row;
+    row.itemType = QStringLiteral("TypeTransaction");
+    row.itemID = f.id;
+    row.associatedAccountID = f.from;
+    row.columns = QStringList{std::move(summary), memoIt->second};
+    return row;
 }
 
 void SearchJob::loadPeople()
@@ -455,16 +516,29 @@ void SearchTimer::onTimeout()
     auto move = [&](std::deque<SearchResultRow>& pending, LocalizedListBox* list) {
         while (!backlog) {
             SearchResultRow row;
+            std::shared_ptr<TransactionHits> hits;
+            qint64 hit = 0;
             {
                 QMutexLocker lock(&worker->mutex);
                 if (pending.empty())
                     return;
-                row = pending.front();
+                if (pending.front().hits) {
+                    hits = pending.front().hits;
+                    hit = pending.front().firstHit;
+                } else {
+                    row = pending.front();
+                }
             }
+            if (hits)
+                row = hits->record(hit);
             row.addToList(list);
             {
                 QMutexLocker lock(&worker->mutex);
-                pending.pop_front();
+                SearchResultRow& front = pending.front();
+                if (front.hits && --front.hitCount > 0)
+                    ++front.firstHit;
+                else
+                    pending.pop_front();
                 if (clock.elapsed() >= sliceMilliseconds && !pending.empty())
                     backlog = true;
             }

@@ -12,15 +12,23 @@
 #include <memory>
 
 class LocalizedListBox;
+struct TransactionHits;
 
-// One row found by the search, handed from the worker to a list box.
+// One row found by the search, handed from the worker to a list box; or a run of transactions
+// found (`hits`), whose records are made one by one as they go into the list.
 class SearchResultRow {
 public:
     QString itemType;          // "TypeHeader", "TypeAccount", "TypePerson", "TypeTransaction"
     QStringList columns;
     qint64 itemID = 0;         // tag of column 0
     qint64 associatedAccountID = 0; // tag of column 1
+    // The run's transactions firstHit .. firstHit + hitCount - 1, in the order shown.
+    std::shared_ptr<TransactionHits> hits;
+    qint64 firstHit = 0;
+    qint64 hitCount = 0;
 
+    // The records this entry stands for.
+    qint64 records() const { return hits ? hitCount : 1; }
     // Appends a row with the columns; tags column 0 and 1 and the row.
     void addToList(LocalizedListBox* list) const;
 };

@@ -265,6 +265,18 @@ private:
         return rates.recordAmountIn(amount, rate, cur < 0 ? QString() : d.currencyNames[cur], target);
     }
 
+    // A row's amount counted in `countedIn` (the same target for every row of the pass): most
+    // rows keep theirs, which is known once per currency.
+    double countedAmount(double amount, double rate, int cur, const QString& countedIn)
+    {
+        const size_t k = size_t(cur + 1);
+        if (k >= keepsCounted.size())
+            keepsCounted.resize(k + 1, -1);
+        if (keepsCounted[k] < 0)
+            keepsCounted[k] = rates.recordKeepsAmount(cur < 0 ? QString() : d.currencyNames[cur], countedIn) ? 1 : 0;
+        return keepsCounted[k] ? amount : convertRecord(amount, rate, cur, countedIn);
+    }
+
     static bool insideFigure(const Figure& f, sqlite3_stmt* st, int dateCol)
     {
         if (!f.anyWindow)
@@ -355,6 +367,28 @@ private:
             const int cur = currencyIndex(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)),
                                           sqlite3_column_bytes(st, 5));
             const double rate = CurrencyRates::storedRate(st, 6);
+            // Whether the row's day falls in the blocks' window, and its amount as counted there:
+            // the same for both sides, so found at most once.
+            int inWindow = -1; // not known yet
+            std::string_view t;
+            double rowCounted = 0;
+            auto inBlockWindow = [&] {
+                if (inWindow < 0) {
+                    inWindow = 0;
+                    if (sqlite3_column_type(st, 4) == SQLITE_TEXT) {
+                        t = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
+                                             size_t(sqlite3_column_bytes(st, 4)));
+                        if (readableDay(t) &&
+                            (blockStart.isEmpty() ||
+                             t >= std::string_view(blockStart.constData(), size_t(blockStart.size()))) &&
+                            (blockEnd.isEmpty() || t <= std::string_view(blockEnd.constData(), size_t(blockEnd.size())))) {
+                            inWindow = 1;
+                            rowCounted = countedAmount(amount, rate, cur, countedIn);
+                        }
+                    }
+                }
+                return inWindow == 1;
+            };
             for (int side = 0; side < 2; ++side) {
                 Watch* w = side == 0 ? wTo : wFrom;
                 if (!w)
@@ -368,18 +402,9 @@ private:
                     }
                 }
                 if (Block* b = w->block) {
-                    if (sqlite3_column_type(st, 4) != SQLITE_TEXT)
+                    if (!inBlockWindow())
                         continue;
-                    const std::string_view t(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
-                                             size_t(sqlite3_column_bytes(st, 4)));
-                    if (!readableDay(t))
-                        continue;
-                    if (!blockStart.isEmpty() &&
-                        t < std::string_view(blockStart.constData(), size_t(blockStart.size())))
-                        continue;
-                    if (!blockEnd.isEmpty() && t > std::string_view(blockEnd.constData(), size_t(blockEnd.size())))
-                        continue;
-                    double counted = convertRecord(amount, rate, cur, countedIn);
+                    double counted = rowCounted;
                     double shownValue = trans ? convertRecord(amount, rate, cur, QStringLiteral("trans")) : counted;
                     if (!incoming) {
                         counted = -counted;
@@ -486,6 +511,7 @@ private:
     QByteArray blockStart, blockEnd;
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
+    std::vector<qint8> keepsCounted; // by currency index + 1: -1 not known yet
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -79,6 +80,34 @@ QString ReportJob::error() const
     return m_error;
 }
 
+namespace {
+QMutex g_spareMutex;
+QImage g_sparePicture; // guarded by g_spareMutex
+} // namespace
+
+void ReportJob::recyclePicture(QImage&& picture)
+{
+    // A picture still shared elsewhere would be copied before it is drawn on: not worth keeping.
+    if (picture.isNull() || !picture.isDetached() || picture.height() != PictureHeight)
+        return;
+    QMutexLocker lock(&g_spareMutex);
+    g_sparePicture = std::move(picture);
+}
+
+// A picture to draw on: the one kept when it has the width, else a new one.
+static QImage pictureOfWidth(int width)
+{
+    {
+        QMutexLocker lock(&g_spareMutex);
+        if (g_sparePicture.width() == width && g_sparePicture.format() == QImage::Format_RGB16) {
+            QImage kept = std::move(g_sparePicture);
+            g_sparePicture = QImage();
+            return kept;
+        }
+    }
+    return QImage(width, ReportJob::PictureHeight, QImage::Format_RGB16);
+}
+
 void ReportJob::work()
 {
     try {
@@ -95,7 +124,7 @@ void ReportJob::work()
             m_error = data.error;
             return;
         }
-        QImage picture(std::max(1, pictureWidth), PictureHeight, QImage::Format_RGB16);
+        QImage picture = pictureOfWidth(std::max(1, pictureWidth));
         Reports::DrawResult r;
         {
             QPainter painter(&picture);
@@ -281,7 +310,7 @@ void ReportView::onPollTimeout()
     const Reports::DrawResult r = worker->result();
     delete worker;
     if (!picture.isNull()) {
-        reportPicture = std::move(picture);
+        ReportJob::recyclePicture(std::exchange(reportPicture, std::move(picture)));
         reportHeight = r.reportHeight;
         if (r.reportWidth >= 0)
             reportWidth = r.reportWidth;

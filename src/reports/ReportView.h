@@ -24,7 +24,11 @@ class ReportJob : public WorkerThread {
 public:
     ReportJob(const Reports::Options& options, quint64 generation, QObject* parent = nullptr);
     // Stops the run and waits for it before this part of the object goes (the run uses it).
-    ~ReportJob() override { release(); }
+    ~ReportJob() override
+    {
+        release();
+        recyclePicture(std::move(m_picture));
+    }
 
     // Screen: the picture's width. Paper: the printer drawn on (owned by the caller, who keeps
     // it until the run has finished).
@@ -44,6 +48,9 @@ public:
     bool printCancelled() const;
 
     static constexpr int PictureHeight = 10000;
+    // Keeps a picture no longer shown for the next drawing of its width: that drawing then
+    // writes into pages already in memory instead of 14 MB of fresh ones. One is kept.
+    static void recyclePicture(QImage&& picture);
 
 protected:
     void work() override;

@@ -595,6 +595,31 @@ private slots:
         delete worker;
     }
 
+    // A drawing may go into the picture of an earlier one (kept so that its memory is used
+    // again): it then shows exactly what it shows in a picture of its own, nothing of the other.
+    void drawingOverAKeptPictureLeavesNothingOfIt()
+    {
+        makeCompany();
+        auto picture = [](const Reports::Options& o) {
+            ReportJob job(o, 1);
+            job.pictureWidth = 640;
+            job.start();
+            job.wait();
+            return job.takePicture();
+        };
+        Reports::Options ledger = quarter(Reports::GeneralLedger);
+        ledger.drawEachItem = true;
+        const Reports::Options expenses = quarter(Reports::AllExpenses);
+        const QImage alone = picture(expenses).copy(); // a copy: the job's picture may be drawn on again
+        QImage full = picture(ledger);
+        QVERIFY(full != alone);
+        const uchar* fullBits = full.constBits();
+        ReportJob::recyclePicture(std::move(full));
+        const QImage over = picture(expenses);
+        QCOMPARE(over.constBits(), fullBits);
+        QVERIFY(over == alone);
+    }
+
     void excludedParentHidesSubAccounts()
     {
         const Company c = makeCompany();

@@ -849,6 +849,56 @@ private slots:
         delete worker;
     }
 
+    // Transactions found go into the list one record at a time when every tick may move only
+    // one (a slice of 0 ms): in date order, each with its own texts and tags; a second run of the
+    // same worker, writing over what the first one kept, shows only its own rows.
+    void foundTransactionsArriveOneByOneInDateOrder()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 food = addAccount(QStringLiteral("Food"), 4);
+        const qint64 shop = addPerson(QStringLiteral("Ann"), QStringLiteral("Shop"), QString(), 0);
+        QList<qint64> ids;
+        for (int i = 0; i < 6; ++i) // entered latest day first
+            ids << addTx(i % 2 ? food : bank, i % 2 ? bank : food, 1 + i,
+                         QDateTime(QDate(2024, 3, 10).addDays(-i), QTime(9, 0)),
+                         QStringLiteral("lunch %1").arg(i), i == 2 ? QStringLiteral("with Bo") : QString(), QString(),
+                         i == 4 ? shop : 0);
+        addTx(bank, food, 9, QDateTime(QDate(2024, 1, 1), QTime(9, 0)), QStringLiteral("dinner"));
+
+        LocalizedListBox results;
+        SearchJob* worker = nullptr;
+        std::unique_ptr<SearchTimer> timer;
+        SearchStart st;
+        st.results = &results;
+        st.text = QStringLiteral("LUNCH");
+        startSearchRun(worker, timer, st, this);
+        timer->sliceMilliseconds = 0;
+        finishSearch(worker, timer.get());
+        QStringList rows;
+        for (int i = 0; i < results.listCount(); ++i)
+            rows << results.cellText(i, 0) + QLatin1Char('|') + results.cellText(i, 1);
+        QCOMPARE(rows, (QStringList{"Transactions|", "3/5/2024 - Food > Bank|lunch 5",
+                                    "3/6/2024 - Bank > Food (Ann Shop)|lunch 4", "3/7/2024 - Food > Bank|lunch 3",
+                                    "3/8/2024 - Bank > Food|lunch 2. with Bo", "3/9/2024 - Food > Bank|lunch 1",
+                                    "3/10/2024 - Bank > Food|lunch 0"}));
+        for (int i = 1; i < results.listCount(); ++i) {
+            QCOMPARE(results.rowTag(i).toString(), QStringLiteral("TypeTransaction"));
+            QCOMPARE(results.cellTag(i, 0).toLongLong(), ids.at(6 - i));
+            QCOMPARE(results.cellTag(i, 1).toLongLong(), (6 - i) % 2 ? food : bank);
+        }
+
+        QVERIFY(!worker->isBusy());
+        SearchJob* const first = worker;
+        st.text = QStringLiteral("dinner");
+        startSearchRun(worker, timer, st, this);
+        QCOMPARE(worker, first); // the idle worker is used again
+        finishSearch(worker, timer.get());
+        QCOMPARE(listRows(results), (QStringList{"TypeHeader:Transactions", "TypeTransaction:1/1/2024 - Bank > Food"}));
+        QCOMPARE(results.cellText(1, 1), QStringLiteral("dinner"));
+        timer.reset();
+        delete worker;
+    }
+
     void failingSearchEnds()
     {
         // A run whose query fails still finishes: the wheel stops and the failure is shown.
