@@ -563,6 +563,10 @@ void RegisterLoadJob::loadRows()
         for (size_t i = 0; i < built[k].meta.size(); ++i)
             order.push_back({built[k].meta[i].sortKey, built[k].meta[i].id, built[k].meta[i].balanceValue, quint32(k),
                              quint32(i)});
+    // The ordering keys hold all the rows' facts from here on.
+    for (BuiltBatch& b : built)
+        std::vector<BuiltMeta>().swap(b.meta);
+    std::vector<qint64>().swap(touching);
     const auto before = [oldestFirst](const Key& x, const Key& y) {
         if (x.sortKey != y.sortKey)
             return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
@@ -641,6 +645,11 @@ void RegisterLoadJob::loadRows()
         QMutexLocker lock(&m_mutex);
         m_balanceRows = std::move(balances);
     }
+    // A large account's keys are let go: the list is not held while the register shows.
+    if (order.capacity() > 65536)
+        std::vector<Key>().swap(order);
+    else
+        order.clear();
     if (timing)
         std::fprintf(stderr,
                      "loader: IDs %lld ms, read %lld ms (%zu lines), several lines %lld ms, builder joined %lld ms, "
@@ -700,12 +709,15 @@ void RegisterLoadTimer::slice()
             break;
         moved += rows.size();
         if (inPlace) {
+            // Room for the whole load at once: the gathered rows never move before they go in.
+            if (const qint64 total = job->totalRows.load(); total > 0)
+                m_aside.reserve(size_t(total) + 1);
             for (LoadedRow& r : rows) {
                 if (r.isEntryRow) {
                     m_entryAt = int(m_aside.size());
                     m_editEntry = r.editEntryRow;
                 } else {
-                    m_aside.push_back(std::move(r.row));
+                    m_aside.add(std::move(r.row));
                 }
             }
             if (sliceClock.elapsed() >= BackgroundJobCore::SliceMs) {

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/WorkerThread.h"
+#include "register/RegisterModel.h"
 #include "register/RegisterRows.h"
 
 #include <QDateTime>
@@ -15,13 +16,13 @@
 class RegisterView;
 
 // The running-balance input of one row: its transaction ID and the signed change it brings.
-// The balance worker fills in the text.
+// The balance worker fills in the balance (its text is made where it shows).
 struct LoadedBalanceRow {
-    QString balanceText;
-    bool isBold = false;
-    double change = 0;
-    bool isReady = false;
     qint64 transactionID = 0;
+    double change = 0;
+    double balance = 0;
+    bool isBold = false;
+    bool isReady = false;
 };
 
 // One register row built off the user-interface thread (compact: its texts are made when the
@@ -163,7 +164,7 @@ private:
     bool m_reserved = false;
     std::shared_ptr<const RowLookups> m_lookups;
     // An in-place load's rows, and where its entry row goes (-1: none).
-    std::vector<CompactRow> m_aside;
+    RegisterModel::StagedRows m_aside;
     int m_entryAt = -1;
     bool m_editEntry = false;
 };
