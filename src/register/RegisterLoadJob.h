@@ -58,6 +58,9 @@ public:
     QDateTime referenceMoment;      // today at 01:00:00 on the wall clock
     quint64 generation = 0;         // the load this run belongs to
     RegisterRows::RowPrefs rowPreferences; // colour preferences, copied at load start
+    // The rows go into the list all at once when the run has ended (a load in place): the run
+    // puts them in display order itself and files them whole (takeStagedRows).
+    bool gatherWhole = false;
 
     std::atomic<bool>& isWorking = m_busy;
     std::atomic<bool>& hasFinishedLoading = m_finished;
@@ -68,6 +71,9 @@ public:
 
     // Takes up to `max` filed rows (oldest first).
     std::vector<LoadedRow> takePendingRows(size_t max);
+    // The rows of a run that gathers them whole (gatherWhole), in display order, moved out
+    // once every row filed before them is taken; false until then.
+    bool takeStagedRows(RegisterModel::StagedRows& into);
     // The balance inputs of the finished run (moved out once).
     std::vector<LoadedBalanceRow> takeBalanceRows();
     // The names and texts the filed rows refer to (set before the first row is filed).
@@ -119,6 +125,8 @@ private:
     bool m_builtPublished = false;
     bool m_builtComplete = false;
     std::deque<LoadedRow> m_pendingAfter;
+    RegisterModel::StagedRows m_staged;
+    bool m_hasStaged = false;
     std::vector<LoadedBalanceRow> m_balanceRows;
     // A row's place in the display order: its sort key and ID, its change to the balance (for
     // the balance records made after the rows are filed) and where it was built.

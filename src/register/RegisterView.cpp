@@ -334,6 +334,7 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
     m_loader->referenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC);
     m_loader->generation = m_generation;
     m_loader->rowPreferences = RegisterRows::RowPrefs::current();
+    m_loader->gatherWhole = inPlace;
 
     if (m_loadTimer) {
         m_loadTimer->stop();
