@@ -593,10 +593,12 @@ void RegisterLoadJob::loadRows()
         for (size_t i = 0; i < built[k].meta.size(); ++i)
             order.push_back({built[k].meta[i].sortKey, built[k].meta[i].id, built[k].meta[i].balanceValue, quint32(k),
                              quint32(i)});
-    // The ordering keys hold all the rows' facts from here on.
-    for (BuiltBatch& b : built)
-        std::vector<BuiltMeta>().swap(b.meta);
-    std::vector<qint64>().swap(touching);
+    // The ordering keys hold all the rows' facts from here on: rows gathered whole make room.
+    if (gatherWhole) {
+        for (BuiltBatch& b : built)
+            std::vector<BuiltMeta>().swap(b.meta);
+        std::vector<qint64>().swap(touching);
+    }
     const auto before = [oldestFirst](const Key& x, const Key& y) {
         if (x.sortKey != y.sortKey)
             return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
@@ -651,8 +653,9 @@ void RegisterLoadJob::loadRows()
             QMutexLocker lock(&m_mutex);
             m_balanceRows = std::move(balances);
         }
-        // A large account's keys are let go: the list is not held while the register shows.
-        if (order.capacity() > 65536)
+        // Rows gathered whole are placed after this: the keys make room for them. Otherwise the
+        // list is kept for the next load (see above).
+        if (gatherWhole)
             std::vector<Key>().swap(order);
         else
             order.clear();
