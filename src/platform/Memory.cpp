@@ -18,4 +18,11 @@ void setUpAllocator()
 #endif
 }
 
+void giveBackFreed()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace Memory

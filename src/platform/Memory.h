@@ -14,4 +14,8 @@ namespace Memory {
 // many small ones keep being reused from the heaps.
 void setUpAllocator();
 
+// Hands the free memory the allocator's heaps hold back to the system (after a large set of
+// small buffers was freed), so the process's size follows what it really holds.
+void giveBackFreed();
+
 } // namespace Memory

@@ -7,6 +7,7 @@
 #include "register/RegisterRows.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <QThreadPool>
 #include <utility>
 
@@ -14,7 +15,8 @@
 
 namespace RegisterBalances {
 
-void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrder, const std::atomic<bool>* stop)
+void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrder, const std::atomic<bool>* stop,
+         QString* longest)
 {
     if (displayOrder != 0 && displayOrder != 1)
         return;
@@ -29,7 +31,12 @@ void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrde
         if (r.transactionID <= 0)
             continue;
         balance += r.change;
-        r.balanceText = texts.money(balance);
+        r.balance = balance;
+        if (longest) {
+            QString text = texts.money(balance);
+            if (text.size() > longest->size())
+                *longest = std::move(text);
+        }
         r.isReady = true;
         r.isBold = false;
         last = &r;
@@ -38,13 +45,23 @@ void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrde
         last->isBold = true;
 }
 
+const double* Results::find(qint64 id) const
+{
+    // The last record of an ID holds, as a later row of the same transaction would.
+    const auto it = std::upper_bound(byID.begin(), byID.end(), id,
+                                     [](qint64 key, const std::pair<qint64, double>& e) { return key < e.first; });
+    if (it == byID.begin() || std::prev(it)->first != id)
+        return nullptr;
+    return &std::prev(it)->second;
+}
+
 } // namespace RegisterBalances
 
 void RegisterBalanceJob::setRows(std::vector<LoadedBalanceRow>&& rows)
 {
     QMutexLocker lock(&m_mutex);
     m_rows = std::move(rows);
-    m_output.clear();
+    m_output = {};
     prepareRun();
 }
 
@@ -57,11 +74,11 @@ void RegisterBalanceJob::setCells(std::vector<CellInput>&& cells, const QDateTim
     m_startDate = startDate;
     m_useCurrencies = useCurrencies;
     m_accountType = accountType;
-    m_output.clear();
+    m_output = {};
     prepareRun();
 }
 
-QHash<qint64, std::pair<QString, bool>> RegisterBalanceJob::takeResults()
+RegisterBalances::Results RegisterBalanceJob::takeResults()
 {
     QMutexLocker lock(&m_mutex);
     return std::exchange(m_output, {});
@@ -92,13 +109,22 @@ void RegisterBalanceJob::work()
                 rows.push_back(b);
             }
         }
-        RegisterBalances::sum(rows, opening, displayOrder, &m_stop);
-        QHash<qint64, std::pair<QString, bool>> out;
-        out.reserve(qsizetype(rows.size()));
+        RegisterBalances::Results out;
+        RegisterBalances::sum(rows, opening, displayOrder, &m_stop, &out.longestText);
+        size_t ready = 0;
+        for (const LoadedBalanceRow& r : rows)
+            ready += r.isReady ? 1 : 0;
+        out.byID.reserve(ready);
         for (const LoadedBalanceRow& r : rows) {
-            if (r.isReady)
-                out.insert(r.transactionID, {r.balanceText, r.isBold});
+            if (!r.isReady)
+                continue;
+            out.byID.emplace_back(r.transactionID, r.balance);
+            if (r.isBold)
+                out.boldID = r.transactionID;
         }
+        std::vector<LoadedBalanceRow>().swap(rows);
+        std::stable_sort(out.byID.begin(), out.byID.end(),
+                         [](const auto& x, const auto& y) { return x.first < y.first; });
         QMutexLocker lock(&m_mutex);
         m_output = std::move(out);
     } catch (...) {
@@ -164,8 +190,8 @@ void RegisterBalanceTimer::writeSlice()
     m_writing = false;
     // Freeing a large register's balance texts takes milliseconds: a worker of the shared pool
     // does it.
-    if (m_results.size() >= 5000)
-        QThreadPool::globalInstance()->start([done = std::exchange(m_results, {})]() mutable { done.clear(); });
-    m_results.clear();
+    if (m_results.byID.size() >= 5000)
+        QThreadPool::globalInstance()->start([done = std::exchange(m_results.byID, {})]() mutable { done.clear(); });
+    m_results = {};
     owningView->finishBalances();
 }

@@ -14,11 +14,23 @@ class RegisterView;
 
 namespace RegisterBalances {
 // Sums the records from the oldest row to the newest (order 0: first to last, 1: last to
-// first, other: none) starting at `opening`; fills balanceText and isReady,
-// marks the last counted record bold. `stop` (may be null) ends the walk early. Both the
-// immediate and the background recalculation sum through here.
+// first, other: none) starting at `opening`; fills balance and isReady,
+// marks the last counted record bold. `stop` (may be null) ends the walk early. `longest`
+// (may be null) receives the longest of the balance texts. Both the immediate and the
+// background recalculation sum through here.
 void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrder,
-         const std::atomic<bool>* stop = nullptr);
+         const std::atomic<bool>* stop = nullptr, QString* longest = nullptr);
+
+// The finished balances of a run: figures by transaction ID, the row marked bold and the
+// longest text (the register's column is made wide enough for it). Texts are made where a
+// balance shows, so a large register holds one figure per row.
+struct Results {
+    std::vector<std::pair<qint64, double>> byID; // sorted by ID
+    qint64 boldID = 0;                           // 0: none
+    QString longestText;
+    // The balance of a transaction, or null when the run gave it none.
+    const double* find(qint64 id) const;
+};
 }
 
 // The running-balance worker of a register: sums one load's balance records on its own
@@ -46,9 +58,8 @@ public:
         double change = 0; // the row's change to the balance, as its cells read back
     };
     void setCells(std::vector<CellInput>&& cells, const QDateTime& startDate, bool useCurrencies, qint64 accountType);
-    // The finished texts: transaction ID -> (text, bold), moved out once. Empty until the run
-    // has finished.
-    QHash<qint64, std::pair<QString, bool>> takeResults();
+    // The finished balances, moved out once. Empty until the run has finished.
+    RegisterBalances::Results takeResults();
 
     void cancel() { requestStop(); }
 
@@ -62,7 +73,7 @@ private:
     QDateTime m_startDate;
     bool m_useCurrencies = false;
     qint64 m_accountType = 0;
-    QHash<qint64, std::pair<QString, bool>> m_output;
+    RegisterBalances::Results m_output;
 };
 
 // The register's balance timer (1250 ms, woken at once when the worker ends): writes the
@@ -86,7 +97,7 @@ public:
 
 private:
     void writeSlice();
-    QHash<qint64, std::pair<QString, bool>> m_results;
+    RegisterBalances::Results m_results;
     int m_next = 0;
     bool m_writing = false;
 };

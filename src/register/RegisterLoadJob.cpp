@@ -6,9 +6,11 @@
 #include "model/ValueText.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 #include "register/RegisterView.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QMutexLocker>
 #include <QSet>
@@ -45,6 +47,8 @@ void RegisterLoadJob::prepareStart()
     m_builtPublished = false;
     m_builtComplete = false;
     m_pendingAfter.clear();
+    m_staged = RegisterModel::StagedRows();
+    m_hasStaged = false;
     m_balanceRows.clear();
     m_lookups.reset();
     m_errorCode = 0;
@@ -77,13 +81,25 @@ std::vector<LoadedRow> RegisterLoadJob::takePendingRows(size_t max)
         m_displayOrder.shrink_to_fit();
         m_nextShown = m_filedUpTo = 0;
     }
-    if (m_nextShown == m_filedUpTo && (m_builtComplete || !m_builtPublished)) {
+    // Rows filed after the account's rows wait until the rows gathered whole are taken.
+    if (m_nextShown == m_filedUpTo && (m_builtComplete || !m_builtPublished) && !m_hasStaged) {
         while (out.size() < max && !m_pendingAfter.empty()) {
             out.push_back(std::move(m_pendingAfter.front()));
             m_pendingAfter.pop_front();
         }
     }
     return out;
+}
+
+bool RegisterLoadJob::takeStagedRows(RegisterModel::StagedRows& into)
+{
+    QMutexLocker lock(&m_mutex);
+    if (!m_hasStaged || !m_pendingBefore.empty())
+        return false;
+    into = std::move(m_staged);
+    m_staged = RegisterModel::StagedRows();
+    m_hasStaged = false;
+    return true;
 }
 
 std::vector<LoadedBalanceRow> RegisterLoadJob::takeBalanceRows()
@@ -147,6 +163,18 @@ void RegisterLoadJob::work()
 
 namespace {
 
+// The process's resident and peak resident size (for the timing line).
+QString memoryNow()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    QString out;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("VmRSS") || line.startsWith("VmHWM"))
+                out += QString::fromLatin1(line.simplified()) + QLatin1Char(' ');
+    return out;
+}
+
 // The process's processor time so far (for the timing line).
 double processCpuMs()
 {
@@ -201,6 +229,8 @@ void RegisterLoadJob::loadRows()
     clock.start();
     const bool timing = qEnvironmentVariableIsSet("QM_REGISTER_TIMING");
     const double cpuStart = processCpuMs();
+    if (timing)
+        std::fprintf(stderr, "loader start memory: %s\n", qPrintable(memoryNow()));
     const qint64 account = viewedAccountID;
     SQLite::Database& db = Db::conn();
     RegisterRows::RowContext ctx(db, account, viewedAccountType, rowPreferences);
@@ -563,6 +593,12 @@ void RegisterLoadJob::loadRows()
         for (size_t i = 0; i < built[k].meta.size(); ++i)
             order.push_back({built[k].meta[i].sortKey, built[k].meta[i].id, built[k].meta[i].balanceValue, quint32(k),
                              quint32(i)});
+    // The ordering keys hold all the rows' facts from here on: rows gathered whole make room.
+    if (gatherWhole) {
+        for (BuiltBatch& b : built)
+            std::vector<BuiltMeta>().swap(b.meta);
+        std::vector<qint64>().swap(touching);
+    }
     const auto before = [oldestFirst](const Key& x, const Key& y) {
         if (x.sortKey != y.sortKey)
             return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
@@ -579,11 +615,93 @@ void RegisterLoadJob::loadRows()
         std::sort(order.begin(), order.end(), before);
     }
     lastReadMs = clock.elapsed();
+    if (timing)
+        std::fprintf(stderr, "loader sorted memory: %s\n", qPrintable(memoryNow()));
+
+    // The current-date line and the balance records (the register asks for both when the run
+    // has ended); the ordering keys go after them.
+    const auto fileBalanceRecords = [&] {
+        const qint64 referenceKey = RegisterRows::sortKeyOf(referenceMoment);
+        const QDateTime start = accountStartDate;
+        const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
+        qint64 lastShown = 0;
+        bool seenLater = false;
+        std::vector<LoadedBalanceRow> balances;
+        balances.reserve(order.size());
+        for (const Key& b : order) {
+            if (currentDateLineID.load(std::memory_order_relaxed) == -1 && b.sortKey >= 0) {
+                const bool later = b.sortKey > referenceKey;
+                const bool earlier = b.sortKey < referenceKey;
+                if (oldestFirst) {
+                    if (later)
+                        currentDateLineID.store(lastShown);
+                } else if (!seenLater) {
+                    if (later)
+                        seenLater = true;
+                } else if (earlier) {
+                    currentDateLineID.store(lastShown);
+                }
+            }
+            lastShown = b.id;
+            if (RegisterRows::countsInBalance(b.sortKey, startKey)) {
+                LoadedBalanceRow& bal = balances.emplace_back();
+                bal.transactionID = b.id;
+                bal.change = b.balanceValue;
+            }
+        }
+        {
+            QMutexLocker lock(&m_mutex);
+            m_balanceRows = std::move(balances);
+        }
+        // Rows gathered whole are placed after this: the keys make room for them. Otherwise the
+        // list is kept for the next load (see above).
+        if (gatherWhole)
+            std::vector<Key>().swap(order);
+        else
+            order.clear();
+    };
 
     // Every row is filed at once, where it was built, with its place in the display order; the
     // load timer takes them from here in slices.
     totalRows.store(qint64(order.size()));
-    {
+    if (gatherWhole) {
+        // The rows go into the list all at once: they are put in display order here, in the
+        // form the list keeps them, each built batch let go as soon as its rows are placed, so
+        // the rows are never held twice over.
+        std::vector<quint32> placeOf;
+        std::vector<size_t> firstOf(built.size() + 1, 0);
+        for (size_t k = 0; k < built.size(); ++k)
+            firstOf[k + 1] = firstOf[k] + built[k].rows.size();
+        placeOf.resize(firstOf.back());
+        const size_t shown = order.size();
+        for (size_t j = 0; j < shown; ++j)
+            placeOf[firstOf[order[j].batch] + order[j].at] = quint32(j);
+        fileBalanceRecords(); // before the rows are placed: the keys are let go first
+        RegisterModel::StagedRows staged;
+        staged.resize(shown);
+        size_t sinceGivenBack = 0;
+        for (size_t k = 0; k < built.size(); ++k) {
+            std::vector<LoadedRow>& rows = built[k].rows;
+            for (size_t i = 0; i < rows.size(); ++i)
+                staged.place(placeOf[firstOf[k] + i], std::move(rows[i].row));
+            sinceGivenBack += rows.size();
+            std::vector<LoadedRow>().swap(rows);
+            if (sinceGivenBack >= 65536) {
+                Memory::giveBackFreed();
+                sinceGivenBack = 0;
+            }
+        }
+        std::vector<quint32>().swap(placeOf);
+        Memory::giveBackFreed();
+        auto lookups = std::make_shared<RowLookups>(ctx.lookups());
+        lookups->merge(builderLookups);
+        QMutexLocker lock(&m_mutex);
+        m_lookups = std::move(lookups);
+        m_staged = std::move(staged);
+        m_hasStaged = true;
+        m_builtPublished = true;
+        m_builtComplete = true;
+    } else {
         std::vector<std::pair<quint32, quint32>> shownOrder;
         shownOrder.reserve(order.size());
         for (const Key& k : order)
@@ -607,40 +725,10 @@ void RegisterLoadJob::loadRows()
     lastBuiltMs = clock.elapsed();
     readyAtMs.store(clock.msecsSinceReference() + clock.elapsed());
 
-    // Then the current-date line and the balance records, while the rows are taken; the
-    // register asks for both when the run has ended.
-    const qint64 referenceKey = RegisterRows::sortKeyOf(referenceMoment);
-    const QDateTime start = accountStartDate;
-    const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
-    qint64 lastShown = 0;
-    bool seenLater = false;
-    std::vector<LoadedBalanceRow> balances;
-    balances.reserve(order.size());
-    for (const Key& b : order) {
-        if (currentDateLineID.load(std::memory_order_relaxed) == -1 && b.sortKey >= 0) {
-            const bool later = b.sortKey > referenceKey;
-            const bool earlier = b.sortKey < referenceKey;
-            if (oldestFirst) {
-                if (later)
-                    currentDateLineID.store(lastShown);
-            } else if (!seenLater) {
-                if (later)
-                    seenLater = true;
-            } else if (earlier) {
-                currentDateLineID.store(lastShown);
-            }
-        }
-        lastShown = b.id;
-        if (RegisterRows::countsInBalance(b.sortKey, startKey)) {
-            LoadedBalanceRow& bal = balances.emplace_back();
-            bal.transactionID = b.id;
-            bal.change = b.balanceValue;
-        }
-    }
-    {
-        QMutexLocker lock(&m_mutex);
-        m_balanceRows = std::move(balances);
-    }
+    if (!gatherWhole)
+        fileBalanceRecords();
+    if (timing)
+        std::fprintf(stderr, "loader memory: %s\n", qPrintable(memoryNow()));
     if (timing)
         std::fprintf(stderr,
                      "loader: IDs %lld ms, read %lld ms (%zu lines), several lines %lld ms, builder joined %lld ms, "
@@ -696,6 +784,10 @@ void RegisterLoadTimer::slice()
     // costs on this machine at this moment.
     while (true) {
         std::vector<LoadedRow> rows = job->takePendingRows(size_t(std::max(1, chunkRows)));
+        if (rows.empty() && inPlace && m_aside.size() == 0 && job->takeStagedRows(m_aside)) {
+            moved += m_aside.size();
+            continue;
+        }
         if (rows.empty())
             break;
         moved += rows.size();
@@ -705,7 +797,7 @@ void RegisterLoadTimer::slice()
                     m_entryAt = int(m_aside.size());
                     m_editEntry = r.editEntryRow;
                 } else {
-                    m_aside.push_back(std::move(r.row));
+                    m_aside.add(std::move(r.row));
                 }
             }
             if (sliceClock.elapsed() >= BackgroundJobCore::SliceMs) {

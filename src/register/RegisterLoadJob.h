@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/WorkerThread.h"
+#include "register/RegisterModel.h"
 #include "register/RegisterRows.h"
 
 #include <QDateTime>
@@ -15,13 +16,13 @@
 class RegisterView;
 
 // The running-balance input of one row: its transaction ID and the signed change it brings.
-// The balance worker fills in the text.
+// The balance worker fills in the balance (its text is made where it shows).
 struct LoadedBalanceRow {
-    QString balanceText;
-    bool isBold = false;
-    double change = 0;
-    bool isReady = false;
     qint64 transactionID = 0;
+    double change = 0;
+    double balance = 0;
+    bool isBold = false;
+    bool isReady = false;
 };
 
 // One register row built off the user-interface thread (compact: its texts are made when the
@@ -57,6 +58,9 @@ public:
     QDateTime referenceMoment;      // today at 01:00:00 on the wall clock
     quint64 generation = 0;         // the load this run belongs to
     RegisterRows::RowPrefs rowPreferences; // colour preferences, copied at load start
+    // The rows go into the list all at once when the run has ended (a load in place): the run
+    // puts them in display order itself and files them whole (takeStagedRows).
+    bool gatherWhole = false;
 
     std::atomic<bool>& isWorking = m_busy;
     std::atomic<bool>& hasFinishedLoading = m_finished;
@@ -67,6 +71,9 @@ public:
 
     // Takes up to `max` filed rows (oldest first).
     std::vector<LoadedRow> takePendingRows(size_t max);
+    // The rows of a run that gathers them whole (gatherWhole), in display order, moved out
+    // once every row filed before them is taken; false until then.
+    bool takeStagedRows(RegisterModel::StagedRows& into);
     // The balance inputs of the finished run (moved out once).
     std::vector<LoadedBalanceRow> takeBalanceRows();
     // The names and texts the filed rows refer to (set before the first row is filed).
@@ -118,6 +125,8 @@ private:
     bool m_builtPublished = false;
     bool m_builtComplete = false;
     std::deque<LoadedRow> m_pendingAfter;
+    RegisterModel::StagedRows m_staged;
+    bool m_hasStaged = false;
     std::vector<LoadedBalanceRow> m_balanceRows;
     // A row's place in the display order: its sort key and ID, its change to the balance (for
     // the balance records made after the rows are filed) and where it was built.
@@ -163,7 +172,7 @@ private:
     bool m_reserved = false;
     std::shared_ptr<const RowLookups> m_lookups;
     // An in-place load's rows, and where its entry row goes (-1: none).
-    std::vector<CompactRow> m_aside;
+    RegisterModel::StagedRows m_aside;
     int m_entryAt = -1;
     bool m_editEntry = false;
 };

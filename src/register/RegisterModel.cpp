@@ -38,11 +38,19 @@ RegisterRow& RegisterModel::cells(int row) const
         const RowLookups& lookups = e.lookups < m_lookups.size() && m_lookups[e.lookups]
                                                       ? *m_lookups[e.lookups]
                                                       : none;
+        const QString balance = balanceText(e);
         e.cells = std::make_unique<RegisterRow>(RegisterRows::expandRow(e.compact, lookups, m_texts));
-        e.cells->text[Balance] = e.balance;
+        e.cells->text[Balance] = balance;
         e.cells->balanceBold = e.bold;
     }
     return *e.cells;
+}
+
+QString RegisterModel::balanceText(const Entry& e) const
+{
+    if (e.cells)
+        return e.cells->text[Balance];
+    return e.hasBalance ? m_texts.money(e.balance) : QString();
 }
 
 const RegisterRow& RegisterModel::rowCells(int row) const { return cells(row); }
@@ -55,7 +63,7 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (c == Balance)
-            return m_rows[size_t(index.row())].balance;
+            return balanceText(m_rows[size_t(index.row())]);
         return cells(index.row()).text[size_t(c)];
     case TagRole:
         return cells(index.row()).tag[size_t(c)];
@@ -104,7 +112,7 @@ QString RegisterModel::cellText(int row, int column) const
     if (!valid(row, column))
         return QString();
     if (column == Balance)
-        return m_rows[size_t(row)].balance;
+        return balanceText(m_rows[size_t(row)]);
     return cells(row).text[size_t(column)];
 }
 
@@ -113,10 +121,11 @@ void RegisterModel::setCellText(int row, int column, const QString& text)
     if (!valid(row, column))
         return;
     if (column == Balance) {
+        // A text of its own lives in the row's cells; an empty one needs none.
         Entry& e = m_rows[size_t(row)];
-        e.balance = text;
-        if (e.cells)
-            e.cells->text[Balance] = text;
+        e.hasBalance = false;
+        if (e.cells || !text.isEmpty())
+            cells(row).text[Balance] = text;
     } else {
         cells(row).text[size_t(column)] = text;
     }
@@ -184,8 +193,9 @@ void RegisterModel::replaceRow(int row, const RegisterRow& cells)
     if (row < 0 || row >= listCount())
         return;
     Entry& e = m_rows[size_t(row)];
+    const QString balance = balanceText(e);
     e.cells = std::make_unique<RegisterRow>(cells);
-    e.cells->text[Balance] = e.balance;
+    e.cells->text[Balance] = balance;
     e.cells->balanceBold = e.bold;
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
@@ -198,7 +208,6 @@ int RegisterModel::appendRows(std::vector<RegisterRow>&& rows)
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     for (RegisterRow& r : rows) {
         Entry e;
-        e.balance = r.text[Balance];
         e.bold = r.balanceBold;
         e.compact.id = r.id();
         e.cells = std::make_unique<RegisterRow>(std::move(r));
@@ -278,7 +287,6 @@ void RegisterModel::insertRow(int at, const RegisterRow& row)
     at = std::clamp(at, 0, listCount());
     beginInsertRows(QModelIndex(), at, at);
     Entry e;
-    e.balance = row.text[Balance];
     e.bold = row.balanceBold;
     e.compact.id = row.id();
     e.cells = std::make_unique<RegisterRow>(row);
@@ -286,16 +294,16 @@ void RegisterModel::insertRow(int at, const RegisterRow& row)
     endInsertRows();
 }
 
-void RegisterModel::replaceWithCompactRows(std::vector<CompactRow>&& rows,
-                                          const std::shared_ptr<const RowLookups>& lookups)
+void RegisterModel::StagedRows::add(CompactRow&& row)
 {
-    std::vector<Entry> fresh;
-    fresh.reserve(rows.size() + 1);
-    for (CompactRow& r : rows) {
-        Entry e;
-        e.compact = std::move(r);
-        fresh.push_back(std::move(e));
-    }
+    Entry& e = m_rows.emplace_back();
+    e.compact = std::move(row);
+}
+
+void RegisterModel::replaceWithStagedRows(StagedRows&& rows, const std::shared_ptr<const RowLookups>& lookups)
+{
+    std::vector<Entry> fresh = std::move(rows.m_rows);
+    fresh.reserve(fresh.size() + 1); // room for the entry row
     std::vector<std::shared_ptr<const RowLookups>> freshLookups;
     if (lookups)
         freshLookups.push_back(lookups);
@@ -343,18 +351,19 @@ int RegisterModel::rowOfTransaction(qint64 id) const
     return -1;
 }
 
-void RegisterModel::setBalances(const std::vector<std::pair<int, QString>>& texts, int boldRow)
+void RegisterModel::setBalances(const std::vector<std::pair<int, double>>& balances, int boldRow)
 {
-    if (texts.empty() && boldRow < 0)
+    if (balances.empty() && boldRow < 0)
         return;
     int lo = listCount(), hi = -1;
-    for (const auto& [row, text] : texts) {
+    for (const auto& [row, balance] : balances) {
         if (row < 0 || row >= listCount())
             continue;
         Entry& e = m_rows[size_t(row)];
-        e.balance = text;
+        e.balance = balance;
+        e.hasBalance = true;
         if (e.cells)
-            e.cells->text[Balance] = text;
+            e.cells->text[Balance] = m_texts.money(balance);
         lo = std::min(lo, row);
         hi = std::max(hi, row);
     }

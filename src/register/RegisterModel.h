@@ -11,14 +11,29 @@
 // through the accessors below, so the rows can be examined without a view.
 //
 // Rows of a load arrive compact (IDs and figures, no texts): a row's cells are made the first
-// time it is painted or asked for, and kept with it from then on. The balance texts live
-// beside the rows, so running balances are written without making any cells.
+// time it is painted or asked for, and kept with it from then on. The running balances live
+// beside the rows as figures (their texts are made when asked for), so they are written
+// without making any cells or texts.
 class RegisterModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     // Tag of a cell (data role).
     static constexpr int TagRole = Qt::UserRole + 1;
 
+private:
+    struct Entry {
+        CompactRow compact;
+        // The row's cells: made on first use from `compact`, or given whole (addRow,
+        // replaceRow). Once made, they hold the balance text; before, `balance` does, when
+        // `hasBalance`.
+        mutable std::unique_ptr<RegisterRow> cells;
+        double balance = 0;
+        quint32 lookups = 0; // index into m_lookups
+        bool hasBalance = false;
+        bool bold = false;
+    };
+
+public:
     explicit RegisterModel(QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -53,9 +68,24 @@ public:
     int addRow(const RegisterRow& row);
     // Puts a row at `at` (0 to listCount()).
     void insertRow(int at, const RegisterRow& row);
-    // Replaces every row at once with the compact rows of a new load (one reset of the view):
+    // The compact rows of a load gathered aside, already in the form the list keeps them, so
+    // they go in without a second copy of every row.
+    class StagedRows {
+    public:
+        void reserve(size_t rows) { if (rows > m_rows.capacity()) m_rows.reserve(rows); }
+        void add(CompactRow&& row);
+        // Room for `rows` rows, each then put in its place once.
+        void resize(size_t rows) { m_rows.resize(rows); }
+        void place(size_t at, CompactRow&& row) { m_rows[at].compact = std::move(row); }
+        size_t size() const { return m_rows.size(); }
+
+    private:
+        friend class RegisterModel;
+        std::vector<Entry> m_rows;
+    };
+    // Replaces every row at once with the staged rows of a new load (one reset of the view):
     // an account loaded again in place.
-    void replaceWithCompactRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups);
+    void replaceWithStagedRows(StagedRows&& rows, const std::shared_ptr<const RowLookups>& lookups);
     // Makes room for `rows` rows in all (a load that knows its size).
     void reserve(size_t rows)
     {
@@ -67,22 +97,14 @@ public:
     // Index of the first row whose transaction ID (tag of column 0) is `id`, or -1.
     int rowOfTransaction(qint64 id) const;
 
-    // Writes balance texts (and bold marks) of many rows and announces them as one change.
-    void setBalances(const std::vector<std::pair<int, QString>>& texts, int boldRow);
+    // Writes balances (and the bold mark) of many rows and announces them as one change.
+    void setBalances(const std::vector<std::pair<int, double>>& balances, int boldRow);
 
     QString heading(int column) const;
     void setHeading(int column, const QString& text);
 
 private:
-    struct Entry {
-        CompactRow compact;
-        // The row's cells: made on first use from `compact`, or given whole (addRow,
-        // replaceRow). Their balance text and bold mark follow `balance` and `bold`.
-        mutable std::unique_ptr<RegisterRow> cells;
-        QString balance;
-        bool bold = false;
-        quint32 lookups = 0; // index into m_lookups
-    };
+    QString balanceText(const Entry& e) const;
     bool valid(int row, int column) const;
     // Lets rows go that no view shows any more (a large set is freed on a worker).
     static void discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups);

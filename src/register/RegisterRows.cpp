@@ -7,12 +7,15 @@
 #include "prefs/Preferences.h"
 
 #include <QLocale>
+#include <QMutex>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
 // ---- compact rows ----------------------------------------------------------------------------------
+
+static_assert(sizeof(CompactRow) <= 64, "a loaded register holds one compact row per row");
 
 QDateTime CompactRow::date() const
 {
@@ -274,6 +277,54 @@ QString RowContext::currencyTextLookup(const QString& id)
     return text;
 }
 
+quint16 RowContext::numberOfCurrency(const QString& id)
+{
+    if (!m_hasNumberedCurrency || id != m_lastNumberedCurrency) {
+        m_lastNumberedCurrency = id;
+        m_lastCurrencyNumber = currencyNumber(id);
+        m_hasNumberedCurrency = true;
+    }
+    return m_lastCurrencyNumber;
+}
+
+namespace {
+struct CurrencyNumbers {
+    QMutex mutex;
+    QHash<QString, quint16> numbers;
+    QVector<QString> ids;
+};
+CurrencyNumbers& currencyNumbers()
+{
+    static CurrencyNumbers table;
+    return table;
+}
+} // namespace
+
+quint16 currencyNumber(const QString& id)
+{
+    CurrencyNumbers& t = currencyNumbers();
+    QMutexLocker lock(&t.mutex);
+    const auto it = t.numbers.constFind(id);
+    if (it != t.numbers.constEnd())
+        return it.value();
+    constexpr qsizetype Last = 0xFFFF;
+    if (t.ids.size() == Last)
+        t.ids.append(QString());
+    if (t.ids.size() > Last)
+        return quint16(Last);
+    const auto number = quint16(t.ids.size());
+    t.ids.append(id);
+    t.numbers.insert(id, number);
+    return number;
+}
+
+QString currencyOfNumber(quint16 number)
+{
+    CurrencyNumbers& t = currencyNumbers();
+    QMutexLocker lock(&t.mutex);
+    return t.ids.value(number);
+}
+
 double RowContext::converted(double amount, double rate, const QString& currency) const
 {
     return currencies.recordAmountIn(amount, rate, currency, viewedCurrency);
@@ -366,7 +417,7 @@ CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowCo
     row.checkNumber = rec.checkNumber;
     row.payee = rec.payee;
     ctx.personName(rec.payee); // known to the lookups from here on
-    row.currency = rec.currency;
+    row.currency = ctx.numberOfCurrency(rec.currency);
     ctx.currencyText(rec.currency);
     row.reconciled = rec.reconciled;
 
@@ -431,8 +482,9 @@ RegisterRow expandRow(const CompactRow& c, const RowLookups& lookups, TextCache&
         row.text[Number] = QString::number(c.checkNumber);
     row.text[Payee] = lookups.people.value(c.payee);
     row.tag[Payee] = c.payee;
-    row.text[Currency] = lookups.currencies.value(c.currency);
-    row.tag[Currency] = c.currency;
+    const QString currency = currencyOfNumber(c.currency);
+    row.text[Currency] = lookups.currencies.value(currency);
+    row.tag[Currency] = currency;
     row.check[Reconciled] = c.reconciled;
     row.tag[Account] = c.other;
     const QString name = lookups.accounts.value(c.other);

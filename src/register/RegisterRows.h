@@ -52,6 +52,7 @@ struct RegisterRow {
 // What a loaded row keeps until its texts are asked for: IDs, figures and marks, no texts.
 // RegisterRows::expandRow turns it into the cells buildRow gives for the same record.
 struct CompactRow {
+    // 64 bytes: a loaded register holds one per row.
     enum : quint8 { NoColour = 255, Black = 254, AccountColour = 16 };
     qint64 id = 0;
     qint64 sortKey = -1;      // the date (see TransactionRecord::sortKey), -1 for none
@@ -60,16 +61,16 @@ struct CompactRow {
     qint64 checkNumber = 0;
     double shown = 0;         // the figure of the amount cell
     double convertedTag = 0;  // its tag while currencies are on
-    QString currency;         // the currency ID as stored
+    quint16 currency = 0;     // the currency ID as stored (RegisterRows::currencyNumber)
     qint16 msec = 0;          // milliseconds of the date, beyond the sort key
     qint8 amountColumn = -1;  // 5, 7 or -1 (no amount cell)
     // The row colour: NoColour, Black, 0..AccountColour-1 an entry of the other colours,
     // AccountColour + t the colour of account type t.
     quint8 colour = NoColour;
-    bool editable = true;
-    bool splitMark = false;
-    bool reconciled = false;
-    bool hasConvertedTag = false;
+    bool editable : 1 = true;
+    bool splitMark : 1 = false;
+    bool reconciled : 1 = false;
+    bool hasConvertedTag : 1 = false;
 
     QDateTime date() const;
     // The row's change to the running balance, as its cells read back (see balanceChange).
@@ -206,6 +207,13 @@ private:
     QHash<qint64, QString> m_people;
     QHash<QString, QString> m_currencyTexts;
     QString currencyTextLookup(const QString& id);
+    QString m_lastNumberedCurrency;
+    quint16 m_lastCurrencyNumber = 0;
+    bool m_hasNumberedCurrency = false;
+public:
+    // currencyNumber, the one of the row before tried first.
+    quint16 numberOfCurrency(const QString& id);
+private:
     bool m_lastCurrencyValid = false;
     QString m_lastCurrency;
     QString m_lastCurrencyText;
@@ -243,6 +251,12 @@ struct Placement {
     bool payment = false;     // money counts as a payment for the colours
 };
 Placement placeAmount(qint64 viewedType, double s, bool inflowing);
+
+// Rows keep the currency ID they store as a number: each ID the register meets gets the next
+// one, for as long as the program runs (a company names few currencies). Safe on any thread.
+// When every number is taken, IDs not met before share the last one and show as "".
+quint16 currencyNumber(const QString& id);
+QString currencyOfNumber(quint16 number);
 
 // Column 5 or 7 read back as a number (amount texts are written by TextCache::money).
 double readAmountText(const QString& text);

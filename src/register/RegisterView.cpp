@@ -334,6 +334,7 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
     m_loader->referenceMoment = QDateTime(Clock::instance().today(), QTime(1, 0), Qt::UTC);
     m_loader->generation = m_generation;
     m_loader->rowPreferences = RegisterRows::RowPrefs::current();
+    m_loader->gatherWhole = inPlace;
 
     if (m_loadTimer) {
         m_loadTimer->stop();
@@ -365,8 +366,8 @@ RegisterRow RegisterView::entryRowCells() const
     return blank;
 }
 
-void RegisterView::swapInLoadedRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups,
-                                    int entryAt, bool editEntryRow)
+void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
+                                    const std::shared_ptr<const RowLookups>& lookups, int entryAt, bool editEntryRow)
 {
     QElapsedTimer swapClock;
     swapClock.start();
@@ -378,7 +379,7 @@ void RegisterView::swapInLoadedRows(std::vector<CompactRow>&& rows, const std::s
     const qint64 editID = editedTransactionID;
     const qint64 editColumn = currentEditColumn;
     const RegisterRow typed = editing ? m_model->rowCells(int(currentEditRow)) : RegisterRow();
-    m_model->replaceWithCompactRows(std::move(rows), lookups);
+    m_model->replaceWithStagedRows(std::move(rows), lookups);
     if (entryAt >= 0)
         m_model->insertRow(entryAt, entryRowCells());
     if (editing) {
@@ -620,18 +621,19 @@ void RegisterView::recalculateBalances()
         rows.push_back(b);
         rowOf.push_back(i);
     }
-    RegisterBalances::sum(rows, opening, order);
-    std::vector<std::pair<int, QString>> texts;
+    QString longest;
+    RegisterBalances::sum(rows, opening, order, nullptr, &longest);
+    std::vector<std::pair<int, double>> balances;
     int boldRow = -1;
     for (size_t k = 0; k < rows.size(); ++k) {
         if (!rows[k].isReady)
             continue;
         m_model->setCellBold(rowOf[k], Balance, false);
-        texts.emplace_back(rowOf[k], rows[k].balanceText);
+        balances.emplace_back(rowOf[k], rows[k].balance);
         if (rows[k].isBold)
             boldRow = rowOf[k];
     }
-    showBalanceTexts(texts, boldRow);
+    showBalances(balances, boldRow, longest);
 }
 
 void RegisterView::gatherBalanceSlice(quint64 generation)
@@ -686,24 +688,25 @@ void RegisterView::sumBalancesOnWorker(std::vector<LoadedBalanceRow>&& rows)
     m_balanceJob->start(QThread::LowPriority);
 }
 
-int RegisterView::writeBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from, int count)
+int RegisterView::writeBalances(const RegisterBalances::Results& results, int from, int count)
 {
-    std::vector<std::pair<int, QString>> texts;
+    std::vector<std::pair<int, double>> balances;
     int boldRow = -1;
     const int n = listCount();
     const int end = count >= n - from ? n : from + count;
-    texts.reserve(size_t(std::max(0, end - from)));
+    balances.reserve(size_t(std::max(0, end - from)));
     for (int i = std::max(0, from); i < end; ++i) {
-        const auto it = results.constFind(m_model->transactionIDAt(i));
-        if (it == results.constEnd())
+        const qint64 id = m_model->transactionIDAt(i);
+        const double* balance = results.find(id);
+        if (!balance)
             continue;
         if (m_model->cellBold(i, Balance))
             m_model->setCellBold(i, Balance, false);
-        texts.emplace_back(i, it->first);
-        if (it->second)
+        balances.emplace_back(i, *balance);
+        if (id == results.boldID)
             boldRow = i;
     }
-    showBalanceTexts(texts, boldRow);
+    showBalances(balances, boldRow, results.longestText);
     return end;
 }
 

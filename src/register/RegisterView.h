@@ -125,7 +125,7 @@ public:
     void sumBalancesOnWorker(std::vector<LoadedBalanceRow>&& rows);
     // Writes finished balances into `count` rows from row `from` on (the balance timer's pass);
     // returns the row after the last one looked at.
-    int writeBalances(const QHash<qint64, std::pair<QString, bool>>& results, int from = 0, int count = INT_MAX);
+    int writeBalances(const RegisterBalances::Results& results, int from = 0, int count = INT_MAX);
 
     // ---- editing ---------------------------------------------------------------------------
     void openCellEditor(qint64 transactionID, qint64 row, qint64 column, bool repositionOnly);
@@ -223,8 +223,8 @@ private:
     // Puts in the delegate that paints the rows (RegisterViewPainting.cpp).
     void installRowPainter();
     void finishLoad(RegisterLoadJob* thread);
-    void swapInLoadedRows(std::vector<CompactRow>&& rows, const std::shared_ptr<const RowLookups>& lookups, int entryAt,
-                          bool editEntryRow);
+    void swapInLoadedRows(RegisterModel::StagedRows&& rows, const std::shared_ptr<const RowLookups>& lookups,
+                          int entryAt, bool editEntryRow);
     // The running load replaces the rows in the list (reloadInPlace).
     bool m_loadInPlace = false;
     // The in-place reload running was asked to open the entry row's editor when it ends.
@@ -235,9 +235,10 @@ private:
     int applyFixedWidths();
     // The least width of a column that holds the widest value it may show (0: any width).
     int neededWidth(int column) const;
-    // Shows balance texts in their rows; the Balance column widens for a sum longer than any
-    // it showed (a balance is not bound by the largest amount one row may hold).
-    void showBalanceTexts(const std::vector<std::pair<int, QString>>& texts, int boldRow);
+    // Shows balances in their rows; the Balance column widens for a sum longer than any it
+    // showed (a balance is not bound by the largest amount one row may hold): `longest` is the
+    // longest text among them.
+    void showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow, const QString& longest);
     QString m_longestBalance;
     bool rowEditable(int row) const;
     void refuseSplitEdit();

@@ -138,19 +138,16 @@ int RegisterView::neededWidth(int column) const
     return std::max(cell, head.horizontalAdvance(heading)) + 12;
 }
 
-void RegisterView::showBalanceTexts(const std::vector<std::pair<int, QString>>& texts, int boldRow)
+void RegisterView::showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow,
+                                const QString& longest)
 {
     // The longest text is the widest: digits and separators take the same room in the list's font.
-    const QString* longest = nullptr;
-    for (const auto& [row, text] : texts)
-        if (text.size() > m_longestBalance.size() && (!longest || text.size() > longest->size()))
-            longest = &text;
-    if (longest) {
-        m_longestBalance = *longest;
+    if (!balances.empty() && longest.size() > m_longestBalance.size()) {
+        m_longestBalance = longest;
         if (!isColumnHidden(Balance) && neededWidth(Balance) > horizontalHeader()->sectionSize(Balance))
             applyWidths();
     }
-    m_model->setBalances(texts, boldRow);
+    m_model->setBalances(balances, boldRow);
 }
 
 void RegisterView::applyWidths()
