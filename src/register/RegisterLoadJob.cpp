@@ -677,13 +677,16 @@ void RegisterLoadJob::loadRows()
         for (size_t j = 0; j < shown; ++j)
             placeOf[firstOf[order[j].batch] + order[j].at] = quint32(j);
         fileBalanceRecords(); // before the rows are placed: the keys are let go first
+        // The list is filled in read order (its memory touched only as it fills, with room for
+        // the entry row so the register takes it without a copy), then put in display order
+        // where it stands.
         RegisterModel::StagedRows staged;
-        staged.resize(shown);
+        staged.reserve(shown + 1);
         size_t sinceGivenBack = 0;
         for (size_t k = 0; k < built.size(); ++k) {
             std::vector<LoadedRow>& rows = built[k].rows;
             for (size_t i = 0; i < rows.size(); ++i)
-                staged.place(placeOf[firstOf[k] + i], std::move(rows[i].row));
+                staged.add(std::move(rows[i].row));
             sinceGivenBack += rows.size();
             std::vector<LoadedRow>().swap(rows);
             if (sinceGivenBack >= 65536) {
@@ -691,8 +694,9 @@ void RegisterLoadJob::loadRows()
                 sinceGivenBack = 0;
             }
         }
-        std::vector<quint32>().swap(placeOf);
         Memory::giveBackFreed();
+        staged.arrange(placeOf);
+        std::vector<quint32>().swap(placeOf);
         auto lookups = std::make_shared<RowLookups>(ctx.lookups());
         lookups->merge(builderLookups);
         QMutexLocker lock(&m_mutex);

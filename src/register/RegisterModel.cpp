@@ -300,6 +300,27 @@ void RegisterModel::StagedRows::add(CompactRow&& row)
     e.compact = std::move(row);
 }
 
+void RegisterModel::StagedRows::arrange(const std::vector<quint32>& placeOf)
+{
+    // Each cycle of the permutation is followed once; a bit a row marks the rows placed.
+    std::vector<bool> placed(m_rows.size(), false);
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (placed[i])
+            continue;
+        placed[i] = true;
+        size_t to = placeOf[i];
+        if (to == i)
+            continue;
+        Entry moving = std::move(m_rows[i]);
+        while (to != i) {
+            std::swap(moving, m_rows[to]);
+            placed[to] = true;
+            to = placeOf[to];
+        }
+        m_rows[i] = std::move(moving);
+    }
+}
+
 void RegisterModel::replaceWithStagedRows(StagedRows&& rows, const std::shared_ptr<const RowLookups>& lookups)
 {
     std::vector<Entry> fresh = std::move(rows.m_rows);

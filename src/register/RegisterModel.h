@@ -74,9 +74,9 @@ public:
     public:
         void reserve(size_t rows) { if (rows > m_rows.capacity()) m_rows.reserve(rows); }
         void add(CompactRow&& row);
-        // Room for `rows` rows, each then put in its place once.
-        void resize(size_t rows) { m_rows.resize(rows); }
-        void place(size_t at, CompactRow&& row) { m_rows[at].compact = std::move(row); }
+        // Puts the rows in their places where they stand: row i goes to placeOf[i], which holds
+        // every place once.
+        void arrange(const std::vector<quint32>& placeOf);
         size_t size() const { return m_rows.size(); }
 
     private:
