@@ -2191,6 +2191,12 @@ private slots:
         addTx(inc, bank, 9, day(2030, 1, 1));
         // read back by its amount: workers share the connection, so its last insert ID may be theirs
         const qint64 added = Db::conn().execAndGet("SELECT ID FROM Transactions WHERE Amount = 9").getInt64();
+        // a later row moved to the date of the oldest kept one: the rows come back in another
+        // order than they are read
+        const qint64 moved = list->transactionIDAt(2500);
+        const qint64 belowMoved = list->transactionIDAt(2501);
+        Db::conn().exec("UPDATE Transactions SET DateCreated = (SELECT DateCreated FROM Transactions WHERE ID = "
+                        + std::to_string(list->transactionIDAt(1)) + ") WHERE ID = " + std::to_string(moved));
         Db::conn().exec("DELETE FROM Transactions WHERE ID = " + std::to_string(gone));
         Globals::broadcastTransaction(added);
         list->showAccount(bank); // the refresh after a save
@@ -2201,6 +2207,8 @@ private slots:
         QVERIFY(rowOf(added) >= 0);
         QCOMPARE(rowOf(gone), -1);
         QCOMPARE(rowOf(added), list->listCount() - 2); // newest, above the entry row
+        QCOMPARE(rowOf(moved), 1);
+        QCOMPARE(rowOf(belowMoved), 2500);
         QCOMPARE(list->verticalScrollBar()->value(), scroll);
         QVERIFY(list->isEditing);
         QCOMPARE(list->editedTransactionID, edited);
