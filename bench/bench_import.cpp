@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 
 using Bench::figure;
@@ -192,9 +193,13 @@ class DefaultPrompter : public Prompter {
 public:
     QString file;
     QString lastMessage;
+    // Runs while the import's summary is shown (a user reads it while the views refresh).
+    std::function<void()> whileSummaryShows;
     QString ask(const Request& r) override
     {
         lastMessage = r.message;
+        if (whileSummaryShows && r.message.startsWith(QLatin1String("Imported")))
+            whileSummaryShows();
         return r.buttons.value(0);
     }
     QString openFileName(const QString&, const QString&, const QString&, QWidget*) override { return file; }
@@ -357,6 +362,20 @@ int measureWholeImport(const QByteArray& kind)
     if (path.isEmpty())
         return 1;
     prompter.file = path;
+    // The summary stays up until the register of the file's account has loaded every row, as
+    // it does for a user who reads it meanwhile: what the import's window still holds counts.
+    if (qEnvironmentVariableIsSet("BENCH_IMPORT_SHOW_FILE_ACCOUNT") && kind != "vcard")
+        prompter.whileSummaryShows = [] {
+            const qint64 rows = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
+            if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
+                std::fprintf(stderr, "summary shown: rss %.1f peak %.1f\n", Bench::rssMb(), Bench::peakRssMb());
+            waitFor([&] { return registerShows(rows); }, 600000);
+            if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
+                std::fprintf(stderr, "register shown: rss %.1f peak %.1f\n", Bench::rssMb(), Bench::peakRssMb());
+            waitFor([] { return false; }, 500);
+            if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
+                std::fprintf(stderr, "summary read: rss %.1f peak %.1f\n", Bench::rssMb(), Bench::peakRssMb());
+        };
     QCoreApplication::processEvents();
     malloc_trim(0);
     {

@@ -121,9 +121,8 @@ bool pickFileAndImport(const QString& mode, bool qif)
     } else {
         g_hooks.importIIF(path, mode);
     }
-    if ((mode.isEmpty() || qif) && g_hooks.reloadMainRegister)
-        g_hooks.reloadMainRegister();
-    else if (mode == QStringLiteral("accounts"))
+    // An import that wrote rows has reloaded the views itself.
+    if (!qif && mode == QStringLiteral("accounts"))
         App().reloadMainWindowAccounts();
     return false;
 }

@@ -40,7 +40,6 @@ struct AppCommandHooks {
     // (MainWindow::registerView) deletes or duplicates its selected row.
     std::function<void()> deleteSelectedTransaction;
     std::function<void()> duplicateSelectedTransaction;
-    std::function<void()> reloadMainRegister;              // after a transaction import
     // The address-book import window; fromCompanySetup: opened by the setup assistant.
     std::function<void(bool fromCompanySetup)> showAddressBookImport;
 };

@@ -152,6 +152,9 @@ private:
     // Runs `work` (one group of writes) on a worker behind the imports' modal progress window,
     // which counts the rows and whose Cancel rolls the group back; then hands its outcome to
     // `done` on the user-interface thread.
+    // After a successful import: hides the window and lets its file's text and split table go
+    // (the window is closed once its summary has been read).
+    void letFileGo();
     void runImport(std::function<DelimitedImport::Outcome(const DelimitedImport::Progress&)> work,
                    std::function<void(const DelimitedImport::Outcome&)> done);
     // Shows a failed import's error, or that a cancelled one wrote nothing; false then.

@@ -12,6 +12,7 @@
 #include "import/DelimitedPreview.h"
 #include "import/ImportFileWindows.h"
 #include "import/ImportFilePost.h"
+#include "platform/Memory.h"
 #include "mainwindow/MainWindow.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -182,6 +183,7 @@ void DelimitedImportWindow::runImport(std::function<Outcome(const Progress&)> wo
     Outcome outcome;
     ImportProgressDialog::run(localText(QStringLiteral("Importing...")), labelled().rowCount(), control,
                            [&] { outcome = work(progress); });
+    work = nullptr; // with what it holds of the file
     setBusy(false);
     statusLabel->clear();
     done(outcome);
@@ -353,19 +355,25 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
     }
     if (!askAboutBadCells(scan.bad))
         return;
-    const Labelled l = labelled();
-    // Rows before an account's start date would count nowhere: offered to move it first.
-    auto readFirstDays = [&](const ImportFilePost::Control& control) {
-        Progress progress;
-        progress.cancelled = [&control] { return control.cancel.load(); };
-        return firstDays(l, options, accounts, progress);
-    };
-    if (!ImportFileWindows::offerStartDates(readFirstDays, options.newStartDates, this))
-        return;
-    runImport([l, options, accounts](const Progress& p) { return writeTransactions(l, options, accounts, p); },
+    {
+        const Labelled l = labelled();
+        // Rows before an account's start date would count nowhere: offered to move it first.
+        auto readFirstDays = [&](const ImportFilePost::Control& control) {
+            Progress progress;
+            progress.cancelled = [&control] { return control.cancel.load(); };
+            return firstDays(l, options, accounts, progress);
+        };
+        if (!ImportFileWindows::offerStartDates(readFirstDays, options.newStartDates, this))
+            return;
+    }
+    runImport([l = labelled(), options, accounts](const Progress& p) { return writeTransactions(l, options, accounts, p); },
               [this](const Outcome& o) {
                   if (!importSucceeded(o))
                       return;
+                  // The window's work is done: it goes, and its file with it, before the views
+                  // load the new rows (a register of every row of a large file loads while the
+                  // summary below is read).
+                  letFileGo();
                   // The touched accounts' balances, the last one reloading the views.
                   for (int i = 0; i < o.touchedAccounts.size(); ++i)
                       Globals::recalculateAccountBalance(o.touchedAccounts[i], -2, i + 1 < o.touchedAccounts.size());
@@ -384,3 +392,13 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
               });
 }
 
+
+void DelimitedImportWindow::letFileGo()
+{
+    hide();
+    splitPreview->tableModel()->setTable(nullptr, 2);
+    labelPreview->tableModel()->setTable(nullptr, 2);
+    m_values = std::make_shared<DelimitedTable>();
+    m_fileText = QByteArray();
+    Memory::giveBackFreed();
+}

@@ -6,13 +6,13 @@
 #include "import/ImportDates.h"
 #include "import/ImportFilePost.h"
 #include "import/AddressBookImportWindow.h"
-#include "mainwindow/MainWindow.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 #include "platform/Prompter.h"
 #include "platform/WorkerWait.h"
 #include "platform/WindowStacking.h"
@@ -233,6 +233,19 @@ void afterImport(const ImportFilePost::Outcome& out, const ImportFilePost::First
     CompanySettingsWindows::refreshPeople();
 }
 
+// Once the rows are written and the summary made: the file's records and the written plan go,
+// before the views load the new rows (a register of every row of a large file loads while the
+// summary is read). Returns the accounts whose start dates moved.
+template <typename Parsed>
+ImportFilePost::FirstDays letFileGo(Parsed& parsed, ImportFilePost::Plan& plan)
+{
+    ImportFilePost::FirstDays moved = std::move(plan.newStartDates);
+    parsed = Parsed();
+    plan = ImportFilePost::Plan();
+    Memory::giveBackFreed();
+    return moved;
+}
+
 // "1 transaction", "3 transactions".
 QString counted(qint64 n, const char* one, const char* many) { return Localization::countedText(n, one, many); }
 
@@ -395,8 +408,10 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
                                               [&] { return ImportFilePost::planIIF(parsed, accounts); }, plan, out))
         return;
-    afterImport(out, plan.newStartDates);
-    prompter().showMessageBox(ImportFileWindows::resultText(parsed, plan, out));
+    const QString summary = ImportFileWindows::resultText(parsed, plan, out);
+    const ImportFilePost::FirstDays moved = letFileGo(parsed, plan);
+    afterImport(out, moved);
+    prompter().showMessageBox(summary);
 }
 
 void importQIFFile(const QString& path)
@@ -448,8 +463,10 @@ void importQIFFile(const QString& path)
                                               [&] { return ImportFilePost::planQIF(parsed, target, accounts); }, plan,
                                               out))
         return;
-    afterImport(out, plan.newStartDates);
-    prompter().showMessageBox(ImportFileWindows::resultText(parsed, plan, out));
+    const QString summary = ImportFileWindows::resultText(parsed, plan, out);
+    const ImportFilePost::FirstDays moved = letFileGo(parsed, plan);
+    afterImport(out, moved);
+    prompter().showMessageBox(summary);
 }
 
 } // namespace ValueText
@@ -461,10 +478,6 @@ void registerImportFileWindows()
     AppCommandHooks& h = AppCommands::hooks();
     h.importIIF = [](const QString& path, const QString& mode) { ValueText::importQuickBooksFile(path, mode); };
     h.importQIF = [](const QString& path) { ValueText::importQIFFile(path); };
-    h.reloadMainRegister = [] {
-        if (MainWindow* w = MainWindow::existing())
-            w->reloadRegister();
-    };
     h.showAddressBookImport = [](bool fromCompanySetup) {
         AddressBookImportWindow* w = AddressBookImportWindow::instance();
         WindowStacking::showInFront(w);

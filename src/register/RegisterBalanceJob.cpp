@@ -49,10 +49,10 @@ const double* Results::find(qint64 id) const
 {
     // The last record of an ID holds, as a later row of the same transaction would.
     const auto it = std::upper_bound(byID.begin(), byID.end(), id,
-                                     [](qint64 key, const std::pair<qint64, double>& e) { return key < e.first; });
-    if (it == byID.begin() || std::prev(it)->first != id)
+                                     [](qint64 key, const LoadedBalanceRow& e) { return key < e.transactionID; });
+    if (it == byID.begin() || std::prev(it)->transactionID != id)
         return nullptr;
-    return &std::prev(it)->second;
+    return &std::prev(it)->balance;
 }
 
 } // namespace RegisterBalances
@@ -111,20 +111,24 @@ void RegisterBalanceJob::work()
         }
         RegisterBalances::Results out;
         RegisterBalances::sum(rows, opening, displayOrder, &m_stop, &out.longestText);
-        size_t ready = 0;
-        for (const LoadedBalanceRow& r : rows)
-            ready += r.isReady ? 1 : 0;
-        out.byID.reserve(ready);
-        for (const LoadedBalanceRow& r : rows) {
-            if (!r.isReady)
+        // The records become the results where they stand (a large register's are not copied):
+        // the summed ones, numbered by their place in the list so that among records of one ID
+        // the later one still holds once they are sorted by ID.
+        size_t kept = 0;
+        for (size_t k = 0; k < rows.size(); ++k) {
+            if (!rows[k].isReady)
                 continue;
-            out.byID.emplace_back(r.transactionID, r.balance);
-            if (r.isBold)
-                out.boldID = r.transactionID;
+            if (rows[k].isBold)
+                out.boldID = rows[k].transactionID;
+            LoadedBalanceRow& r = rows[kept++];
+            r = rows[k];
+            r.place = quint32(k);
         }
-        std::vector<LoadedBalanceRow>().swap(rows);
-        std::stable_sort(out.byID.begin(), out.byID.end(),
-                         [](const auto& x, const auto& y) { return x.first < y.first; });
+        rows.resize(kept);
+        std::sort(rows.begin(), rows.end(), [](const LoadedBalanceRow& x, const LoadedBalanceRow& y) {
+            return x.transactionID != y.transactionID ? x.transactionID < y.transactionID : x.place < y.place;
+        });
+        out.byID = std::move(rows);
         QMutexLocker lock(&m_mutex);
         m_output = std::move(out);
     } catch (...) {

@@ -25,7 +25,8 @@ void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrde
 // longest text (the register's column is made wide enough for it). Texts are made where a
 // balance shows, so a large register holds one figure per row.
 struct Results {
-    std::vector<std::pair<qint64, double>> byID; // sorted by ID
+    // The summed records, sorted by ID (the load's own records, kept where they stand).
+    std::vector<LoadedBalanceRow> byID;
     qint64 boldID = 0;                           // 0: none
     QString longestText;
     // The balance of a transaction, or null when the run gave it none.

@@ -50,6 +50,8 @@ void RegisterLoadJob::prepareStart()
     m_staged = RegisterModel::StagedRows();
     m_hasStaged = false;
     m_balanceRows.clear();
+    m_balancesInRows = false;
+    m_longestBalance.clear();
     m_lookups.reset();
     m_errorCode = 0;
     m_errorMessage.clear();
@@ -71,7 +73,7 @@ std::vector<LoadedRow> RegisterLoadJob::takePendingRows(size_t max)
     }
     while (out.size() < max && m_nextShown < m_filedUpTo) {
         const auto [batch, at] = m_displayOrder[m_nextShown++];
-        out.push_back(std::move(m_builtRows[batch][at]));
+        out.emplace_back().row = std::move(m_builtRows[batch][at]);
     }
     if (m_nextShown == m_filedUpTo && m_builtComplete) {
         // Every row of the account is taken: their storage goes.
@@ -108,6 +110,18 @@ std::vector<LoadedBalanceRow> RegisterLoadJob::takeBalanceRows()
     std::vector<LoadedBalanceRow> out;
     out.swap(m_balanceRows);
     return out;
+}
+
+bool RegisterLoadJob::hasBalancesInRows() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_balancesInRows;
+}
+
+QString RegisterLoadJob::longestBalance() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_longestBalance;
 }
 
 void RegisterLoadJob::addEntryRow()
@@ -210,6 +224,10 @@ QSet<qint64> firstLinesWithFurtherLines(SQLite::Database& db, const QList<qint64
     return out;
 }
 
+// Freed small buffers are handed back to the system after this many rows' worth, while a large
+// load lets its built rows go.
+constexpr size_t GiveBackEvery = 65536;
+
 BuiltMeta makeRow(const TransactionRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx,
                   CompactRow& row)
 {
@@ -245,7 +263,7 @@ void RegisterLoadJob::loadRows()
     // Rows built so far, batch by batch in the order they were read (a batch never grows past
     // its first reservation, so no row moves until it is filed); put in display order at the end.
     struct BuiltBatch {
-        std::vector<LoadedRow> rows;
+        std::vector<CompactRow> rows;
         std::vector<BuiltMeta> meta;
     };
     std::vector<BuiltBatch> built;
@@ -255,7 +273,7 @@ void RegisterLoadJob::loadRows()
         into.meta.resize(records.size());
         const RegisterRows::RowShape single;
         for (size_t i = 0; i < records.size(); ++i)
-            into.meta[i] = makeRow(records[i], shapes ? shapes[i] : single, c, into.rows[i].row);
+            into.meta[i] = makeRow(records[i], shapes ? shapes[i] : single, c, into.rows[i]);
     };
 
     // Rows of a single line need nothing but their own record, so a builder thread makes their
@@ -273,11 +291,28 @@ void RegisterLoadJob::loadRows()
         // again instead of taking new memory for every batch.
         std::vector<std::vector<TransactionRecord>> spare;
         bool done = false;
+        // The reader waits while this many batches are not yet built: when the builder falls
+        // behind, read records do not pile up (a large load would hold them all at once).
+        const size_t maxWaiting = 16;
+        std::condition_variable room;
+        bool builderGone = false;
     } feed;
     std::exception_ptr builderFailure;
     std::atomic<bool> abandon{false}; // the read failed: the builder stops at once
     RowLookups builderLookups; // the names the builder's rows refer to
     std::thread builder([&] {
+        // However the builder ends, a reader waiting for room goes on.
+        struct Gone {
+            Feed& feed;
+            ~Gone()
+            {
+                {
+                    std::lock_guard<std::mutex> lock(feed.mutex);
+                    feed.builderGone = true;
+                }
+                feed.room.notify_all();
+            }
+        } gone{feed};
         try {
             RegisterRows::RowContext own(db, account, viewedType, prefs);
             own.readAllNames(NamesAtOnce);
@@ -291,6 +326,7 @@ void RegisterLoadJob::loadRows()
                     batch = std::move(feed.batches.front());
                     feed.batches.pop_front();
                 }
+                feed.room.notify_one();
                 if (isCancelled() || abandon.load())
                     return;
                 BuiltBatch b;
@@ -397,6 +433,7 @@ void RegisterLoadJob::loadRows()
         constexpr size_t BatchRows = 512;
         std::vector<TransactionRecord> batch;
         batch.reserve(BatchRows);
+        bool handedOver = false;
         auto handOver = [&] {
             if (batch.empty())
                 return;
@@ -419,6 +456,14 @@ void RegisterLoadJob::loadRows()
             currencies.clear();
             lastKey.clear();
             lastValue.clear();
+            handedOver = true;
+        };
+        // After a hand-over the reader waits for room, outside the connection's lock (the
+        // builder may need the connection for a name).
+        const auto waitForRoom = [&] {
+            handedOver = false;
+            std::unique_lock<std::mutex> lock(feed.mutex);
+            feed.room.wait(lock, [&] { return feed.batches.size() < feed.maxWaiting || feed.builderGone; });
         };
         idsMs = clock.elapsed();
         QByteArray idList;
@@ -429,6 +474,8 @@ void RegisterLoadJob::loadRows()
             if (isCancelled())
                 return;
             while (true) {
+                if (handedOver)
+                    waitForRoom();
                 const AccountRowIDs::HeldForRow held(connectionLock);
                 const int rc = sqlite3_step(st);
                 if (rc == SQLITE_DONE)
@@ -575,42 +622,64 @@ void RegisterLoadJob::loadRows()
         return;
     built.push_back(std::move(severalBatch));
     const qint64 joinedMs = clock.elapsed();
+    // What the rows of several lines needed goes before the ordering keys are made.
+    const size_t lineCount = lines.size();
+    if (timing)
+        std::fprintf(stderr, "loader joined memory: %s\n", qPrintable(memoryNow()));
+    std::vector<qint64>().swap(touching);
+    std::vector<TransactionRecord>().swap(severalLines);
+    linesOf.clear();
+    std::vector<SplitLine>().swap(lines);
 
+    // Where each built batch starts in read order.
+    std::vector<size_t> firstOf(built.size() + 1, 0);
+    for (size_t k = 0; k < built.size(); ++k)
+        firstOf[k + 1] = firstOf[k] + built[k].rows.size();
+    const size_t count = firstOf.back();
+
+    // The ordering keys, which then become the balance records (see LoadedBalanceRow): made
+    // from each batch's facts, each batch's facts let go as soon as they are copied.
+    std::vector<LoadedBalanceRow> order;
+    order.reserve(count);
+    {
+        size_t sinceGivenBack = 0;
+        for (size_t k = 0; k < built.size(); ++k) {
+            const std::vector<BuiltMeta>& meta = built[k].meta;
+            for (size_t i = 0; i < meta.size(); ++i) {
+                LoadedBalanceRow& r = order.emplace_back();
+                r.transactionID = meta[i].id;
+                r.change = meta[i].balanceValue;
+                r.sortKey = meta[i].sortKey;
+                r.place = quint32(firstOf[k] + i);
+            }
+            sinceGivenBack += meta.size();
+            std::vector<BuiltMeta>().swap(built[k].meta);
+            if (sinceGivenBack >= GiveBackEvery) {
+                Memory::giveBackFreed();
+                sinceGivenBack = 0;
+            }
+        }
+        if (count >= GiveBackEvery)
+            Memory::giveBackFreed();
+    }
+
+    if (timing)
+        std::fprintf(stderr, "loader keys memory: %s\n", qPrintable(memoryNow()));
     // The display order: by date, then ID (newest first reverses both).
     const bool oldestFirst = displayOrder == 0;
-    // The display order is sorted in the loader's own list, kept from one load to the next:
-    // a fresh list of this size costs more in first touches of its memory than its sort.
-    using Key = OrderKey;
-    std::vector<Key>& order = m_order;
-    order.clear();
-    {
-        size_t count = 0;
-        for (const BuiltBatch& b : built)
-            count += b.meta.size();
-        order.reserve(count);
-    }
-    for (size_t k = 0; k < built.size(); ++k)
-        for (size_t i = 0; i < built[k].meta.size(); ++i)
-            order.push_back({built[k].meta[i].sortKey, built[k].meta[i].id, built[k].meta[i].balanceValue, quint32(k),
-                             quint32(i)});
-    // The ordering keys hold all the rows' facts from here on: rows gathered whole make room.
-    if (gatherWhole) {
-        for (BuiltBatch& b : built)
-            std::vector<BuiltMeta>().swap(b.meta);
-        std::vector<qint64>().swap(touching);
-    }
-    const auto before = [oldestFirst](const Key& x, const Key& y) {
+    const auto before = [oldestFirst](const LoadedBalanceRow& x, const LoadedBalanceRow& y) {
         if (x.sortKey != y.sortKey)
             return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
-        return oldestFirst ? x.id < y.id : x.id > y.id;
+        return oldestFirst ? x.transactionID < y.transactionID : x.transactionID > y.transactionID;
     };
-    // A long list is sorted in two halves at once, then merged.
+    // A long list is parted at its middle first, then both halves are sorted at once: nothing
+    // is held beside the list, as a merge of two sorted halves would need.
     if (order.size() >= 16384) {
         const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
+        std::nth_element(order.begin(), middle, order.end(), before);
         std::thread other([&] { std::sort(middle, order.end(), before); });
         std::sort(order.begin(), middle, before);
         other.join();
-        std::inplace_merge(order.begin(), middle, order.end(), before);
     } else {
         std::sort(order.begin(), order.end(), before);
     }
@@ -619,19 +688,23 @@ void RegisterLoadJob::loadRows()
         std::fprintf(stderr, "loader sorted memory: %s\n", qPrintable(memoryNow()));
 
     // The current-date line and the balance records (the register asks for both when the run
-    // has ended); the ordering keys go after them.
-    const auto fileBalanceRecords = [&] {
+    // has ended). The records are the ordering keys themselves: the rows that count in the
+    // balance are kept where they stand, in display order. Rows gathered whole need no records
+    // (their balances are written into them below): the keys just go.
+    const QDateTime start = accountStartDate;
+    const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
+    const auto fileBalanceRecords = [&](bool makeRecords) {
         const qint64 referenceKey = RegisterRows::sortKeyOf(referenceMoment);
-        const QDateTime start = accountStartDate;
-        const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
         qint64 lastShown = 0;
         bool seenLater = false;
-        std::vector<LoadedBalanceRow> balances;
-        balances.reserve(order.size());
-        for (const Key& b : order) {
-            if (currentDateLineID.load(std::memory_order_relaxed) == -1 && b.sortKey >= 0) {
-                const bool later = b.sortKey > referenceKey;
-                const bool earlier = b.sortKey < referenceKey;
+        size_t kept = 0;
+        for (size_t j = 0; j < order.size(); ++j) {
+            const qint64 key = order[j].sortKey;
+            const qint64 id = order[j].transactionID;
+            const double change = order[j].change;
+            if (currentDateLineID.load(std::memory_order_relaxed) == -1 && key >= 0) {
+                const bool later = key > referenceKey;
+                const bool earlier = key < referenceKey;
                 if (oldestFirst) {
                     if (later)
                         currentDateLineID.store(lastShown);
@@ -642,23 +715,21 @@ void RegisterLoadJob::loadRows()
                     currentDateLineID.store(lastShown);
                 }
             }
-            lastShown = b.id;
-            if (RegisterRows::countsInBalance(b.sortKey, startKey)) {
-                LoadedBalanceRow& bal = balances.emplace_back();
-                bal.transactionID = b.id;
-                bal.change = b.balanceValue;
+            lastShown = id;
+            if (makeRecords && RegisterRows::countsInBalance(key, startKey)) {
+                LoadedBalanceRow& bal = order[kept++];
+                bal = LoadedBalanceRow();
+                bal.transactionID = id;
+                bal.change = change;
             }
         }
-        {
-            QMutexLocker lock(&m_mutex);
-            m_balanceRows = std::move(balances);
+        if (!makeRecords) {
+            std::vector<LoadedBalanceRow>().swap(order);
+            return;
         }
-        // Rows gathered whole are placed after this: the keys make room for them. Otherwise the
-        // list is kept for the next load (see above).
-        if (gatherWhole)
-            std::vector<Key>().swap(order);
-        else
-            order.clear();
+        order.resize(kept);
+        QMutexLocker lock(&m_mutex);
+        m_balanceRows = std::move(order);
     };
 
     // Every row is filed at once, where it was built, with its place in the display order; the
@@ -668,15 +739,11 @@ void RegisterLoadJob::loadRows()
         // The rows go into the list all at once: they are put in display order here, in the
         // form the list keeps them, each built batch let go as soon as its rows are placed, so
         // the rows are never held twice over.
-        std::vector<quint32> placeOf;
-        std::vector<size_t> firstOf(built.size() + 1, 0);
-        for (size_t k = 0; k < built.size(); ++k)
-            firstOf[k + 1] = firstOf[k] + built[k].rows.size();
-        placeOf.resize(firstOf.back());
+        std::vector<quint32> placeOf(count);
         const size_t shown = order.size();
         for (size_t j = 0; j < shown; ++j)
-            placeOf[firstOf[order[j].batch] + order[j].at] = quint32(j);
-        fileBalanceRecords(); // before the rows are placed: the keys are let go first
+            placeOf[order[j].place] = quint32(j);
+        fileBalanceRecords(false); // the keys go before the rows are placed
         // The list is filled in read order (its memory touched only as it fills, with room for
         // the entry row so the register takes it without a copy), then put in display order
         // where it stands.
@@ -684,12 +751,12 @@ void RegisterLoadJob::loadRows()
         staged.reserve(shown + 1);
         size_t sinceGivenBack = 0;
         for (size_t k = 0; k < built.size(); ++k) {
-            std::vector<LoadedRow>& rows = built[k].rows;
+            std::vector<CompactRow>& rows = built[k].rows;
             for (size_t i = 0; i < rows.size(); ++i)
-                staged.add(std::move(rows[i].row));
+                staged.add(std::move(rows[i]));
             sinceGivenBack += rows.size();
-            std::vector<LoadedRow>().swap(rows);
-            if (sinceGivenBack >= 65536) {
+            std::vector<CompactRow>().swap(rows);
+            if (sinceGivenBack >= GiveBackEvery) {
                 Memory::giveBackFreed();
                 sinceGivenBack = 0;
             }
@@ -697,20 +764,40 @@ void RegisterLoadJob::loadRows()
         Memory::giveBackFreed();
         staged.arrange(placeOf);
         std::vector<quint32>().swap(placeOf);
+        // The running balances go straight into the rows (the register shows them as the rows
+        // come in). An opening balance that cannot be read leaves them empty, as the balance
+        // worker does.
+        QString longest;
+        bool withBalances = true;
+        double opening = 0;
+        try {
+            opening = AccountInfo(account).startingBalance(QString(), year);
+        } catch (...) {
+            withBalances = false;
+        }
+        if (withBalances && !staged.sumBalances(opening, displayOrder == 1, startKey, ctx.useCurrencies, viewedType,
+                                                [this] { return isCancelled(); }, longest))
+            return;
         auto lookups = std::make_shared<RowLookups>(ctx.lookups());
         lookups->merge(builderLookups);
         QMutexLocker lock(&m_mutex);
         m_lookups = std::move(lookups);
         m_staged = std::move(staged);
         m_hasStaged = true;
+        m_balancesInRows = true;
+        m_longestBalance = longest;
         m_builtPublished = true;
         m_builtComplete = true;
     } else {
+        // Each row's batch and place in it, from its place in read order.
         std::vector<std::pair<quint32, quint32>> shownOrder;
         shownOrder.reserve(order.size());
-        for (const Key& k : order)
-            shownOrder.emplace_back(k.batch, k.at);
-        std::vector<std::vector<LoadedRow>> rows;
+        for (const LoadedBalanceRow& k : order) {
+            const size_t batch =
+                size_t(std::upper_bound(firstOf.begin() + 1, firstOf.end(), size_t(k.place)) - firstOf.begin()) - 1;
+            shownOrder.emplace_back(quint32(batch), quint32(k.place - firstOf[batch]));
+        }
+        std::vector<std::vector<CompactRow>> rows;
         rows.reserve(built.size());
         for (BuiltBatch& b : built)
             rows.push_back(std::move(b.rows));
@@ -730,14 +817,14 @@ void RegisterLoadJob::loadRows()
     readyAtMs.store(clock.msecsSinceReference() + clock.elapsed());
 
     if (!gatherWhole)
-        fileBalanceRecords();
+        fileBalanceRecords(true);
     if (timing)
         std::fprintf(stderr, "loader memory: %s\n", qPrintable(memoryNow()));
     if (timing)
         std::fprintf(stderr,
                      "loader: IDs %lld ms, read %lld ms (%zu lines), several lines %lld ms, builder joined %lld ms, "
                      "sorted %lld ms, filed %lld ms, balance records %lld ms, cpu %.0f ms\n",
-                     idsMs, readMs, lines.size(), severalMs, joinedMs, lastReadMs, lastBuiltMs, clock.elapsed(),
+                     idsMs, readMs, lineCount, severalMs, joinedMs, lastReadMs, lastBuiltMs, clock.elapsed(),
                      processCpuMs() - cpuStart);
 }
 

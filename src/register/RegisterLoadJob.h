@@ -17,10 +17,20 @@ class RegisterView;
 
 // The running-balance input of one row: its transaction ID and the signed change it brings.
 // The balance worker fills in the balance (its text is made where it shows).
+//
+// A large register has one per row, and the loader's ordering keys and the balance worker's
+// results are these same records, so no load ever holds a second list of them: while the
+// loader puts the rows in display order, `sortKey` stands where the balance goes and `place`
+// is the row's place in read order; the balance worker numbers the records by their place in
+// the display order before it sorts them by ID.
 struct LoadedBalanceRow {
     qint64 transactionID = 0;
     double change = 0;
-    double balance = 0;
+    union {
+        double balance = 0;
+        qint64 sortKey; // the loader's, until the records are handed over
+    };
+    quint32 place = 0;
     bool isBold = false;
     bool isReady = false;
 };
@@ -76,6 +86,10 @@ public:
     bool takeStagedRows(RegisterModel::StagedRows& into);
     // The balance inputs of the finished run (moved out once).
     std::vector<LoadedBalanceRow> takeBalanceRows();
+    // The rows gathered whole came with their running balances (no records to sum), and the
+    // longest of their texts.
+    bool hasBalancesInRows() const;
+    QString longestBalance() const;
     // The names and texts the filed rows refer to (set before the first row is filed).
     std::shared_ptr<const RowLookups> rowLookups() const;
 
@@ -118,7 +132,7 @@ private:
     // order straight from where they were built), then blank rows filed after them.
     mutable QMutex m_mutex;
     std::deque<LoadedRow> m_pendingBefore;
-    std::vector<std::vector<LoadedRow>> m_builtRows; // by batch, as built
+    std::vector<std::vector<CompactRow>> m_builtRows; // by batch, as built
     std::vector<std::pair<quint32, quint32>> m_displayOrder; // (batch, row) in display order
     size_t m_nextShown = 0; // first row of m_displayOrder not yet taken
     size_t m_filedUpTo = 0; // rows of m_displayOrder filed so far
@@ -128,16 +142,8 @@ private:
     RegisterModel::StagedRows m_staged;
     bool m_hasStaged = false;
     std::vector<LoadedBalanceRow> m_balanceRows;
-    // A row's place in the display order: its sort key and ID, its change to the balance (for
-    // the balance records made after the rows are filed) and where it was built.
-    struct OrderKey {
-        qint64 sortKey;
-        qint64 id;
-        double balanceValue;
-        quint32 batch;
-        quint32 at;
-    };
-    std::vector<OrderKey> m_order; // used by the run only
+    bool m_balancesInRows = false;
+    QString m_longestBalance;
     std::shared_ptr<const RowLookups> m_lookups;
     quint64 m_rollbacksAtStart = 0;
     int m_errorCode = 0;

@@ -321,6 +321,44 @@ void RegisterModel::StagedRows::arrange(const std::vector<quint32>& placeOf)
     }
 }
 
+bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qint64 startKey, bool useCurrencies,
+                                            qint64 viewedType, const std::function<bool()>& stop, QString& longest)
+{
+    double balance = opening;
+    Entry* last = nullptr;
+    // A balance's text grows with its size: the largest and the most negative give the longest.
+    double highest = 0, lowest = 0;
+    bool any = false;
+    const size_t n = m_rows.size();
+    for (size_t k = 0; k < n; ++k) {
+        if (stop && (k & 4095) == 0 && stop())
+            return false;
+        Entry& e = m_rows[newestFirst ? n - 1 - k : k];
+        e.bold = false;
+        if (e.compact.id <= 0 || !RegisterRows::countsInBalance(e.compact.sortKey, startKey)) {
+            e.hasBalance = false;
+            continue;
+        }
+        balance += e.compact.balanceChange(useCurrencies, viewedType);
+        e.balance = balance;
+        e.hasBalance = true;
+        highest = any ? std::max(highest, balance) : balance;
+        lowest = any ? std::min(lowest, balance) : balance;
+        any = true;
+        last = &e;
+    }
+    if (last)
+        last->bold = true;
+    longest.clear();
+    if (any) {
+        const RegisterRows::TextCache texts;
+        const QString high = texts.money(highest);
+        const QString low = texts.money(lowest);
+        longest = low.size() > high.size() ? low : high;
+    }
+    return true;
+}
+
 void RegisterModel::replaceWithStagedRows(StagedRows&& rows, const std::shared_ptr<const RowLookups>& lookups)
 {
     std::vector<Entry> fresh = std::move(rows.m_rows);

@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -77,6 +78,13 @@ public:
         // Puts the rows in their places where they stand: row i goes to placeOf[i], which holds
         // every place once.
         void arrange(const std::vector<quint32>& placeOf);
+        // Writes the running balances into the rows, which stand in display order (the newest
+        // first when `newestFirst`), as the balance worker sums them: from the oldest row on,
+        // each row that counts in the balance (RegisterRows::countsInBalance against `startKey`)
+        // adds its change to `opening`, and the newest of them is bold. `longest` receives the
+        // longest balance text. False when `stop` ended it early.
+        bool sumBalances(double opening, bool newestFirst, qint64 startKey, bool useCurrencies, qint64 viewedType,
+                         const std::function<bool()>& stop, QString& longest);
         size_t size() const { return m_rows.size(); }
 
     private:

@@ -443,13 +443,27 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     } else if (thread->errorCode() != 0) {
         App().showDatabaseError(false, thread->errorCode(), thread->errorMessage());
     }
-    sumBalancesOnWorker(thread->takeBalanceRows());
+    const bool balancesInRows = thread->hasBalancesInRows();
+    if (balancesInRows) {
+        // The rows came with their balances: nothing is left to sum.
+        stopBalanceWork();
+        noteLongestBalance(thread->longestBalance());
+    } else {
+        sumBalancesOnWorker(thread->takeBalanceRows());
+    }
     if (m_showEntryRowOnLoad)
         showEntryRow();
     viewport()->update();
     const qint64 recalc = std::exchange(m_recalcAfterLoad, 0);
     const bool sameFile = App().companyFilePath == m_recalcFile;
     emit rowsLoaded();
+    if (balancesInRows) {
+        // Announced on the next turn, as a balance worker's results are.
+        QTimer::singleShot(0, this, [this, generation = m_generation] {
+            if (m_generation == generation && !IsLoading())
+                finishBalances();
+        });
+    }
     if (recalc > 0 && sameFile && Db::isOpen())
         Globals::recalculateAccountBalance(recalc, -1, true);
 }

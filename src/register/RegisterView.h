@@ -239,6 +239,8 @@ private:
     // showed (a balance is not bound by the largest amount one row may hold): `longest` is the
     // longest text among them.
     void showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow, const QString& longest);
+    // Widens the balance column for a longer balance text than it has shown.
+    void noteLongestBalance(const QString& longest);
     QString m_longestBalance;
     bool rowEditable(int row) const;
     void refuseSplitEdit();

@@ -141,13 +141,19 @@ int RegisterView::neededWidth(int column) const
 void RegisterView::showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow,
                                 const QString& longest)
 {
+    if (!balances.empty())
+        noteLongestBalance(longest);
+    m_model->setBalances(balances, boldRow);
+}
+
+void RegisterView::noteLongestBalance(const QString& longest)
+{
     // The longest text is the widest: digits and separators take the same room in the list's font.
-    if (!balances.empty() && longest.size() > m_longestBalance.size()) {
+    if (longest.size() > m_longestBalance.size()) {
         m_longestBalance = longest;
         if (!isColumnHidden(Balance) && neededWidth(Balance) > horizontalHeader()->sectionSize(Balance))
             applyWidths();
     }
-    m_model->setBalances(balances, boldRow);
 }
 
 void RegisterView::applyWidths()

@@ -150,7 +150,7 @@ private slots:
     void hooksAreSet()
     {
         const AppCommandHooks& h = AppCommands::hooks();
-        QVERIFY(h.importIIF && h.importQIF && h.reloadMainRegister && h.showAddressBookImport);
+        QVERIFY(h.importIIF && h.importQIF && h.showAddressBookImport);
     }
 
     void fileAmounts_data()

@@ -2217,6 +2217,79 @@ private slots:
         QTRY_COMPARE(list->cellText(list->listCount() - 2, Balance), money(3000 + 9));
     }
 
+    // A register of many rows, read in many batches and put in order in two halves at once,
+    // shows every row once in date order (ties by ID) with its running balance, the rows before
+    // the account's start date without one; loaded afresh and again in place, in both orders.
+    void largeLoadKeepsOrderAndBalances_data()
+    {
+        QTest::addColumn<int>("order");
+        QTest::addColumn<bool>("inPlace");
+        QTest::newRow("oldest first") << 0 << false;
+        QTest::newRow("newest first") << 1 << false;
+        QTest::newRow("oldest first, in place") << 0 << true;
+        QTest::newRow("newest first, in place") << 1 << true;
+    }
+    void largeLoadKeepsOrderAndBalances()
+    {
+        QFETCH(int, order);
+        QFETCH(bool, inPlace);
+        Preferences::registerSortOrder = order;
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, QDate(2020, 1, 1), 100);
+        const qint64 inc = addAccount(QStringLiteral("Sales"), 3);
+        struct Row {
+            QDateTime date;
+            qint64 id;
+            double amount;
+        };
+        QList<Row> rows;
+        QRandomGenerator rng(20261215);
+        auto addRows = [&](int count) {
+            Db::conn().exec("BEGIN");
+            for (int i = 0; i < count; ++i) {
+                // 300 days from before the start date on, three times a day: many rows share a date
+                const QDateTime d(QDate(2019, 12, 1).addDays(rng.bounded(300)), QTime(int(rng.bounded(3)) * 8, 0));
+                const double amount = double(rng.bounded(1, 100000)) / 100.0;
+                rows.append({d, addTx(inc, bank, amount, d), amount});
+            }
+            Db::conn().exec("COMMIT");
+        };
+        addRows(20000);
+        load(bank);
+        if (inPlace) {
+            addRows(500);
+            QSignalSpy started(list.get(), &RegisterView::loadStarted);
+            QSignalSpy balances(list.get(), &RegisterView::balancesShown);
+            list->showAccount(bank);
+            QVERIFY(balances.wait(20000));
+            QCOMPARE(started.count(), 0); // loaded again where it stands
+        }
+        std::sort(rows.begin(), rows.end(), [](const Row& x, const Row& y) {
+            return x.date != y.date ? x.date < y.date : x.id < y.id;
+        });
+        QStringList expectedBalance;
+        double balance = 100;
+        for (const Row& r : rows) {
+            const bool counts = r.date.date() >= QDate(2020, 1, 1);
+            balance += counts ? r.amount : 0;
+            expectedBalance.append(counts ? money(balance) : QString());
+        }
+        if (order == 1) {
+            std::reverse(rows.begin(), rows.end());
+            std::reverse(expectedBalance.begin(), expectedBalance.end());
+        }
+        const int first = order == 1 ? 1 : 0; // the entry row leads when newest are first
+        QCOMPARE(list->listCount(), int(rows.size()) + 1);
+        QCOMPARE(list->transactionIDAt(order == 1 ? 0 : int(rows.size())), qint64(-1));
+        for (int k = 0; k < int(rows.size()); ++k) {
+            const int r = first + k;
+            QVERIFY2(list->transactionIDAt(r) == rows.at(k).id, qPrintable(QStringLiteral("row %1").arg(r)));
+            QVERIFY2(list->cellText(r, Balance) == expectedBalance.at(k),
+                     qPrintable(QStringLiteral("row %1: %2, not %3").arg(r).arg(list->cellText(r, Balance), expectedBalance.at(k))));
+        }
+        // The newest row's balance is the bold one.
+        QVERIFY(list->model()->cellBold(order == 1 ? 1 : int(rows.size()) - 1, Balance));
+    }
+
     void broadcastReloadsRow()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
