@@ -7,10 +7,12 @@
 // Then the memory of the whole import a user runs, for a file of 50 MB of each kind (IIF, QIF,
 // vCard, delimited text) into a fresh company file shown in the main window: the command
 // chosen, the file read, the questions answered, the plan made, every row written, the
-// balances recalculated and the views refreshed after the last row (the register of the
-// file's account showing every imported row), each kind in a process of its own. The figure
-// is the peak resident memory above what the program held before the import, against the
-// file's size; the target is 3 times the file.
+// balances recalculated and the views refreshed after the last row, each kind in a process of
+// its own, twice: with the main window on another account ("KIND_50mb_import_…"), and on the
+// register of the file's own account, which then loads every imported row while the import's
+// summary is read ("KIND_50mb_import_own_register_…"; not for vCards). The figure is the peak
+// resident memory above what the program held before the import, against the file's size; the
+// target is 3 times the file.
 //
 // Last, Cancel pressed while a file of 200 MB of each kind is being read: how long the user
 // waits from the press until the import has ended, and that nothing was written.
@@ -18,7 +20,8 @@
 //   bench_import COMPANY_FILE      (works on a copy; the file itself is not changed)
 //   BENCH_IMPORT_MEMORY=only         measures only the peak memory of reading each kind
 //   BENCH_IMPORT_MEMORY=KIND         ... of reading that kind alone (iif, qif, vcard, delimited)
-//   BENCH_IMPORT_WHOLE=KIND          measures only the whole import of that kind (no file needed)
+//   BENCH_IMPORT_WHOLE=KIND          measures only the whole import of that kind (no file needed),
+//                                    on the file's own register with BENCH_IMPORT_SHOW_FILE_ACCOUNT=1
 //   BENCH_IMPORT_CANCEL=KIND         measures only the cancel while reading that kind (no file needed)
 #include "BenchSupport.h"
 #include "app/AppCommands.h"
@@ -50,6 +53,7 @@
 #include <QTimer>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <malloc.h>
 
@@ -423,7 +427,7 @@ int measureWholeImport(const QByteArray& kind)
     const double added = Bench::peakRssMb() - before;
     const double mb = double(size) / (1024.0 * 1024.0);
     const qint64 people = Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt64();
-    const QByteArray name = kind + "_50mb_import";
+    const QByteArray name = kind + (fileAccountShown ? "_50mb_import_own_register" : "_50mb_import");
     figure((name + "_file_mb").constData(), mb, "MB");
     figure((name + "_rows").constData(), double(kind == "vcard" ? people : rows), kind == "vcard" ? "people" : "rows", 0);
     figure((name + "_ms").constData(), ms, "ms");
@@ -527,16 +531,27 @@ int measureCancel(const QByteArray& kind)
 // left by another).
 void wholeImports(const QString& program, const char* variable = "BENCH_IMPORT_WHOLE")
 {
+    const bool whole = std::strcmp(variable, "BENCH_IMPORT_WHOLE") == 0;
     for (const char* kind : {"iif", "qif", "vcard", "delimited"}) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(variable), QString::fromLatin1(kind));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(program, {});
-        child.waitForFinished(-1);
-        std::fputs(child.readAllStandardOutput().constData(), stdout);
-        std::fflush(stdout);
+        // The whole import twice: with the main window on another account, and on the
+        // register of the file's own account (every imported row loads into it).
+        for (const bool ownRegister : {false, true}) {
+            if (ownRegister && (!whole || std::strcmp(kind, "vcard") == 0))
+                continue;
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(variable), QString::fromLatin1(kind));
+            if (ownRegister)
+                env.insert(QStringLiteral("BENCH_IMPORT_SHOW_FILE_ACCOUNT"), QStringLiteral("1"));
+            else
+                env.remove(QStringLiteral("BENCH_IMPORT_SHOW_FILE_ACCOUNT"));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(program, {});
+            child.waitForFinished(-1);
+            std::fputs(child.readAllStandardOutput().constData(), stdout);
+            std::fflush(stdout);
+        }
     }
 }
 

@@ -26,6 +26,7 @@
 #include <memory>
 #include <QThread>
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -82,20 +83,64 @@ std::optional<qint64> readType(qint64 id)
     return readAccountColumn(id, "Type", [](SQLite::Statement& st) { return qint64(st.getColumn(0).getInt64()); });
 }
 
-// One transaction row of an account, ready to be added up in date order. The DateCreated
-// texts (and bytes) of all rows are kept one after the other in one buffer.
+// One transaction row of an account, ready to be added up in date order (32 bytes: an account
+// of a million rows holds one per row). A DateCreated text of the usual form
+// "yyyy-MM-dd HH:mm:ss" is kept as its fourteen digits; any other text (and bytes) is kept in
+// one buffer for all rows.
 struct BalanceRow {
     // The storage class of DateCreated, in the order SQLite sorts them.
     enum DateKind : quint8 { Null = 0, Number = 1, Text = 2, Blob = 3 };
-    quint8 dateKind = Null;
-    quint32 dateOffset = 0;
-    qint32 dateLength = 0;
-    double dateNumber = 0.0; // a date stored as a number
+    struct Span {
+        quint32 offset; // in the buffer
+        qint32 length;
+    };
     qint64 id = 0;
-    qint64 accountTo = 0;
-    qint64 fiscalYear = 0;
     double amount = 0.0; // in the target currency
+    union {
+        double number;   // a date stored as a number
+        qint64 digits;   // a text of the usual form (usualForm)
+        Span span;       // any other text or bytes
+    } date{};
+    qint32 fiscalYear = 0; // held to 32 bits (a year out of that range keeps its order)
+    DateKind dateKind = Null;
+    bool usualForm = false;
+    bool intoAccount = false; // AccountTo is the account
 };
+static_assert(sizeof(BalanceRow) <= 32);
+
+// The digits of a DateCreated text of the form "yyyy-MM-dd HH:mm:ss"; false for any other.
+bool usualDateDigits(const char* d, int n, qint64& digits)
+{
+    if (n != 19 || d[4] != '-' || d[7] != '-' || d[10] != ' ' || d[13] != ':' || d[16] != ':')
+        return false;
+    qint64 v = 0;
+    for (int i = 0; i < 19; ++i) {
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
+            continue;
+        if (d[i] < '0' || d[i] > '9')
+            return false;
+        v = v * 10 + (d[i] - '0');
+    }
+    digits = v;
+    return true;
+}
+
+// The text of usualDateDigits, written into `out` (19 bytes).
+void usualDateText(qint64 digits, char* out)
+{
+    for (int i = 18; i >= 0; --i) {
+        if (i == 4 || i == 7) {
+            out[i] = '-';
+        } else if (i == 10) {
+            out[i] = ' ';
+        } else if (i == 13 || i == 16) {
+            out[i] = ':';
+        } else {
+            out[i] = char('0' + digits % 10);
+            digits /= 10;
+        }
+    }
+}
 
 // The same order as ORDER BY DateCreated, ID: NULL first, then numbers by value, then texts
 // by their bytes (BINARY), then BLOBs by their bytes; equal dates by ID.
@@ -106,15 +151,28 @@ struct RowOrder {
         if (a.dateKind != b.dateKind)
             return a.dateKind < b.dateKind;
         if (a.dateKind == BalanceRow::Number) {
-            if (a.dateNumber != b.dateNumber)
-                return a.dateNumber < b.dateNumber;
+            if (a.date.number != b.date.number)
+                return a.date.number < b.date.number;
+        } else if (a.usualForm && b.usualForm) {
+            // Texts of one length: their digits order as their bytes.
+            if (a.date.digits != b.date.digits)
+                return a.date.digits < b.date.digits;
         } else if (a.dateKind != BalanceRow::Null) {
-            const int n = std::min(a.dateLength, b.dateLength);
-            const int c = n > 0 ? std::memcmp(dates->data() + a.dateOffset, dates->data() + b.dateOffset, size_t(n)) : 0;
+            char textA[19], textB[19];
+            const char* da = a.usualForm ? textA : dates->data() + a.date.span.offset;
+            const char* db = b.usualForm ? textB : dates->data() + b.date.span.offset;
+            if (a.usualForm)
+                usualDateText(a.date.digits, textA);
+            if (b.usualForm)
+                usualDateText(b.date.digits, textB);
+            const int la = a.usualForm ? 19 : a.date.span.length;
+            const int lb = b.usualForm ? 19 : b.date.span.length;
+            const int n = std::min(la, lb);
+            const int c = n > 0 ? std::memcmp(da, db, size_t(n)) : 0;
             if (c != 0)
                 return c < 0;
-            if (a.dateLength != b.dateLength)
-                return a.dateLength < b.dateLength;
+            if (la != lb)
+                return la < lb;
         }
         return a.id < b.id;
     }
@@ -454,14 +512,14 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                         continue;
                     BalanceRow r;
                     r.id = sqlite3_column_int64(st, 0);
-                    r.accountTo = sqlite3_column_int64(st, 1);
+                    r.intoAccount = sqlite3_column_int64(st, 1) == id;
                     const double amount = sqlite3_column_double(st, 2);
                     switch (sqlite3_column_type(st, 3)) {
                     case SQLITE_NULL: break;
                     case SQLITE_INTEGER:
                     case SQLITE_FLOAT:
                         r.dateKind = BalanceRow::Number;
-                        r.dateNumber = sqlite3_column_double(st, 3);
+                        r.date.number = sqlite3_column_double(st, 3);
                         break;
                     default: {
                         const bool blob = sqlite3_column_type(st, 3) == SQLITE_BLOB;
@@ -469,8 +527,11 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                                              : reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
                         const int n = sqlite3_column_bytes(st, 3);
                         r.dateKind = blob ? BalanceRow::Blob : BalanceRow::Text;
-                        r.dateOffset = quint32(dates.size());
-                        r.dateLength = n;
+                        if (!blob && d && usualDateDigits(d, n, r.date.digits)) {
+                            r.usualForm = true;
+                            break;
+                        }
+                        r.date.span = {quint32(dates.size()), n};
                         if (d && n > 0)
                             dates.append(d, size_t(n));
                         break;
@@ -488,7 +549,9 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                     r.amount = lastSame ? amount
                                         : rates.recordAmountIn(amount, CurrencyRates::storedRate(st, 5),
                                                                       QString::fromUtf8(lastCurrency.data(), cn), target);
-                    r.fiscalYear = sqlite3_column_int64(st, 6);
+                    r.fiscalYear = qint32(std::clamp<qint64>(sqlite3_column_int64(st, 6),
+                                                             std::numeric_limits<qint32>::min(),
+                                                             std::numeric_limits<qint32>::max()));
                     rows.push_back(r);
                 }
             }
@@ -512,7 +575,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                         yearBalances[yi] = total;
                 }
             }
-            if (r.accountTo == id)
+            if (r.intoAccount)
                 total += s * r.amount;
             else
                 total -= s * r.amount;

@@ -622,14 +622,17 @@ void RegisterLoadJob::loadRows()
         return;
     built.push_back(std::move(severalBatch));
     const qint64 joinedMs = clock.elapsed();
-    // What the rows of several lines needed goes before the ordering keys are made.
+    // What the rows of several lines needed goes before the ordering keys are made, when the
+    // rows are gathered whole (beside the rows shown); a fresh load lets it go at its end.
     const size_t lineCount = lines.size();
     if (timing)
         std::fprintf(stderr, "loader joined memory: %s\n", qPrintable(memoryNow()));
-    std::vector<qint64>().swap(touching);
-    std::vector<TransactionRecord>().swap(severalLines);
-    linesOf.clear();
-    std::vector<SplitLine>().swap(lines);
+    if (gatherWhole) {
+        std::vector<qint64>().swap(touching);
+        std::vector<TransactionRecord>().swap(severalLines);
+        linesOf.clear();
+        std::vector<SplitLine>().swap(lines);
+    }
 
     // Where each built batch starts in read order.
     std::vector<size_t> firstOf(built.size() + 1, 0);
@@ -637,9 +640,12 @@ void RegisterLoadJob::loadRows()
         firstOf[k + 1] = firstOf[k] + built[k].rows.size();
     const size_t count = firstOf.back();
 
-    // The ordering keys, which then become the balance records (see LoadedBalanceRow): made
-    // from each batch's facts, each batch's facts let go as soon as they are copied.
-    std::vector<LoadedBalanceRow> order;
+    // The ordering keys (see LoadedBalanceRow): made from each batch's facts, each batch's
+    // facts let go as soon as they are copied. They are sorted in the loader's own list, kept
+    // from one fresh load to the next: a fresh list of this size costs more in first touches of
+    // its memory than its sort. Rows gathered whole let the list go once they are in order.
+    std::vector<LoadedBalanceRow>& order = m_order;
+    order.clear();
     order.reserve(count);
     {
         size_t sinceGivenBack = 0;
@@ -652,14 +658,16 @@ void RegisterLoadJob::loadRows()
                 r.sortKey = meta[i].sortKey;
                 r.place = quint32(firstOf[k] + i);
             }
+            // Rows gathered whole (a reload in place, beside the rows shown) hand freed memory
+            // back as they go; a fresh load keeps its pace.
             sinceGivenBack += meta.size();
             std::vector<BuiltMeta>().swap(built[k].meta);
-            if (sinceGivenBack >= GiveBackEvery) {
+            if (gatherWhole && sinceGivenBack >= GiveBackEvery) {
                 Memory::giveBackFreed();
                 sinceGivenBack = 0;
             }
         }
-        if (count >= GiveBackEvery)
+        if (gatherWhole && count >= GiveBackEvery)
             Memory::giveBackFreed();
     }
 
@@ -672,14 +680,18 @@ void RegisterLoadJob::loadRows()
             return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
         return oldestFirst ? x.transactionID < y.transactionID : x.transactionID > y.transactionID;
     };
-    // A long list is parted at its middle first, then both halves are sorted at once: nothing
-    // is held beside the list, as a merge of two sorted halves would need.
+    // A long list is sorted in two halves at once. A fresh load then merges them (quickest);
+    // rows gathered whole, beside the rows shown, part the list at its middle first instead,
+    // so nothing is held beside it as the merge would.
     if (order.size() >= 16384) {
         const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
-        std::nth_element(order.begin(), middle, order.end(), before);
+        if (gatherWhole)
+            std::nth_element(order.begin(), middle, order.end(), before);
         std::thread other([&] { std::sort(middle, order.end(), before); });
         std::sort(order.begin(), middle, before);
         other.join();
+        if (!gatherWhole)
+            std::inplace_merge(order.begin(), middle, order.end(), before);
     } else {
         std::sort(order.begin(), order.end(), before);
     }
@@ -688,16 +700,17 @@ void RegisterLoadJob::loadRows()
         std::fprintf(stderr, "loader sorted memory: %s\n", qPrintable(memoryNow()));
 
     // The current-date line and the balance records (the register asks for both when the run
-    // has ended). The records are the ordering keys themselves: the rows that count in the
-    // balance are kept where they stand, in display order. Rows gathered whole need no records
-    // (their balances are written into them below): the keys just go.
+    // has ended): the rows that count in the balance, in display order. Rows gathered whole
+    // need no records (their balances are written into them below): the keys just go.
     const QDateTime start = accountStartDate;
     const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
     const auto fileBalanceRecords = [&](bool makeRecords) {
         const qint64 referenceKey = RegisterRows::sortKeyOf(referenceMoment);
         qint64 lastShown = 0;
         bool seenLater = false;
-        size_t kept = 0;
+        std::vector<LoadedBalanceRow> balances;
+        if (makeRecords)
+            balances.reserve(order.size());
         for (size_t j = 0; j < order.size(); ++j) {
             const qint64 key = order[j].sortKey;
             const qint64 id = order[j].transactionID;
@@ -717,8 +730,7 @@ void RegisterLoadJob::loadRows()
             }
             lastShown = id;
             if (makeRecords && RegisterRows::countsInBalance(key, startKey)) {
-                LoadedBalanceRow& bal = order[kept++];
-                bal = LoadedBalanceRow();
+                LoadedBalanceRow& bal = balances.emplace_back();
                 bal.transactionID = id;
                 bal.change = change;
             }
@@ -727,9 +739,9 @@ void RegisterLoadJob::loadRows()
             std::vector<LoadedBalanceRow>().swap(order);
             return;
         }
-        order.resize(kept);
+        order.clear();
         QMutexLocker lock(&m_mutex);
-        m_balanceRows = std::move(order);
+        m_balanceRows = std::move(balances);
     };
 
     // Every row is filed at once, where it was built, with its place in the display order; the
@@ -790,12 +802,15 @@ void RegisterLoadJob::loadRows()
         m_builtComplete = true;
     } else {
         // Each row's batch and place in it, from its place in read order.
+        std::vector<quint32> batchOf(count);
+        for (size_t k = 0; k < built.size(); ++k)
+            std::fill(batchOf.begin() + std::ptrdiff_t(firstOf[k]), batchOf.begin() + std::ptrdiff_t(firstOf[k + 1]),
+                      quint32(k));
         std::vector<std::pair<quint32, quint32>> shownOrder;
         shownOrder.reserve(order.size());
         for (const LoadedBalanceRow& k : order) {
-            const size_t batch =
-                size_t(std::upper_bound(firstOf.begin() + 1, firstOf.end(), size_t(k.place)) - firstOf.begin()) - 1;
-            shownOrder.emplace_back(quint32(batch), quint32(k.place - firstOf[batch]));
+            const quint32 batch = batchOf[k.place];
+            shownOrder.emplace_back(batch, quint32(k.place - firstOf[batch]));
         }
         std::vector<std::vector<CompactRow>> rows;
         rows.reserve(built.size());

@@ -18,11 +18,10 @@ class RegisterView;
 // The running-balance input of one row: its transaction ID and the signed change it brings.
 // The balance worker fills in the balance (its text is made where it shows).
 //
-// A large register has one per row, and the loader's ordering keys and the balance worker's
-// results are these same records, so no load ever holds a second list of them: while the
-// loader puts the rows in display order, `sortKey` stands where the balance goes and `place`
-// is the row's place in read order; the balance worker numbers the records by their place in
-// the display order before it sorts them by ID.
+// A large register has one per row. The loader's ordering keys take the same form (`sortKey`
+// standing where the balance goes, `place` the row's place in read order), and the balance
+// worker's results are the records themselves, numbered by their place in the display order
+// and then sorted by ID, so the worker holds no second list of them.
 struct LoadedBalanceRow {
     qint64 transactionID = 0;
     double change = 0;
@@ -144,6 +143,7 @@ private:
     std::vector<LoadedBalanceRow> m_balanceRows;
     bool m_balancesInRows = false;
     QString m_longestBalance;
+    std::vector<LoadedBalanceRow> m_order; // the run's ordering keys (kept for the next load)
     std::shared_ptr<const RowLookups> m_lookups;
     quint64 m_rollbacksAtStart = 0;
     int m_errorCode = 0;

@@ -834,7 +834,13 @@ private slots:
         const qint64 blob = add(food, card, 9.9, QVariant(), 2024);
         Fixture::exec("UPDATE Transactions SET DateCreated = CAST('2025-02-02' AS BLOB) WHERE ID = ?", {blob});
         add(card, food, 0.45, QStringLiteral("2025-01-15 09:00:00"), 2024); // same date: by ID
-        QCOMPARE(onePassAgainstOneByOne({bank, card, food}), 3);
+        // Texts of the usual form against other texts of the same day: a bare date sorts
+        // before the day's times whatever its ID, a longer text after them.
+        const qint64 cash = addAccount(QStringLiteral("Cash"), 0);
+        add(cash, food, 1.0, QStringLiteral("2025-01-15 09:00:00"), 2025);
+        add(cash, food, 2.0, QStringLiteral("2025-01-15"), 2026);
+        add(food, cash, 4.0, QStringLiteral("2025-01-15 09:00:00 "), 2026);
+        QCOMPARE(onePassAgainstOneByOne({bank, card, food, cash}), 4);
     }
 
     // A batch of many accounts (an import's, a bulk payment's) is summed in one pass over the
