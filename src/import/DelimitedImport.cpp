@@ -155,14 +155,18 @@ const QStringList& transactionLabels()
     return labels;
 }
 
+// A check number is a whole number ("1001", "1001.00"): "12.9" is named among the cells that do
+// not read, and Import Anyway then reads it as far as it reads (12), as that question says.
 qint64 checkNumberOf(const QString& cell, bool* readable)
 {
     const double v = ValueText::readNumber(cell, readable);
-    if (!std::isfinite(v) || std::fabs(v) >= 9.0e18) {
+    if (!std::isfinite(v) || std::fabs(v) >= 1.0e18) {
         if (readable)
             *readable = false;
         return 0;
     }
+    if (readable && v != std::trunc(v))
+        *readable = false;
     return qint64(std::trunc(v));
 }
 

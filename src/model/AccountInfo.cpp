@@ -17,6 +17,7 @@
 #include "model/PreferenceValues.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 #include "platform/DbFileState.h"
 #include "platform/LocalDays.h"
 
@@ -439,6 +440,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     bool rowsRead = false;
     std::vector<BalanceRow> rows;
     std::string dates;
+    std::optional<Memory::LargePass> turn; // a large account's rows are held in their turn
     {
         // The date window is applied here, not in the statement: a window that holds few of the
         // account's rows would make one step scan them all while holding the shared connection.
@@ -480,6 +482,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (!Db::isOpen())
                 throw;
         }
+        if (idsRead)
+            turn.emplace(ids.size());
         sqlite3_stmt* prepared = nullptr;
         if (idsRead && sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) == SQLITE_OK && prepared) {
             RawStatement q(prepared);
@@ -598,6 +602,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (periodCode == 0 && !asOf.isValid())
                 current = total;
         }
+        std::vector<BalanceRow>().swap(rows);
+        turn.reset();
         writeBalanceCache(id, yearText, current, rollbacksBeforeReading, stampBeforeReading);
     }
 

@@ -9,6 +9,7 @@
 #include "model/YearStartMarks.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 #include "platform/LocalDays.h"
 
 #include <QHash>
@@ -294,7 +295,12 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
     for (AccountPass& a : accounts)
         a.targetOrDefault = a.target.isEmpty() ? rates.defaultCurrency() : a.target;
 
-    // Every row of those accounts, read once and unsorted.
+    // Every row of those accounts, read once and unsorted: a large pass, in its turn.
+    const Memory::LargePass turn(size_t(rowCountHint()), stop);
+    if (stop && stop()) {
+        result.stopped = true;
+        return result;
+    }
     std::vector<PassRow> rows;
     std::string datePool;
     std::vector<std::string> currencyBytes;

@@ -1,5 +1,10 @@
 #include "platform/Memory.h"
 
+#include <QCoreApplication>
+#include <QThread>
+#include <chrono>
+#include <mutex>
+
 #if __has_include(<malloc.h>)
 #include <malloc.h>
 #endif
@@ -23,6 +28,42 @@ void giveBackFreed()
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif
+}
+
+namespace {
+std::timed_mutex g_largePass;
+thread_local int t_largePassDepth = 0;
+} // namespace
+
+LargePass::LargePass(size_t rows, const std::function<bool()>& stop)
+{
+    if (rows < LargeRows)
+        return;
+    if (t_largePassDepth > 0) {
+        ++t_largePassDepth;
+        m_held = true;
+        return;
+    }
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return;
+    while (!g_largePass.try_lock_for(std::chrono::milliseconds(20))) {
+        if (stop && stop())
+            return;
+    }
+    t_largePassDepth = 1;
+    m_held = true;
+}
+
+LargePass::~LargePass() { release(); }
+
+void LargePass::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    if (--t_largePassDepth == 0)
+        g_largePass.unlock();
 }
 
 } // namespace Memory

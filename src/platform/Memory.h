@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 
 namespace Memory {
 
@@ -17,5 +19,27 @@ void setUpAllocator();
 // Hands the free memory the allocator's heaps hold back to the system (after a large set of
 // small buffers was freed), so the process's size follows what it really holds.
 void giveBackFreed();
+
+// Work that holds every row of a large account in memory at once (a register's load, a balance
+// computation over its rows) takes turns with other such work, so the process never holds two
+// of them at once: an import's last rows set off several (the shown register, the recalculated
+// balances, the totals) at the same moment. Taken on workers only: the user-interface thread
+// never waits for a turn. A thread that holds the turn takes it again at once.
+class LargePass {
+public:
+    // Rows below this are no large pass: they take no turn.
+    static constexpr size_t LargeRows = 100000;
+    // Waits for the turn when `rows` is large and this is a worker thread; `stop` (may be empty)
+    // ends the wait early, and then the turn is not held.
+    explicit LargePass(size_t rows, const std::function<bool()>& stop = {});
+    ~LargePass();
+    LargePass(const LargePass&) = delete;
+    LargePass& operator=(const LargePass&) = delete;
+    // Lets the turn go before the end of the scope.
+    void release();
+
+private:
+    bool m_held = false;
+};
 
 } // namespace Memory

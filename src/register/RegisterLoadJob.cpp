@@ -22,6 +22,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <cstdio>
 #include <ctime>
@@ -371,6 +372,7 @@ void RegisterLoadJob::loadRows()
     BuiltBatch severalBatch;               // their rows, once built
     std::vector<SplitLine> lines;          // the account's further lines, every fiscal year
     std::vector<qint64> touching; // IDs of every row of the account, any fiscal year
+    std::optional<Memory::LargePass> turn;
     qint64 idsMs = 0;
     {
         // The raw statements: the loop reads a hundred thousand rows or more, so columns are
@@ -390,9 +392,13 @@ void RegisterLoadJob::loadRows()
         sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
 
         // First the IDs of the account's rows, from the two account indexes alone, then the
-        // rows by sorted ID (AccountRowIDs says why).
+        // rows by sorted ID (AccountRowIDs says why). A large account's rows are read, built and
+        // placed in their turn (see Memory::LargePass), up to the end of the run.
         int n = 0;
         if (!AccountRowIDs::read(handle, account, touching, [&] { return isCancelled(); }))
+            return;
+        turn.emplace(touching.size(), [this] { return isCancelled(); });
+        if (isCancelled())
             return;
 
         // Then the rows, a few thousand IDs at a time (bound as one JSON array). A row changed

@@ -575,7 +575,7 @@ private slots:
         m_pickAnswer = other;
         const QByteArray csv = "Date,Payee,Account,Credit,Debit,Memo,No\n"
                                "01/05/2026,\"Lee, Ann\",Food,$12.50,,lunch,1042\n"
-                               "01/06/2026,\"Lee, Ann\",Gadgets,,40.00,refund,12.9\n"
+                               "01/06/2026,\"Lee, Ann\",Gadgets,,40.00,refund,12\n"
                                ",,,,,,\n"
                                "01/07/2026,Bob,Gadgets,3,,,\n";
         QPointer<DelimitedImportWindow> w = wizardOnPage3(
@@ -817,6 +817,14 @@ private slots:
             << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"} << QStringList{"4:Checking", "5:Food"}
             << QStringList{"3.00 will be paid from Checking to Food", "Row 2, column 3 (Amount): \"\""}
             << QStringList{} << "Food>Checking -3.00|Plain|;Food>Checking -7.00|Wikimedia Foundation, Inc.| #101" << 2LL;
+        // A check number is a whole number: "12.9" is named before anything is written (Import
+        // Anyway reads it as far as it reads, as the question says); "1001.00" is 1001.
+        QTest::newRow("check number that is not whole")
+            << QByteArray("Date,Payee,Amount,No\n12/05/2024,Plain,-3.00,12.9\n13/05/2024,Fine,-4.00,1001.00\n")
+            << QStringList{"Date", "Payee", "Amount", "Number"}
+            << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"} << QStringList{"4:Checking", "5:Food"}
+            << QStringList{"3.00 will be paid from Checking to Food", "Row 2, column 4 (Number): \"12.9\""}
+            << QStringList{} << "Food>Checking -3.00|Plain| #12;Food>Checking -4.00|Fine| #1001" << 2LL;
     }
     void importsSmallFilesAsWritten()
     {

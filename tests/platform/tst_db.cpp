@@ -1,9 +1,11 @@
 #include "TestSupport.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 
 #include <QtConcurrent>
 #include <sqlite3.h>
 #include <atomic>
+#include <thread>
 
 // A worker reading through the shared connection until it is stopped.
 class EndlessReader : public QThread {
@@ -304,6 +306,47 @@ private slots:
         QVERIFY(q.executeStep());
         QCOMPARE(Db::readText(q.getColumn(0)), QStringLiteral("1999-12-31 23:59:58"));
         QCOMPARE(Db::readDate(q.getColumn(0)), dt);
+    }
+
+    // Large passes over an account's rows take turns on workers: a second waits for the first,
+    // a thread that holds the turn takes it again at once, a small pass and the user-interface
+    // thread never wait, and a stop ends the wait without the turn.
+    void largePassesTakeTurns()
+    {
+        using Memory::LargePass;
+        std::atomic<bool> firstHolds{false}, releaseFirst{false}, secondHeld{false}, stopThird{false},
+            thirdGaveUp{false};
+        std::thread first([&] {
+            LargePass turn(LargePass::LargeRows);
+            LargePass again(LargePass::LargeRows); // the same thread: at once
+            firstHolds = true;
+            while (!releaseFirst)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        });
+        QTRY_VERIFY(firstHolds.load());
+        std::thread second([&] {
+            LargePass turn(LargePass::LargeRows);
+            secondHeld = true;
+        });
+        std::thread third([&] {
+            LargePass turn(LargePass::LargeRows, [&] { return stopThird.load(); });
+            thirdGaveUp = true;
+        });
+        {
+            LargePass small(LargePass::LargeRows - 1); // no turn
+            LargePass onUiThread(LargePass::LargeRows); // the user-interface thread never waits
+        }
+        QTest::qWait(100);
+        QVERIFY(!secondHeld.load());
+        QVERIFY(!thirdGaveUp.load());
+        stopThird = true;
+        QTRY_VERIFY(thirdGaveUp.load());
+        QVERIFY(!secondHeld.load());
+        releaseFirst = true;
+        QTRY_VERIFY(secondHeld.load());
+        first.join();
+        second.join();
+        third.join();
     }
 };
 
