@@ -35,13 +35,13 @@ RegisterRow& RegisterModel::cells(int row) const
     const Entry& e = m_rows[size_t(row)];
     if (!e.cells) {
         static const RowLookups none;
-        const RowLookups& lookups = e.lookups < m_lookups.size() && m_lookups[e.lookups]
-                                                      ? *m_lookups[e.lookups]
+        const RowLookups& lookups = e.compact.lookups < m_lookups.size() && m_lookups[e.compact.lookups]
+                                                      ? *m_lookups[e.compact.lookups]
                                                       : none;
         const QString balance = balanceText(e);
         e.cells = std::make_unique<RegisterRow>(RegisterRows::expandRow(e.compact, lookups, m_texts));
         e.cells->text[Balance] = balance;
-        e.cells->balanceBold = e.bold;
+        e.cells->balanceBold = e.compact.balanceBold;
     }
     return *e.cells;
 }
@@ -50,7 +50,7 @@ QString RegisterModel::balanceText(const Entry& e) const
 {
     if (e.cells)
         return e.cells->text[Balance];
-    return e.hasBalance ? m_texts.money(e.balance) : QString();
+    return e.compact.hasBalance ? m_texts.money(e.balance) : QString();
 }
 
 const RegisterRow& RegisterModel::rowCells(int row) const { return cells(row); }
@@ -123,7 +123,7 @@ void RegisterModel::setCellText(int row, int column, const QString& text)
     if (column == Balance) {
         // A text of its own lives in the row's cells; an empty one needs none.
         Entry& e = m_rows[size_t(row)];
-        e.hasBalance = false;
+        e.compact.hasBalance = false;
         if (e.cells || !text.isEmpty())
             cells(row).text[Balance] = text;
     } else {
@@ -173,7 +173,7 @@ void RegisterModel::setCellCheck(int row, int column, bool checked)
 
 bool RegisterModel::cellBold(int row, int column) const
 {
-    return column == Balance && valid(row, column) && m_rows[size_t(row)].bold;
+    return column == Balance && valid(row, column) && m_rows[size_t(row)].compact.balanceBold;
 }
 
 void RegisterModel::setCellBold(int row, int column, bool bold)
@@ -181,7 +181,7 @@ void RegisterModel::setCellBold(int row, int column, bool bold)
     if (column != Balance || !valid(row, column))
         return;
     Entry& e = m_rows[size_t(row)];
-    e.bold = bold;
+    e.compact.balanceBold = bold;
     if (e.cells)
         e.cells->balanceBold = bold;
     const QModelIndex i = index(row, column);
@@ -196,7 +196,7 @@ void RegisterModel::replaceRow(int row, const RegisterRow& cells)
     const QString balance = balanceText(e);
     e.cells = std::make_unique<RegisterRow>(cells);
     e.cells->text[Balance] = balance;
-    e.cells->balanceBold = e.bold;
+    e.cells->balanceBold = e.compact.balanceBold;
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
@@ -208,7 +208,7 @@ int RegisterModel::appendRows(std::vector<RegisterRow>&& rows)
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     for (RegisterRow& r : rows) {
         Entry e;
-        e.bold = r.balanceBold;
+        e.compact.balanceBold = r.balanceBold;
         e.compact.id = r.id();
         e.cells = std::make_unique<RegisterRow>(std::move(r));
         m_rows.push_back(std::move(e));
@@ -227,14 +227,23 @@ int RegisterModel::appendCompactRows(std::vector<CompactRow>&& rows,
         // A fresh load: number and date texts follow the locale and preferences of now.
         m_texts = RegisterRows::TextCache();
     }
-    if (m_lookups.empty() || m_lookups.back() != lookups)
-        m_lookups.push_back(lookups);
-    const auto at = quint32(m_lookups.size() - 1);
+    if (m_lookups.empty() || m_lookups.back() != lookups) {
+        if (m_lookups.size() < MaxLookups) {
+            m_lookups.push_back(lookups);
+        } else if (lookups) {
+            // Every number is taken (rows of tens of thousands of loads appended without one
+            // reset): the last table learns what the new one knows.
+            auto merged = std::make_shared<RowLookups>(m_lookups.back() ? *m_lookups.back() : RowLookups());
+            merged->merge(*lookups);
+            m_lookups.back() = std::move(merged);
+        }
+    }
+    const auto at = quint16(m_lookups.size() - 1);
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     for (CompactRow& r : rows) {
         Entry e;
         e.compact = std::move(r);
-        e.lookups = at;
+        e.compact.lookups = at;
         m_rows.push_back(std::move(e));
     }
     endInsertRows();
@@ -287,7 +296,7 @@ void RegisterModel::insertRow(int at, const RegisterRow& row)
     at = std::clamp(at, 0, listCount());
     beginInsertRows(QModelIndex(), at, at);
     Entry e;
-    e.bold = row.balanceBold;
+    e.compact.balanceBold = row.balanceBold;
     e.compact.id = row.id();
     e.cells = std::make_unique<RegisterRow>(row);
     m_rows.insert(m_rows.begin() + at, std::move(e));
@@ -334,21 +343,21 @@ bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qi
         if (stop && (k & 4095) == 0 && stop())
             return false;
         Entry& e = m_rows[newestFirst ? n - 1 - k : k];
-        e.bold = false;
+        e.compact.balanceBold = false;
         if (e.compact.id <= 0 || !RegisterRows::countsInBalance(e.compact.sortKey, startKey)) {
-            e.hasBalance = false;
+            e.compact.hasBalance = false;
             continue;
         }
         balance += e.compact.balanceChange(useCurrencies, viewedType);
         e.balance = balance;
-        e.hasBalance = true;
+        e.compact.hasBalance = true;
         highest = any ? std::max(highest, balance) : balance;
         lowest = any ? std::min(lowest, balance) : balance;
         any = true;
         last = &e;
     }
     if (last)
-        last->bold = true;
+        last->compact.balanceBold = true;
     longest.clear();
     if (any) {
         const RegisterRows::TextCache texts;
@@ -420,7 +429,7 @@ void RegisterModel::setBalances(const std::vector<std::pair<int, double>>& balan
             continue;
         Entry& e = m_rows[size_t(row)];
         e.balance = balance;
-        e.hasBalance = true;
+        e.compact.hasBalance = true;
         if (e.cells)
             e.cells->text[Balance] = m_texts.money(balance);
         lo = std::min(lo, row);
@@ -428,7 +437,7 @@ void RegisterModel::setBalances(const std::vector<std::pair<int, double>>& balan
     }
     if (boldRow >= 0 && boldRow < listCount()) {
         Entry& e = m_rows[size_t(boldRow)];
-        e.bold = true;
+        e.compact.balanceBold = true;
         if (e.cells)
             e.cells->balanceBold = true;
         lo = std::min(lo, boldRow);

@@ -22,17 +22,18 @@ public:
     static constexpr int TagRole = Qt::UserRole + 1;
 
 private:
+    // 80 bytes: a large register holds one per row. The compact row also keeps the entry's
+    // index into m_lookups and its balance marks (lookups, hasBalance, balanceBold).
     struct Entry {
         CompactRow compact;
         // The row's cells: made on first use from `compact`, or given whole (addRow,
         // replaceRow). Once made, they hold the balance text; before, `balance` does, when
-        // `hasBalance`.
+        // compact.hasBalance.
         mutable std::unique_ptr<RegisterRow> cells;
         double balance = 0;
-        quint32 lookups = 0; // index into m_lookups
-        bool hasBalance = false;
-        bool bold = false;
     };
+    static_assert(sizeof(Entry) <= 80, "a large register holds one entry per row");
+    static constexpr size_t MaxLookups = 65535;
 
 public:
     explicit RegisterModel(QObject* parent = nullptr);

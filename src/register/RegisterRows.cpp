@@ -410,7 +410,7 @@ CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowCo
     row.editable = shape.editable;
     if (rec.date.isValid()) {
         row.sortKey = sortKeyOf(rec.date);
-        row.msec = qint16(rec.date.time().msec());
+        row.msec = quint16(rec.date.time().msec());
     } else {
         row.sortKey = rec.sortKey;
     }
@@ -432,7 +432,7 @@ CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowCo
                                     : (ctx.useCurrencies ? ctx.converted(rec.amount, rec.exchangeRate, rec.currency) : 0);
     const Placement p = placeAmount(ctx.viewedType, s, inflowing);
     if (p.column > 0) {
-        row.amountColumn = qint8(p.column);
+        row.amountColumn = qint16(p.column);
         row.shown = p.shown;
         if (ctx.useCurrencies) {
             row.hasConvertedTag = true;

@@ -62,15 +62,21 @@ struct CompactRow {
     double shown = 0;         // the figure of the amount cell
     double convertedTag = 0;  // its tag while currencies are on
     quint16 currency = 0;     // the currency ID as stored (RegisterRows::currencyNumber)
-    qint16 msec = 0;          // milliseconds of the date, beyond the sort key
-    qint8 amountColumn = -1;  // 5, 7 or -1 (no amount cell)
-    // The row colour: NoColour, Black, 0..AccountColour-1 an entry of the other colours,
-    // AccountColour + t the colour of account type t.
-    quint8 colour = NoColour;
+    // Kept here for the list that holds the row (RegisterModel): which of its name tables the
+    // row refers to.
+    quint16 lookups = 0;
+    quint16 msec : 10 = 0;        // milliseconds of the date, beyond the sort key
+    qint16 amountColumn : 4 = -1; // 5, 7 or -1 (no amount cell)
     bool editable : 1 = true;
     bool splitMark : 1 = false;
     bool reconciled : 1 = false;
     bool hasConvertedTag : 1 = false;
+    // Kept here for the list that holds the row: its running balance is set, and bold.
+    bool hasBalance : 1 = false;
+    bool balanceBold : 1 = false;
+    // The row colour: NoColour, Black, 0..AccountColour-1 an entry of the other colours,
+    // AccountColour + t the colour of account type t.
+    quint8 colour = NoColour;
 
     QDateTime date() const;
     // The row's change to the running balance, as its cells read back (see balanceChange).
