@@ -364,6 +364,9 @@ void DelimitedImportWindow::takeFile(const QString& path)
     filePath = path;
     fileNameLabel->setText(QFileInfo(path).fileName());
     setBusy(m_busy);
+    // The file is what the page asks for: Return goes on from here.
+    if (nextButton->isEnabled() && pages->currentIndex() == 0)
+        nextButton->setFocus(Qt::OtherFocusReason);
 }
 
 bool DelimitedImportWindow::isBusy() const { return m_busy || m_splitting; }

@@ -935,9 +935,15 @@ private slots:
         QVERIFY(!w->nextButton->isEnabled());
         const QString path = writeFile("a\tb\nc\td\n");
         TestEnv::prompter().files << path;
-        QTest::mouseClick(w->chooseFileButton, Qt::LeftButton);
+        // by keys: Return on Choose File, and the focus moves on to Next
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        w->chooseFileButton->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->chooseFileButton));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(w->nextButton->isEnabled());
         QCOMPARE(w->fileNameLabel->text(), QFileInfo(path).fileName());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->nextButton));
 
         // Esc does nothing; Return presses Next
         auto focused = [&w]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : w.data(); };
