@@ -20,29 +20,20 @@ void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrde
 {
     if (displayOrder != 0 && displayOrder != 1)
         return;
-    const RegisterRows::TextCache texts;
-    double balance = opening;
-    LoadedBalanceRow* last = nullptr;
-    const long n = long(rows.size());
-    for (long k = 0; k < n; ++k) {
-        if (stop && (k & 4095) == 0 && stop->load())
-            return;
-        LoadedBalanceRow& r = rows[size_t(displayOrder == 0 ? k : n - 1 - k)];
-        if (r.transactionID <= 0)
-            continue;
-        balance += r.change;
-        r.balance = balance;
-        if (longest) {
-            QString text = texts.money(balance);
-            if (text.size() > longest->size())
-                *longest = std::move(text);
-        }
-        r.isReady = true;
-        r.isBold = false;
-        last = &r;
-    }
-    if (last)
-        last->isBold = true;
+    const long last = RegisterRows::runningBalances(
+        rows.size(), displayOrder == 1, opening,
+        [&rows](size_t i, double& change) {
+            change = rows[i].change;
+            return rows[i].transactionID > 0;
+        },
+        [&rows](size_t i, double balance) {
+            rows[i].balance = balance;
+            rows[i].isReady = true;
+            rows[i].isBold = false;
+        },
+        [stop] { return stop && stop->load(); }, longest);
+    if (last >= 0)
+        rows[size_t(last)].isBold = true;
 }
 
 const double* Results::find(qint64 id) const

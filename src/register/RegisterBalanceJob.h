@@ -17,7 +17,8 @@ namespace RegisterBalances {
 // first, other: none) starting at `opening`; fills balance and isReady,
 // marks the last counted record bold. `stop` (may be null) ends the walk early. `longest`
 // (may be null) receives the longest of the balance texts. Both the immediate and the
-// background recalculation sum through here.
+// background recalculation sum through here; a reload in place walks its rows the same way
+// (RegisterRows::runningBalances).
 void sum(std::vector<LoadedBalanceRow>& rows, double opening, qint64 displayOrder,
          const std::atomic<bool>* stop = nullptr, QString* longest = nullptr);
 

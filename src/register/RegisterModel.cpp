@@ -333,38 +333,22 @@ void RegisterModel::StagedRows::arrange(const std::vector<quint32>& placeOf)
 bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qint64 startKey, bool useCurrencies,
                                             qint64 viewedType, const std::function<bool()>& stop, QString& longest)
 {
-    double balance = opening;
-    Entry* last = nullptr;
-    // A balance's text grows with its size: the largest and the most negative give the longest.
-    double highest = 0, lowest = 0;
-    bool any = false;
-    const size_t n = m_rows.size();
-    for (size_t k = 0; k < n; ++k) {
-        if (stop && (k & 4095) == 0 && stop())
-            return false;
-        Entry& e = m_rows[newestFirst ? n - 1 - k : k];
-        e.compact.balanceBold = false;
-        if (e.compact.id <= 0 || !RegisterRows::countsInBalance(e.compact.sortKey, startKey)) {
-            e.compact.hasBalance = false;
-            continue;
-        }
-        balance += e.compact.balanceChange(useCurrencies, viewedType);
-        e.balance = balance;
-        e.compact.hasBalance = true;
-        highest = any ? std::max(highest, balance) : balance;
-        lowest = any ? std::min(lowest, balance) : balance;
-        any = true;
-        last = &e;
-    }
-    if (last)
-        last->compact.balanceBold = true;
-    longest.clear();
-    if (any) {
-        const RegisterRows::TextCache texts;
-        const QString high = texts.money(highest);
-        const QString low = texts.money(lowest);
-        longest = low.size() > high.size() ? low : high;
-    }
+    const long last = RegisterRows::runningBalances(
+        m_rows.size(), newestFirst, opening,
+        [&](size_t i, double& change) {
+            CompactRow& row = m_rows[i].compact;
+            row.balanceBold = false;
+            row.hasBalance = row.id > 0 && RegisterRows::countsInBalance(row.sortKey, startKey);
+            if (row.hasBalance)
+                change = row.balanceChange(useCurrencies, viewedType);
+            return bool(row.hasBalance);
+        },
+        [&](size_t i, double balance) { m_rows[i].balance = balance; },
+        [&stop] { return stop && stop(); }, &longest);
+    if (last == -2)
+        return false;
+    if (last >= 0)
+        m_rows[size_t(last)].compact.balanceBold = true;
     return true;
 }
 

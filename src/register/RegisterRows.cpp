@@ -144,6 +144,14 @@ bool countsInBalance(const QDateTime& date, const QDateTime& start)
 
 bool countsInBalance(qint64 sortKey, qint64 startKey) { return sortKey >= 0 && sortKey >= startKey; }
 
+QString longestBalanceText(double highest, double lowest)
+{
+    const TextCache texts;
+    const QString high = texts.money(highest);
+    const QString low = texts.money(lowest);
+    return low.size() > high.size() ? low : high;
+}
+
 // ---- per-load context ---------------------------------------------------------------------------
 
 RowPrefs RowPrefs::current()

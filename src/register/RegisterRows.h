@@ -11,6 +11,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <limits>
@@ -263,6 +264,39 @@ Placement placeAmount(qint64 viewedType, double s, bool inflowing);
 // When every number is taken, IDs not met before share the last one and show as "".
 quint16 currencyNumber(const QString& id);
 QString currencyOfNumber(quint16 number);
+
+// The longest balance text of a run whose balances lay between `lowest` and `highest` (a
+// balance's text grows with its size: the largest and the most negative give the longest).
+QString longestBalanceText(double highest, double lowest);
+
+// The running balances of rows standing in display order (the newest first when `newestFirst`):
+// from the oldest row on, each row that counts adds its change to `opening`. `change(i, c)`
+// says whether row i counts and gives its change in c; `store(i, balance)` receives its balance;
+// `stop()` is asked every few thousand rows. Returns the row counted last (the newest, shown
+// bold), -1 for none, -2 when stopped. `longest` (may be null) receives the longest text.
+template <typename Change, typename Store, typename Stop>
+long runningBalances(size_t n, bool newestFirst, double opening, Change change, Store store, Stop stop,
+                     QString* longest)
+{
+    double balance = opening, highest = 0, lowest = 0;
+    long last = -1;
+    for (size_t k = 0; k < n; ++k) {
+        if ((k & 4095) == 0 && stop())
+            return -2;
+        const size_t i = newestFirst ? n - 1 - k : k;
+        double c = 0;
+        if (!change(i, c))
+            continue;
+        balance += c;
+        store(i, balance);
+        highest = last < 0 ? balance : std::max(highest, balance);
+        lowest = last < 0 ? balance : std::min(lowest, balance);
+        last = long(i);
+    }
+    if (longest)
+        *longest = last >= 0 ? longestBalanceText(highest, lowest) : QString();
+    return last;
+}
 
 // Column 5 or 7 read back as a number (amount texts are written by TextCache::money).
 double readAmountText(const QString& text);
