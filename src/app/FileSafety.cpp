@@ -769,8 +769,6 @@ FoundBackup findBackupOf(const CompanyMark& company)
     return found;
 }
 
-QString newestBackupOf(const CompanyMark& company) { return findBackupOf(company).file; }
-
 CompanyMark openCompanyMark()
 {
     if (!Db::isOpen())

@@ -98,7 +98,6 @@ struct FoundBackup {
     bool ambiguous = false; // backups of more than one company fit
 };
 FoundBackup findBackupOf(const CompanyMark& company);
-QString newestBackupOf(const CompanyMark& company);
 // The mark of the open company file: read now, or, when that fails (damage), as read when the
 // file was opened.
 CompanyMark openCompanyMark();

@@ -606,6 +606,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         turn.reset();
         writeBalanceCache(id, yearText, current, rollbacksBeforeReading, stampBeforeReading);
     }
+    turn.reset(); // on every way past the rows
 
     // 12. Historical figures.
     for (double change : AccountInfo::historicalChanges(id, type, windowStart, windowEnd)) {

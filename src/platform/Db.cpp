@@ -321,7 +321,7 @@ OwnReader::OwnReader(const QString& path, std::function<bool()> stop) : m_stop(s
         m_db->getHandle(),
         [](void* self, int count) -> int {
             const auto* reader = static_cast<OwnReader*>(self);
-            if (reader->m_stop() || count * 5 >= BusyTimeoutMs)
+            if ((reader->m_stop && reader->m_stop()) || count * 5 >= BusyTimeoutMs)
                 return 0;
             sqlite3_sleep(5);
             return 1;
@@ -331,7 +331,7 @@ OwnReader::OwnReader(const QString& path, std::function<bool()> stop) : m_stop(s
         m_db->getHandle(), 1000,
         [](void* self) -> int {
             auto* reader = static_cast<OwnReader*>(self);
-            if (reader->m_stop())
+            if (reader->m_stop && reader->m_stop())
                 return 1;
             if (WriteGroup::openDepth() > 0 || ownReaderShouldYield()) {
                 reader->m_steppedAside = true;
@@ -362,7 +362,7 @@ QString OwnReader::sharedFilePath()
 void OwnReader::waitForWrites()
 {
     m_steppedAside = false;
-    while ((WriteGroup::openDepth() > 0 || ownReaderShouldYield()) && !m_stop())
+    while ((WriteGroup::openDepth() > 0 || ownReaderShouldYield()) && !(m_stop && m_stop()))
         QThread::msleep(20);
     QThread::msleep(20);
 }

@@ -47,8 +47,9 @@ LargePass::LargePass(size_t rows, const std::function<bool()>& stop)
     const QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread())
         return;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(MaxWaitMs);
     while (!g_largePass.try_lock_for(std::chrono::milliseconds(20))) {
-        if (stop && stop())
+        if ((stop && stop()) || std::chrono::steady_clock::now() >= giveUp)
             return;
     }
     t_largePassDepth = 1;

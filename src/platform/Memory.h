@@ -24,11 +24,14 @@ void giveBackFreed();
 // computation over its rows) takes turns with other such work, so the process never holds two
 // of them at once: an import's last rows set off several (the shown register, the recalculated
 // balances, the totals) at the same moment. Taken on workers only: the user-interface thread
-// never waits for a turn. A thread that holds the turn takes it again at once.
+// never waits for a turn. A thread that holds the turn takes it again at once. A turn is never
+// waited for longer than MaxWaitMs: past that the pass goes on without it, so work that holds a
+// lock another pass needs cannot hold everything up for good.
 class LargePass {
 public:
     // Rows below this are no large pass: they take no turn.
     static constexpr size_t LargeRows = 100000;
+    static constexpr int MaxWaitMs = 15000;
     // Waits for the turn when `rows` is large and this is a worker thread; `stop` (may be empty)
     // ends the wait early, and then the turn is not held.
     explicit LargePass(size_t rows, const std::function<bool()>& stop = {});

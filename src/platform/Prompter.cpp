@@ -173,7 +173,8 @@ QString Prompter::askButtons(Kind kind, const QString& message, const QString& e
     r.explanation = explanation;
     r.buttons = buttons;
     r.cancelIndex = cancelIndex;
-    r.defaultIndex = kind == Kind::Confirm ? 0 : cancelIndex;
+    // A warning with no Cancel among its buttons keeps its first button the default.
+    r.defaultIndex = kind == Kind::Confirm || cancelIndex < 0 ? 0 : cancelIndex;
     r.icon = icon;
     r.parent = parent;
     return ask(r);

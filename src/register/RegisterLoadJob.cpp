@@ -257,6 +257,16 @@ void RegisterLoadJob::loadRows()
     // needs the connection the read holds.
     constexpr int NamesAtOnce = 2000;
     ctx.readAllNames(NamesAtOnce);
+    // Rows gathered whole come with their running balances, from the account's opening balance
+    // (read here, before the rows are taken in their turn: reading it may store a balance).
+    // One that cannot be read leaves them empty, as the balance worker does.
+    std::optional<double> opening;
+    if (gatherWhole) {
+        try {
+            opening = AccountInfo(viewedAccountID).startingBalance(QString(), fiscalYear);
+        } catch (...) {
+        }
+    }
     const qint64 year = fiscalYear;
     const qint64 viewedType = viewedAccountType;
     const RegisterRows::RowPrefs prefs = rowPreferences;
@@ -783,18 +793,10 @@ void RegisterLoadJob::loadRows()
         staged.arrange(placeOf);
         std::vector<quint32>().swap(placeOf);
         // The running balances go straight into the rows (the register shows them as the rows
-        // come in). An opening balance that cannot be read leaves them empty, as the balance
-        // worker does.
+        // come in).
         QString longest;
-        bool withBalances = true;
-        double opening = 0;
-        try {
-            opening = AccountInfo(account).startingBalance(QString(), year);
-        } catch (...) {
-            withBalances = false;
-        }
-        if (withBalances && !staged.sumBalances(opening, displayOrder == 1, startKey, ctx.useCurrencies, viewedType,
-                                                [this] { return isCancelled(); }, longest))
+        if (opening && !staged.sumBalances(*opening, displayOrder == 1, startKey, ctx.useCurrencies, viewedType,
+                                           [this] { return isCancelled(); }, longest))
             return;
         auto lookups = std::make_shared<RowLookups>(ctx.lookups());
         lookups->merge(builderLookups);
