@@ -154,13 +154,17 @@ qint64 personFor(PayeeIndex& index, const QString& name)
 
 } // namespace
 
+// Whether the payment's fee is written as a line of its own (a fee of 0.00 is no fee: the
+// payment stands alone).
+static bool writesFee(const Plan& plan, const Payment& p) { return plan.withFees && ValueText::roundHalfAway(p.fee, 2) != 0; }
+
 QHash<qint64, QDate> firstDays(const Plan& plan)
 {
     ImportFilePost::FirstDays days;
     for (const Payment& p : plan.payments) {
         ImportFilePost::noteFirstDay(days, plan.bank, p.date);
         ImportFilePost::noteFirstDay(days, plan.income, p.date);
-        if (plan.withFees)
+        if (writesFee(plan, p))
             ImportFilePost::noteFirstDay(days, plan.fees, p.date);
     }
     return days;
@@ -191,8 +195,7 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                 if (!out.fiscalYears.contains(year))
                     out.fiscalYears.append(year);
 
-                // A fee of 0.00 is no fee: the payment stands alone.
-                const bool withFee = plan.withFees && ValueText::roundHalfAway(p.fee, 2) != 0;
+                const bool withFee = writesFee(plan, p);
                 TransactionLine pay;
                 pay.DateCreated = day;
                 pay.FiscalYear = year;
