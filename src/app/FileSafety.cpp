@@ -623,8 +623,10 @@ CompanyMark readCompanyMark(sqlite3* db, const QList<qint64>& rowIDs)
         mark.read = true;
     }
     mark.name = mark.texts.value(QStringLiteral("CompanyName"));
+    // The oldest accounts and people, as many as the transactions below: enough to tell two
+    // companies apart, and quick to read at every opening whatever the size of the file.
     QHash<qint64, QString> accounts;
-    if (readRows(db, "SELECT ID, Type, Name FROM Accounts", {}, [&](sqlite3_stmt* st) {
+    if (readRows(db, "SELECT ID, Type, Name FROM Accounts ORDER BY ID LIMIT 64", {}, [&](sqlite3_stmt* st) {
             accounts.insert(sqlite3_column_int64(st, 0), QString::number(sqlite3_column_int64(st, 1)) +
                                                              QLatin1Char('|') + columnText(st, 2));
         })) {
@@ -632,7 +634,7 @@ CompanyMark readCompanyMark(sqlite3* db, const QList<qint64>& rowIDs)
         mark.read = true;
     }
     QHash<qint64, QString> people;
-    if (readRows(db, "SELECT ID, Type, FirstName, LastName, Company FROM People", {}, [&](sqlite3_stmt* st) {
+    if (readRows(db, "SELECT ID, Type, FirstName, LastName, Company FROM People ORDER BY ID LIMIT 64", {}, [&](sqlite3_stmt* st) {
             people.insert(sqlite3_column_int64(st, 0), QString::number(sqlite3_column_int64(st, 1)) + QLatin1Char('|') +
                                                            columnText(st, 2) + QLatin1Char('|') + columnText(st, 3) +
                                                            QLatin1Char('|') + columnText(st, 4));

@@ -70,8 +70,8 @@ struct CompanyMark {
     bool rowsRead = false; // the first transactions were read
     QString name;
     QHash<qint64, Row> rows; // the first ones; where those cannot be read, the ones that can
-    QHash<qint64, QString> accounts; // ID: type and name (empty when they cannot be read)
-    QHash<qint64, QString> people;   // ID: type and names
+    QHash<qint64, QString> accounts; // the first ones, ID: type and name (empty when unreadable)
+    QHash<qint64, QString> people;   // the first ones, ID: type and names
     QHash<QString, QString> texts;   // the company's own settings that say who it is
     bool settingsUnread = false;     // the settings (the name among them) could not be read
 };
