@@ -394,11 +394,12 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
             // newest backup, as a file damaged inside is.
             qint64 reason = whatNowReason(failure);
             if (failure == OpenFailure::NotCompanyFile || failure == OpenFailure::Damaged) {
-                const QString copy = FileSafety::offerBackupOfUnopenable(absolute);
+                bool companyFile = false;
+                const QString copy = FileSafety::offerBackupOfUnopenable(absolute, &companyFile);
                 if (!copy.isEmpty())
                     return loadCompanyFile(copy, refreshMainWindow, false);
                 // A company file whose header is damaged is no file of another kind.
-                if (FileSafety::readCompanyMark(absolute).read)
+                if (companyFile)
                     reason = whatNowReason(OpenFailure::Damaged);
             }
             offerOpenChoices(reason);

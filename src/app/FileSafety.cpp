@@ -863,9 +863,11 @@ bool showDamageNotice(const QString& detail)
     return true;
 }
 
-QString offerBackupOfUnopenable(const QString& path)
+QString offerBackupOfUnopenable(const QString& path, bool* companyFile)
 {
     const CompanyMark mark = readCompanyMark(path);
+    if (companyFile)
+        *companyFile = mark.read;
     if (!mark.read)
         return {};
     QString copy;

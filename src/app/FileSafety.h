@@ -106,7 +106,8 @@ CompanyMark openCompanyMark();
 // tells so and offers the newest backup of its company as the damage notice does. Returns the
 // copy of the backup made for opening; empty when the file holds no company that can be
 // recognised, none of its backups is known, or the user chose the other choices.
-QString offerBackupOfUnopenable(const QString& path);
+// `companyFile` (may be null) tells whether the file could be read as a company file at all.
+QString offerBackupOfUnopenable(const QString& path, bool* companyFile = nullptr);
 
 // The lock that tells other copies of the program that this file is open. True when this
 // process holds it; false when another live process does (the holder is then left alone).
