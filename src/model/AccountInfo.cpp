@@ -85,9 +85,9 @@ std::optional<qint64> readType(qint64 id)
 }
 
 // One transaction row of an account, ready to be added up in date order (32 bytes: an account
-// of a million rows holds one per row). A DateCreated text of the usual form
-// "yyyy-MM-dd HH:mm:ss" is kept as its fourteen digits; any other text (and bytes) is kept in
-// one buffer for all rows.
+// of a million rows holds one per row). A DateCreated text of the usual forms is kept as its
+// packed key (FiscalYearSplit::packedDateKey); any other text (and bytes) in one buffer for all
+// rows.
 struct BalanceRow {
     // The storage class of DateCreated, in the order SQLite sorts them.
     enum DateKind : quint8 { Null = 0, Number = 1, Text = 2, Blob = 3 };
@@ -99,7 +99,7 @@ struct BalanceRow {
     double amount = 0.0; // in the target currency
     union {
         double number;   // a date stored as a number
-        qint64 digits;   // a text of the usual form (usualForm)
+        qint64 packed;   // a text of the usual forms (usualForm)
         Span span;       // any other text or bytes
     } date{};
     qint32 fiscalYear = 0; // held to 32 bits (a year out of that range keeps its order)
@@ -108,40 +108,6 @@ struct BalanceRow {
     bool intoAccount = false; // AccountTo is the account
 };
 static_assert(sizeof(BalanceRow) <= 32);
-
-// The digits of a DateCreated text of the form "yyyy-MM-dd HH:mm:ss"; false for any other.
-bool usualDateDigits(const char* d, int n, qint64& digits)
-{
-    if (n != 19 || d[4] != '-' || d[7] != '-' || d[10] != ' ' || d[13] != ':' || d[16] != ':')
-        return false;
-    qint64 v = 0;
-    for (int i = 0; i < 19; ++i) {
-        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
-            continue;
-        if (d[i] < '0' || d[i] > '9')
-            return false;
-        v = v * 10 + (d[i] - '0');
-    }
-    digits = v;
-    return true;
-}
-
-// The text of usualDateDigits, written into `out` (19 bytes).
-void usualDateText(qint64 digits, char* out)
-{
-    for (int i = 18; i >= 0; --i) {
-        if (i == 4 || i == 7) {
-            out[i] = '-';
-        } else if (i == 10) {
-            out[i] = ' ';
-        } else if (i == 13 || i == 16) {
-            out[i] = ':';
-        } else {
-            out[i] = char('0' + digits % 10);
-            digits /= 10;
-        }
-    }
-}
 
 // The same order as ORDER BY DateCreated, ID: NULL first, then numbers by value, then texts
 // by their bytes (BINARY), then BLOBs by their bytes; equal dates by ID.
@@ -155,19 +121,14 @@ struct RowOrder {
             if (a.date.number != b.date.number)
                 return a.date.number < b.date.number;
         } else if (a.usualForm && b.usualForm) {
-            // Texts of one length: their digits order as their bytes.
-            if (a.date.digits != b.date.digits)
-                return a.date.digits < b.date.digits;
+            if (a.date.packed != b.date.packed)
+                return a.date.packed < b.date.packed;
         } else if (a.dateKind != BalanceRow::Null) {
             char textA[19], textB[19];
             const char* da = a.usualForm ? textA : dates->data() + a.date.span.offset;
             const char* db = b.usualForm ? textB : dates->data() + b.date.span.offset;
-            if (a.usualForm)
-                usualDateText(a.date.digits, textA);
-            if (b.usualForm)
-                usualDateText(b.date.digits, textB);
-            const int la = a.usualForm ? 19 : a.date.span.length;
-            const int lb = b.usualForm ? 19 : b.date.span.length;
+            const int la = a.usualForm ? int(FiscalYearSplit::unpackDateKey(a.date.packed, textA)) : a.date.span.length;
+            const int lb = b.usualForm ? int(FiscalYearSplit::unpackDateKey(b.date.packed, textB)) : b.date.span.length;
             const int n = std::min(la, lb);
             const int c = n > 0 ? std::memcmp(da, db, size_t(n)) : 0;
             if (c != 0)
@@ -531,9 +492,12 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                                              : reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
                         const int n = sqlite3_column_bytes(st, 3);
                         r.dateKind = blob ? BalanceRow::Blob : BalanceRow::Text;
-                        if (!blob && d && usualDateDigits(d, n, r.date.digits)) {
-                            r.usualForm = true;
-                            break;
+                        if (!blob && d) {
+                            r.date.packed = FiscalYearSplit::packedDateKey(d, size_t(n));
+                            if (r.date.packed >= 0) {
+                                r.usualForm = true;
+                                break;
+                            }
                         }
                         r.date.span = {quint32(dates.size()), n};
                         if (d && n > 0)

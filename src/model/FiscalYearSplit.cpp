@@ -210,44 +210,6 @@ int storageRank(uint8_t kind)
     }
 }
 
-// The packed key of a stored date text, or -1 when the text has another form.
-qint64 packedDateKey(const char* p, size_t n)
-{
-    if (n != 19 && n != 10)
-        return -1;
-    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
-    qint64 v = 0;
-    for (size_t i = 0; i < n; ++i) {
-        if (pattern[i] == 'd') {
-            if (!isDigit(p[i]))
-                return -1;
-            v = v * 10 + (p[i] - '0');
-        } else if (p[i] != pattern[i]) {
-            return -1;
-        }
-    }
-    if (n == 10)
-        v *= 1000000; // a bare date sorts before every time of that day
-    return v * 2 + (n == 19 ? 1 : 0);
-}
-
-// The text a packed key stands for.
-size_t unpackDateKey(qint64 key, char* out)
-{
-    const bool withTime = key & 1;
-    qint64 v = key / 2;
-    char digitsBuf[14];
-    for (int i = 13; i >= 0; --i) {
-        digitsBuf[i] = char('0' + v % 10);
-        v /= 10;
-    }
-    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
-    const size_t n = withTime ? 19 : 10;
-    int k = 0;
-    for (size_t i = 0; i < n; ++i)
-        out[i] = pattern[i] == 'd' ? digitsBuf[k++] : pattern[i];
-    return n;
-}
 
 // `only`, when given, names the accounts to compute (of any type); without it every account
 // that is neither income nor expense is computed.
@@ -548,6 +510,43 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
 void grabAllBalances() { storeYearStartBalances(computeAllBalances({})); }
 
 } // namespace
+
+qint64 packedDateKey(const char* p, size_t n)
+{
+    if (n != 19 && n != 10)
+        return -1;
+    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
+    qint64 v = 0;
+    for (size_t i = 0; i < n; ++i) {
+        if (pattern[i] == 'd') {
+            if (!isDigit(p[i]))
+                return -1;
+            v = v * 10 + (p[i] - '0');
+        } else if (p[i] != pattern[i]) {
+            return -1;
+        }
+    }
+    if (n == 10)
+        v *= 1000000; // a bare date sorts before every time of that day
+    return v * 2 + (n == 19 ? 1 : 0);
+}
+
+size_t unpackDateKey(qint64 key, char* out)
+{
+    const bool withTime = key & 1;
+    qint64 v = key / 2;
+    char digitsBuf[14];
+    for (int i = 13; i >= 0; --i) {
+        digitsBuf[i] = char('0' + v % 10);
+        v /= 10;
+    }
+    static const char pattern[] = "dddd-dd-dd dd:dd:dd";
+    const size_t n = withTime ? 19 : 10;
+    int k = 0;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = pattern[i] == 'd' ? digitsBuf[k++] : pattern[i];
+    return n;
+}
 
 // ---- fiscal-year arithmetic ----------------------------------------------------------------
 

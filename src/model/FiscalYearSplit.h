@@ -117,4 +117,10 @@ qint64 fiscalYearOf(const QDate& day, int startMonth, int startDay);
 // First and last day of fiscal year `year` for a start of month/day.
 void fiscalYearDays(qint64 year, int startMonth, int startDay, QDate& first, QDate& last);
 
+// A stored date text of the usual forms "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd" as one number
+// that orders as the text's bytes do (a bare date before every time of its day); -1 for any
+// other text. unpackDateKey writes the text back into `out` (19 bytes room) and gives its length.
+qint64 packedDateKey(const char* p, size_t n);
+size_t unpackDateKey(qint64 key, char* out);
+
 } // namespace FiscalYearSplit
