@@ -566,6 +566,17 @@ void MainWindow::reloadTransaction(qint64 transactionID)
         registerView->reloadTransactionRow(transactionID, true);
 }
 
+// The sidebar's balance texts read again; while another program holds the file they are read
+// again once it is free, as often as it takes.
+static void refreshSidebarBalances(SidebarView* sidebar)
+{
+    BusyFile::readOrWait(sidebar, "balances", [sidebar] { sidebar->refreshBalanceTexts(); },
+                         [sidebar] {
+                             refreshSidebarBalances(sidebar);
+                             sidebar->update();
+                         });
+}
+
 void MainWindow::reloadTotals()
 {
     if (BulkWriteGate::deferRead(this, "totals", [this] { reloadTotals(); }))
@@ -573,11 +584,7 @@ void MainWindow::reloadTotals()
     if (registerView && registerView->viewedAccountID > 0)
         reloadRegister();
     if (sidebar) {
-        BusyFile::readOrWait(sidebar, "balances", [this] { sidebar->refreshBalanceTexts(); },
-                             [this] {
-                                 sidebar->refreshBalanceTexts();
-                                 sidebar->update();
-                             });
+        refreshSidebarBalances(sidebar);
         sidebar->update();
     }
     refreshFigureViews();
