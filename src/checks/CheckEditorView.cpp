@@ -189,23 +189,22 @@ bool CheckEditorView::drawPicture(QPainter* g, const QPageLayout* pageSetup)
 
     if (g) {
         g->save();
-        drawLayout(*g, layout);
+        drawLayout(*g);
         g->restore();
         return true;
     }
     picture = GraphicsExtras::makeWindowImage(nullptr, pictureWidth, pictureHeight, 32);
     {
         QPainter p(&picture);
-        drawLayout(p, layout);
+        drawLayout(p);
     }
     updateScrollBars();
     scrollTo(scrollY, scrollX);
     return true;
 }
 
-void CheckEditorView::drawLayout(QPainter& g, const QPageLayout& layout)
+void CheckEditorView::drawLayout(QPainter& g)
 {
-    Q_UNUSED(layout);
     const QRectF frame = printableFrame;
     if (drawMode == 0) {
         // the unprintable margins around the printable area
@@ -352,6 +351,7 @@ void CheckEditorView::mousePressEvent(QMouseEvent* event)
     dragOffsetX = qint64(std::trunc(px - item.x));
     dragOffsetY = qint64(std::trunc(py - item.y));
     draggedItem = hit;
+    draggedKeptWidth = keptWidth(item.label); // measured once for the whole drag
 }
 
 void CheckEditorView::mouseMoveEvent(QMouseEvent* event)
@@ -366,7 +366,7 @@ void CheckEditorView::mouseMoveEvent(QMouseEvent* event)
     const QFontMetricsF metrics(fieldFont());
     const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
     const QStringList lines = CheckText::lines(text);
-    double widest = keptWidth(item.label);
+    double widest = draggedKeptWidth;
     for (const QString& line : lines)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const QRectF frame = printableFrame.isValid() ? printableFrame

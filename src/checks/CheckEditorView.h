@@ -42,6 +42,7 @@ public:
     QHash<QString, QString> labelTexts;  // label -> text drawn for items of that label
 
     qint64 draggedItem = -1;
+    double draggedKeptWidth = 0; // room kept for the dragged field's widest value
     qint64 dragOffsetX = 0;
     qint64 dragOffsetY = 0;
     qint64 pictureHeight = 0;
@@ -108,7 +109,7 @@ private:
     };
     // The format's row; false when the read failed (reported).
     bool readFormatRow(FormatRow& row) const;
-    void drawLayout(QPainter& g, const QPageLayout& layout);
+    void drawLayout(QPainter& g);
     bool m_parsed = false;
     double m_wheelRemainder = 0;
 };

@@ -218,9 +218,10 @@ private:
             g.setTextSize(s);
             return std::min<qint64>(W - 120, W - 20 - g.stringWidth(amount) - 10);
         };
-        const QString shown = fitLabel(label, size, [&](int s) { return double(labelEnd(s) - left); }, suffix).text;
-        const qint64 w = g.stringWidth(shown);
-        const qint64 x = std::max(left, std::min<qint64>(W - 120, W - 20 - g.stringWidth(amount) - 10) - w);
+        const auto fit = fitLabel(label, size, [&](int s) { return double(labelEnd(s) - left); }, suffix);
+        const QString& shown = fit.text;
+        const qint64 end = labelEnd(fit.size); // the size the label is drawn at
+        const qint64 x = std::max(left, end - g.stringWidth(shown));
         g.drawString(shown, double(x), double(y));
         rightAligned(amount, W - 20, y);
         return x;
