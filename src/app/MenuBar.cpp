@@ -305,30 +305,28 @@ void MenuBar::buildHelpMenu()
 
 QWidget* MenuBar::createContentArea(QWidget* window, QSize designed, QSize minimum)
 {
+    if (minimum.isEmpty()) {
+        // A window of one size: the fixed content area of any window, with the menu bar on top.
+        QWidget* content = ScreenFitPane::fixedContentArea(window, designed);
+        static_cast<QVBoxLayout*>(window->layout())->setMenuBar(createMenuBar(window));
+        return content;
+    }
     auto* outer = new QVBoxLayout(window);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    if (minimum.isEmpty())
-        outer->setSizeConstraint(QLayout::SetFixedSize);
     outer->setMenuBar(createMenuBar(window));
     auto* pane = new ScreenFitPane(window);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("ContentArea"));
-    if (minimum.isEmpty()) {
-        content->setFixedSize(designed);
-    } else {
-        content->setMinimumSize(minimum);
-        content->setMaximumSize(32000, 32000);
-        content->resize(designed);
-        pane->resize(designed); // the content keeps its designed size when the pane takes it
-        pane->setWidgetResizable(true);
-    }
+    content->setMinimumSize(minimum);
+    content->setMaximumSize(32000, 32000);
+    content->resize(designed);
+    pane->resize(designed); // the content keeps its designed size when the pane takes it
+    pane->setWidgetResizable(true);
     pane->setWidget(content);
     outer->addWidget(pane);
-    if (!minimum.isEmpty()) {
-        const QSize fitted = pane->sizeHint().expandedTo(pane->minimumSizeHint());
-        window->resize(std::min(designed.width(), fitted.width()),
-                       std::min(designed.height(), fitted.height()) + outer->menuBar()->sizeHint().height());
-    }
+    const QSize fitted = pane->sizeHint().expandedTo(pane->minimumSizeHint());
+    window->resize(std::min(designed.width(), fitted.width()),
+                   std::min(designed.height(), fitted.height()) + outer->menuBar()->sizeHint().height());
     return content;
 }
