@@ -1,5 +1,6 @@
 #include "controls/TextFit.h"
 
+#include "model/Formatters.h"
 #include "model/ValueText.h"
 #include "platform/AnchorLayout.h"
 
@@ -641,21 +642,9 @@ QString elidePrinted(const QString& text, double room, const std::function<doubl
 {
     if (width(text) < room)
         return text;
-    const QString dots = QStringLiteral("...");
-    if (width(dots) >= room)
+    if (width(QStringLiteral("...")) >= room)
         return QString();
-    // The longest start of the text that leaves room for the dots (widths grow with the length).
-    qsizetype low = 0, high = text.size() - 1;
-    while (low < high) {
-        const qsizetype mid = (low + high + 1) / 2;
-        if (width(text.left(mid) + dots) < room)
-            low = mid;
-        else
-            high = mid - 1;
-    }
-    if (low > 0 && text.at(low - 1).isHighSurrogate())
-        --low; // never half a character
-    return text.left(low) + dots;
+    return Formatters::textThatFits(room, text, width);
 }
 
 QString fitOnPainter(QPainter& g, const QString& text, int pixelSize, int shrink, double room, bool elide)

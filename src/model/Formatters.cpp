@@ -52,21 +52,29 @@ QString monthText(qint64 month, bool shortForm)
     return Localization::localText(QString::fromLatin1(shortForm ? shortNames[month - 1] : names[month - 1]));
 }
 
-QString textThatFits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text)
+QString textThatFits(double maxWidth, const QString& text, const std::function<double(const QString&)>& width)
 {
     static const QString ellipsis = QStringLiteral("...");
-    if (metrics.horizontalAdvance(text) < maxWidth)
+    if (width(text) < maxWidth)
         return text;
-    // drop one more character on every pass; ends with the ellipsis alone
-    for (qsizetype keep = text.size() - 1; keep > 0; --keep) {
-        qsizetype cut = keep;
-        if (text[cut - 1].isHighSurrogate())
-            --cut; // never split a character in two
-        const QString candidate = text.left(cut) + ellipsis;
-        if (metrics.horizontalAdvance(candidate) < maxWidth)
-            return candidate;
+    // The longest start of the text that leaves room for the dots (widths grow with the length);
+    // the dots alone when none does.
+    qsizetype low = 0, high = text.size() - 1;
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (width(text.left(mid) + ellipsis) < maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
     }
-    return ellipsis;
+    if (low > 0 && text.at(low - 1).isHighSurrogate())
+        --low; // never split a character in two
+    return text.left(low) + ellipsis;
+}
+
+QString textThatFits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text)
+{
+    return textThatFits(double(maxWidth), text, [&metrics](const QString& t) { return metrics.horizontalAdvance(t); });
 }
 
 QString textThatFits(QPainter* g, qint64 maxWidth, const QString& text)

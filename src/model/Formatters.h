@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <QString>
 
 class QPainter;
@@ -24,5 +25,7 @@ QString monthText(qint64 month, bool shortForm);
 // not fit, "..." alone comes back.
 QString textThatFits(QPainter* g, qint64 maxWidth, const QString& text);
 QString textThatFits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text);
+// The same for any way of measuring a text (`width`).
+QString textThatFits(double maxWidth, const QString& text, const std::function<double(const QString&)>& width);
 
 } // namespace Formatters
