@@ -521,8 +521,6 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
     if (!isEditableColumn(column))
         column = ColDate;
     const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (held == Qt::NoModifier && key->key() == Qt::Key_F2)
-        return beginCellEdit(row, column);
     // Space ticks or unticks the row, whichever of its cells is the current one.
     if (held == Qt::NoModifier && key->key() == Qt::Key_Space) {
         if (!key->isAutoRepeat()) {
@@ -531,11 +529,10 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
         }
         return true;
     }
-    // Typing on a row starts editing its cell with what was typed (Space stays the check box's).
-    const QString text = key->text();
-    if (held == Qt::NoModifier && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace())
-        return beginCellEdit(row, column, text);
-    return false;
+    // F2 opens the cell; typing on a row starts editing it with what was typed (Return was taken
+    // above, Space stays the check box's).
+    QString typed;
+    return CellKeys::opensCellEditor(key, typed) && beginCellEdit(row, column, typed);
 }
 
 bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers)
@@ -544,16 +541,14 @@ bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt
     const Action action = CellKeys::actionFor(key, modifiers, false, Preferences::arrowKeyMode);
     if (action == Action::None || action == Action::Delete)
         return false;
-    QAbstractItemDelegate* delegate = itemList->itemDelegate();
     if (action == Action::Cancel) {
-        emit delegate->closeEditor(editor, QAbstractItemDelegate::RevertModelCache);
+        CellKeys::endLineEdit(itemList, editor, false);
         itemList->setFocus(Qt::OtherFocusReason);
         return true;
     }
     // The cell's text is taken (and checked) before the edit moves.
     m_cellRefused = false;
-    emit delegate->commitData(editor);
-    emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    CellKeys::endLineEdit(itemList, editor, true);
     if (m_cellRefused) {
         // Refused: the cell shows its text before the edit, selected, to be typed again.
         beginCellEdit(row, column);
