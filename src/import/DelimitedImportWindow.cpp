@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMimeData>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QUrl>
@@ -258,12 +259,15 @@ void DelimitedImportWindow::buildControls()
     statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     place(statusLabel, "statusLabel", 111, 402, 263, 20, "LRB");
 
-    // Focus order: the window's buttons, then each page's controls in their order.
-    QWidget* order[] = {nextButton,        backButton,        chooseFileButton,        kindPopup,
-                        currencyPopup,        delimiterCheckBoxes[0], delimiterCheckBoxes[3], delimiterCheckBoxes[4],
-                        delimiterCheckBoxes[1], delimiterCheckBoxes[2], otherDelimiterField,         collapseCheckBox,
-                        qualifierPopup,         splitPreview,           labelPreview,           startRowField,
-                        columnTypePopup,         invertAmountsCheckBox,          cancelButton};
+    // Focus order: each page's controls as they read, row by row (the delimiter boxes too),
+    // then Cancel, Back and Next as they stand along the foot of the window.
+    exchangeRateField->setFocusPolicy(Qt::NoFocus); // never shown
+    labelPreview->setSelectionMode(QAbstractItemView::NoSelection); // a column is chosen, never a row
+    QWidget* order[] = {chooseFileButton,       kindPopup,              currencyPopup,          delimiterCheckBoxes[0],
+                        delimiterCheckBoxes[1], delimiterCheckBoxes[2], delimiterCheckBoxes[3], delimiterCheckBoxes[4],
+                        otherDelimiterField,    startRowField,          qualifierPopup,         collapseCheckBox,
+                        splitPreview,           columnTypePopup,        invertAmountsCheckBox,  labelPreview,
+                        cancelButton,           backButton,             nextButton};
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -285,6 +289,7 @@ void DelimitedImportWindow::buildControls()
     connect(qualifierPopup, &QComboBox::currentIndexChanged, this, [this] { updateSplitPreview(); });
     connect(startRowField, &QLineEdit::textChanged, this, [this] { updateSplitPreview(); });
     labelPreview->columnSelected = [this](qint64 c) { onColumnSelected(c); };
+    labelPreview->columnMenuRequested = [this](qint64 c) { showColumnTypeMenu(c); };
     connect(columnTypePopup, &QComboBox::currentIndexChanged, this, [this] { onColumnTypeChanged(); });
     connect(invertAmountsCheckBox, &QCheckBox::clicked, this, [this] { onInvertAmountsClicked(); });
     currencyPopup->Change = [this] { onCurrencyChanged(); };
@@ -455,8 +460,28 @@ void DelimitedImportWindow::onKindChanged()
 
 void DelimitedImportWindow::onCancelClicked()
 {
-    if (!m_busy)
-        close();
+    if (m_busy)
+        return;
+    const bool labelled = std::any_of(m_headings.cbegin(), m_headings.cend(),
+                                      [](const QString& h) { return !h.trimmed().isEmpty(); });
+    if (labelled) {
+        const QString close = localText(QStringLiteral("Close"));
+        const QString pressed = prompter().askButtons(
+            Prompter::Kind::Warn, localText(QStringLiteral("Close the import without importing?")),
+            localText(QStringLiteral("The labels you gave the columns are lost.")),
+            {localText(QStringLiteral("Cancel")), close}, 0, Prompter::Icon::Caution, this);
+        if (pressed != close)
+            return;
+    }
+    this->close();
+}
+
+bool DelimitedImportWindow::keyDown(const QString& key)
+{
+    if (key != QString(QChar(27)))
+        return false;
+    onCancelClicked(); // Escape is Cancel
+    return true;
 }
 
 // ---- splitting ------------------------------------------------------------------------------
@@ -483,16 +508,22 @@ void DelimitedImportWindow::startSplit(bool readFile)
     const QString qualifier = qualifierPopup->currentText() == QLatin1String("None") ? QString() : qualifierPopup->currentText();
     const QString other = otherDelimiterField->text();
     const bool collapse = collapseCheckBox->isChecked();
-    const qint64 start = DelimitedText::startRowFromText(startRowField->text());
-    // Options changed while the file is still being read: that split reads it too.
+    qint64 start = startLine();
+    // Options changed while the file is still being read: that split reads it too, and the
+    // user's options stand.
+    const bool optionsChanged = !readFile;
     readFile = readFile || m_readPending;
     m_readPending = readFile;
     const QString path = readFile ? filePath : QString();
     const QByteArray text = m_fileText;
+    if (optionsChanged && readFile)
+        m_layoutGuessedFor = path;
+    // A file read for the first time opens with the delimiter and start row its lines call for.
+    const bool guess = readFile && path != m_layoutGuessedFor;
 
     m_splitting = true;
     setBusy(m_busy);
-    m_splitJob.start([this, flags, qualifier, other, collapse, start, path, text, readFile](JobRun<Step>& run) {
+    m_splitJob.start([this, flags, qualifier, other, collapse, start, path, text, readFile, guess](JobRun<Step>& run) mutable {
         QByteArray body = text;
         QString readError;
         bool read = true;
@@ -500,6 +531,13 @@ void DelimitedImportWindow::startSplit(bool readFile)
             read = DelimitedText::readFile(path, body, readError, [&run] { return run.cancelled(); });
         if (run.cancelled())
             return; // the window closes or reads again: nothing of this reading is shown
+        DelimitedText::Layout layout;
+        if (guess && read) {
+            layout = DelimitedText::guessLayout(body, qualifier);
+            if (layout.delimiter >= 0)
+                flags = {layout.delimiter == 0, layout.delimiter == 1, layout.delimiter == 2, false, false};
+            start = layout.hasHeader ? 1 : 0;
+        }
         const DelimitedText::Progress progress = progressOf(run);
         QString splitError;
         auto table = std::make_shared<const DelimitedTable>(
@@ -512,13 +550,15 @@ void DelimitedImportWindow::startSplit(bool readFile)
                                  : DelimitedTable());
         if (run.cancelled())
             return;
-        run.post(Step{-1, 0, [this, readFile, read, path, body, readError, splitError, table, skipped] {
+        run.post(Step{-1, 0, [this, readFile, read, path, body, readError, splitError, table, skipped, guess, layout, start] {
                           if (readFile) {
                               m_readPending = false;
                               m_fileText = body;
                           }
+                          if (guess && read)
+                              showGuessedLayout(layout);
                           m_splitting = false;
-                          showSplit(table, skipped);
+                          showSplit(table, skipped, start);
                           setBusy(m_busy);
                           if (!read) {
                               prompter().showMessageBox(localText(QStringLiteral("The file could not be read:")) + QLatin1Char(' ')
@@ -533,11 +573,28 @@ void DelimitedImportWindow::startSplit(bool readFile)
     });
 }
 
+void DelimitedImportWindow::showGuessedLayout(const DelimitedText::Layout& layout)
+{
+    m_layoutGuessedFor = filePath;
+    if (layout.delimiter >= 0) {
+        for (size_t i = 0; i < delimiterCheckBoxes.size(); ++i) {
+            const QSignalBlocker quiet(delimiterCheckBoxes[i]);
+            delimiterCheckBoxes[i]->setChecked(int(i) == layout.delimiter);
+        }
+    }
+    const QSignalBlocker quiet(startRowField);
+    startRowField->setText(QString::number(layout.hasHeader ? 2 : 1));
+}
+
+qint64 DelimitedImportWindow::startLine() const { return DelimitedText::startLineFromText(startRowField->text()); }
+
 void DelimitedImportWindow::showSplit(std::shared_ptr<const DelimitedTable> table,
-                                      std::shared_ptr<const DelimitedTable> skipped)
+                                      std::shared_ptr<const DelimitedTable> skipped, qint64 firstLine)
 {
     m_values = table ? std::move(table) : std::make_shared<DelimitedTable>();
     splitPreview->tableModel()->setTable(m_values, 2, std::move(skipped));
+    splitPreview->tableModel()->setFirstLine(firstLine);
+    labelPreview->tableModel()->setFirstLine(firstLine);
     splitPreview->applyColumnWidths(150);
     statusLabel->clear();
     // The labelled preview follows in an event of its own, so neither reset holds the window
@@ -627,6 +684,24 @@ void DelimitedImportWindow::setColumnHeading(qint64 column, const QString& label
         m_headings[int(column)] = label;
     }
     labelPreview->tableModel()->headingsChanged();
+}
+
+void DelimitedImportWindow::showColumnTypeMenu(qint64 column)
+{
+    if (column < 0 || column >= labelPreview->listColumnCount() || columnTypePopup->count() == 0)
+        return;
+    if (column != labelPreview->highlightedColumn)
+        labelPreview->selectColumn(int(column));
+    QStringList items;
+    for (int i = 0; i < columnTypePopup->count(); ++i)
+        items << (columnTypePopup->itemData(i, Qt::AccessibleDescriptionRole).toString() == QLatin1String("separator")
+                      ? QStringLiteral("-")
+                      : columnTypePopup->itemText(i));
+    QHeaderView* header = labelPreview->horizontalHeader();
+    const QPoint under(std::max(0, header->sectionViewportPosition(int(column))), header->height());
+    const int chosen = prompter().popupMenu(items, header->mapToGlobal(under), columnTypePopup->currentIndex());
+    if (chosen >= 0)
+        columnTypePopup->setCurrentIndex(chosen);
 }
 
 void DelimitedImportWindow::onInvertAmountsClicked()

@@ -97,6 +97,7 @@ public:
     void onPageChanged();
     void onChooseFileClicked();
     void onKindChanged();
+    // Cancel, and Escape: closes the window, asking first when columns have been labelled.
     void onCancelClicked();
     // A file dropped on the window or handed over: taken when it exists.
     void takeFile(const QString& path);
@@ -108,6 +109,11 @@ public:
     void onColumnSelected(qint64 column);
     void onColumnTypeChanged();
     void setColumnHeading(qint64 column, const QString& label);
+    // The column types as a menu under the column's heading (Space in the labelled preview);
+    // the one chosen labels the column as the Column Type pop-up does.
+    void showColumnTypeMenu(qint64 column);
+    // The first line of the file imported (counted from 0), as the start row field names it.
+    qint64 startLine() const;
     void onInvertAmountsClicked();
     void loadCurrencies(const QString& currencyID);
     void onCurrencyChanged();
@@ -129,6 +135,7 @@ public:
 
 protected:
     void Open() override;
+    bool keyDown(const QString& key) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -146,7 +153,10 @@ private:
     // Re-splits m_fileText on a worker (the text read or the options changed).
     void startSplit(bool readFile);
     // Shows the split table, after the lines before the start row (`skipped`, greyed).
-    void showSplit(std::shared_ptr<const DelimitedTable> table, std::shared_ptr<const DelimitedTable> skipped);
+    void showSplit(std::shared_ptr<const DelimitedTable> table, std::shared_ptr<const DelimitedTable> skipped,
+                   qint64 firstLine);
+    // Ticks the delimiter and sets the start row a newly read file's first lines call for.
+    void showGuessedLayout(const DelimitedText::Layout& layout);
     // Asks "Cancel" / "Import Anyway" for unreadable cells; true to go on.
     bool askAboutBadCells(const DelimitedImport::cellCheck& check);
     // Runs `work` (one group of writes) on a worker behind the imports' modal progress window,
@@ -181,6 +191,7 @@ private:
     bool m_busy = false;
     bool m_splitting = false;
     bool m_readPending = false; // a split that reads the file has not finished
+    QString m_layoutGuessedFor;  // the file whose delimiter and start row were chosen from its lines
     BackgroundJob<Step> m_splitJob{this};
     BackgroundJob<Step> m_importJob{this};
 

@@ -157,7 +157,7 @@ bool DelimitedImportWindow::askAboutBadCells(const cellCheck& check)
     Prompter::Request r;
     r.message = localText(QStringLiteral("Some cells could not be read."));
     r.explanation =
-        describeBadCells(check, labelled(), DelimitedText::startRowFromText(startRowField->text())) + QStringLiteral("\n\n")
+        describeBadCells(check, labelled(), startLine()) + QStringLiteral("\n\n")
         + localText(QStringLiteral("With Import Anyway, an unreadable date becomes the date of the import, an amount "
                                         "or number is read as far as it reads, a transaction whose amount is empty or does not begin "
                                         "with a number is left out, an opening balance or number that does not begin with one is 0 "

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QHeaderView>
 #include <algorithm>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 void DelimitedTableModel::setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode,
@@ -29,6 +30,23 @@ void DelimitedTableModel::setHighlightedColumn(int column, bool on)
     m_highlighted = on ? column : -1;
     if (rowCount() > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1), {Qt::BackgroundRole});
+}
+
+void DelimitedTableModel::setFirstLine(qint64 line)
+{
+    if (line == m_firstLine)
+        return;
+    m_firstLine = line;
+    if (rowCount() > 0)
+        emit headerDataChanged(Qt::Vertical, 0, rowCount() - 1);
+}
+
+qint64 DelimitedTableModel::lineNumber(int row) const
+{
+    if (isSkippedRow(row))
+        return m_skipped->lineOf(row) + 1;
+    const int r = row - skippedRows();
+    return std::max<qint64>(m_firstLine, 0) + (m_table ? m_table->lineOf(r) : r) + 1;
 }
 
 int DelimitedTableModel::rowCount(const QModelIndex& parent) const
@@ -74,10 +92,14 @@ QVariant DelimitedTableModel::data(const QModelIndex& index, int role) const
 
 QVariant DelimitedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Vertical && role == Qt::ForegroundRole && isSkippedRow(section))
+        return QBrush(QColor(150, 150, 150));
+    if (orientation == Qt::Vertical && role == Qt::TextAlignmentRole)
+        return int(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return QVariant();
     if (orientation == Qt::Vertical)
-        return section + 1;
+        return lineNumber(section);
     if (m_headings && section >= 0 && section < m_headings->size())
         return m_headings->at(section);
     return QStringLiteral(" ");
@@ -86,7 +108,8 @@ QVariant DelimitedTableModel::headerData(int section, Qt::Orientation orientatio
 DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_model(new DelimitedTableModel(this))
 {
     setModel(m_model);
-    verticalHeader()->hide();
+    // Tab goes on to the next control; the arrows move between the cells.
+    setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -140,6 +163,11 @@ void DelimitedPreview::selectColumn(int column)
     highlightedColumn = column;
     m_model->setHighlightedColumn(column, highlightsColumns);
     clearSelection();
+    // The keys go on from the chosen column.
+    const QModelIndex current = currentIndex();
+    if (column < m_model->columnCount() && m_model->rowCount() > 0 && (!current.isValid() || current.column() != column))
+        selectionModel()->setCurrentIndex(m_model->index(current.isValid() ? current.row() : 0, column),
+                                          QItemSelectionModel::NoUpdate);
     if (columnSelected)
         columnSelected(column);
 }
@@ -150,9 +178,46 @@ void DelimitedPreview::mousePressEvent(QMouseEvent* event)
         const QModelIndex at = indexAt(event->position().toPoint());
         if (at.isValid()) {
             selectColumn(at.column());
+            selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
             event->accept();
             return;
         }
     }
     QTableView::mousePressEvent(event);
+}
+
+void DelimitedPreview::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && (mods & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (mods & Qt::ShiftModifier);
+        focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
+    if (highlightsColumns && event->key() == Qt::Key_Space && !(mods & ~Qt::ShiftModifier)) {
+        if (columnMenuRequested && highlightedColumn < m_model->columnCount())
+            columnMenuRequested(highlightedColumn);
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void DelimitedPreview::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    // Reached by keys with no cell chosen: the highlighted column's first cell, so that the
+    // arrows work at once.
+    if (!currentIndex().isValid() && m_model->rowCount() > 0 && m_model->columnCount() > 0) {
+        const int column = int(std::clamp<qint64>(highlightedColumn, 0, m_model->columnCount() - 1));
+        selectionModel()->setCurrentIndex(m_model->index(0, column), QItemSelectionModel::NoUpdate);
+    }
+}
+
+void DelimitedPreview::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    if (highlightsColumns && current.isValid() && current.column() != highlightedColumn)
+        selectColumn(current.column());
 }

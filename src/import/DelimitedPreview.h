@@ -27,6 +27,11 @@ public:
     void headingsChanged();
     void setHighlightedColumn(int column, bool on);
     void setAlternateColumnColors(bool on) { m_alternate = on; }
+    // The file's line (counted from 0) the table's first row comes from: the rows are numbered
+    // by the file's lines, counted from 1, as the start row is typed.
+    void setFirstLine(qint64 line);
+    // The number shown beside `row`: its line in the file, counted from 1.
+    qint64 lineNumber(int row) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -45,6 +50,7 @@ private:
     const QStringList* m_headings = nullptr;
     int m_highlighted = -1;
     bool m_alternate = false;
+    qint64 m_firstLine = 0;
 };
 
 class DelimitedPreview : public QTableView {
@@ -60,6 +66,8 @@ public:
     bool highlightsColumns = false;
     qint64 highlightedColumn = 0;
     std::function<void(qint64 column)> columnSelected;
+    // Space on a list that highlights columns: the label menu of the highlighted column.
+    std::function<void(qint64 column)> columnMenuRequested;
 
     int listCount() const { return m_model->rowCount(); }
     int listColumnCount() const { return m_model->columnCount(); }
@@ -75,6 +83,11 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // Tab, Shift+Tab and Ctrl+Tab leave the list; the arrows move in it, Left and Right
+    // choosing the column when the list highlights columns.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     DelimitedTableModel* m_model;

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
@@ -502,3 +503,105 @@ bool isTaxableText(const QString& text)
 }
 
 } // namespace ValueText
+
+namespace DelimitedText {
+
+qint64 startLineFromText(const QString& text)
+{
+    const qint64 row = startRowFromText(text);
+    return row > 0 ? row - 1 : row;
+}
+
+namespace {
+bool holdsDigit(QByteArrayView cell)
+{
+    return std::any_of(cell.begin(), cell.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool isEmptyRow(const DelimitedTable& table, int row)
+{
+    return table.storedCells(row) <= 1 && table.cellView(row, 0).isEmpty();
+}
+
+// The first line names the columns: one of its cells is a column label of an import, or a
+// cell of text without figures stands over a column whose every following cell holds one.
+bool firstRowIsHeader(const DelimitedTable& table, int qualifierMode)
+{
+    QList<int> rows; // the non-empty rows after the first
+    for (int r = 1; r < table.rowCount() && rows.size() < 10; ++r)
+        if (!isEmptyRow(table, r))
+            rows << r;
+    if (rows.isEmpty() || isEmptyRow(table, 0))
+        return false;
+    QStringList labels;
+    for (const char* kind : {"account", "transaction", "person"})
+        labels << ValueText::importLabels(QString::fromLatin1(kind)).split(QLatin1Char(','));
+    for (int c = 0; c < table.storedCells(0); ++c) {
+        const QString name = trimQualifier(table.cell(0, c).trimmed(), qualifierMode).trimmed();
+        if (name.isEmpty())
+            continue;
+        if (labels.contains(name, Qt::CaseInsensitive))
+            return true;
+        if (!holdsDigit(table.cellView(0, c))
+            && std::all_of(rows.begin(), rows.end(), [&](int r) { return holdsDigit(table.cellView(r, c)); }))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+Layout guessLayout(const QByteArray& text, const QString& qualifier)
+{
+    // The sample ends at the end of a whole line (without its line end).
+    constexpr qsizetype MaxBytes = 64 * 1024;
+    qsizetype end = 0;
+    for (int line = 0; line < 50; ++line) {
+        const qsizetype next = nextLineStart(text, end);
+        if (next < 0 || next > MaxBytes) {
+            if (next < 0 && text.size() <= MaxBytes)
+                end = text.size(); // the last line has no line end
+            break;
+        }
+        end = next;
+    }
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r'))
+        --end;
+    const QByteArray sample = text.left(end);
+    const int qualifierMode = qualifier == QLatin1String("\"") ? 0 : qualifier == QLatin1String("'") ? 1 : 2;
+
+    Layout layout;
+    int bestRows = 0;
+    int bestColumns = 1;
+    for (int d = 0; d < 3; ++d) {
+        std::array<bool, 5> flags{};
+        flags[size_t(d)] = true;
+        const DelimitedTable table = ValueText::splitDelimited(sample, flags, QString(), false, qualifier, 0);
+        // The cell count most rows share, and how many share it.
+        QMap<int, int> rowsOfWidth;
+        for (int r = 0; r < table.rowCount(); ++r)
+            if (!isEmptyRow(table, r))
+                ++rowsOfWidth[table.storedCells(r)];
+        int rows = 0;
+        int columns = 1;
+        for (auto it = rowsOfWidth.cbegin(); it != rowsOfWidth.cend(); ++it)
+            if (it.key() >= 2 && it.value() >= rows) {
+                rows = it.value();
+                columns = it.key();
+            }
+        // More rows alike wins, then more columns; a tie keeps the earlier (a semicolon file
+        // often holds decimal commas, a comma file seldom semicolons).
+        if (rows > bestRows || (rows == bestRows && rows > 0 && columns > bestColumns)) {
+            layout.delimiter = d;
+            bestRows = rows;
+            bestColumns = columns;
+        }
+    }
+    std::array<bool, 5> flags{};
+    if (layout.delimiter >= 0)
+        flags[size_t(layout.delimiter)] = true;
+    layout.hasHeader = firstRowIsHeader(ValueText::splitDelimited(sample, flags, QString(), false, qualifier, 0),
+                                        qualifierMode);
+    return layout;
+}
+
+} // namespace DelimitedText

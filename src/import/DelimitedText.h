@@ -102,6 +102,23 @@ qsizetype lineStart(QByteArrayView text, qint64 line);
 // ("2.9" is 2); a text without a leading number is 0.
 qint64 startRowFromText(const QString& text);
 
+// The first line a start row names: the row field counts the file's lines from 1, as the
+// previews number them, so "1" (and "0" or a text without a number) takes every line; a
+// negative row takes none.
+qint64 startLineFromText(const QString& text);
+
+// What a file's first lines tell of its layout, for the wizard to open it with.
+struct Layout {
+    // The delimiter its rows split into most alike (0 Tab, 1 Semicolon, 2 Comma, as the
+    // delimiter flags count), -1 when none of them gives two columns.
+    int delimiter = -1;
+    // Its first line names the columns (a column label, or text over a column of figures).
+    bool hasHeader = false;
+};
+// Reads at most the first 50 lines (and 64 KB) of the UTF-8 `text`; a delimiter inside a
+// `qualifier` stretch splits nothing, as in the split.
+Layout guessLayout(const QByteArray& text, const QString& qualifier);
+
 // The text without its enclosing qualifier: mode 0 strips a double quotation mark at both
 // ends, mode 1 an apostrophe at both ends (a doubled mark between them stands for one), any
 // other mode leaves the text unchanged.

@@ -243,23 +243,66 @@ private slots:
                  expected);
     }
 
+    // The field counts the file's lines from 1, as the previews number them; `line` is the
+    // first line taken, counted from 0.
     void readsStartRowTexts_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint64>("row");
-        QTest::newRow("1") << "1" << 1LL;
-        QTest::newRow("abc") << "abc" << 0LL;
-        QTest::newRow("-1") << "-1" << -1LL;
-        QTest::newRow("2.9") << "2.9" << 2LL;
-        QTest::newRow("99999999999") << "99999999999" << 99999999999LL;
-        QTest::newRow("empty") << "" << 0LL;
+        QTest::addColumn<qint64>("line");
+        QTest::newRow("1") << "1" << 1LL << 0LL;
+        QTest::newRow("2 leaves out the header") << "2" << 2LL << 1LL;
+        QTest::newRow("0") << "0" << 0LL << 0LL;
+        QTest::newRow("abc") << "abc" << 0LL << 0LL;
+        QTest::newRow("-1") << "-1" << -1LL << -1LL;
+        QTest::newRow("2.9") << "2.9" << 2LL << 1LL;
+        QTest::newRow("99999999999") << "99999999999" << 99999999999LL << 99999999998LL;
+        QTest::newRow("empty") << "" << 0LL << 0LL;
     }
 
     void readsStartRowTexts()
     {
         QFETCH(QString, text);
         QFETCH(qint64, row);
+        QFETCH(qint64, line);
         QCOMPARE(DelimitedText::startRowFromText(text), row);
+        QCOMPARE(DelimitedText::startLineFromText(text), line);
+    }
+
+    // A file opens with the delimiter its first lines split into most alike, and with its
+    // first line left out when it names the columns.
+    void guessesTheLayout_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("delimiter"); // 0 Tab, 1 Semicolon, 2 Comma, -1 none
+        QTest::addColumn<bool>("header");
+        QTest::newRow("bank comma file") << QByteArray("Date,Description,Amount\r\n01/15/2026,Shop,-12.50\r\n"
+                                                       "01/16/2026,Pay,900.00\r\n")
+                                         << 2 << true;
+        QTest::newRow("semicolons with decimal commas")
+            << QByteArray("15.01.2026;Miete;-500,00\n16.01.2026;Lohn;2500,00\n") << 1 << false;
+        QTest::newRow("tab, text over figures") << QByteArray("Kunde\tBetrag\nA\t12\nB\t14") << 0 << true;
+        QTest::newRow("quoted comma inside a field")
+            << QByteArray("\"Lee, Ann\";12\n\"Bo, Al\";4\n\"Cy\";5\n") << 1 << false;
+        QTest::newRow("comma file with quoted commas")
+            << QByteArray("Name,Notes\n\"Smith, John\",\"a; b; c\"\n\"Doe, Jane\",x\n") << 2 << true;
+        QTest::newRow("no header: no figures") << QByteArray("Petty Cash,cash\nChecking,bank\n") << 2 << false;
+        QTest::newRow("no header: figures in the first line")
+            << QByteArray("John,555-0100\nAnn,555-0199\n") << 2 << false;
+        QTest::newRow("header of labels over text") << QByteArray("Name,Type\nPetty Cash,cash\n") << 2 << true;
+        QTest::newRow("one line") << QByteArray("a,b,c") << 2 << false;
+        QTest::newRow("one column") << QByteArray("alpha\nbeta\n") << -1 << false;
+        QTest::newRow("empty") << QByteArray() << -1 << false;
+    }
+
+    void guessesTheLayout()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, delimiter);
+        QFETCH(bool, header);
+        const DelimitedText::Layout layout = DelimitedText::guessLayout(text, QStringLiteral("\""));
+        QCOMPARE(layout.delimiter, delimiter);
+        QCOMPARE(layout.hasHeader, header);
     }
 
     void decodesEncodings_data()
@@ -945,16 +988,18 @@ private slots:
         QCOMPARE(w->fileNameLabel->text(), QFileInfo(path).fileName());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->nextButton));
 
-        // Esc does nothing; Return presses Next
-        auto focused = [&w]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : w.data(); };
-        QTest::keyClick(focused(), Qt::Key_Escape);
-        QVERIFY(w->isVisible());
-        QTest::keyClick(focused(), Qt::Key_Return);
+        // Return presses Next
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QCOMPARE(w->pages->currentIndex(), 1);
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 2 of 3"));
         QTRY_VERIFY(!w->isBusy());
-        // Start row 1 leaves out "a b": shown greyed, before the rows imported; the trailing
-        // break adds a row.
+        // A file without a header starts at row 1, its first line; the trailing break adds a row.
+        QCOMPARE(w->startRowField->text(), QStringLiteral("1"));
+        QCOMPARE(w->splitPreview->listCount(), 3);
+        QVERIFY(!w->splitPreview->isSkippedRow(0));
+        // Start row 2 leaves out "a b": shown greyed, before the rows imported.
+        w->startRowField->setText(QStringLiteral("2"));
+        QTRY_VERIFY(!w->isBusy());
         QCOMPARE(w->splitPreview->listCount(), 3);
         QVERIFY(w->splitPreview->isSkippedRow(0));
         QCOMPARE(w->splitPreview->cellText(0, 1), QStringLiteral("b"));
@@ -967,7 +1012,7 @@ private slots:
         QTRY_VERIFY(!w->isBusy());
         QCOMPARE(w->splitPreview->listCount(), 3);
         QVERIFY(!w->splitPreview->isSkippedRow(0));
-        w->startRowField->setText(QStringLiteral("1"));
+        w->startRowField->setText(QStringLiteral("2"));
         QTRY_VERIFY(!w->isBusy());
 
         // Transactions shows the currency and Invert; another kind hides and clears Invert
@@ -1005,8 +1050,210 @@ private slots:
         QVERIFY(!w->backButton->isEnabled());
         QCOMPARE(w->windowTitle(), QStringLiteral("Import Delimited Data - Step 1 of 3"));
 
+        TestEnv::prompter().answers << QStringLiteral("Close"); // columns were labelled
         QTest::mouseClick(w->cancelButton, Qt::LeftButton);
         QTRY_VERIFY(!w);
+    }
+
+    // A bank's comma file chosen, its columns labelled and imported with the keys alone, sent
+    // to the focused widget; every control of every step is a Tab stop that shows its focus,
+    // in reading order, and Tab leaves the previews.
+    void finishedByKeysAlone()
+    {
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        const QString path = writeFile("Date,Description,Amount,Category\r\n"
+                                       "01/15/2026,\"Shop, Inc\",12.50,Food\r\n"
+                                       "01/16/2026,Cafe,3.00,Food\r\n");
+        AppCommands::hooks().showDelimitedImport(1);
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
+        QVERIFY(w);
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        auto key = [](int k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(TestEnv::focused(), Qt::Key(k), m); };
+        auto tabTo = [&key](QWidget* target) {
+            for (int i = 0; i < 30 && TestEnv::focused() != target; ++i)
+                key(Qt::Key_Tab);
+            return TestEnv::focused() == target;
+        };
+        auto walk = [](QList<QWidget*> expected) {
+            QList<QWidget*> stops;
+            const QStringList unseen = TestEnv::unseenFocusStops(40, &stops);
+            if (!unseen.isEmpty() || stops != expected) {
+                QStringList names;
+                for (QWidget* stop : stops)
+                    names << stop->objectName() + QLatin1Char('/') + stop->property("index").toString();
+                qWarning() << unseen << names;
+            }
+            return unseen.isEmpty() && stops == expected;
+        };
+
+        // step 1: Choose File by Space, Next by Return
+        QVERIFY(tabTo(w->chooseFileButton));
+        QVERIFY(walk({w->kindPopup, w->currencyPopup, w->cancelButton, w->chooseFileButton}));
+        TestEnv::prompter().files << path;
+        key(Qt::Key_Space);
+        QCOMPARE(TestEnv::focused(), w->nextButton);
+        key(Qt::Key_Return);
+        QCOMPARE(w->pages->currentIndex(), 1);
+        QTRY_VERIFY(!w->isBusy());
+
+        // step 2 opens split by commas, its header line left out, the rows numbered as the
+        // start row counts them
+        for (size_t i = 0; i < w->delimiterCheckBoxes.size(); ++i)
+            QCOMPARE(w->delimiterCheckBoxes[i]->isChecked(), i == 2);
+        QCOMPARE(w->startRowField->text(), QStringLiteral("2"));
+        QCOMPARE(w->splitPreview->listColumnCount(), 4);
+        QVERIFY(w->splitPreview->isSkippedRow(0));
+        QVERIFY(!w->splitPreview->isSkippedRow(1));
+        QCOMPARE(w->splitPreview->cellText(1, 3), QStringLiteral("Food"));
+        QCOMPARE(w->splitPreview->model()->headerData(0, Qt::Vertical).toInt(), 1);
+        QCOMPARE(w->splitPreview->model()->headerData(1, Qt::Vertical).toInt(), 2);
+        QVERIFY(!w->splitPreview->verticalHeader()->isHidden());
+        QVERIFY(tabTo(w->nextButton));
+        QVERIFY(walk({w->delimiterCheckBoxes[0], w->delimiterCheckBoxes[1], w->delimiterCheckBoxes[2],
+                      w->delimiterCheckBoxes[3], w->delimiterCheckBoxes[4], w->otherDelimiterField, w->startRowField,
+                      w->qualifierPopup, w->collapseCheckBox, w->splitPreview, w->cancelButton, w->backButton,
+                      w->nextButton}));
+        // the arrows stay in the preview; Ctrl+Tab and Shift+Tab leave it
+        QVERIFY(tabTo(w->splitPreview));
+        key(Qt::Key_Down);
+        key(Qt::Key_Right);
+        QCOMPARE(TestEnv::focused(), w->splitPreview);
+        key(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(TestEnv::focused(), w->cancelButton);
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(TestEnv::focused(), w->collapseCheckBox);
+
+        // step 3: the first row is the one the start row names
+        QVERIFY(tabTo(w->nextButton));
+        key(Qt::Key_Return);
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QCOMPARE(w->labelPreview->cellText(0, 1), QStringLiteral("Shop, Inc"));
+        QCOMPARE(w->labelPreview->model()->headerData(0, Qt::Vertical).toInt(), 2);
+        QVERIFY(walk({w->columnTypePopup, w->invertAmountsCheckBox, w->labelPreview, w->cancelButton, w->backButton,
+                      w->nextButton}));
+
+        // Space on the preview offers the column's types; Left and Right choose the column
+        QVERIFY(tabTo(w->labelPreview));
+        QCOMPARE(w->labelPreview->highlightedColumn, 0LL);
+        TestEnv::prompter().reset();
+        TestEnv::prompter().menuChoices << QStringLiteral("Date") << QStringLiteral("Payee") << QStringLiteral("Amount");
+        key(Qt::Key_Space);
+        key(Qt::Key_Right);
+        key(Qt::Key_Space);
+        key(Qt::Key_Right);
+        key(Qt::Key_Space);
+        QCOMPARE(TestEnv::prompter().menusShown.size(), 3);
+        QVERIFY(TestEnv::prompter().menusShown[0].startsWith(QStringLiteral("None|")));
+        QCOMPARE(w->labelPreview->heading(0), QStringLiteral("Date"));
+        QCOMPARE(w->labelPreview->heading(1), QStringLiteral("Payee"));
+        QCOMPARE(w->labelPreview->heading(2), QStringLiteral("Amount"));
+        key(Qt::Key_Left);
+        QCOMPARE(w->labelPreview->highlightedColumn, 1LL);
+        QCOMPARE(w->columnTypePopup->currentText(), QStringLiteral("Payee"));
+        // ... and the Column Type pop-up labels the column chosen there
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        QCOMPARE(w->labelPreview->highlightedColumn, 3LL);
+        QCOMPARE(w->columnTypePopup->currentText(), QStringLiteral("None"));
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        key(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(TestEnv::focused(), w->columnTypePopup);
+        key(Qt::Key_Down);
+        QCOMPARE(w->labelPreview->heading(3), QStringLiteral("Account To"));
+
+        // Return imports
+        w->pickSideAccount = [bank](qint64 mode) { return mode == DelimitedImportWindow::PickFrom ? bank : -1; };
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers << QStringLiteral("OK")  // no Account From column
+                                    << QStringLiteral("OK")  // the direction
+                                    << QStringLiteral("OK"); // the count
+        key(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 2 Transactions."));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ? AND AccountTo = ?", {bank, food}),
+                 2LL);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated LIKE '2026-01-15%'").toDouble(), 12.5);
+        // the quoted comma stayed inside its payee
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t JOIN People p ON p.ID = t.Payee "
+                                "WHERE (p.FirstName || ' ' || p.LastName) LIKE '%Shop%Inc%'"),
+                 1LL);
+    }
+
+    // Escape is Cancel: it closes the wizard at once, and asks first once columns are labelled,
+    // also when the focus is in a preview.
+    void escapeIsCancel()
+    {
+        AppCommands::hooks().showDelimitedImport(0);
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QTRY_VERIFY(!w);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+
+        w = wizardOnPage3("Name,Type\nPetty Cash,cash\n", 0, {QStringLiteral("Name")});
+        QVERIFY(w);
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        w->labelPreview->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(TestEnv::focused(), w->labelPreview);
+        TestEnv::prompter().reset();
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); // answered Cancel
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Close the import without importing?")});
+        QCOMPARE(TestEnv::prompter().asked[0].cancelIndex, 0);
+        QVERIFY(w && w->isVisible());
+        TestEnv::prompter().answers << QStringLiteral("Close");
+        QTest::mouseClick(w->cancelButton, Qt::LeftButton); // the button asks alike
+        QTRY_VERIFY(!w);
+        QCOMPARE(TestEnv::prompter().asked.size(), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Petty Cash'"), 0LL);
+    }
+
+    // The start row counts the file's lines from 1, as both previews number their rows: the
+    // first row imported is the line the field names.
+    void startRowNamesTheFirstLineImported_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<QString>("typed"); // empty: the row the file opens with
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("number");
+        QTest::newRow("header") << QByteArray("Date,Amount\n01/15/2026,5\n") << "" << "2" << "01/15/2026" << 2;
+        QTest::newRow("no header") << QByteArray("01/15/2026,5\n01/16/2026,6\n") << "" << "1" << "01/15/2026" << 1;
+        QTest::newRow("typed 3") << QByteArray("a,1\nb,2\nc,3\n") << "3" << "3" << "c" << 3;
+    }
+
+    void startRowNamesTheFirstLineImported()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(QString, typed);
+        QFETCH(QString, field);
+        QFETCH(QString, first);
+        QFETCH(int, number);
+        AppCommands::hooks().showDelimitedImport(1);
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
+        TestEnv::prompter().files << writeFile(csv);
+        QTest::mouseClick(w->chooseFileButton, Qt::LeftButton);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QTRY_VERIFY(!w->isBusy());
+        if (!typed.isEmpty()) {
+            w->startRowField->selectAll();
+            QTest::keyClicks(w->startRowField, typed);
+            QTRY_VERIFY(!w->isBusy());
+        }
+        QCOMPARE(w->startRowField->text(), field);
+        const int firstRow = number - 1; // the lines before it are shown greyed
+        QCOMPARE(w->splitPreview->isSkippedRow(firstRow - 1), firstRow > 0);
+        QVERIFY(!w->splitPreview->isSkippedRow(firstRow));
+        QCOMPARE(w->splitPreview->cellText(firstRow, 0), first);
+        QCOMPARE(w->splitPreview->model()->headerData(firstRow, Qt::Vertical).toInt(), number);
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QCOMPARE(w->labelPreview->cellText(0, 0), first);
+        QCOMPARE(w->labelPreview->model()->headerData(0, Qt::Vertical).toInt(), number);
+        QCOMPARE(w->labelled().cell(0, 0), first);
     }
 
     void unreadableFileIsNamed()
@@ -1053,9 +1300,7 @@ private slots:
         QCOMPARE(w->fileNameLabel->text(), QFileInfo(path).fileName());
         QVERIFY(w->nextButton->isEnabled());
 
-        QTest::mouseClick(w->nextButton, Qt::LeftButton);
-        w->delimiterCheckBoxes[0]->click();
-        w->delimiterCheckBoxes[2]->click();
+        QTest::mouseClick(w->nextButton, Qt::LeftButton); // opens split by commas, after the header
         QTRY_VERIFY(!w->isBusy());
         QTest::mouseClick(w->nextButton, Qt::LeftButton);
         w->setColumnHeading(0, QStringLiteral("Name"));

@@ -6,6 +6,7 @@
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllEditField.h"
 #include "import/DelimitedImportWindow.h"
 #include "import/DelimitedPreview.h"
 
@@ -27,9 +28,13 @@ DelimitedImportWindow* delimitedOnLabels(const QByteArray& csv, int kindRow, con
     f.close();
     TestEnv::prompter().files << path;
     QTest::mouseClick(w->chooseFileButton, Qt::LeftButton);
-    QTest::mouseClick(w->nextButton, Qt::LeftButton); // page 2
-    w->delimiterCheckBoxes[0]->click();                 // Tab off
-    w->delimiterCheckBoxes[2]->click();                 // Comma on
+    QTest::mouseClick(w->nextButton, Qt::LeftButton); // page 2: the file read, its layout guessed
+    if (!QTest::qWaitFor([w] { return !w->isBusy(); }, 5000))
+        return nullptr;
+    for (int box : {0, 2}) // Tab off, Comma on, whatever was guessed
+        if (w->delimiterCheckBoxes[size_t(box)]->isChecked() != (box == 2))
+            w->delimiterCheckBoxes[size_t(box)]->click();
+    w->startRowField->setText(QStringLiteral("2")); // the first line is the header
     if (!QTest::qWaitFor([w] { return !w->isBusy(); }, 5000))
         return nullptr;
     QTest::mouseClick(w->nextButton, Qt::LeftButton); // page 3
