@@ -1203,7 +1203,8 @@ private slots:
         TestEnv::prompter().reset();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); // answered Cancel
         QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Close the import without importing?")});
-        QCOMPARE(TestEnv::prompter().asked[0].cancelIndex, 0);
+        QCOMPARE(TestEnv::prompter().asked[0].cancelIndex, 0); // a warning: Escape and Return keep the window
+        QCOMPARE(TestEnv::prompter().asked[0].defaultIndex, 0);
         QVERIFY(w && w->isVisible());
         TestEnv::prompter().answers << QStringLiteral("Close");
         QTest::mouseClick(w->cancelButton, Qt::LeftButton); // the button asks alike
