@@ -440,6 +440,24 @@ private slots:
             << "This file has no Account To or Account From column."
             << QStringList{cancel, QStringLiteral("One Account for Every Row"), QStringLiteral("By Payee")}
             << Prompter::Kind::Warn << cancel << cancel;
+        QTest::newRow("delimited import closed with labelled columns")
+            << std::function<void()>([] {
+                   DelimitedImportWindow* w = DelimitedImportWindow::instance();
+                   const QString path = TestEnv::newPath(QStringLiteral(".csv"));
+                   QFile f(path);
+                   QVERIFY(f.open(QIODevice::WriteOnly));
+                   f.write("Name,Type\nPetty Cash,cash\n");
+                   f.close();
+                   w->takeFile(path);
+                   w->onNextClicked();
+                   QVERIFY(QTest::qWaitFor([w] { return !w->isBusy(); }, 5000));
+                   w->onNextClicked();
+                   w->setColumnHeading(0, QStringLiteral("Name"));
+                   w->onCancelClicked();
+                   delete w;
+               })
+            << "Close the import without importing?" << QStringList{cancel, QStringLiteral("Close")}
+            << Prompter::Kind::Warn << cancel << cancel;
         // Neither answer of these two risks data; Return keeps the offer of a sound file.
         QTest::newRow("company file that does not load")
             << std::function<void()>([] {
