@@ -1,5 +1,6 @@
 // libFuzzer target over the delimited import's reader: decoding any bytes, choosing the line
-// break and splitting with option sets taken from the first input byte.
+// break, splitting with option sets taken from the first input byte, and guessing the layout
+// a file opens with.
 //   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DQUILLMARK_FUZZ=ON
 //   cmake --build build-fuzz --target fuzz_delimited && build-fuzz/fuzz/fuzz_delimited -max_total_time=600
 #include "import/DelimitedText.h"
@@ -36,5 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     (void)DelimitedText::startRowFromText(QString::fromUtf8(text.left(32)));
+    const DelimitedText::Layout layout = DelimitedText::guessLayout(text, qualifier);
+    if (layout.delimiter < -1 || layout.delimiter > 2)
+        std::abort();
     return 0;
 }
