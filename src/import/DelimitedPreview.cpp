@@ -86,9 +86,7 @@ QVariant DelimitedTableModel::headerData(int section, Qt::Orientation orientatio
 DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_model(new DelimitedTableModel(this))
 {
     setModel(m_model);
-    verticalHeader()->hide();
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    makeRowHeader();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -102,6 +100,24 @@ DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_mode
         if (highlightsColumns)
             selectColumn(section);
     });
+}
+
+void DelimitedPreview::makeRowHeader()
+{
+    auto* header = new QHeaderView(Qt::Vertical, this);
+    header->hide();
+    header->setDefaultSectionSize(fontMetrics().height() + 4);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    setVerticalHeader(header); // the header before, if any, is deleted
+}
+
+void DelimitedPreview::setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode,
+                                std::shared_ptr<const DelimitedTable> skipped)
+{
+    const int before = m_model->rowCount();
+    m_model->setTable(std::move(table), qualifierMode, std::move(skipped));
+    if (before > 4096 && m_model->rowCount() < before / 2)
+        makeRowHeader();
 }
 
 void DelimitedPreview::setAlternateColumnColors(bool on) { m_model->setAlternateColumnColors(on); }
