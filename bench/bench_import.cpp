@@ -12,7 +12,10 @@
 // register of the file's own account, which then loads every imported row while the import's
 // summary is read ("KIND_50mb_import_own_register_…"; not for vCards). The figure is the peak
 // resident memory above what the program held before the import, against the file's size; the
-// target is 3 times the file.
+// target is 3 times the file. Delimited text is measured for two files: the long rows of a
+// program's export (about 66 bytes, six columns) and the short rows of a bank's statement
+// (about 27 bytes: date, payee, amount; "delimited_short"), each also after the wizard's
+// second and third steps; then a 200 MB file of each read to the second step.
 //
 // Last, Cancel pressed while a file of 200 MB of each kind is being read: how long the user
 // waits from the press until the import has ended, and that nothing was written.
@@ -23,6 +26,9 @@
 //   BENCH_IMPORT_WHOLE=KIND          measures only the whole import of that kind (no file needed),
 //                                    on the file's own register with BENCH_IMPORT_SHOW_FILE_ACCOUNT=1
 //   BENCH_IMPORT_CANCEL=KIND         measures only the cancel while reading that kind (no file needed)
+//   BENCH_IMPORT_STEPS_ONLY=1        with BENCH_IMPORT_WHOLE=delimited(_short): the wizard's steps only
+//   BENCH_IMPORT_STEP2_200MB=KIND    measures only a 200 MB file of that kind (delimited, delimited_short)
+//                                    read to the delimited wizard's second step
 #include "BenchSupport.h"
 #include "app/AppCommands.h"
 #include "app/CompanySchema.h"
@@ -30,6 +36,7 @@
 #include "controls/LocalizedPushButton.h"
 #include "import/AddressBookImportWindow.h"
 #include "import/DelimitedImportWindow.h"
+#include "import/DelimitedPreview.h"
 #include "import/DelimitedText.h"
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
@@ -199,11 +206,15 @@ public:
     QString lastMessage;
     // Runs while the import's summary is shown (a user reads it while the views refresh).
     std::function<void()> whileSummaryShows;
+    // The answer given where a question offers it, else the first button.
+    QString firstAnswer;
     QString ask(const Request& r) override
     {
         lastMessage = r.message;
         if (whileSummaryShows && r.message.startsWith(QLatin1String("Imported")))
             whileSummaryShows();
+        if (!firstAnswer.isEmpty() && r.buttons.contains(firstAnswer))
+            return firstAnswer;
         return r.buttons.value(0);
     }
     QString openFileName(const QString&, const QString&, const QString&, QWidget*) override { return file; }
@@ -261,6 +272,14 @@ QByteArray wholeFile(const QByteArray& kind, qint64 size = kWholeFileBytes)
             out += "BEGIN:VCARD\nVERSION:3.0\nUID:card-" + n + "\nN:Smith " + n + ";Anna;;;\nFN:Anna Smith " + n +
                    "\nEMAIL:anna" + n + "@example.com\nTEL:555-" + n + "\nORG:Smith & Co\n"
                    "ADR:;;1 Long Road;Springfield;IL;62701;USA\nEND:VCARD\n";
+            ++i;
+        }
+    } else if (kind == "delimited_short") {
+        // A bank's statement of short rows: "1/1/2024,Payee 000,-5.00", about 27 bytes each.
+        out = "Date,Payee,Amount\r\n";
+        while (out.size() < size) {
+            out += Sample::date(i) + ",Payee " + QByteArray::number(100 + i % 900) + ",-" +
+                   QByteArray::number(1 + i % 9) + '.' + QByteArray::number(10 + i % 90) + "\r\n";
             ++i;
         }
     } else {
@@ -330,7 +349,7 @@ bool registerShows(qint64 rows)
 QString writeImportFile(const QTemporaryDir& dir, const QByteArray& kind, qint64 size, qint64* written = nullptr)
 {
     const QString path = dir.filePath(QStringLiteral("import.") + QString::fromLatin1(kind == "vcard" ? "vcf"
-                                                                                      : kind == "delimited" ? "csv"
+                                                                                      : kind.startsWith("delimited") ? "csv"
                                                                                                             : kind));
     const QByteArray bytes = wholeFile(kind, size);
     QFile f(path);
@@ -360,7 +379,7 @@ int measureWholeImport(const QByteArray& kind)
 {
     QTemporaryDir dir;
     DefaultPrompter prompter;
-    openFreshCompany(dir, prompter);
+    const qint64 checking = openFreshCompany(dir, prompter);
     qint64 size = 0;
     const QString path = writeImportFile(dir, kind, kWholeFileBytes, &size);
     if (path.isEmpty())
@@ -405,12 +424,37 @@ int measureWholeImport(const QByteArray& kind)
         w->onImportClicked();
         ok = waitFor([&] { return w.isNull(); }, 600000);
     } else {
+        const double mb = double(size) / (1024.0 * 1024.0);
+        // The wizard's own steps, each as a user leaves it a while (the event loop runs).
+        auto stepFigure = [&](const char* step) {
+            waitFor([] { return false; }, 300);
+            const double added = Bench::peakRssMb() - before;
+            figure((kind + "_50mb_" + step + "_peak_mb").constData(), added, "MB");
+            figure((kind + "_50mb_" + step + "_peak_x_size").constData(), added / mb, "x", 2);
+        };
         QPointer<DelimitedImportWindow> w = delimitedUpToReading(path);
         ok = waitFor([&] { return !w->isBusy(); }, 600000);
+        stepFigure("step2");
         w->onNextClicked(); // page 3
-        const char* labels[] = {"Date", "Payee", "Amount", "Account From", "Account To", "Memo"};
-        for (int c = 0; c < 6; ++c)
-            w->setColumnHeading(c, QString::fromLatin1(labels[c]));
+        const bool isShort = kind == "delimited_short";
+        const QStringList labels = isShort ? QStringList{"Date", "Payee", "Amount"}
+                                           : QStringList{"Date", "Payee", "Amount", "Account From", "Account To", "Memo"};
+        for (int c = 0; c < labels.size(); ++c)
+            w->setColumnHeading(c, labels[c]);
+        stepFigure("step3");
+        if (qEnvironmentVariableIsSet("BENCH_IMPORT_STEPS_ONLY")) { // the wizard's steps alone
+            w->close();
+            closeCompany();
+            return ok ? 0 : 1;
+        }
+        if (isShort) {
+            // No account column: every row goes into "Checking", out of the first expense account.
+            prompter.firstAnswer = QStringLiteral("One Account for Every Row");
+            const qint64 other = Db::conn().execAndGet("SELECT ID FROM Accounts WHERE Type = 4 ORDER BY ID LIMIT 1").getInt64();
+            w->pickSideAccount = [checking, other](qint64 mode) {
+                return mode == DelimitedImportWindow::PickFileAccount ? checking : other;
+            };
+        }
         w->onNextClicked(); // Import
         ok = ok && waitFor([&] { return w.isNull(); }, 600000);
     }
@@ -527,32 +571,83 @@ int measureCancel(const QByteArray& kind)
     return ok ? 0 : 1;
 }
 
+// A delimited file of 200 MB read to the wizard's second step: the peak above what the
+// program held before, against the file's size (or the wizard's reason it cannot).
+int measureLargeStep2(const QByteArray& kind)
+{
+    QTemporaryDir dir;
+    DefaultPrompter prompter;
+    openFreshCompany(dir, prompter);
+    qint64 size = 0;
+    const QString path = writeImportFile(dir, kind, qint64(200) << 20, &size);
+    if (path.isEmpty())
+        return 1;
+    QCoreApplication::processEvents();
+    malloc_trim(0);
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        if (reset.open(QIODevice::WriteOnly))
+            reset.write("5");
+    }
+    const double before = Bench::rssMb();
+    QElapsedTimer t;
+    t.start();
+    QPointer<DelimitedImportWindow> w = delimitedUpToReading(path);
+    const bool ok = waitFor([&] { return !w->isBusy(); }, 600000);
+    waitFor([] { return false; }, 300);
+    const double added = Bench::peakRssMb() - before;
+    const double mb = double(size) / (1024.0 * 1024.0);
+    const QByteArray name = kind + "_200mb_step2";
+    figure((name + "_ms").constData(), double(t.elapsed()), "ms");
+    figure((name + "_rows").constData(), w ? w->splitPreview->listCount() : 0, "rows", 0);
+    figure((name + "_peak_mb").constData(), added, "MB");
+    figure((name + "_peak_x_size").constData(), added / mb, "x", 2);
+    if (!prompter.lastMessage.isEmpty())
+        std::fprintf(stderr, "%s: %s\n", kind.constData(), qPrintable(prompter.lastMessage.left(200)));
+    if (w)
+        w->close();
+    closeCompany();
+    return ok ? 0 : 1;
+}
+
 // Each kind's whole import, then its cancel, in a process of its own (a fresh peak, nothing
 // left by another).
+// Runs this program again with `variable` set to `kind` (and the file's own register shown
+// when `ownRegister`), in a process of its own; passes its figures on.
+void runChild(const QString& program, const char* variable, const char* kind, bool ownRegister)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), QString::fromLatin1(kind));
+    if (ownRegister)
+        env.insert(QStringLiteral("BENCH_IMPORT_SHOW_FILE_ACCOUNT"), QStringLiteral("1"));
+    else
+        env.remove(QStringLiteral("BENCH_IMPORT_SHOW_FILE_ACCOUNT"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {});
+    child.waitForFinished(-1);
+    std::fputs(child.readAllStandardOutput().constData(), stdout);
+    std::fflush(stdout);
+}
+
 void wholeImports(const QString& program, const char* variable = "BENCH_IMPORT_WHOLE")
 {
     const bool whole = std::strcmp(variable, "BENCH_IMPORT_WHOLE") == 0;
-    for (const char* kind : {"iif", "qif", "vcard", "delimited"}) {
+    for (const char* kind : {"iif", "qif", "vcard", "delimited", "delimited_short"}) {
         // The whole import twice: with the main window on another account, and on the
         // register of the file's own account (every imported row loads into it).
         for (const bool ownRegister : {false, true}) {
             if (ownRegister && (!whole || std::strcmp(kind, "vcard") == 0))
                 continue;
-            QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(variable), QString::fromLatin1(kind));
-            if (ownRegister)
-                env.insert(QStringLiteral("BENCH_IMPORT_SHOW_FILE_ACCOUNT"), QStringLiteral("1"));
-            else
-                env.remove(QStringLiteral("BENCH_IMPORT_SHOW_FILE_ACCOUNT"));
-            child.setProcessEnvironment(env);
-            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            child.start(program, {});
-            child.waitForFinished(-1);
-            std::fputs(child.readAllStandardOutput().constData(), stdout);
-            std::fflush(stdout);
+            if (!whole && std::strcmp(kind, "delimited_short") == 0)
+                continue; // its cancel is the other delimited file's
+            runChild(program, variable, kind, ownRegister);
         }
     }
+    if (whole)
+        for (const char* kind : {"delimited", "delimited_short"})
+            runChild(program, "BENCH_IMPORT_STEP2_200MB", kind, false);
 }
 
 } // namespace
@@ -561,13 +656,16 @@ int main(int argc, char** argv)
 {
     const QByteArray whole = qgetenv("BENCH_IMPORT_WHOLE");
     const QByteArray cancel = qgetenv("BENCH_IMPORT_CANCEL");
-    if (whole.isEmpty() && cancel.isEmpty() && !Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+    const QByteArray step2 = qgetenv("BENCH_IMPORT_STEP2_200MB");
+    if (whole.isEmpty() && cancel.isEmpty() && step2.isEmpty() && !Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
     const auto app = Bench::startApp(argc, argv);
     if (!whole.isEmpty())
         return measureWholeImport(whole);
     if (!cancel.isEmpty())
         return measureCancel(cancel);
+    if (!step2.isEmpty())
+        return measureLargeStep2(step2);
     if (!qEnvironmentVariableIsEmpty("BENCH_IMPORT_MEMORY")) {
         memoryPerKind();
         return 0;

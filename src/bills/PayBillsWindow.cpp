@@ -243,6 +243,8 @@ void PayBillsWindow::createControls()
     setTabOrder(selectAllCheckBox, okButton);
     setTabOrder(okButton, cancelButton);
 
+    // A name typed in any letter case is that account once the box is left (Tab, Return).
+    connect(accountCombo->lineEdit(), &QLineEdit::editingFinished, this, [this] { Bills::matchTypedRow(accountCombo); });
     connect(accountCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index == m_lastAccountIndex)
             return;
@@ -694,7 +696,11 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
                                   this);
             });
         } else if (ValueText::roundHalfAway(v, 2) == 0) {
-            putBack();
+            // Nothing paid is no payment: the mark is what leaves an item out.
+            refuse([&] {
+                prompter().showMessageBox(L("Please enter an Amount."),
+                                          L("To leave this item unpaid, clear its mark."), this);
+            });
         } else {
             row.amount = ValueText::roundHalfAway(v, 2);
             row.amountEdited = true;

@@ -381,28 +381,46 @@ void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouse
     const ValueAxis axis = valueAxis(g, W, H);
     const int B = axis.baseline;
     const int G = axis.spacing;
-    const int A = 5 * G;
     const int L = axis.left;
-    const double span = maxAmount - minAmount;
-    const int S = toInt((W - L - 15) / (double(columnCount) + 0.75));
+    const QVector<Column> cols = columnsOf(*this);
+    const qint64 mode = displayMode;
+
+    // The legend stands right of the plot, so it never covers a point: one box per year when
+    // years are compared, one per series when expenses and income are.
+    static const char* seriesNames[3] = {"Expenses", "Income", "Net"};
+    QStringList legendTexts;
+    if (mode == 0 || mode == 2) {
+        qint64 lastYear = -2;
+        for (const Column& col : cols)
+            if (col.year != lastYear)
+                legendTexts << QString::number(lastYear = col.year);
+    } else if (chartAccountType == -2) {
+        for (const char* name : seriesNames)
+            legendTexts << localText(QString::fromLatin1(name));
+    }
+    int legendWidth = 0;
+    for (const QString& text : std::as_const(legendTexts))
+        legendWidth = std::max(legendWidth, std::max(60, ink.width(text) + 16));
+    const int plotRight = legendWidth > 0 ? W - legendWidth - 25 : W;
+    legendBoxes.clear();
+
+    const int S = toInt((plotRight - L - 15) / (double(columnCount) + 0.75));
     const int X0 = L + 10;
-    // Multiplied before dividing: whole amounts on a whole span land on their exact pixel,
-    // with no rounding of the quotient to push them one pixel off.
-    auto yOf = [&](double v) { return toInt(B - (v - minAmount) * A / (span > 0 ? span : 1.0)); };
+    auto yOf = [&](double v) { return axis.yOf(v); };
     const int zero = yOf(0);
 
     // Gridlines and value labels, from the bottom up, each label ending 10 pixels left of the axis.
     for (const ValueAxis::Label& label : axis.labels) {
         ink.text(label.text, label.rect.left(), label.baseline);
-        ink.line(L - 5, label.gridY, W - 50, label.gridY);
+        ink.line(L - 5, label.gridY, plotRight - 50, label.gridY);
     }
     const int top = B - 5 * G;
     ink.line(L, top - 6, L, B);
-    ink.line(L - 5, B, W, B);
+    ink.line(L - 5, B, plotRight, B);
     if (chartAccountType == -2) {
         ink.colour = QColor(2, 21, 137);
         ink.pen = 2;
-        ink.line(L - 10, zero, W - 40, zero);
+        ink.line(L - 10, zero, plotRight - 40, zero);
         ink.pen = 1;
     }
 
@@ -411,12 +429,15 @@ void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouse
     int hoverX = 0, hoverY = 0;
 
     auto legend = [&](int i, const QString& text, const QColor& c) {
+        const QRect box(W - legendWidth - 10, i * 20 + 40, legendWidth, 18);
+        if (!legendBoxes.contains(box))
+            legendBoxes.append(box);
         ink.colour = QColor(255, 255, 255);
         ink.pen = 2;
-        ink.roundBox(W - 100, i * 20 + 40, 60, 18);
+        ink.roundBox(box.x(), box.y(), box.width(), box.height());
         ink.colour = c;
-        ink.roundOutline(W - 100, i * 20 + 40, 60, 18);
-        ink.centred(text, W - 70, i * 20 + 54);
+        ink.roundOutline(box.x(), box.y(), box.width(), box.height());
+        ink.centred(text, box.center().x(), i * 20 + 54);
     };
     // Zone and hover test of a point.
     auto place = [&](int x, int y, const QString& key, int index, const QVector<double>& amounts, const QString& title) {
@@ -432,8 +453,6 @@ void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouse
         }
     };
 
-    const QVector<Column> cols = columnsOf(*this);
-    const qint64 mode = displayMode;
     if (mode == 0 || mode == 2) {
         // Year to year: one line per (fiscal) year over the months or quarters of a year.
         const QHash<QString, int> at = indexOf(firstKeys);
@@ -475,13 +494,12 @@ void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouse
         const int N = labelInterval(mode, S);
         int counter = N;
         static const QColor colours[3] = {QColor(255, 0, 0), QColor(0, 210, 0), QColor(108, 2, 227)};
-        static const char* names[3] = {"Expenses", "Income", "Net"};
         for (int n = 1; n <= seriesCount; ++n) {
             const QVector<double>& amounts =
                 n == 1 ? firstAmounts : n == 2 ? secondAmounts : netAmounts;
             const QHash<QString, int> at =
                 indexOf(n == 1 ? firstKeys : n == 2 ? secondKeys : netKeys);
-            const QString name = localText(QString::fromLatin1(names[n - 1]));
+            const QString name = localText(QString::fromLatin1(seriesNames[n - 1]));
             QString suffix;
             int x = X0, px = 0, py = 0;
             bool first = true;
@@ -542,23 +560,60 @@ void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouse
     }
 }
 
+int ChartView::ValueAxis::yOf(double value) const
+{
+    // Multiplied before dividing: whole amounts on a whole span land on their exact pixel,
+    // with no rounding of the quotient to push them one pixel off.
+    const double span = highest - lowest;
+    return toInt(baseline - (value - lowest) * (5.0 * spacing) / (span > 0 ? span : 1.0));
+}
+
+namespace {
+
+// The round step of at most six intervals over `span`: 1, 2, 2.5 or 5 times a power of ten,
+// a whole number (the labels show whole amounts), at least span / 5.
+double roundStep(double span)
+{
+    const double least = span / 5;
+    if (!std::isfinite(least) || least <= 1)
+        return 1;
+    const double power = std::pow(10.0, std::floor(std::log10(least)));
+    for (const double m : {1.0, 2.0, 2.5, 5.0, 10.0}) {
+        const double step = m * power;
+        if (m == 2.5 && power < 10)
+            continue; // 2.5 is no whole amount
+        if (step >= least * (1 - 1e-12))
+            return step;
+    }
+    return 10 * power;
+}
+
+} // namespace
+
 ChartView::ValueAxis ChartView::valueAxis(const QPainter& g, int W, int H) const
 {
     ValueAxis axis;
     axis.baseline = H - 50;
     axis.spacing = toInt((H - 90) / 5.0);
-    const double span = maxAmount - minAmount;
-    const qint64 V = qint64(std::isfinite(span) ? std::trunc(span / 5) : 0);
+    const double low = std::isfinite(minAmount) ? std::min(minAmount, maxAmount) : 0;
+    const double high = std::isfinite(maxAmount) ? std::max(minAmount, maxAmount) : 0;
+    axis.step = roundStep(high - low);
+    axis.lowest = std::floor(low / axis.step) * axis.step;
+    axis.highest = std::ceil(high / axis.step) * axis.step;
+    if (axis.highest <= axis.lowest)
+        axis.highest = axis.lowest + axis.step;
+    const int intervals = std::max(1, int(std::lround((axis.highest - axis.lowest) / axis.step)));
     QFont font = g.font();
     font.setPixelSize(12);
     font.setBold(false);
     const QFontMetricsF metrics(font, g.device());
     int widest = 0;
-    for (int i = 0; i <= 5; ++i) {
+    for (int i = 0; i <= intervals; ++i) {
         ValueAxis::Label label;
-        const double v = double(V * i) + minAmount;
-        label.text = ValueText::formatNumber(v, QStringLiteral("-###,###,###"));
-        label.gridY = axis.baseline - i * axis.spacing;
+        const double v = axis.lowest + axis.step * i;
+        // The "#" pattern leaves zero blank; its gridline is labelled all the same.
+        label.text = v == 0 ? QStringLiteral("0") : ValueText::formatNumber(v, QStringLiteral("-###,###,###"));
+        label.gridY = axis.yOf(v);
         label.baseline = label.gridY + 4;
         const int w = int(std::ceil(metrics.horizontalAdvance(label.text)));
         label.rect = QRect(0, label.baseline - int(std::ceil(metrics.ascent())), w,

@@ -24,6 +24,7 @@ public:
     ~ChartView() override;
 
     QStringList hoverZones;               // "x-2,x+2,y-2,y+2,key" per plotted point of the last drawing
+    QVector<QRect> legendBoxes;           // the legend's boxes of the last drawing, right of the plot
     QString hoveredKey;                  // key of the point the hover box shows
     QPointer<ChartsWindow> chartsWindow;
     QVector<QColor> colors;       // 41 colours: 0-11 fixed, 12-40 random per canvas
@@ -42,9 +43,11 @@ public:
     void printChart();
     bool isLoading() const;
 
-    // The value axis of a drawing into `g` of `width` x `height`: the six value labels from the
+    // The value axis of a drawing into `g` of `width` x `height`: the value labels from the
     // bottom up (text, where it is drawn, its gridline) and the x of the axis, which stands
-    // right of the widest label.
+    // right of the widest label. The gridlines stand at round values, 1, 2, 2.5 or 5 times a
+    // power of ten apart, from the round value at or below the lowest amount to the one at or
+    // above the highest, at most six intervals; zero, when the range holds it, is one of them.
     struct ValueAxis {
         struct Label {
             QString text;
@@ -55,7 +58,12 @@ public:
         QVector<Label> labels;
         int left = 80;      // x of the axis line
         int baseline = 0;   // y of the bottom gridline
-        int spacing = 0;    // pixels between gridlines
+        int spacing = 0;    // pixels between the bottom and the top gridline, divided by five
+        double lowest = 0;  // the value of the bottom gridline
+        double highest = 1; // ... and of the top one
+        double step = 1;    // the value between two gridlines
+        // The y of a value: the bottom gridline for `lowest`, five spacings above for `highest`.
+        int yOf(double value) const;
     };
     ValueAxis valueAxis(const QPainter& g, int width, int height) const;
 

@@ -18,6 +18,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTimer>
 
 using Localization::localText;
@@ -250,8 +252,37 @@ void ChartsWindow::loadMenus()
                                 "By Quarter: Continuous", "By Fiscal Year", "By Calendar Year"})
         m_display->addItem(localText(QString::fromLatin1(caption)));
     m_display->setCurrentIndex(keptDisplay >= 0 && keptDisplay < m_display->count() ? keptDisplay : 0);
+    placeMenus();
     TextFit::fitComboBox(m_chart);
     TextFit::fitComboBox(m_display);
+}
+
+void ChartsWindow::placeMenus()
+{
+    AnchorLayout* layout = AnchorLayout::of(m_chart);
+    if (!layout)
+        return;
+    // The width a pop-up needs to show its longest row whole: the text and what the frame and
+    // the arrow take beside it.
+    auto needed = [](QComboBox* combo) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        const QRect room = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const int chrome = std::max(0, combo->width() - room.width()) + 6;
+        const QFontMetrics metrics(combo->font());
+        int widest = 0;
+        for (int i = 0; i < combo->count(); ++i)
+            widest = std::max(widest, metrics.horizontalAdvance(combo->itemText(i)));
+        return widest + chrome;
+    };
+    // Design places: the Chart pop-up from 92, the Display label 4 pixels after it, the
+    // Display pop-up 12 after the label, all left of the progress wheel at 617.
+    const int chartWidth = std::max(234, needed(m_chart));
+    const int displayWidth = std::clamp(needed(m_display), 120, 195);
+    const int labelLeft = std::min(92 + chartWidth + 4, 617 - 10 - displayWidth - 12 - 65);
+    layout->place(m_chart, 92, 11, labelLeft - 4 - 92, 20, QStringLiteral("LT"));
+    layout->place(displayLabel(), labelLeft, 10, 65, 20, QStringLiteral("LT"));
+    layout->place(m_display, labelLeft + 65 + 12, 11, displayWidth, 20, QStringLiteral("LT"));
 }
 
 void registerChartWindows()

@@ -37,6 +37,9 @@ public:
     // Refills both menus from the company file, keeping the chart choice by its tag and the
     // display mode by its index.
     void loadMenus();
+    // Widens the Chart pop-up to its longest name, the Display label and pop-up moving right
+    // (the Display pop-up as narrow as its own longest row lets it be).
+    void placeMenus();
 
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;

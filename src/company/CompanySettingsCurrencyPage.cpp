@@ -232,6 +232,21 @@ void CompanySettingsWindow::loadCurrencyList()
 
 bool CompanySettingsWindow::saveCurrencies() { return CurrencyRates::saveCurrencies(); }
 
+namespace {
+// Puts a currency's value into its field. A list rebuilt while the user is in the field (a
+// rate page arriving, a tag stored as Tab leaves it) leaves the field as it is when the value
+// is the same, and keeps a whole selection whole, so what is typed next still replaces it.
+void showInField(QLineEdit* field, const QString& text)
+{
+    if (field->text() == text)
+        return;
+    const bool wholeSelected = field->hasFocus() && !field->text().isEmpty() && field->selectedText() == field->text();
+    field->setText(text);
+    if (wholeSelected)
+        field->selectAll();
+}
+} // namespace
+
 void CompanySettingsWindow::onCurrencySelected()
 {
     App().addToMethodTrail(QStringLiteral("1810503"));
@@ -251,10 +266,10 @@ void CompanySettingsWindow::onCurrencySelected()
         const qint64 spot = CurrencyRates::currencyIndex(currencyList->cellText(row, 0));
         const QStringList c = table.value(int(spot));
         if (m_typingIn != currencySignField)
-            currencySignField->setText(c.value(1));
+            showInField(currencySignField, c.value(1));
         // A rate being typed stays until the field is left.
         if (!(exchangeRateField->hasFocus() && exchangeRateField->isModified()))
-            exchangeRateField->setText(ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
+            showInField(exchangeRateField, ValueText::formatMoneyValue(ValueText::readNumberText(c.value(3)), true));
         showOnlineTag(c.value(2));
         // A currency that shares the default's online tag takes its rate from the rates page.
         const QString defaultTag = table.value(int(CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency()))).value(2);
@@ -552,38 +567,58 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
             break;
         }
     }
+    const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
     CurrencyRates::setCurrencies(table);
-    currencyList->setListIndex(-1);
     // A removed default gives way to the first currency, which is stored with the table.
     const QString oldDefault = CurrencyRates::defaultCurrency();
     CurrencyRates::currencyIndex(oldDefault);
-    if (id.compare(oldDefault, Qt::CaseInsensitive) == 0)
-        rebaseRatesOnDefault();
+    if (id.compare(oldDefault, Qt::CaseInsensitive) == 0
+        && !rebaseRatesOnDefault(uiText("The currency is not removed."))) {
+        CurrencyRates::setCurrencies(before);
+        CurrencyRates::setDefaultCurrency(oldDefault);
+        return;
+    }
+    currencyList->setListIndex(-1);
     saveCurrencies();
     loadCurrencyList();
     requestExchangeRates();
 }
 
-// Rates are worths in the default currency: a new default divides every rate by its own,
-// so it becomes 1.00 and the others keep their worth.
-void CompanySettingsWindow::rebaseRatesOnDefault()
+bool CompanySettingsWindow::rebaseRatesOnDefault(const QString& refusal)
 {
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency());
     table = CurrencyRates::currencies();
     if (spot < 0 || spot >= table.size())
-        return;
+        return true;
     const double base = ValueText::readNumberText(table.at(int(spot)).value(3));
     if (!std::isfinite(base) || base <= 0)
-        return;
-    for (QStringList& c : table) {
+        return true;
+    // A rebased rate outside the limits is never stored as another rate: named, as the rates
+    // of an update that are not taken are, and the table stays as it was.
+    QStringList outside;
+    for (int i = 0; i < table.size(); ++i) {
+        QStringList& c = table[i];
         const double r = ValueText::readNumberText(c.value(3));
-        // held to the limits of every rate, so that none is stored as 0 (nor beyond the largest)
-        if (std::isfinite(r) && r > 0)
-            c[3] = ValueText::storedNumberText(std::clamp(r / base, ValueRanges::kSmallestRate, ValueRanges::kLargestRate));
+        if (i == spot || !std::isfinite(r) || r <= 0)
+            continue;
+        const double rebased = r / base;
+        if (ValueRanges::rateInRange(rebased))
+            c[3] = ValueText::storedNumberText(rebased);
+        else
+            outside << (c.value(2).isEmpty() ? c.value(1) : c.value(2)) + QLatin1Char(' ')
+                           + CurrencyRates::rateText(rebased);
+    }
+    if (!outside.isEmpty()) {
+        Prompter::instance().showMessageBox(CurrencyRates::refusedRatesMessage(outside),
+                                            refusal + QLatin1Char(' ')
+                                                + uiText("Change or remove the currencies named first."),
+                                            this);
+        return false;
     }
     table[int(spot)][3] = ValueText::storedNumberText(1.0);
     CurrencyRates::setCurrencies(table);
+    return true;
 }
 
 void CompanySettingsWindow::onSetDefaultCurrencyClicked()
@@ -592,8 +627,12 @@ void CompanySettingsWindow::onSetDefaultCurrencyClicked()
     if (row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810509"));
+    const QString oldDefault = CurrencyRates::defaultCurrency();
     CurrencyRates::setDefaultCurrency(currencyList->cellText(row, 0));
-    rebaseRatesOnDefault();
+    if (!rebaseRatesOnDefault(uiText("The default currency is not changed."))) {
+        CurrencyRates::setDefaultCurrency(oldDefault);
+        return;
+    }
     saveCurrencies();
     loadCurrencyList();
     requestExchangeRates();

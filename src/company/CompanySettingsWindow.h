@@ -180,7 +180,10 @@ public:
     void loadCurrencies();
     void loadCurrencyList();
     bool saveCurrencies();
-    void rebaseRatesOnDefault();
+    // Rates are worths in the default currency: makes the default's rate 1 and divides every
+    // other rate by the default's old one. When a rate would leave the limits of a rate, names
+    // them in one message (after `refusal`, what is kept) and changes nothing: false.
+    bool rebaseRatesOnDefault(const QString& refusal);
     // Takes the currency out of the table (the default gives way to the first one), stores it.
     void removeCurrency(const QString& id);
     void loadPresetSets();

@@ -426,11 +426,15 @@ void DelimitedImportWindow::onPageChanged()
     App().addToMethodTrail(QStringLiteral("0001415"));
     setWindowTitle(stepTitle());
     setPageLimits();
+    // Only the page shown holds the table in its list: a list keeps a few bytes for every row
+    // it shows, which counts on a file of millions of rows.
     switch (pages->currentIndex()) {
     case 1:
+        labelPreview->setTable(nullptr, 2);
         loadFile();
         break;
     case 2:
+        splitPreview->setTable(nullptr, 2);
         updateLabelPreview();
         loadColumnTypes();
         break;
@@ -515,6 +519,14 @@ void DelimitedImportWindow::startSplit(bool readFile)
     readFile = readFile || m_readPending;
     m_readPending = readFile;
     const QString path = readFile ? filePath : QString();
+    if (readFile) {
+        // The file is read again: what was read of it goes first, so a large file is never
+        // held twice.
+        splitPreview->setTable(nullptr, 2);
+        labelPreview->setTable(nullptr, 2);
+        m_values = std::make_shared<DelimitedTable>();
+        m_fileText = QByteArray();
+    }
     const QByteArray text = m_fileText;
     if (optionsChanged && readFile)
         m_layoutGuessedFor = path;
@@ -592,14 +604,13 @@ void DelimitedImportWindow::showSplit(std::shared_ptr<const DelimitedTable> tabl
                                       std::shared_ptr<const DelimitedTable> skipped, qint64 firstLine)
 {
     m_values = table ? std::move(table) : std::make_shared<DelimitedTable>();
-    splitPreview->tableModel()->setTable(m_values, 2, std::move(skipped));
+    splitPreview->setTable(m_values, 2, std::move(skipped));
     splitPreview->tableModel()->setFirstLine(firstLine);
     labelPreview->tableModel()->setFirstLine(firstLine);
     splitPreview->applyColumnWidths(150);
     statusLabel->clear();
-    // The labelled preview follows in an event of its own, so neither reset holds the window
-    // long, and entering page 3 finds it ready.
-    QTimer::singleShot(0, this, [this] { updateLabelPreview(); });
+    if (pages->currentIndex() == 2)
+        updateLabelPreview();
 }
 
 // ---- labels ---------------------------------------------------------------------------------
@@ -608,7 +619,7 @@ void DelimitedImportWindow::updateLabelPreview()
 {
     App().addToMethodTrail(QStringLiteral("0001436"));
     if (!labelPreview->tableModel()->shows(m_values, qualifierPopup->currentIndex()))
-        labelPreview->tableModel()->setTable(m_values, qualifierPopup->currentIndex());
+        labelPreview->setTable(m_values, qualifierPopup->currentIndex());
     labelPreview->tableModel()->setHighlightedColumn(int(labelPreview->highlightedColumn), true);
     labelPreview->applyColumnWidths(0);
     statusLabel->clear();

@@ -396,8 +396,8 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
 void DelimitedImportWindow::letFileGo()
 {
     hide();
-    splitPreview->tableModel()->setTable(nullptr, 2);
-    labelPreview->tableModel()->setTable(nullptr, 2);
+    splitPreview->setTable(nullptr, 2);
+    labelPreview->setTable(nullptr, 2);
     m_values = std::make_shared<DelimitedTable>();
     m_fileText = QByteArray();
     Memory::giveBackFreed();

@@ -110,8 +110,7 @@ DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_mode
     setModel(m_model);
     // Tab goes on to the next control; the arrows move between the cells.
     setTabKeyNavigation(false);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    makeRowHeader();
     horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsClickable(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -125,6 +124,23 @@ DelimitedPreview::DelimitedPreview(QWidget* parent) : QTableView(parent), m_mode
         if (highlightsColumns)
             selectColumn(section);
     });
+}
+
+void DelimitedPreview::makeRowHeader()
+{
+    auto* header = new QHeaderView(Qt::Vertical, this);
+    header->setDefaultSectionSize(fontMetrics().height() + 4);
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    setVerticalHeader(header); // the header before, if any, is deleted
+}
+
+void DelimitedPreview::setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode,
+                                std::shared_ptr<const DelimitedTable> skipped)
+{
+    const int before = m_model->rowCount();
+    m_model->setTable(std::move(table), qualifierMode, std::move(skipped));
+    if (before > 4096 && m_model->rowCount() < before / 2)
+        makeRowHeader();
 }
 
 void DelimitedPreview::setAlternateColumnColors(bool on) { m_model->setAlternateColumnColors(on); }

@@ -59,6 +59,10 @@ public:
     explicit DelimitedPreview(QWidget* parent = nullptr);
 
     DelimitedTableModel* tableModel() const { return m_model; }
+    // Shows `table` as DelimitedTableModel::setTable does. A list that showed far more rows
+    // than it will gets a fresh row header: a header keeps room for every row it ever had.
+    void setTable(std::shared_ptr<const DelimitedTable> table, int qualifierMode,
+                  std::shared_ptr<const DelimitedTable> skipped = nullptr);
 
     // The switches of the window's lists.
     void setAlternateColumnColors(bool on);
@@ -90,5 +94,6 @@ protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
+    void makeRowHeader();
     DelimitedTableModel* m_model;
 };

@@ -7,25 +7,166 @@
 #include <QMap>
 #include <QStringDecoder>
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
+
+namespace {
+
+void appendNumber(BlockArray<uchar>& out, quint32 value)
+{
+    while (value >= 0x80) {
+        out.push_back(uchar(value | 0x80));
+        value >>= 7;
+    }
+    out.push_back(uchar(value));
+}
+
+quint32 readNumber(const BlockArray<uchar>& in, size_t& at)
+{
+    quint32 value = 0;
+    for (int shift = 0;; shift += 7) {
+        const uchar b = in[at++];
+        value |= quint32(b & 0x7F) << shift;
+        if (!(b & 0x80))
+            return value;
+    }
+}
+
+// The row read last on this thread, and where the row after it begins.
+struct LastRow {
+    quint64 serial = 0;
+    int row = -1;
+    std::vector<DelimitedTable::Span> spans;
+    size_t nextOffset = 0;
+    quint32 nextPosition = 0;
+};
+thread_local LastRow t_lastRow;
+
+} // namespace
+
+quint64 DelimitedTable::nextSerial()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1);
+}
+
+DelimitedTable& DelimitedTable::operator=(DelimitedTable&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    columns = std::exchange(other.columns, 0);
+    text = std::move(other.text);
+    m_packed = std::move(other.m_packed);
+    m_marks = std::move(other.m_marks);
+    m_lineSteps = std::move(other.m_lineSteps);
+    m_rows = std::exchange(other.m_rows, 0);
+    m_position = std::exchange(other.m_position, 0);
+    m_building = std::move(other.m_building);
+    m_serial = other.m_serial;
+    other.m_serial = nextSerial();
+    return *this;
+}
+
+void DelimitedTable::endRow(qint64 line)
+{
+    if (m_rows % RowsPerMark == 0)
+        m_marks.push_back(Mark{quint32(m_packed.size()), m_position});
+    const auto row = quint32(m_rows);
+    const auto extra = quint32(line - qint64(row));
+    if (m_lineSteps.empty() ? extra != 0 : m_lineSteps.back().second != extra)
+        m_lineSteps.emplace_back(row, extra);
+    appendNumber(m_packed, quint32(m_building.size()));
+    for (const Span& span : m_building) {
+        appendNumber(m_packed, span.start - m_position);
+        appendNumber(m_packed, span.length);
+        m_position = span.start + span.length;
+    }
+    if (int(m_building.size()) > columns)
+        columns = int(m_building.size());
+    m_building.clear();
+    ++m_rows;
+    m_serial = nextSerial(); // rows read before are still right, but the table has changed
+}
+
+void DelimitedTable::clearRows()
+{
+    columns = 0;
+    m_packed.clear();
+    m_marks.clear();
+    m_lineSteps.clear();
+    m_rows = 0;
+    m_position = 0;
+    m_building.clear();
+    m_serial = nextSerial();
+}
+
+const std::vector<DelimitedTable::Span>& DelimitedTable::spansOf(int row) const
+{
+    LastRow& last = t_lastRow;
+    if (last.serial == m_serial && last.row == row)
+        return last.spans;
+    size_t at = 0;
+    quint32 position = 0;
+    int from = 0;
+    if (last.serial == m_serial && last.row >= 0 && last.row < row && row - last.row <= RowsPerMark) {
+        // Reading on from the row read last.
+        at = last.nextOffset;
+        position = last.nextPosition;
+        from = last.row + 1;
+    } else {
+        const Mark& mark = m_marks[size_t(row / RowsPerMark)];
+        at = mark.offset;
+        position = mark.position;
+        from = row - row % RowsPerMark;
+    }
+    last.serial = m_serial;
+    for (int r = from; r <= row; ++r) {
+        const quint32 count = readNumber(m_packed, at);
+        last.spans.clear();
+        for (quint32 c = 0; c < count; ++c) {
+            const quint32 start = position + readNumber(m_packed, at);
+            const quint32 length = readNumber(m_packed, at);
+            if (r == row)
+                last.spans.push_back(Span{start, length});
+            position = start + length;
+        }
+    }
+    last.row = row;
+    last.nextOffset = at;
+    last.nextPosition = position;
+    return last.spans;
+}
 
 int DelimitedTable::storedCells(int row) const
 {
     if (row < 0 || row >= rowCount())
         return 0;
-    return int(rowFirst[size_t(row) + 1] - rowFirst[size_t(row)]);
+    return int(spansOf(row).size());
 }
 
 QByteArrayView DelimitedTable::cellView(int row, int column) const
 {
-    if (column < 0 || column >= storedCells(row))
+    if (row < 0 || row >= rowCount() || column < 0)
         return QByteArrayView();
-    const Span& span = cells[size_t(rowFirst[size_t(row)]) + size_t(column)];
+    const std::vector<Span>& spans = spansOf(row);
+    if (size_t(column) >= spans.size())
+        return QByteArrayView();
+    const Span& span = spans[size_t(column)];
     return QByteArrayView(text.constData() + span.start, span.length);
 }
 
 QString DelimitedTable::cell(int row, int column) const { return QString::fromUtf8(cellView(row, column)); }
+
+qint64 DelimitedTable::lineOf(int row) const
+{
+    if (row < 0 || size_t(row) >= m_rows)
+        return row;
+    // The last step at or before the row.
+    auto after = std::upper_bound(m_lineSteps.begin(), m_lineSteps.end(), quint32(row),
+                                  [](quint32 r, const std::pair<quint32, quint32>& step) { return r < step.first; });
+    return after == m_lineSteps.begin() ? row : qint64(row) + qint64(std::prev(after)->second);
+}
 
 namespace DelimitedText {
 
@@ -317,16 +458,9 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
 
     table.text = text;
     QString splitError;
-    auto addCell = [&table](qsizetype from, qsizetype to) {
-        table.cells.push_back(DelimitedTable::Span{quint32(from), quint32(to - from)});
-    };
+    auto addCell = [&table](qsizetype from, qsizetype to) { table.addCell(quint32(from), quint32(to)); };
     qint64 rowStartLine = 0; // the line the row being read began on
-    auto endRow = [&table, &rowStartLine](int cells) {
-        if (cells > table.columns)
-            table.columns = cells;
-        table.rowFirst.push_back(quint32(table.cells.size()));
-        table.rowLine.push_back(quint32(rowStartLine));
-    };
+    auto endRow = [&table, &rowStartLine](int) { table.endRow(rowStartLine); };
 
     // Quoted cells as RFC 4180 has them: a qualifier at the start of a cell opens a stretch
     // that may hold delimiters, line breaks and doubled qualifiers (one qualifier each); the
@@ -335,10 +469,7 @@ DelimitedTable splitDelimited(const QByteArray& text, const std::array<bool, 5>&
     // still open at the end of the text, that qualifier was no quote: the text is split again
     // with every line break ending its row, and stretches ending at the line's end.
     auto split = [&](bool recordsSpanLines) -> bool {
-        table.cells.clear();
-        table.rowFirst.clear();
-        table.rowFirst.push_back(0);
-        table.rowLine.clear();
+        table.clearRows();
         table.columns = 1;
         bool inQualifier = false;
         bool previousWasDelimiter = false;

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // An append-only array kept in blocks of a fixed size: it grows without moving what it holds
@@ -17,6 +18,26 @@ template <class T>
 class BlockArray {
 public:
     static constexpr size_t BlockSize = size_t(1) << 15;
+
+    BlockArray() = default;
+    BlockArray(const BlockArray& other) { *this = other; }
+    BlockArray& operator=(const BlockArray& other)
+    {
+        if (this == &other)
+            return *this;
+        clear();
+        for (size_t i = 0; i < other.size(); ++i)
+            push_back(other[i]);
+        return *this;
+    }
+    BlockArray(BlockArray&& other) noexcept { *this = std::move(other); }
+    BlockArray& operator=(BlockArray&& other) noexcept
+    {
+        m_blocks = std::move(other.m_blocks);
+        m_size = std::exchange(other.m_size, 0);
+        other.m_blocks.clear();
+        return *this;
+    }
 
     size_t size() const { return m_size; }
     bool empty() const { return m_size == 0; }
@@ -43,6 +64,12 @@ private:
 // `columns` cells; a row stored shorter holds empty text in the cells it does not reach.
 // The cells are stretches of the one UTF-8 text, which is shared with the file's bytes, not
 // copied: a cell becomes a QString only when it is read.
+//
+// A large file has millions of short rows, so the stretches are kept packed: each row as its
+// number of cells, then per cell the bytes from the end of the cell before and its length, all
+// as variable-length numbers (a few bytes a row), with a mark every 16 rows of where its
+// numbers begin. A row is read from the mark before it; the last row read is kept per thread,
+// so reading the rows in order reads each once.
 struct DelimitedTable {
     struct Span {
         quint32 start; // the cell's first byte in `text`
@@ -50,11 +77,14 @@ struct DelimitedTable {
     };
     int columns = 0;
     QByteArray text;
-    BlockArray<Span> cells;       // per stored cell
-    BlockArray<quint32> rowFirst; // per row: its first stored cell; one more at the end
-    BlockArray<quint32> rowLine;  // per row: the line it begins on, counted from the start line
 
-    int rowCount() const { return rowFirst.empty() ? 0 : int(rowFirst.size() - 1); }
+    DelimitedTable() = default;
+    DelimitedTable(const DelimitedTable&) = default;
+    DelimitedTable& operator=(const DelimitedTable&) = default;
+    DelimitedTable(DelimitedTable&& other) noexcept { *this = std::move(other); }
+    DelimitedTable& operator=(DelimitedTable&& other) noexcept;
+
+    int rowCount() const { return int(m_rows); }
     // The cells the row stores (the others are empty).
     int storedCells(int row) const;
     QString cell(int row, int column) const;
@@ -63,7 +93,33 @@ struct DelimitedTable {
     bool isEmpty() const { return rowCount() == 0 || columns == 0; }
     // The line the row begins on, counted from the start line: past a quoted cell that holds
     // line breaks, rows and lines differ.
-    qint64 lineOf(int row) const { return size_t(row) < rowLine.size() ? qint64(rowLine[size_t(row)]) : row; }
+    qint64 lineOf(int row) const;
+
+    // Building, in the order of the text: the cells of a row from left to right, each beginning
+    // at or after the end of the one before, then the row, which begins on `line`.
+    void addCell(quint32 from, quint32 to) { m_building.push_back(Span{from, to - from}); }
+    void endRow(qint64 line);
+    void clearRows();
+
+private:
+    struct Mark {
+        quint32 offset;   // where the row's numbers begin in m_packed
+        quint32 position; // the end of the last cell before the row
+    };
+    static constexpr int RowsPerMark = 16;
+    // The row's spans, decoded from its mark or from the row read last on this thread.
+    const std::vector<Span>& spansOf(int row) const;
+
+    BlockArray<uchar> m_packed;
+    BlockArray<Mark> m_marks;
+    // (row, line - row) from each row on whose difference changes; empty while they agree.
+    std::vector<std::pair<quint32, quint32>> m_lineSteps;
+    size_t m_rows = 0;
+    quint32 m_position = 0; // the end of the last cell stored
+    std::vector<Span> m_building;
+    // Tells this table's rows apart from another's in the per-thread cache of the last row.
+    quint64 m_serial = nextSerial();
+    static quint64 nextSerial();
 };
 
 namespace DelimitedText {

@@ -319,6 +319,15 @@ double currentExchangeRate(const QString& id)
     return rateOfRow(g_state.table[findSpot(g_state, id)]);
 }
 
+RowCurrency rowCurrency(const QString& accountCurrency)
+{
+    std::lock_guard lock(g_mutex);
+    State& s = g_state;
+    if (accountCurrency.isEmpty() || sameText(accountCurrency, s.def))
+        return {s.def, 1};
+    return {accountCurrency, rateOfRow(s.table[findSpot(s, accountCurrency)])};
+}
+
 // ---- conversion ----------------------------------------------------------------------------------
 
 double convertAmount(double amount, const QString& from, const QString& to, double itemRate)

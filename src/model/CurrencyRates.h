@@ -47,6 +47,14 @@ QString currencySymbol(const QString& id);
 // is "None", the symbol comes first and the rate source becomes 2 (none).
 QString currencyDescription(const QString& id);
 double currentExchangeRate(const QString& id);
+// The currency and rate a new row entered from an account is stored with: the account's
+// currency (the default currency when it has none) at that currency's rate in the table now
+// (1 for the default currency).
+struct RowCurrency {
+    QString currency;
+    double rate = 1;
+};
+RowCurrency rowCurrency(const QString& accountCurrency);
 
 // ---- conversion --------------------------------------------------------------------------
 // `amount` of currency `from` expressed in currency `to`. itemRate is the transaction's own

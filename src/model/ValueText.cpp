@@ -372,6 +372,7 @@ namespace {
 struct FieldOrder {
     bool known = false;
     int year = 2, month = 0, day = 1; // positions among the three fields
+    QChar separator;                  // of the locale's numeric short date; none when not numeric
 };
 
 std::mutex g_orderMutex;
@@ -390,6 +391,11 @@ FieldOrder fieldOrder()
             o.year = (y > m) + (y > d);
             o.month = (m > y) + (m > d);
             o.day = (d > y) + (d > m);
+            for (const QChar ch : probe)
+                if (!ch.isDigit()) {
+                    o.separator = ch;
+                    break;
+                }
         } // else: the short date is not numeric; typed numeric dates read month/day/year
         o.known = true;
         g_order = o;
@@ -524,8 +530,10 @@ NumericDate readNumericDate(const QString& text, QDate& out)
             rest += ch;
     if (rest.isEmpty() || rest.size() > 2 || (rest.size() == 2 && rest[0] != rest[1]))
         return NumericDate::NotNumeric;
+    // The separators of a typed date: "/", "-", "." and the locale's own. Other marks are no
+    // date ("1,2,3" is a slip in an amount's place, never January 2, 2003).
     const QChar sep = rest[0];
-    if (!(sep.isPunct() || sep.isSymbol()))
+    if (sep != u'/' && sep != u'-' && sep != u'.' && sep != order.separator)
         return NumericDate::NotNumeric;
 
     QStringList fields = text.split(sep);

@@ -98,8 +98,8 @@ inline qint64 dateReaderKind = 2;
 // default locale (used when the locale changes).
 void resetDateFieldOrder();
 
-// Reads a typed date. Numeric dates are always read tolerantly ("/", "-" or "." as
-// separator, in the locale's field order); the locale's own short date is read too. With
+// Reads a typed date. Numeric dates are always read tolerantly ("/", "-", "." or the locale's
+// own as separator, in the locale's field order; "1,2,3" is no date); the locale's own short date is read too. With
 // addYear, a text without year gets the current year. A year of one or two digits is in the
 // current century, a year of four digits stands as typed, three digits are no year; a date
 // outside ValueRanges::dateInRange is refused. On success `date` holds the day at 00:00:00.

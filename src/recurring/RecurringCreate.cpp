@@ -1,5 +1,7 @@
 #include "recurring/RecurringCreate.h"
 
+#include "model/AccountInfo.h"
+#include "model/CurrencyRates.h"
 #include "model/Globals.h"
 #include "model/ConfirmStartDate.h"
 #include "model/FiscalYearSplit.h"
@@ -9,6 +11,7 @@
 #include "platform/WorkerWait.h"
 
 #include <QHash>
+#include <optional>
 #include <atomic>
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -22,7 +25,28 @@ struct Item {
     QString memo;
     QDateTime lastRecur; // invalid: none stored
     QDateTime newLast;   // the latest date created in this batch past lastRecur
+    // Between accounts of different currencies: the currency and rate its rows are stored with.
+    std::optional<CurrencyRates::RowCurrency> money;
+    bool moneyKnown = false;
 };
+
+// A row between accounts of two currencies is stored as the register stores a row entered
+// from its From account: in that account's currency, at that currency's rate now. Without
+// them each account would read the amount in its own currency, and the two sides would move
+// by different values. A row within one currency keeps no currency of its own.
+std::optional<CurrencyRates::RowCurrency> rowMoney(const Item& item, QHash<qint64, QString>& currencyOf)
+{
+    const auto currency = [&currencyOf](qint64 account) {
+        auto it = currencyOf.find(account);
+        if (it == currencyOf.end())
+            it = currencyOf.insert(account, AccountInfo(account).currencyID());
+        return it.value();
+    };
+    const QString from = currency(item.from);
+    if (CurrencyRates::currencyIndex(from) == CurrencyRates::currencyIndex(currency(item.to)))
+        return std::nullopt;
+    return CurrencyRates::rowCurrency(from);
+}
 
 // Wall-clock order of two local moments, without a local-time conversion each.
 bool earlier(const QDateTime& a, const QDateTime& b)
@@ -61,6 +85,7 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
             out = Result();
             QHash<qint64, Item> items = readItems();
             QHash<qint64, qint64> yearOfDay; // fiscal year by Julian day: read the start setting once a day
+            QHash<qint64, QString> currencyOf; // account currencies by ID
             TransactionWriter writer;
             for (const Occurrence& o : occurrences) {
                 auto it = items.find(o.itemID);
@@ -79,6 +104,14 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
                 line.AccountTo = item.to;
                 line.Payee = item.payee;
                 line.Amount = o.amount;
+                if (!item.moneyKnown) {
+                    item.money = rowMoney(item, currencyOf);
+                    item.moneyKnown = true;
+                }
+                if (item.money) {
+                    line.Currency = item.money->currency;
+                    line.ExchangeRate = item.money->rate;
+                }
                 line.DateCreated = o.date;
                 line.FiscalYear = y.value();
                 if (!out.fiscalYears.contains(y.value()))

@@ -25,9 +25,10 @@ struct Result {
 };
 
 // Writes one Transactions row per occurrence (memo, accounts and payee from its item, the
-// fiscal year of its date) and moves each item's LastRecur forward to the latest date
-// created for it (never back), all in one group of writes joining the caller's group. An
-// occurrence whose item is gone is passed over. On failure nothing is stored, the error is
+// fiscal year of its date; between accounts of two currencies, the From account's currency
+// and its rate now, as the register stores such a row) and moves each item's LastRecur
+// forward to the latest date created for it (never back), all in one group of writes joining
+// the caller's group. An occurrence whose item is gone is passed over. On failure nothing is stored, the error is
 // shown (unless !report) and the answer is false.
 bool write(const QVector<Occurrence>& occurrences, Result& result, bool report = true,
            Db::WriteError* error = nullptr);

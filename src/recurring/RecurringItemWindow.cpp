@@ -364,12 +364,18 @@ bool RecurringItemWindow::saveItem()
         return false;
     }
 
-    // The amount as shown (empty is 0, to be set at Create); unchanged, the stored value exactly.
+    // The amount as shown; unchanged, the stored value exactly. An item creates what it says,
+    // so it needs an amount that is not nothing (as the reminder's Amount cell does).
     double amount = 0;
     if (!amountField()->checkAmount(amount, this))
         return false;
     if (itemID != -1 && amountField()->text() == m_loadedAmountText)
         amount = m_loadedAmount;
+    if (ValueText::roundHalfAway(amount, 2) == 0) {
+        prompter().showMessageBox(tr("Please enter an Amount."), QString(), this);
+        RefusedInput::focusField(amountField());
+        return false;
+    }
 
     // An empty payee box is no payee; a text must be one of the rows.
     const int payeeRow = chosenRow(payeeCombo());

@@ -379,6 +379,7 @@ void RecurringReminderWindow::onListingFinished(BackgroundJobOutcome outcome)
         // The rows came sorted by date: the list only shows so.
         occurrenceList()->header()->setSortIndicator(ColDate, Qt::AscendingOrder);
         m_sorted = true;
+        chooseFirstRowIfNone();
     }
     createButton()->setEnabled(true);
     if (m_listAgain)
@@ -431,6 +432,15 @@ void RecurringReminderWindow::sortByDate()
         : Qt::AscendingOrder;
     list->sortItems(ColDate, order);
     m_sorted = true;
+    chooseFirstRowIfNone();
+}
+
+void RecurringReminderWindow::chooseFirstRowIfNone()
+{
+    // The list has the focus when the window opens: keys and F2 act on a row from the start.
+    AlternatingListBox* list = occurrenceList();
+    if (list->listIndex() < 0 && list->listCount() > 0)
+        list->setCurrentItem(list->Row(0), ColAmount);
 }
 
 void RecurringReminderWindow::endScanSort()
@@ -624,8 +634,20 @@ bool RecurringReminderWindow::onCreateClicked()
             startEdit(item, ColDate); // the refused date, selected, to be typed again
             return false;
         }
-        rows.append({item->data(ColDate, Qt::UserRole + 1).toLongLong(), date,
-                     item->data(ColAmount, kAmountRole).toDouble()});
+        const double amount = item->data(ColAmount, kAmountRole).toDouble();
+        if (ValueText::roundHalfAway(amount, 2) == 0) {
+            // An item stored without an amount: named, and its cell opened for one.
+            list->setListIndex(r);
+            list->scrollToItem(item);
+            const QString payee = item->text(ColPayee);
+            prompter().showMessageBox(
+                tr("The recurring item from \"") + item->text(ColFrom) + tr("\" to \"") + item->text(ColTo)
+                    + QLatin1Char('"') + (payee.isEmpty() ? QString() : tr(" for ") + payee) + tr(" has no amount."),
+                tr("Please enter an Amount for its occurrence of ") + item->text(ColDate) + QStringLiteral("."), this);
+            startEdit(item, ColAmount);
+            return false;
+        }
+        rows.append({item->data(ColDate, Qt::UserRole + 1).toLongLong(), date, amount});
     }
     if (!RecurringCreate::confirmStartDates(rows, this))
         return false; // the rows and the edits stay

@@ -48,7 +48,8 @@ public:
 
     // Create: every row as a transaction in one group of writes, then the broadcast, the
     // balances and the main window's recurring pane; closes. Refuses (nothing written) while
-    // a Date cell does not read; a failed write is shown and the window stays as it was.
+    // a Date cell does not read or a row has no amount (its item named); a failed write is
+    // shown and the window stays as it was.
     // True when the rows were created; false also while a listing is still filling the list.
     bool onCreateClicked();
     // Later: closes without writing.
@@ -123,6 +124,8 @@ private:
     void onListingFinished(BackgroundJobOutcome outcome);
     // Sorts by the Date column, ascending until the user reverses it.
     void sortByDate();
+    // Makes the first row current when none is.
+    void chooseFirstRowIfNone();
 
     QHash<qint64, ItemRow> m_items; // the item rows of the current scan
     bool m_itemsLoaded = false;

@@ -482,17 +482,7 @@ bool RegisterView::writeRow()
     const bool ok = Db::runWrite([&] {
         SQLite::Database& db = Db::conn();
         if (isNew) {
-            QString currency = AccountInfo(viewedAccountID).currencyID();
-            double rate = 1;
-            const QString def = CurrencyRates::defaultCurrency();
-            if (currency.isEmpty() || currency.compare(def, Qt::CaseInsensitive) == 0) {
-                currency = def;
-            } else {
-                const qint64 spot = CurrencyRates::currencyIndex(currency);
-                const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-                if (spot >= 0 && spot < table.size())
-                    rate = ValueText::readNumberText(table.at(int(spot)).value(3));
-            }
+            const CurrencyRates::RowCurrency money = CurrencyRates::rowCurrency(AccountInfo(viewedAccountID).currencyID());
             rowYear = FiscalYearSplit::fiscalYearForDate(date);
             TransactionLine line;
             line.AccountFrom = viewedAccountID;
@@ -500,8 +490,8 @@ bool RegisterView::writeRow()
             line.Payee = payee;
             line.CheckNumber = checkNumber;
             line.Amount = rowAmount(row);
-            line.Currency = currency;
-            line.ExchangeRate = rate;
+            line.Currency = money.currency;
+            line.ExchangeRate = money.rate;
             line.DateCreated = date;
             line.FiscalYear = rowYear;
             newID = TransactionWriter().writeLine(line);

@@ -10,12 +10,15 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
+#include <QDate>
 #include <QPainter>
 #include <QSet>
+#include <optional>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace Reports {
 
@@ -338,38 +341,75 @@ private:
         return amount;
     }
 
-    // Where the columns of a block's transaction rows stand. Each column starts at its designed
-    // place, or further right where the widest date or check number of the block (at the
-    // rows' size, and the heading above it) would reach it; the payee, account and memo move
-    // right together, and the memo ends a gap before the widest amount of the block. On a page
-    // too narrow for a useful memo column beside the account (A4 paper), each memo takes a line
-    // of its own under its row, from the payee's column to the amount's.
+    // Where the columns of the transaction rows stand, the same in every block of the report.
+    // Each column starts at its designed place, or further right where the widest date or check
+    // number of the report (at the rows' size, and the heading above it) would reach it; the
+    // payee, account and memo move right together, and the memo ends a gap before the widest
+    // amount of the report. Payee and account names are cut a gap before the next column. On a
+    // page too narrow for a useful memo column beside the account (A4 paper), each memo takes a
+    // line of its own under its row, from the payee's column to the amount's.
     struct RowColumns {
         qint64 date = 0, number = 0, payee = 0, account = 0, memo = 0;
-        qint64 payeeWidth = 120, accountWidth = 130, memoWidth = 0;
+        qint64 payeeWidth = 117, accountWidth = 122, memoWidth = 0;
         bool memoBelow = false;
         bool anyMemo = false; // a row of the block has a memo
     };
+    // The widest date, check number and amount a row of the report can show, at the rows' size
+    // and with the headings above them: measured once a drawing from the widest date of the
+    // format and the largest figures of every block, not text by text.
+    struct RowWidths {
+        qint64 date = 0, number = 0, amount = 0;
+    };
+    std::optional<RowWidths> m_rowWidths;
+    RowWidths rowWidths()
+    {
+        if (m_rowWidths)
+            return *m_rowWidths;
+        RowWidths w;
+        g.setBold(true);
+        g.setTextSize(int(fa + 9));
+        w.date = g.stringWidth(tr("Date"));
+        w.number = g.stringWidth(tr("Num"));
+        w.amount = g.stringWidth(tr("Amount"));
+        g.setBold(false);
+        g.setTextSize(int(fa + 10));
+        qint64 lowCheck = 0, highCheck = 0;
+        double lowAmount = 0, highAmount = 0;
+        bool anyDate = false;
+        for (const Block& block : d.blocks) {
+            for (const ItemRow& r : block.rows) {
+                lowCheck = std::min(lowCheck, r.check);
+                highCheck = std::max(highCheck, r.check);
+                lowAmount = std::min(lowAmount, r.shown);
+                highAmount = std::max(highAmount, r.shown);
+                anyDate = anyDate || r.dateLength > 0;
+            }
+        }
+        if (anyDate)
+            for (int month = 1; month <= 12; ++month) // two-digit days in every month's name
+                w.date = std::max<qint64>(w.date, g.stringWidth(ValueText::formatDate(QDate(2028, month, 28))));
+        for (const qint64 check : {lowCheck, highCheck})
+            if (check != 0)
+                w.number = std::max<qint64>(w.number, g.stringWidth(QString::number(check)));
+        QString widestCurrency;
+        if (isTrans(o.displayedCurrency))
+            for (const QString& text : d.currencyTexts)
+                if (g.stringWidth(text) > g.stringWidth(widestCurrency))
+                    widestCurrency = text;
+        for (const double amount : {lowAmount, highAmount}) {
+            const QString text = amountText(amount) + (widestCurrency.isEmpty() ? QString() : QLatin1Char(' ') + widestCurrency);
+            w.amount = std::max<qint64>(w.amount, g.stringWidth(text));
+        }
+        m_rowWidths = w;
+        return w;
+    }
     RowColumns rowColumns(qint64 indent, const Block* block)
     {
         const qint64 gap = 8;
-        qint64 dateWidth = 0, numberWidth = 0, amountWidth = 0;
-        g.setBold(true);
-        g.setTextSize(int(fa + 9));
-        dateWidth = g.stringWidth(tr("Date"));
-        numberWidth = g.stringWidth(tr("Num"));
-        amountWidth = g.stringWidth(tr("Amount"));
+        const RowWidths widths = rowWidths();
+        const qint64 dateWidth = widths.date, numberWidth = widths.number, amountWidth = widths.amount;
         g.setBold(false);
         g.setTextSize(int(fa + 10));
-        if (block) {
-            const bool trans = isTrans(o.displayedCurrency);
-            for (const ItemRow& r : block->rows) {
-                dateWidth = std::max<qint64>(dateWidth, g.stringWidth(rowDate(r)));
-                if (r.check != 0)
-                    numberWidth = std::max<qint64>(numberWidth, g.stringWidth(QString::number(r.check)));
-                amountWidth = std::max<qint64>(amountWidth, g.stringWidth(rowAmount(r, trans)));
-            }
-        }
         RowColumns c;
         if (block)
             for (const ItemRow& r : block->rows)
@@ -392,7 +432,7 @@ private:
             c.memoBelow = true;
             c.memo = c.payee;
             c.memoWidth = std::max<qint64>(0, W - 20 - c.memo);
-            c.accountWidth = std::max<qint64>(0, std::min(c.accountWidth, amountLeft - c.account));
+            c.accountWidth = std::max<qint64>(0, std::min(c.accountWidth, amountLeft - gap - c.account));
         }
         g.setTextSize(int(fa + 10));
         return c;

@@ -553,7 +553,7 @@ private slots:
             {4, "12", "12"},               {4, "12.9", "12"},            {4, "abc", "12"},
             {4, "99999999999999999999", "12"},
             {4, "0", "12"},                {6, "12.5", "12.50"},         {6, "1e999", "12.50"},
-            {6, "3x", "12.50"},            {6, "0.001", "12.50"},        {6, "1234", "1,234.00"},
+            {6, "3x", "12.50"},            {6, "1234", "1,234.00"},
             {5, "", ""},
         };
         for (const Case& c : cases) {
@@ -562,6 +562,40 @@ private slots:
         }
         chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 1,484.50\nResulting Balance: -484.50"));
+    }
+
+    // The totals follow the account the box names once it is left, whatever the letter case it
+    // was typed in; a name that is no account shows none (not those of the account before).
+    void totalsFollowTheTypedAccount_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown"); // the box's text once left
+        QTest::addColumn<QString>("totals"); // empty: none shown
+        const QString checking = QStringLiteral("Total: 100.00\nResulting Balance: -100.00");
+        QTest::newRow("lower case") << "checking" << "Checking" << checking;
+        QTest::newRow("upper case") << "CHECKING" << "Checking" << checking;
+        QTest::newRow("as listed") << "Checking" << "Checking" << checking;
+        QTest::newRow("no such account") << "Petty" << "Petty" << QString();
+    }
+    void totalsFollowTheTypedAccount()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(QString, totals);
+        const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        check(w, a);
+        chooseAccount(w->accountCombo, QStringLiteral("Visa Card")); // another account's totals first
+        QVERIFY(w->balanceLabel->isVisible());
+        w->accountCombo->setFocus(Qt::OtherFocusReason);
+        w->accountCombo->lineEdit()->selectAll();
+        QTest::keyClicks(TestEnv::focused(), typed);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->methodCombo));
+        QCOMPARE(w->accountCombo->currentText(), shown);
+        QCOMPARE(w->balanceLabel->isVisible(), !totals.isEmpty());
+        if (!totals.isEmpty())
+            QCOMPARE(w->balanceLabel->text(), totals);
     }
 
     // The cells are edited from the keyboard as the register's are: F2 or typing open the
@@ -746,28 +780,34 @@ private slots:
         QTRY_VERIFY(!PayBillsWindow::current() || !PayBillsWindow::current()->isVisible());
     }
 
-    // A date or a check number that cannot be stored is refused with a word, and the cell
-    // opens again with the text it had, selected; an emptied cell keeps its value silently.
-    // Nothing refused reaches the company file.
-    void refusedDateAndNumberCells_data()
+    // A date, a check number or an amount that cannot be stored is refused with a word, and the
+    // cell opens again with the text it had, selected; an emptied cell keeps its value silently.
+    // Dates are read as the register reads them. Nothing refused reaches the company file.
+    void refusedCells_data()
     {
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("message"); // empty: put back without a word
         const int date = PayBillsWindow::ColDate;
         const int num = PayBillsWindow::ColNum;
+        const int amount = PayBillsWindow::ColAmount;
         const auto unreadDate = [](const char* t) { return QStringLiteral("The date \"%1\" cannot be read.").arg(QLatin1String(t)); };
         const auto unreadNum = [](const char* t) { return QStringLiteral("The check number \"%1\" cannot be read.").arg(QLatin1String(t)); };
         QTest::newRow("date of words") << date << "soon" << unreadDate("soon");
+        QTest::newRow("date with commas") << date << "1,2,3" << unreadDate("1,2,3");
         QTest::newRow("no such day") << date << "2/30/2026" << QStringLiteral("The date \"2/30/2026\" does not exist.");
         QTest::newRow("year out of range") << date << "1/5/2300" << QStringLiteral("The year 2300 is out of range.");
+        const QString noAmount = QStringLiteral("Please enter an Amount.");
+        QTest::newRow("amount 0") << amount << "0" << noAmount;
+        QTest::newRow("amount -0") << amount << "-0" << noAmount;
+        QTest::newRow("amount below a cent") << amount << "0.001" << noAmount;
         QTest::newRow("negative number") << num << "-3" << QStringLiteral("A check number cannot be negative.");
         QTest::newRow("letters") << num << "abc" << unreadNum("abc");
         QTest::newRow("beyond 64 bits") << num << "99999999999999999999" << unreadNum("99999999999999999999");
         QTest::newRow("not whole") << num << "12.9" << unreadNum("12.9");
         QTest::newRow("zero") << num << "0" << QString();
     }
-    void refusedDateAndNumberCells()
+    void refusedCells()
     {
         QFETCH(int, column);
         QFETCH(QString, typed);
@@ -776,7 +816,9 @@ private slots:
         PayBillsWindow* w = openPay(6);
         const int r = rowOf(w, a);
         const QString before = w->itemList->cellText(r, column);
-        QCOMPARE(before, column == PayBillsWindow::ColDate ? QStringLiteral("1/5/2026") : QStringLiteral("12"));
+        QCOMPARE(before, column == PayBillsWindow::ColDate ? QStringLiteral("1/5/2026")
+                         : column == PayBillsWindow::ColNum ? QStringLiteral("12")
+                                                            : QStringLiteral("100.00"));
         auto& p = TestEnv::prompter();
         const qsizetype asked = p.asked.size();
         typeIntoCell(w, r, column, typed);
@@ -796,6 +838,7 @@ private slots:
         QVERIFY(payAndWait(w));
         QCOMPARE(Fixture::transactionColumn(a, "CheckNumber").toLongLong(), qint64(12));
         QCOMPARE(Fixture::transactionColumn(a, "DateCreated").toString().left(10), QStringLiteral("2026-01-05"));
+        QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 100.0);
     }
 
     // A person quick-added from a receivable payment is proposed, and filed, as a Customer;

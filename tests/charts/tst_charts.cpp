@@ -8,6 +8,10 @@
 #include "charts/ChartSeries.h"
 #include "charts/ChartLoadJob.h"
 #include "charts/ChartsWindow.h"
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QComboBox>
+#include <QLabel>
 #include "app/MenuBar.h"
 #include "platform/MenuCommands.h"
 #include "model/CompanySettings.h"
@@ -456,8 +460,8 @@ private slots:
         QImage image(size, QImage::Format_RGB32);
         QPainter p(&image);
         const ChartView::ValueAxis axis = canvas.valueAxis(p, size.width(), size.height());
-        QCOMPARE(axis.labels.size(), 6);
-        QCOMPARE(axis.labels.last().text, ValueText::formatNumber(maxAmount, QStringLiteral("-###,###,###")));
+        QVERIFY(axis.labels.size() >= 2 && axis.labels.size() <= 7);
+        QVERIFY(axis.lowest <= minAmount && axis.highest >= maxAmount);
         for (const ChartView::ValueAxis::Label& label : axis.labels) {
             QVERIFY2(label.rect.left() >= 0, qPrintable(label.text));
             QVERIFY2(label.rect.right() < axis.left - 5, qPrintable(label.text));
@@ -469,6 +473,107 @@ private slots:
         QVERIFY(canvas.hoverZones.first().section(QLatin1Char(','), 0, 0).toInt() > axis.left);
         for (int y = 1; y < size.height(); ++y)
             QVERIFY2(image.pixelColor(0, y) == Qt::white, qPrintable(QString::number(y)));
+    }
+
+    // Gridlines stand at round values: 1, 2, 2.5 or 5 times a power of ten apart, from at or
+    // below the lowest amount to at or above the highest, zero labelled where the range holds it.
+    void gridlinesAtRoundValues_data()
+    {
+        QTest::addColumn<double>("minAmount");
+        QTest::addColumn<double>("maxAmount");
+        QTest::addColumn<double>("step");
+        QTest::newRow("expenses against income") << -3640000.0 << 1100000.0 << 1000000.0;
+        QTest::newRow("a small loss") << -220000.0 << 980000.0 << 250000.0;
+        QTest::newRow("0 to 500") << 0.0 << 500.0 << 100.0;
+        QTest::newRow("13 to 87") << 13.0 << 87.0 << 20.0;
+        QTest::newRow("580,000 to 2,900,000") << 580000.0 << 2900000.0 << 500000.0;
+        QTest::newRow("all below zero") << -2900000.0 << 0.0 << 1000000.0;
+        QTest::newRow("nothing but zero") << 0.0 << 0.0 << 1.0;
+        QTest::newRow("under 5") << 0.0 << 3.0 << 1.0;
+    }
+
+    void gridlinesAtRoundValues()
+    {
+        QFETCH(double, minAmount);
+        QFETCH(double, maxAmount);
+        QFETCH(double, step);
+        ChartView canvas;
+        canvas.minAmount = minAmount;
+        canvas.maxAmount = maxAmount;
+        QImage image(741, 409, QImage::Format_RGB32);
+        QPainter p(&image);
+        const ChartView::ValueAxis axis = canvas.valueAxis(p, 741, 409);
+        QCOMPARE(axis.step, step);
+        QVERIFY(axis.lowest <= minAmount && axis.highest >= maxAmount);
+        QVERIFY(axis.labels.size() >= 2 && axis.labels.size() <= 7);
+        bool zeroLabelled = false;
+        for (int i = 0; i < axis.labels.size(); ++i) {
+            const double value = axis.lowest + i * step;
+            QCOMPARE(axis.labels[i].text,
+                     value == 0 ? QStringLiteral("0") : ValueText::formatNumber(value, QStringLiteral("-###,###,###")));
+            QCOMPARE(axis.labels[i].gridY, axis.yOf(value));
+            zeroLabelled = zeroLabelled || (value == 0 && axis.labels[i].text == QStringLiteral("0"));
+        }
+        QCOMPARE(zeroLabelled, axis.lowest <= 0 && axis.highest >= 0);
+        QCOMPARE(axis.yOf(axis.highest), axis.baseline - 5 * axis.spacing);
+    }
+
+    // The legend stands beside the plot: no box covers a plotted point, whatever the mode.
+    void legendCoversNoPoint_data()
+    {
+        QTest::addColumn<qint64>("mode");
+        QTest::addColumn<qint64>("accountType");
+        QTest::addColumn<int>("width");
+        for (const int width : {741, 480}) {
+            const QByteArray w = " " + QByteArray::number(width);
+            QTest::newRow("expenses against income by month" + w) << 1LL << -2LL << width;
+            QTest::newRow("expenses against income by quarter" + w) << 3LL << -2LL << width;
+            QTest::newRow("year to year by month" + w) << 0LL << 4LL << width;
+            QTest::newRow("year to year by quarter" + w) << 2LL << 4LL << width;
+        }
+    }
+
+    void legendCoversNoPoint()
+    {
+        QFETCH(qint64, mode);
+        QFETCH(qint64, accountType);
+        QFETCH(int, width);
+        ChartView canvas;
+        for (int m = 1; m <= 12; ++m) {
+            const QString key = QStringLiteral("2020-%1").arg(m, 2, 10, QLatin1Char('0'));
+            const QString quarter = QStringLiteral("2020-%1").arg((m + 2) / 3);
+            canvas.firstKeys << (mode == 1 || mode == 0 ? key : quarter);
+            canvas.firstAmounts << -100.0 * m;
+            canvas.secondKeys << canvas.firstKeys.last();
+            canvas.secondAmounts << 500.0;
+            canvas.netKeys << canvas.firstKeys.last();
+            canvas.netAmounts << 500.0 - 100.0 * m;
+        }
+        canvas.minAmount = -1200;
+        canvas.maxAmount = 500;
+        canvas.displayMode = mode;
+        canvas.chartAccountType = accountType;
+        canvas.columnCount = mode == 1 || mode == 0 ? 12 : 4;
+        canvas.oldestDate = at(2019, 1, 1);
+        canvas.newestDate = at(2020, 12, 1);
+        if (mode == 1 || mode == 3)
+            canvas.oldestDate = at(2020, 1, 1);
+        canvas.hasLoaded = true;
+        QImage image(width, 409, QImage::Format_RGB32);
+        {
+            QPainter p(&image);
+            canvas.drawChart(p, width, 409, -2, -2);
+        }
+        QVERIFY(!canvas.legendBoxes.isEmpty());
+        QVERIFY(!canvas.hoverZones.isEmpty());
+        for (const QString& zone : std::as_const(canvas.hoverZones)) {
+            const QStringList f = zone.split(QLatin1Char(','));
+            const QRect point(QPoint(f[0].toInt(), f[2].toInt()), QPoint(f[1].toInt(), f[3].toInt()));
+            for (const QRect& box : std::as_const(canvas.legendBoxes))
+                QVERIFY2(!box.intersects(point), qPrintable(zone));
+        }
+        for (const QRect& box : std::as_const(canvas.legendBoxes))
+            QVERIFY(box.right() < width);
     }
 
     void expenseVsIncomeAndYearToYearDrawing()
@@ -494,9 +599,11 @@ private slots:
             canvas.drawChart(p, 741, 409, -2, -2);
         }
         // Three legend boxes outlined in the series colours, at y 40, 60 and 80.
-        QVERIFY(near(image.pixelColor(741 - 100 + 30, 40), QColor(255, 0, 0)));
-        QVERIFY(near(image.pixelColor(741 - 100 + 30, 60), QColor(0, 210, 0)));
-        QVERIFY(near(image.pixelColor(741 - 100 + 30, 80), QColor(108, 2, 227)));
+        QCOMPARE(canvas.legendBoxes.size(), 3);
+        const int middle = canvas.legendBoxes.first().center().x();
+        QVERIFY(near(image.pixelColor(middle, 40), QColor(255, 0, 0)));
+        QVERIFY(near(image.pixelColor(middle, 60), QColor(0, 210, 0)));
+        QVERIFY(near(image.pixelColor(middle, 80), QColor(108, 2, 227)));
         QCOMPARE(canvas.hoverZones.size(), 36);
 
         // Year to year over 45 years: the palette wraps instead of running out.
@@ -567,6 +674,30 @@ private slots:
         QCOMPARE(TestEnv::focused(), w->refreshButton());
         QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         QTRY_VERIFY(!w || !w->isVisible());
+    }
+
+    // Every chart and display name shows whole in its pop-up, and the two pop-ups and their
+    // labels stand apart, left of the Refresh button.
+    void popupNamesWhole()
+    {
+        Fixture::addAccount(QStringLiteral("Rent"), 4);
+        AppCommands::hooks().showCharts();
+        QPointer<ChartsWindow> w = ChartsWindow::existing();
+        QVERIFY(w);
+        w->loadMenus();
+        for (QComboBox* combo : {w->chartPopup(), w->displayPopup()}) {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            const QRect room =
+                combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+            for (int i = 0; i < combo->count(); ++i)
+                QVERIFY2(QFontMetrics(combo->font()).horizontalAdvance(combo->itemText(i)) <= room.width(),
+                         qPrintable(combo->itemText(i)));
+        }
+        QVERIFY(w->chartPopup()->geometry().right() < w->displayLabel()->geometry().left());
+        QVERIFY(w->displayLabel()->geometry().right() < w->displayPopup()->geometry().left());
+        QVERIFY(w->displayPopup()->geometry().right() < w->refreshButton()->geometry().left());
+        w->close();
     }
 
     void windowFirstRequestAndChoices()

@@ -1477,6 +1477,96 @@ private slots:
         CurrencyRates::reset();
     }
 
+    // New Currency, a tag typed and Tab: the sign field's "$" is selected and stays so while the
+    // list is rebuilt (the tag stored, a rate page arriving while the user is in the field), so
+    // the sign typed replaces it.
+    void newCurrencySignByTab_data()
+    {
+        QTest::addColumn<bool>("ratePage");
+        QTest::newRow("no rate service") << false;
+        QTest::newRow("a rate page arrives in the field") << true;
+    }
+    void newCurrencySignByTab()
+    {
+        QFETCH(bool, ratePage);
+        RateServer server;
+        if (ratePage)
+            CompanySettingsWindow::currencyServiceUrl = server.base();
+        CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
+                                       ValueText::storedNumberText(1.0), "0", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setRateSource(0);
+        CurrencyRates::saveCurrencies();
+        CompanySettingsWindow* w = openEditor(2);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        if (ratePage)
+            QTRY_COMPARE(server.requests.size(), 1);
+        QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
+        QCOMPARE(CurrencyRates::currencies().size(), 2);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->onlineTagPopup));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
+        server.replies = {{200, "EUR::Euro::1.08\n"}};
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencySignField));
+        if (ratePage) {
+            QTRY_COMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)), 1.08);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencySignField));
+        }
+        QCOMPARE(w->currencySignField->selectedText(), QStringLiteral("$"));
+        QTest::sendKeyEvent(QTest::Click, TestEnv::focused(), Qt::Key_unknown, QStringLiteral("\u20ac"), Qt::NoModifier);
+        QCOMPARE(w->currencySignField->text(), QStringLiteral("\u20ac"));
+        QCOMPARE(CurrencyRates::currencies().at(1).at(1), QStringLiteral("\u20ac"));
+        QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        CompanySettingsWindow::currencyServiceUrl.clear();
+        CurrencyRates::reset();
+    }
+
+    // A new default currency whose rebased rates would leave the limits of a rate names them in
+    // one message, as an update names the rates it does not take, and changes nothing: no rate
+    // is stored as another (EUR at 0.00000002 USD is 0.00000000002 GBP when GBP is 1,000 USD).
+    void rebaseOutOfLimitsIsNamed_data()
+    {
+        QTest::addColumn<bool>("removeDefault");
+        QTest::newRow("Set as Default") << false;
+        QTest::newRow("the default removed") << true;
+    }
+    void rebaseOutOfLimitsIsNamed()
+    {
+        QFETCH(bool, removeDefault);
+        CurrencyRates::setCurrencies(
+            {{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"), ValueText::storedNumberText(1.0), "0", "", ""},
+             {QStringLiteral("300000"), QStringLiteral("L"), QStringLiteral("GBP"), ValueText::storedNumberText(1000.0), "0", "", ""},
+             {QStringLiteral("200000"), QStringLiteral("E"), QStringLiteral("EUR"), ValueText::storedNumberText(0.00000002), "0", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        CurrencyRates::setRateSource(2);
+        CurrencyRates::saveCurrencies();
+        const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
+        const QString stored = setting("CURRENCIESSTRING", "SettingStringValue");
+        CompanySettingsWindow* w = openEditor(2);
+        auto& p = TestEnv::prompter();
+        if (removeDefault) {
+            w->currencyList->setListIndex(0);
+            p.answers = {QStringLiteral("Remove")};
+            QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
+            QTRY_COMPARE(p.asked.size(), 2);
+        } else {
+            w->currencyList->setListIndex(1);
+            QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
+            QCOMPARE(p.asked.size(), 1);
+        }
+        QCOMPARE(p.lastMessage(), QStringLiteral("1 rate was not taken: EUR 0.00000000002 (outside 0.00000001 \u2013 "
+                                                 "1,000,000,000,000)"));
+        QCOMPARE(p.asked.last().explanation,
+                 (removeDefault ? QStringLiteral("The currency is not removed.") : QStringLiteral("The default currency is not changed."))
+                     + QStringLiteral(" Change or remove the currencies named first."));
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
+        QCOMPARE(CurrencyRates::currencies(), before);
+        QCOMPARE(setting("CURRENCIESSTRING", "SettingStringValue"), stored);
+        QCOMPARE(w->currencyList->listCount(), 3);
+        CurrencyRates::reset();
+    }
+
     void newDefaultRebasesRates()
     {
         twoCurrencies();

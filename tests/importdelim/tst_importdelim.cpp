@@ -202,6 +202,58 @@ private slots:
         QCOMPARE(shape(t), expected);
     }
 
+    // The table keeps its rows packed: every cell reads back the same whichever order the rows
+    // are read in and from whichever thread, across long cells, rows of other widths and
+    // records over several lines.
+    void packedRowsReadInAnyOrder()
+    {
+        QByteArray text;
+        QVector<QStringList> expected;
+        QVector<qint64> lines;
+        qint64 line = 0;
+        for (int r = 0; r < 1000; ++r) {
+            QStringList cells;
+            const int count = 1 + (r * 7) % 5;
+            for (int c = 0; c < count; ++c) {
+                const int length = r % 97 == 3 && c == 1 ? 20000 : r % 13 == 5 ? 200 : (r + c) % 9;
+                cells << QString(length, QLatin1Char(char('a' + (r + c) % 26)));
+            }
+            if (r % 50 == 7) // a quoted cell over two lines
+                cells << QStringLiteral("\"x\ny\"");
+            lines << line;
+            line += r % 50 == 7 ? 2 : 1;
+            text += cells.join(QLatin1Char(',')).toUtf8() + (r % 3 ? "\n" : "\r\n");
+            expected << cells;
+        }
+        text.chop(1); // no empty last row
+        if (text.endsWith('\r'))
+            text.chop(1);
+        const DelimitedTable t = ValueText::splitDelimited(text, {false, false, true, false, false}, QString(), false,
+                                                           QStringLiteral("\""), 0);
+        QCOMPARE(t.rowCount(), int(expected.size()));
+        auto check = [&](int r) {
+            if (t.storedCells(r) != expected[r].size() || t.lineOf(r) != lines[r])
+                return false;
+            for (int c = 0; c < t.columns; ++c)
+                if (t.cell(r, c) != expected[r].value(c))
+                    return false;
+            return true;
+        };
+        for (int r = t.rowCount() - 1; r >= 0; --r)
+            QVERIFY2(check(r), qPrintable(QString::number(r)));
+        bool otherThreadRight = true;
+        std::thread other([&] {
+            for (int i = 0; i < 5000; ++i)
+                otherThreadRight = check((i * 389) % t.rowCount()) && otherThreadRight;
+        });
+        for (int i = 0; i < 5000; ++i)
+            QVERIFY(check((i * 613) % t.rowCount()));
+        other.join();
+        QVERIFY(otherThreadRight);
+        QCOMPARE(t.cell(0, 99), QString());
+        QCOMPARE(t.storedCells(t.rowCount()), 0);
+    }
+
     // A CSV record with a quoted line break and doubled quotes imports as one row, whole.
     void quotedCellsImportWhole()
     {

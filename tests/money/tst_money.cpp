@@ -488,6 +488,9 @@ private slots:
             add("time of day", "12/31/05 10:30", false, QDate());
             add("spaces", "12 / 31 / 05", false, QDate());
             add("mixed separators", "12/31-05", false, QDate());
+            add("commas", "1,2,3", false, QDate());
+            add("commas, addYear", "1,2", true, QDate());
+            add("other marks", "1|2|2024", false, QDate());
             add("no separator", "123105", false, QDate());
             add("letters", "12a31a05", false, QDate());
             add("empty", "", true, QDate());

@@ -8,6 +8,7 @@
 #include "controls/AlternatingListBox.h"
 #include "controls/MoneyField.h"
 #include "mainwindow/MainWindow.h"
+#include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
@@ -399,6 +400,144 @@ private slots:
         QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 5, 15)}).toDouble(), 42.0);
         QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 6, 20)}).toDouble(), 30.0);
         QCOMPARE(lastRecurOf(item), at(2026, 6, 20));
+    }
+
+    // The reminder opens with the focus on its list and its first row current: F2 and typed
+    // keys open that row's Amount at once, without an arrow key first.
+    void reminderOpensOnItsFirstRow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("opened"); // the editor's text as the key leaves it
+        QTest::newRow("F2") << int(Qt::Key_F2) << QStringLiteral("30.00");
+        QTest::newRow("a digit") << int(Qt::Key_4) << QStringLiteral("4");
+    }
+    void reminderOpensOnItsFirstRow()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, opened);
+        addItem(at(2026, 4, 15), 1, 1, 30); // due 5/15 and 6/15
+        MainWindow* main = mainWindow();
+        main->reloadRecurringItems();
+        QTest::mouseClick(main->reviewRecurringButton, Qt::LeftButton);
+        RecurringReminderWindow* w = shownReminder();
+        QVERIFY(w);
+        AlternatingListBox* list = w->occurrenceList();
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        QCOMPARE(list->listIndex(), 0);
+        QTest::keyClick(TestEnv::focused(), Qt::Key(key));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && list->isAncestorOf(editor));
+        QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColAmount));
+        QCOMPARE(editor->text(), opened);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("5"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(list->cellText(0, RecurringReminderWindow::ColAmount),
+                 key == Qt::Key_F2 ? QStringLiteral("5.00") : QStringLiteral("45.00"));
+    }
+
+    // An item stored without an amount (0, or less than a cent) is listed, and Create refuses it
+    // by name with nothing written, its Amount cell open; once an amount is typed, Create
+    // writes every row.
+    void createRefusesAnItemWithoutAmount()
+    {
+        const qint64 empty = addItem(at(2026, 6, 14), 2, 1, 0.004, m_ann); // due 6/15
+        const qint64 kept = addItem(at(2026, 6, 13), 2, 1, 5);              // due 6/14, 6/15
+        mainWindow();
+        ValueText::scanDueOccurrences(true, true);
+        RecurringReminderWindow* w = shownReminder();
+        QVERIFY(w);
+        AlternatingListBox* list = w->occurrenceList();
+        QCOMPARE(list->listCount(), 3);
+        const QString before = snapshot();
+        QTest::mouseClick(w->createButton(), Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().lastMessage(),
+                 QStringLiteral("The recurring item from \"Checking\" to \"Rent\" for Ann Archer has no amount."));
+        QCOMPARE(TestEnv::prompter().asked.last().explanation,
+                 QStringLiteral("Please enter an Amount for its occurrence of ") + dateText(2026, 6, 15)
+                     + QStringLiteral("."));
+        QCOMPARE(snapshot(), before);
+        QVERIFY(w->isVisible());
+        const int row = list->listIndex();
+        QCOMPARE(w->rowItemID(row), empty);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        QVERIFY(editor && list->isAncestorOf(editor));
+        QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColAmount));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("25"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QTest::mouseClick(w->createButton(), Qt::LeftButton);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 25 AND Payee = ?", {m_ann}), 1);
+        QCOMPARE(lastRecurOf(empty), at(2026, 6, 15));
+        QCOMPARE(lastRecurOf(kept), at(2026, 6, 15));
+    }
+
+    // An item between accounts of two currencies creates its row as the register stores one
+    // entered from the From account: in that account's currency at its rate now. Both
+    // accounts then move by the same worth. EUR is worth 2 USD (the default currency).
+    void createBetweenCurrencies_data()
+    {
+        QTest::addColumn<bool>("fromEuros");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("fromMoved"); // in the From account's own currency
+        QTest::addColumn<double>("toMoved");   // in the To account's own currency
+        // 10 EUR out of the Euro bank = 20 USD into Utilities
+        QTest::newRow("Euro bank to a dollar expense") << true << "EUR1" << 2.0 << -10.0 << 20.0;
+        // 10 USD out of Checking = 5 EUR into the Euro expense
+        QTest::newRow("dollar bank to a euro expense") << false << "CU-1111" << 1.0 << -10.0 << 5.0;
+    }
+    void createBetweenCurrencies()
+    {
+        QFETCH(bool, fromEuros);
+        QFETCH(QString, currency);
+        QFETCH(double, rate);
+        QFETCH(double, fromMoved);
+        QFETCH(double, toMoved);
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}, {"EUR1", "E", "EUR", "2", "", "", ""}});
+        const qint64 euroBank = Fixture::addAccount(QStringLiteral("Euro Bank"), 0, {{"Currency", QStringLiteral("EUR1")}});
+        const qint64 utilities = Fixture::addAccount(QStringLiteral("Utilities"), 4);
+        const qint64 euroRent = Fixture::addAccount(QStringLiteral("Euro Rent"), 4, {{"Currency", QStringLiteral("EUR1")}});
+        const qint64 from = fromEuros ? euroBank : m_bank;
+        const qint64 to = fromEuros ? utilities : euroRent;
+        const qint64 item = Fixture::insert("RecurringTransactions", {{"AccountFrom", from},
+                                                                     {"AccountTo", to},
+                                                                     {"LastRecur", at(2026, 6, 14)},
+                                                                     {"RecurInterval", 2},
+                                                                     {"RecurValue", 1},
+                                                                     {"Amount", 10.0},
+                                                                     {"Memo", QStringLiteral("power")}});
+        // a plain item beside it (between other accounts) keeps no currency of its own
+        Fixture::insert("RecurringTransactions", {{"AccountFrom", m_card},
+                                                  {"AccountTo", m_rent},
+                                                  {"LastRecur", at(2026, 6, 14)},
+                                                  {"RecurInterval", 2},
+                                                  {"RecurValue", 1},
+                                                  {"Amount", 7.0},
+                                                  {"Memo", QStringLiteral("rent")}});
+        mainWindow();
+        ValueText::scanDueOccurrences(true, true);
+        RecurringReminderWindow* w = shownReminder();
+        QVERIFY(w);
+        QTest::mouseClick(w->createButton(), Qt::LeftButton);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
+        const qint64 id = Fixture::value("SELECT ID FROM Transactions WHERE Memo = 'power'").toLongLong();
+        QCOMPARE(Fixture::transactionColumn(id, "Currency").toString(), currency);
+        QCOMPARE(Fixture::transactionColumn(id, "ExchangeRate").toDouble(), rate);
+        QCOMPARE(Fixture::transactionColumn(id, "Amount").toDouble(), 10.0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Memo = 'rent' AND Currency IS NULL "
+                                "AND ExchangeRate IS NULL"),
+                 1);
+        Globals::waitForBalanceWorkers();
+        const auto moved = [](qint64 account, const QString& currency) {
+            return ValueText::readNumber(AccountInfo(account).calculateBalance(55, {}, at(2026, 6, 1), at(2026, 6, 30),
+                                                                               false, currency, 0));
+        };
+        // Each side in its own currency, and both in dollars: the same worth.
+        QCOMPARE(moved(from, QString()), fromMoved);
+        QCOMPARE(moved(to, QString()), toMoved);
+        QCOMPARE(moved(from, QStringLiteral("CU-1111")), -moved(to, QStringLiteral("CU-1111")));
+        QCOMPARE(moved(to, QStringLiteral("CU-1111")), fromEuros ? 20.0 : 10.0);
+        QCOMPARE(lastRecurOf(item), at(2026, 6, 15));
     }
 
     void unreadableDateRefusesCreate_data()
@@ -898,6 +1037,12 @@ private slots:
                                          << "The year 20261 is out of range." << "dateField";
         QTest::newRow("year before the first") << "Checking" << "Rent" << "1" << "7/1/1899" << "1"
                                                << "The year 1899 is out of range." << "dateField";
+        const QString noAmount = QStringLiteral("Please enter an Amount.");
+        QTest::newRow("amount empty") << "Checking" << "Rent" << "" << "7/1/2026" << "1" << noAmount << "amountField";
+        QTest::newRow("amount 0") << "Checking" << "Rent" << "0" << "7/1/2026" << "1" << noAmount << "amountField";
+        QTest::newRow("amount -0") << "Checking" << "Rent" << "-0" << "7/1/2026" << "1" << noAmount << "amountField";
+        QTest::newRow("amount below a cent") << "Checking" << "Rent" << "0.004" << "7/1/2026" << "1" << noAmount
+                                             << "amountField";
         QTest::newRow("amount with letters") << "Checking" << "Rent" << "12abc" << "7/1/2026" << "1"
                                              << "The amount \"12abc\" cannot be read." << "amountField";
         QTest::newRow("count empty") << "Checking" << "Rent" << "1" << "7/1/2026" << "" << badCount << "intervalCountField";

@@ -525,6 +525,60 @@ private slots:
         QTest::newRow("with rows") << true;
     }
 
+    // The row columns stand at one x in every account block, whatever each block's widest
+    // date, check number and amount, and a cut payee or account name ends before the next
+    // column begins: at every type size.
+    void rowColumnsStandAlikeInEveryBlock_data()
+    {
+        QTest::addColumn<qint64>("fontAdjustment");
+        QTest::newRow("+0") << 0LL;
+        QTest::newRow("+3") << 3LL;
+    }
+    void rowColumnsStandAlikeInEveryBlock()
+    {
+        QFETCH(qint64, fontAdjustment);
+        const Company c = makeCompany();
+        const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        const qint64 operating = Fixture::addAccount(QStringLiteral("Operating Account for Everyday Costs"), 0);
+        Fixture::addTransaction(c.bank, rent, 1, at(2025, 2, 3),
+                                {{QStringLiteral("Payee"), QStringLiteral("Ann")}, {QStringLiteral("CheckNumber"), 7},
+                                 {QStringLiteral("Memo"), QStringLiteral("key")}});
+        Fixture::addTransaction(operating, c.supplies, 987654.32, at(2025, 2, 4),
+                                {{QStringLiteral("CheckNumber"), 123456789},
+                                 {QStringLiteral("Memo"), QStringLiteral("subscription")}});
+        Reports::Options o = quarter(Reports::AllExpenses);
+        o.drawEachItem = true;
+        o.fontAdjustment = fontAdjustment;
+        RecordingGraphics g;
+        draw(o, g);
+        const RecordingGraphics::Text* key = g.find(QStringLiteral("key"));
+        const RecordingGraphics::Text* subscription = g.find(QStringLiteral("subscription"));
+        const RecordingGraphics::Text* seven = g.find(QStringLiteral("7"));
+        const RecordingGraphics::Text* big = g.find(QStringLiteral("123456789"));
+        QVERIFY(key && subscription && seven && big);
+        QCOMPARE(key->x, subscription->x);
+        QCOMPARE(seven->x, big->x);
+        // On each row's line the texts stand apart, each ending before the next begins.
+        for (const RecordingGraphics::Text* row : {key, subscription}) {
+            QList<RecordingGraphics::Text> line;
+            for (const RecordingGraphics::Text& t : std::as_const(g.texts))
+                if (t.y == row->y)
+                    line << t;
+            std::sort(line.begin(), line.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+            QVERIFY(line.size() >= 5);
+            for (int i = 0; i + 1 < line.size(); ++i)
+                QVERIFY2(line[i].x + 7 * line[i].text.size() < line[i + 1].x,
+                         qPrintable(line[i].text + QStringLiteral(" | ") + line[i + 1].text));
+        }
+        // the date, payee and account of both rows in their columns too
+        QList<double> accountColumn;
+        for (const RecordingGraphics::Text& t : std::as_const(g.texts))
+            if ((t.y == key->y || t.y == subscription->y) && (t.text == QStringLiteral("Checking") || t.text.startsWith(QStringLiteral("Operating"))))
+                accountColumn << t.x;
+        QCOMPARE(accountColumn.size(), 2);
+        QCOMPARE(accountColumn[0], accountColumn[1]);
+    }
+
     void longLabelsKeepTheirLastWord()
     {
         QFETCH(bool, items);
