@@ -233,6 +233,7 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
     if (!start)
         return {QStringLiteral("no widget has the focus")};
     QWidget* before = start;
+    QImage beforeShown = start->grab().toImage();
     for (int i = 0; i < limit; ++i) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         QWidget* w = QApplication::focusWidget();
@@ -241,10 +242,18 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
             break;
         }
         if (w == before) {
-            unseen << nameOf(w) + QStringLiteral(" keeps the focus on Tab");
-            break;
+            // A control of several stops (the fields of a canvas) keeps the focus while Tab
+            // shows its next part; one that looks the same holds Tab fast.
+            const QImage shown = w->grab().toImage();
+            if (shown == beforeShown) {
+                unseen << nameOf(w) + QStringLiteral(" keeps the focus on Tab");
+                break;
+            }
+            beforeShown = shown;
+            continue;
         }
         before = w;
+        beforeShown = w->grab().toImage();
         if (stops)
             stops->append(w);
         if (w == start)
@@ -257,7 +266,7 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
         else if (w->visibleRegion().isEmpty())
             unseen << name + QStringLiteral(" is drawn nowhere");
         else {
-            const QImage withFocus = w->grab().toImage();
+            const QImage withFocus = beforeShown;
             w->clearFocus();
             const QImage withoutFocus = w->grab().toImage();
             w->setFocus(Qt::TabFocusReason);
