@@ -17,7 +17,9 @@ class QScrollBar;
 // In editing mode (drawMode 0, on the check layout window) it shows the whole page with its
 // unprintable margins in grey and each field as its label where it will print; fields are
 // dragged with the mouse, removed after the window's Remove command, and the page scrolls
-// with the window's scroll bars and the wheel in steps of 10 points. In printing mode it
+// with the window's scroll bars and the wheel in steps of 10 points. By keys, the canvas is a
+// Tab stop whose fields Tab chooses one by one; arrows move the chosen field and Delete
+// removes it. In printing mode it
 // prints each field's value of one check onto the paper at the field's place.
 // Units are points: one point per pixel on screen, scaled to the printer's resolution.
 class CheckEditorView : public QWidget {
