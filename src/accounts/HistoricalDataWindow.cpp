@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "controls/TextFit.h"
+#include "controls/UnsavedQuestion.h"
 #include "controls/LocalizedKeys.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedStaticText.h"
@@ -18,7 +19,10 @@
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QMap>
 #include <QEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -41,8 +45,10 @@ bool g_fillingGrid = false;
 // A failure that has already been shown to the user; the group only rolls back.
 struct AlreadyShown {};
 
-// The editor of an Amount cell: Tab, Return, Enter and Down end the edit and move on to
-// the next row as the grid's own keys do.
+// The editor of an Amount cell. Return, Enter and Down end the edit and move on to the next
+// row as the grid's own keys do; Tab and Shift+Tab end it and leave the grid for the next or
+// previous control (the rows of many years would never end otherwise); Escape ends it keeping
+// what was typed, so the window's own Escape asks about it.
 class AmountDelegate : public QStyledItemDelegate {
 public:
     AmountDelegate(HistoricalDataWindow* window, QObject* parent) : QStyledItemDelegate(parent), m_window(window) {}
@@ -50,18 +56,29 @@ public:
 protected:
     bool eventFilter(QObject* object, QEvent* event) override
     {
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Escape and Return end the edit; no window shortcut takes them first.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter)
+                event->accept();
+            return false;
+        }
         if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
             const QString text = localizedKeyText(key);
-            const bool moveOn = text == QString(QChar(9)) || text == QString(QChar(13)) || text == QString(QChar(3))
-                                || text == QString(QChar(31));
-            if (moveOn) {
+            const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+            const bool backwards = key->key() == Qt::Key_Backtab || key->modifiers().testFlag(Qt::ShiftModifier);
+            const bool moveOn = !tab && (text == QString(QChar(13)) || text == QString(QChar(3)) || text == QString(QChar(31)));
+            const bool end = key->key() == Qt::Key_Escape;
+            if (tab || moveOn || end) {
                 if (auto* editor = qobject_cast<QWidget*>(object)) {
                     emit commitData(editor);
                     emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 }
                 QPointer<HistoricalDataWindow> w = m_window;
-                if (w)
+                if (w && tab)
+                    w->leaveAmountGrid(!backwards);
+                else if (w && moveOn)
                     w->onAmountGridKey(text);
                 return true;
             }
@@ -245,6 +262,7 @@ void HistoricalDataWindow::Open()
     loadSavedData();
     loadAccounts();
     boldAccountsWithData();
+    m_cleanSnapshot = figuresSnapshot();
 }
 
 void HistoricalDataWindow::selectPopupByTag(LocalizedPopupMenu* popup, int tag)
@@ -418,7 +436,7 @@ void HistoricalDataWindow::loadAmountGrid()
     g_fillingGrid = false;
 }
 
-void HistoricalDataWindow::startEdit(int row)
+void HistoricalDataWindow::startEdit(int row, const QString& typed)
 {
     AlternatingListBox* grid = amountGrid();
     QTreeWidgetItem* item = grid->Row(row);
@@ -427,6 +445,10 @@ void HistoricalDataWindow::startEdit(int row)
     grid->setCurrentItem(item);
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     grid->editItem(item, 1);
+    if (typed.isEmpty())
+        return;
+    if (auto* editor = qobject_cast<QLineEdit*>(grid->indexWidget(grid->model()->index(row, 1))))
+        editor->setText(typed);
 }
 
 bool HistoricalDataWindow::onAmountCellClicked(qint64 row, qint64 column)
@@ -475,16 +497,30 @@ void HistoricalDataWindow::onAmountEdited(qint64 row, qint64 column)
 
 bool HistoricalDataWindow::onAmountGridKey(const QString& key)
 {
-    const bool moveOn = key == QString(QChar(9)) || key == QString(QChar(31)) || key == QString(QChar(3))
-                        || key == QString(QChar(13));
-    if (!moveOn)
-        return false;
     AlternatingListBox* grid = amountGrid();
     const int selected = grid->listIndex();
+    // A figure typed on the grid goes into the selected row's Amount (the first row's when
+    // none is selected).
+    if (key.size() == 1 && key.at(0).isPrint() && !key.at(0).isSpace()) {
+        if (grid->listCount() == 0)
+            return false;
+        startEdit(selected >= 0 ? selected : 0, key);
+        return true;
+    }
+    // Tab is not among these: it leaves the grid.
+    const bool moveOn = key == QString(QChar(31)) || key == QString(QChar(3)) || key == QString(QChar(13));
+    if (!moveOn)
+        return false;
     if (selected >= grid->listCount() - 1)
         return false;
     startEdit(selected + 1);
     return true;
+}
+
+void HistoricalDataWindow::leaveAmountGrid(bool forward)
+{
+    amountGrid()->setFocus(Qt::OtherFocusReason);
+    focusNextPrevChild(forward);
 }
 
 // ---- handlers ------------------------------------------------------------------------------
@@ -543,10 +579,80 @@ void HistoricalDataWindow::onAccountChanged()
 void HistoricalDataWindow::onOkClicked()
 {
     if (saveData())
-        close();
+        closeByCommand();
 }
 
-void HistoricalDataWindow::onCancelClicked() { close(); }
+void HistoricalDataWindow::onCancelClicked()
+{
+    if (settleUnsavedWork())
+        closeByCommand();
+}
+
+void HistoricalDataWindow::closeByCommand()
+{
+    m_closingByCommand = true;
+    close();
+    m_closingByCommand = false;
+}
+
+void HistoricalDataWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed otherwise than by OK or Cancel (closing every window): typed figures are not
+    // dropped unasked.
+    if (!m_closingByCommand && !settleUnsavedWork()) {
+        event->ignore();
+        return;
+    }
+    LocalizedWindow::closeEvent(event);
+}
+
+bool HistoricalDataWindow::keyDown(const QString& key)
+{
+    if (key != QString(QChar(27)))
+        return false;
+    onCancelClicked();
+    return true;
+}
+
+// ---- unsaved figures -----------------------------------------------------------------------
+
+QString HistoricalDataWindow::figuresSnapshot() const
+{
+    // What saving would store: the figures with an amount, the mode and the start.
+    QMap<QString, double> figures;
+    for (int i = 0; i < entryKeys.size(); ++i)
+        if (entryValues.value(i) != 0)
+            figures.insert(entryKeys.at(i), entryValues.value(i));
+    QStringList parts{QString::number(modePopup()->currentIndex()), QString::number(yearPopup()->listIndex()),
+                      QString::number(monthPopup()->listIndex())};
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+        parts << it.key() + QLatin1Char('=') + QString::number(it.value(), 'g', 17);
+    return parts.join(QLatin1Char(';'));
+}
+
+bool HistoricalDataWindow::hasUnsavedChanges() const { return figuresSnapshot() != m_cleanSnapshot; }
+
+bool HistoricalDataWindow::settleUnsavedWork()
+{
+    // An amount still in its cell editor counts as typed.
+    if (QWidget* focus = QApplication::focusWidget(); focus && amountGrid()->isAncestorOf(focus)
+                                                      && focus != amountGrid())
+        amountGrid()->setFocus(Qt::OtherFocusReason);
+    if (!hasUnsavedChanges())
+        return true;
+    raise();
+    activateWindow();
+    const UnsavedQuestion::Answer answer = UnsavedQuestion::ask(
+        localText(QStringLiteral("Would you like to save the changes to the Historical Data?")), this);
+    if (answer == UnsavedQuestion::Answer::DontSave) {
+        m_cleanSnapshot = figuresSnapshot();
+        return true;
+    }
+    if (answer != UnsavedQuestion::Answer::Save || !saveData())
+        return false;
+    m_cleanSnapshot = figuresSnapshot();
+    return true;
+}
 
 // ---- saving --------------------------------------------------------------------------------
 

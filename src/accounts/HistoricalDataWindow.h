@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
+#include "platform/UnsavedWork.h"
 
 #include <QDate>
 #include <QString>
@@ -21,7 +22,7 @@ class AccountTreeList;
 //
 // Keys: month mode "year-month-account" (1980-3-15), year mode "year-account" (1980-15);
 // rows store DateInfo "1980-3" or "1980" with AccountFor.
-class HistoricalDataWindow : public LocalizedWindow {
+class HistoricalDataWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
 public:
     // The shared instance: the open window, or a new one (loaded, not shown).
@@ -53,7 +54,12 @@ public:
     bool onAmountCellClicked(qint64 row, qint64 column);
     // Takes the edited amount of the row into the store.
     void onAmountEdited(qint64 row, qint64 column);
+    // A key on the grid or from an Amount editor: Return, Enter and Down edit the next row, a
+    // typed character starts editing the selected row with it.
     bool onAmountGridKey(const QString& key);
+    // Tab or Shift+Tab out of an Amount editor: the focus goes to the control after (before)
+    // the grid.
+    void leaveAmountGrid(bool forward);
     void onYearChanged();
     void onMonthChanged();
 
@@ -77,18 +83,30 @@ public:
     static QVector<Period> periods(bool yearMode, int startYear, int startMonth, const QDate& today);
     static QString keyFor(bool yearMode, const Period& p, qint64 accountID);
 
+    // ---- unsaved figures --------------------------------------------------------------------
+    // True when saving would store other figures, mode or start than the window opened with.
+    bool hasUnsavedChanges() const;
+    // With changes, asks Save / Don't Save / Cancel: Save stores them (false when the save
+    // fails), Don't Save drops them, Cancel answers false with everything kept.
+    bool settleUnsavedWork() override;
+
 protected:
     void Open() override;
-    // Escape closes the window as Cancel does (an open cell editor takes its own Escape first).
-    bool keyDown(const QString& key) override { return closeOnEscape(key); }
+    // Escape does what Cancel does (an open cell editor takes its own Escape first).
+    bool keyDown(const QString& key) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     explicit HistoricalDataWindow(QWidget* parent = nullptr);
     void buildControls();
-    void startEdit(int row);
+    void startEdit(int row, const QString& typed = QString());
+    void closeByCommand();
+    QString figuresSnapshot() const;
     void setRowBold(int row, bool bold);
     void selectPopupByTag(LocalizedPopupMenu* popup, int tag);
 
     // The stored figures could not be read: saving would delete them from the file.
     bool m_loadFailed = false;
+    QString m_cleanSnapshot;
+    bool m_closingByCommand = false;
 };

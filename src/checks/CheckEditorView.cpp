@@ -15,7 +15,9 @@
 #include "platform/Prompter.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -71,7 +73,7 @@ constexpr int SmallestFieldSize = 8;
 
 CheckEditorView::CheckEditorView(QWidget* parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 // ---- values ------------------------------------------------------------------------------
@@ -146,6 +148,7 @@ void CheckEditorView::resetLayout()
     labelTexts.clear();
     m_parsed = false;
     draggedItem = -1;
+    selectedItem = -1;
 }
 
 // ---- the format's row --------------------------------------------------------------------
@@ -289,10 +292,25 @@ void CheckEditorView::drawLayout(QPainter& g)
 
 void CheckEditorView::paintEvent(QPaintEvent*)
 {
-    if (picture.isNull())
-        return;
     QPainter p(this);
-    p.drawImage(QPointF(-10.0 * scrollX, -10.0 * scrollY), picture);
+    const QColor highlight = palette().color(QPalette::Active, QPalette::Highlight);
+    if (!picture.isNull()) {
+        const QPointF origin(-10.0 * scrollX, -10.0 * scrollY);
+        p.drawImage(origin, picture);
+        // The chosen field: a frame in the highlight colour around its text.
+        if (drawMode == 0 && selectedItem >= 0 && selectedItem < itemTexts.size()) {
+            p.setPen(QPen(highlight, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(itemFrame(int(selectedItem)).translated(origin));
+        }
+    }
+    if (hasFocus()) {
+        // The canvas holds the keyboard: a ring of the highlight colour inside its edge.
+        p.setPen(QPen(highlight, 1));
+        p.setBrush(Qt::NoBrush);
+        for (int i = 0; i < 2; ++i)
+            p.drawRect(rect().adjusted(i, i, -1 - i, -1 - i));
+    }
 }
 
 // ---- editing -----------------------------------------------------------------------------
@@ -302,8 +320,10 @@ void CheckEditorView::addVariable(const QString& name, bool redraw)
     const double width = QFontMetricsF(fieldFont()).horizontalAdvance(name);
     itemTexts.append(CheckLayoutText::make(name, 50, 50, CheckLayoutText::widthText(width)));
     labelTexts.insert(name, drawMode == 0 ? name : valueForLabel(name));
-    if (redraw)
+    if (redraw) {
         drawPicture(nullptr, nullptr);
+        selectItem(int(itemTexts.size()) - 1);
+    }
 }
 
 int CheckEditorView::itemAt(double px, double py) const
@@ -321,7 +341,166 @@ void CheckEditorView::removeItem(int index)
     if (index < 0 || index >= itemTexts.size())
         return;
     itemTexts.removeAt(index);
+    if (selectedItem == index)
+        selectedItem = -1;
+    else if (selectedItem > index)
+        --selectedItem;
     drawPicture(nullptr, nullptr);
+}
+
+QRectF CheckEditorView::itemFrame(int index) const
+{
+    if (index < 0 || index >= itemTexts.size())
+        return QRectF();
+    const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(index));
+    const QFontMetricsF metrics(fieldFont());
+    const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
+    const QStringList lines = CheckText::lines(text);
+    double widest = item.width;
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const double x = std::trunc(item.x);
+    const double y = std::trunc(item.y);
+    const double bottom = y + metrics.descent() + std::max<qsizetype>(0, lines.size() - 1) * metrics.lineSpacing();
+    return QRectF(QPointF(x, y - metrics.ascent()), QPointF(x + widest, bottom)).adjusted(-3, -2, 3, 2);
+}
+
+void CheckEditorView::selectItem(int index)
+{
+    selectedItem = index >= 0 && index < itemTexts.size() ? index : -1;
+    if (selectedItem >= 0)
+        scrollIntoView(itemFrame(int(selectedItem)));
+    update();
+}
+
+void CheckEditorView::scrollIntoView(const QRectF& frame)
+{
+    // One scroll step is 10 points; a bar's value less its minimum is the steps scrolled.
+    auto steps = [](double low, double high, qint64 shown, int extent) {
+        if (low < 10.0 * shown)
+            return qint64(std::floor(low / 10.0));
+        if (high > 10.0 * shown + extent)
+            return qint64(std::ceil((high - extent) / 10.0));
+        return shown;
+    };
+    const qint64 y = std::max<qint64>(0, steps(frame.top(), frame.bottom(), scrollY, height()));
+    const qint64 x = std::max<qint64>(0, steps(frame.left(), frame.right(), scrollX, width()));
+    if (verticalBar && y != scrollY)
+        verticalBar->setValue(verticalBar->minimum() + int(y)); // the bar calls scrollTo within its range
+    if (horizontalBar && x != scrollX)
+        horizontalBar->setValue(horizontalBar->minimum() + int(x));
+}
+
+void CheckEditorView::placeItem(int index, qint64 x, qint64 y, double widest)
+{
+    if (index < 0 || index >= itemTexts.size())
+        return;
+    const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(index));
+    // Kept inside the printable frame with its whole text: y is the baseline of the field's first
+    // line, so the frame's top leaves room for the font's ascent and its bottom for the lines
+    // below it and their descent; the frame's right edge leaves room for the widest line. The
+    // item text so holds no negative position, and what is stored reads back where it is shown.
+    const QFontMetricsF metrics(fieldFont());
+    const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
+    const QStringList lines = CheckText::lines(text);
+    for (const QString& line : lines)
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    const QRectF frame = printableFrame.isValid() ? printableFrame
+                                                  : QRectF(0, 0, double(pictureWidth), double(pictureHeight));
+    const qint64 left = qint64(std::ceil(frame.left()));
+    const qint64 top = qint64(std::ceil(frame.top() + metrics.ascent()));
+    const qint64 below = qint64(std::ceil(metrics.descent() + std::max<qsizetype>(0, lines.size() - 1) * metrics.lineSpacing()));
+    const qint64 right = std::max<qint64>(left, qint64(std::floor(frame.right() - widest)));
+    const qint64 bottom = std::max<qint64>(top, qint64(std::floor(frame.bottom())) - below);
+    itemTexts[index] = CheckLayoutText::make(item.label, std::clamp(x, left, right), std::clamp(y, top, bottom),
+                                             item.widthText);
+    drawPicture(nullptr, nullptr);
+}
+
+void CheckEditorView::moveSelectedItem(qint64 dx, qint64 dy)
+{
+    if (selectedItem < 0 || selectedItem >= itemTexts.size())
+        return;
+    const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(selectedItem));
+    placeItem(int(selectedItem), qint64(std::trunc(item.x)) + dx, qint64(std::trunc(item.y)) + dy,
+              keptWidth(item.label));
+    scrollIntoView(itemFrame(int(selectedItem)));
+    update();
+}
+
+void CheckEditorView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    const qint64 step = event->modifiers().testFlag(Qt::ShiftModifier) ? 10 : 1;
+    qint64 dx = 0, dy = 0;
+    switch (event->key()) {
+    case Qt::Key_Left: dx = -step; break;
+    case Qt::Key_Right: dx = step; break;
+    case Qt::Key_Up: dy = -step; break;
+    case Qt::Key_Down: dy = step; break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+        if (held != Qt::NoModifier || selectedItem < 0 || selectedItem >= itemTexts.size())
+            break;
+        {
+            // as Remove and a click on the field do; the next field is chosen in its place
+            if (removeHint)
+                removeHint->hide();
+            removeOnNextClick = false;
+            const int index = int(selectedItem);
+            removeItem(index);
+            selectItem(std::min(index, int(itemTexts.size()) - 1));
+        }
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    if ((dx == 0 && dy == 0) || held != Qt::NoModifier || itemTexts.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    if (selectedItem < 0 || selectedItem >= itemTexts.size())
+        selectItem(0);
+    else
+        moveSelectedItem(dx, dy);
+    event->accept();
+}
+
+void CheckEditorView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    // (A dialog being shown sends its focus widget such an event before it holds the focus:
+    // opening the window chooses nothing.)
+    if (hasFocus() && selectedItem < 0 && !itemTexts.isEmpty()) {
+        if (event->reason() == Qt::TabFocusReason)
+            selectItem(0);
+        else if (event->reason() == Qt::BacktabFocusReason)
+            selectItem(int(itemTexts.size()) - 1);
+    }
+    update();
+}
+
+void CheckEditorView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+bool CheckEditorView::focusNextPrevChild(bool next)
+{
+    if (hasFocus() && !itemTexts.isEmpty()) {
+        const qint64 count = itemTexts.size();
+        const qint64 target = selectedItem < 0 ? (next ? 0 : count - 1) : (next ? selectedItem + 1 : selectedItem - 1);
+        if (target >= 0 && target < count) {
+            selectItem(int(target));
+            return true;
+        }
+        // past the last (first) field: on to the next control, nothing chosen
+        selectedItem = -1;
+        update();
+    }
+    return QWidget::focusNextPrevChild(next);
 }
 
 void CheckEditorView::mousePressEvent(QMouseEvent* event)
@@ -338,6 +517,8 @@ void CheckEditorView::mousePressEvent(QMouseEvent* event)
     if (hit < 0) {
         removeOnNextClick = false;
         draggedItem = -1;
+        selectedItem = -1;
+        update();
         return;
     }
     if (removeOnNextClick) {
@@ -345,8 +526,12 @@ void CheckEditorView::mousePressEvent(QMouseEvent* event)
         draggedItem = -1;
         removeOnNextClick = false;
         removeItem(hit);
+        update();
         return;
     }
+    // chosen where it was clicked, without scrolling under the pointer
+    selectedItem = hit;
+    update();
     const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(hit));
     dragOffsetX = qint64(std::trunc(px - item.x));
     dragOffsetY = qint64(std::trunc(py - item.y));
@@ -358,30 +543,8 @@ void CheckEditorView::mouseMoveEvent(QMouseEvent* event)
 {
     if (draggedItem < 0 || draggedItem >= itemTexts.size())
         return;
-    const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(draggedItem));
-    // Kept inside the printable frame with its whole text: y is the baseline of the field's first
-    // line, so the frame's top leaves room for the font's ascent and its bottom for the lines
-    // below it and their descent; the frame's right edge leaves room for the widest line. The
-    // item text so holds no negative position, and what is stored reads back where it is shown.
-    const QFontMetricsF metrics(fieldFont());
-    const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
-    const QStringList lines = CheckText::lines(text);
-    double widest = draggedKeptWidth;
-    for (const QString& line : lines)
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    const QRectF frame = printableFrame.isValid() ? printableFrame
-                                                  : QRectF(0, 0, double(pictureWidth), double(pictureHeight));
-    const qint64 left = qint64(std::ceil(frame.left()));
-    const qint64 top = qint64(std::ceil(frame.top() + metrics.ascent()));
-    const qint64 below = qint64(std::ceil(metrics.descent() + std::max<qsizetype>(0, lines.size() - 1) * metrics.lineSpacing()));
-    const qint64 right = std::max<qint64>(left, qint64(std::floor(frame.right() - widest)));
-    const qint64 bottom = std::max<qint64>(top, qint64(std::floor(frame.bottom())) - below);
-    const qint64 x = std::clamp<qint64>(qint64(std::trunc(event->position().x())) + 10 * scrollX - dragOffsetX,
-                                        left, right);
-    const qint64 y = std::clamp<qint64>(qint64(std::trunc(event->position().y())) + 10 * scrollY - dragOffsetY,
-                                        top, bottom);
-    itemTexts[draggedItem] = CheckLayoutText::make(item.label, x, y, item.widthText);
-    drawPicture(nullptr, nullptr);
+    placeItem(int(draggedItem), qint64(std::trunc(event->position().x())) + 10 * scrollX - dragOffsetX,
+              qint64(std::trunc(event->position().y())) + 10 * scrollY - dragOffsetY, draggedKeptWidth);
 }
 
 void CheckEditorView::mouseReleaseEvent(QMouseEvent*) { draggedItem = -1; }

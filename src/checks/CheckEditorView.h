@@ -17,7 +17,9 @@ class QScrollBar;
 // In editing mode (drawMode 0, on the check layout window) it shows the whole page with its
 // unprintable margins in grey and each field as its label where it will print; fields are
 // dragged with the mouse, removed after the window's Remove command, and the page scrolls
-// with the window's scroll bars and the wheel in steps of 10 points. In printing mode it
+// with the window's scroll bars and the wheel in steps of 10 points. By keys, the canvas is a
+// Tab stop whose fields Tab chooses one by one; arrows move the chosen field and Delete
+// removes it. In printing mode it
 // prints each field's value of one check onto the paper at the field's place.
 // Units are points: one point per pixel on screen, scaled to the printer's resolution.
 class CheckEditorView : public QWidget {
@@ -41,6 +43,9 @@ public:
     QStringList itemTexts;   // the item texts, in list order
     QHash<QString, QString> labelTexts;  // label -> text drawn for items of that label
 
+    // The field chosen by a click or by the keys (-1: none); it is drawn marked, arrow keys
+    // move it and Delete removes it.
+    qint64 selectedItem = -1;
     qint64 draggedItem = -1;
     double draggedKeptWidth = 0; // room kept for the dragged field's widest value
     qint64 dragOffsetX = 0;
@@ -84,6 +89,12 @@ public:
     int itemAt(double px, double py) const;
     // Removes the item at `index` and draws the page again.
     void removeItem(int index);
+    // Chooses the field at `index` (-1: none), scrolled into view.
+    void selectItem(int index);
+    // Moves the chosen field by (dx, dy) points, kept inside the printable frame as a drag is.
+    void moveSelectedItem(qint64 dx, qint64 dy);
+    // Where the field at `index` is drawn on the page (around its text), for its mark.
+    QRectF itemFrame(int index) const;
     // Forgets the items, so that the next drawing parses the stored layout again.
     void resetLayout();
 
@@ -100,6 +111,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Arrows move the chosen field (with Shift ten times as far; with none chosen they choose
+    // the first), Delete and Backspace remove it; other keys go to the window.
+    void keyPressEvent(QKeyEvent* event) override;
+    // Entered by Tab with no field chosen, the first field is chosen (by Shift+Tab the last).
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Tab and Shift+Tab go through the fields one by one, then on to the next control.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct FormatRow {
@@ -110,6 +129,11 @@ private:
     // The format's row; false when the read failed (reported).
     bool readFormatRow(FormatRow& row) const;
     void drawLayout(QPainter& g);
+    // Puts the field at `index` at (x, y), held inside the printable frame with its whole text
+    // (`widest` the room kept right of it), and draws the page again.
+    void placeItem(int index, qint64 x, qint64 y, double widest);
+    // Scrolls the page so that `frame` (page points) shows, as far as the scroll bars go.
+    void scrollIntoView(const QRectF& frame);
     bool m_parsed = false;
     double m_wheelRemainder = 0;
 };

@@ -146,6 +146,12 @@ CheckPrintSetupWindow::CheckPrintSetupWindow(QWidget* parent) : LocalizedWindow(
 
     setUpLayoutEditor();
     fillAddVariableMenu();
+
+    // Tab in reading order: the layout (its fields one by one), the buttons below it, then
+    // Cancel and OK.
+    const QList<QWidget*> order{layoutEditor, addVariableButton, removeButton, pageSetupButton, cancelButton, okButton};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void CheckPrintSetupWindow::setUpLayoutEditor()
@@ -172,6 +178,8 @@ void CheckPrintSetupWindow::loadFormat()
         layoutEditor->resetLayout();
         layoutEditor->formatNumber = formatNumber;
         layoutEditor->loadCheck(nullptr, false, nullptr, false);
+        // the keys work on the layout at once: an arrow chooses its first field
+        layoutEditor->setFocus(Qt::OtherFocusReason);
         return;
     }
     pages->setCurrentIndex(1);

@@ -57,24 +57,26 @@ SelectSplitPartDialog::SelectSplitPartDialog(QWidget* parent) : QDialog(parent)
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setSortingEnabled(true);
     list->sortByColumn(-1, Qt::AscendingOrder); // listed order until a heading is clicked
-    list->setFocusPolicy(Qt::ClickFocus);
     layout->place(list, 20, 89, 560, 247, QStringLiteral("LTRB"));
     connect(list, &QTreeWidget::itemDoubleClicked, this, [this] { onLineDoubleClicked(); });
 
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
-    cancel->setFocusPolicy(Qt::ClickFocus);
+    // Return presses the button that has the focus, OK anywhere else.
+    cancel->setAutoDefault(true);
     layout->place(cancel, 408, 360, 80, 20, QStringLiteral("RB"));
     connect(cancel, &QPushButton::clicked, this, [this] { onCancelClicked(); });
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("okButton"));
-    ok->setAutoDefault(false);
+    ok->setAutoDefault(true);
     ok->setDefault(true);
-    ok->setFocusPolicy(Qt::ClickFocus);
     layout->place(ok, 500, 360, 80, 20, QStringLiteral("RB"));
     connect(ok, &QPushButton::clicked, this, [this] { onOkClicked(); });
+
+    // Tab in reading order: the lines, Cancel, OK.
+    setTabOrder(list, cancel);
+    setTabOrder(cancel, ok);
 }
 
 AlternatingListBox* SelectSplitPartDialog::lineList() const
@@ -108,6 +110,9 @@ void SelectSplitPartDialog::loadLines(qint64 transactionID)
     } catch (const SQLite::Exception& e) {
         CheckText::reportFailure(e);
     }
+    // The first line is current, not chosen: the keys start there.
+    if (lineList()->listCount() > 0)
+        lineList()->setCurrentItem(lineList()->Row(0), 0, QItemSelectionModel::NoUpdate);
     lineList()->setFocus(Qt::OtherFocusReason);
 }
 

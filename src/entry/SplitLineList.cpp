@@ -432,9 +432,11 @@ bool SplitLineList::moveEdit(const QString& direction)
             editCell(R, C + 1, false);
         else if (C == 5 && P == 0 && R < N - 1)
             editCell(R + 1, 0, false);
-        else if (C == 5 && P == 0)
+        else if (C == 5 && P == 0) {
+            // The new line's Payee takes the next keys at once.
             addBlankLine(true);
-        else
+            editCell(listCount() - 1, 0, false);
+        } else
             editCell(R, 0, false);
         return true;
     }

@@ -9,6 +9,7 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/TextFit.h"
 #include "controls/TypeAhead.h"
+#include "controls/UnsavedQuestion.h"
 #include "controls/MoneyField.h"
 #include "entry/SplitLineList.h"
 #include "entry/SplitComboEditor.h"
@@ -340,7 +341,9 @@ bool TransactionWindow::onToAccountPressed(qint64, qint64)
 bool TransactionWindow::onToAccountKey(int key)
 {
     if (key == Qt::Key_Escape) {
-        // the plain close: nothing saved, position not stored
+        // the plain close, position not stored; typed changes are asked about first
+        if (!settleUnsavedWork())
+            return true;
         m_closingByCommand = true;
         close();
         m_closingByCommand = false;
@@ -459,7 +462,9 @@ void TransactionWindow::restorePosition(const QString& stored)
 bool TransactionWindow::keyDown(const QString& key)
 {
     if (key == QString(QChar(27))) {
-        closeAndStorePosition();
+        // Typed changes are not dropped unasked: Save stores them, Cancel keeps the window.
+        if (settleUnsavedWork())
+            closeAndStorePosition();
         return true;
     }
     return false;
@@ -667,16 +672,13 @@ bool TransactionWindow::settleUnsavedWork()
         return true;
     raise();
     activateWindow();
-    const QString save = uiText("Save");
-    const QString dontSave = uiText("Don't Save");
-    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("Would you like to save the changes to this Transaction?"),
-                                                 uiText("Your changes will be lost if you don't save them."),
-                                                 {save, dontSave, uiText("Cancel")}, 2, Prompter::Icon::Caution, this);
-    if (answer == dontSave) {
+    const UnsavedQuestion::Answer answer =
+        UnsavedQuestion::ask(uiText("Would you like to save the changes to this Transaction?"), this);
+    if (answer == UnsavedQuestion::Answer::DontSave) {
         markClean();
         return true;
     }
-    if (answer != save || !saveTransaction(false))
+    if (answer != UnsavedQuestion::Answer::Save || !saveTransaction(false))
         return false;
     markClean();
     return true;

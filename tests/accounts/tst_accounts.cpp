@@ -78,6 +78,33 @@ private:
     }
     static bool shown(QWidget* w) { return !w->isHidden(); }
 
+    // The historical data window on screen and active, or null.
+    static HistoricalDataWindow* shownHistoricalWindow()
+    {
+        HistoricalDataWindow* w = HistoricalDataWindow::instance();
+        w->show();
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w) ? w : nullptr;
+    }
+    // Keys go where the user's keys go: to the focused widget, one by one (the first key typed
+    // may open an editor that takes the next).
+    static void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(TestEnv::focused(), key, modifiers);
+    }
+    static void typeKeys(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(TestEnv::focused(), c.toLatin1());
+    }
+    // Presses Tab until `target` has the focus (false when a round never reaches it).
+    static bool tabTo(QWidget* target)
+    {
+        for (int i = 0; i < 20 && QApplication::focusWidget() != target; ++i)
+            pressKey(Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    }
+
 private slots:
     void initTestCase() { registerAccountWindows(); }
     void init()
@@ -850,17 +877,113 @@ private slots:
         }
     }
 
-    // Escape, sent where a user's key goes, closes the window as Cancel does.
+    // Escape, sent where a user's key goes, closes the window as Cancel does; with nothing
+    // typed it asks nothing.
     void historicalEscapeCloses()
     {
         addAccount(QStringLiteral("Sales"), 3);
-        HistoricalDataWindow* w = HistoricalDataWindow::instance();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
-        QWidget* focus = TestEnv::focused();
-        QTest::keyClick(focus ? focus : static_cast<QWidget*>(w), Qt::Key_Escape);
+        HistoricalDataWindow* w = shownHistoricalWindow();
+        QVERIFY(w);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         QTRY_VERIFY(!HistoricalDataWindow::existing() || !HistoricalDataWindow::existing()->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    // The window by keys alone, over the monthly rows of a file with figures since 2005: Tab
+    // reaches the account list and the grid, a figure typed there is taken when Tab leaves the
+    // grid for the next control, every stop shows the focus, and Return on OK stores the figure.
+    void historicalByKeyboard()
+    {
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        HistoricalDataWindow* w = shownHistoricalWindow();
+        QVERIFY(w);
+        QVERIFY(tabTo(w->accountList()));
+        pressKey(Qt::Key_Space); // the first account, current since Tab came in
+        QCOMPARE(w->accountList()->accountIDAt(w->accountList()->listIndex()), income);
+        AlternatingListBox* grid = w->amountGrid();
+        QVERIFY(grid->listCount() > 250); // every month since January 2005
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        typeKeys(QStringLiteral("250")); // the first key opens the first row's Amount
+        pressKey(Qt::Key_Return);        // taken; the next month opens
+        QCOMPARE(grid->listIndex(), 1);
+        typeKeys(QStringLiteral("75.5"));
+        pressKey(Qt::Key_Tab); // taken, and out of the grid
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->yearPopup()));
+        QCOMPARE(grid->cellText(0, 1), QStringLiteral("250.00"));
+        QCOMPARE(grid->cellText(1, 1), QStringLiteral("75.50"));
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier); // back into the grid, and out again before it
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(grid));
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->accountList()));
+
+        QList<QWidget*> stops;
+        const QStringList unseen = TestEnv::unseenFocusStops(20, &stops);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral("; "))));
+        for (QWidget* control : std::initializer_list<QWidget*>{w->okButton(), w->cancelButton(), w->modePopup(),
+                                                                 grid, w->yearPopup(), w->monthPopup()})
+            QVERIFY2(stops.contains(control), qPrintable(control->objectName()));
+        QVERIFY(tabTo(w->okButton()));
+        pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!HistoricalDataWindow::existing() || !HistoricalDataWindow::existing()->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2005-1' AND AccountFor = ? "
+                                "AND Amount = 250",
+                                {income}),
+                 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 2);
+    }
+
+    // Typed figures are not dropped unasked: Escape (the cell's first, then the window's) and
+    // Cancel ask Save / Don't Save / Cancel, Save the default and Cancel the Escape answer.
+    void historicalLeavingAsks_data()
+    {
+        QTest::addColumn<bool>("byEscape");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Escape, Save") << true << "Save";
+        QTest::newRow("Escape, Don't Save") << true << "Don't Save";
+        QTest::newRow("Escape, Cancel") << true << "Cancel";
+        QTest::newRow("Cancel button, Save") << false << "Save";
+        QTest::newRow("Cancel button, Cancel") << false << "Cancel";
+    }
+    void historicalLeavingAsks()
+    {
+        QFETCH(bool, byEscape);
+        QFETCH(QString, answer);
+        const qint64 income = addAccount(QStringLiteral("Sales"), 3);
+        HistoricalDataWindow* w = shownHistoricalWindow();
+        QVERIFY(w);
+        w->accountList()->setListIndex(0);
+        w->amountGrid()->setFocus(Qt::TabFocusReason);
+        typeKeys(QStringLiteral("250"));
+        if (byEscape) {
+            pressKey(Qt::Key_Escape); // ends the cell's edit, keeping the figure
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->amountGrid()));
+            QCOMPARE(w->amountGrid()->cellText(0, 1), QStringLiteral("250.00"));
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+            TestEnv::prompter().answers = {answer};
+            pressKey(Qt::Key_Escape);
+        } else {
+            TestEnv::prompter().answers = {answer};
+            QVERIFY(tabTo(w->cancelButton()));
+            pressKey(Qt::Key_Return);
+        }
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        const Prompter::Request asked = TestEnv::prompter().asked.first();
+        QCOMPARE(asked.message, QStringLiteral("Would you like to save the changes to the Historical Data?"));
+        QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+        QCOMPARE(asked.defaultIndex, 0);
+        QCOMPARE(asked.cancelIndex, 2);
+        const bool open = HistoricalDataWindow::existing() && HistoricalDataWindow::existing()->isVisible();
+        QCOMPARE(open, answer == QLatin1String("Cancel"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE AccountFor = ? AND Amount = 250", {income}),
+                 answer == QLatin1String("Save") ? 1 : 0);
+        if (open) {
+            QCOMPARE(w->amountGrid()->cellText(0, 1), QStringLiteral("250.00")); // kept as typed
+            // a figure typed and cleared again leaves nothing to ask about
+            w->amountGrid()->setCellText(0, 1, QString());
+            QVERIFY(!w->hasUnsavedChanges());
+        }
     }
 
     void historicalDefaultsAndGrid()

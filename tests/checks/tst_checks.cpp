@@ -196,6 +196,12 @@ QPoint rowCentre(AlternatingListBox* list, int row)
     return list->visualItemRect(list->Row(row)).center();
 }
 
+// A key pressed where the user's keys go: the focused widget.
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(TestEnv::focused(), key, modifiers);
+}
+
 } // namespace
 
 class TestChecks : public QObject {
@@ -676,30 +682,70 @@ private slots:
         QCOMPARE(w->layoutEditor->itemAt(left + 1, top - 5), 0);
     }
 
-    // Tab reaches every button of the layout window: Add Variables, Remove, Page Setup, OK
-    // and Cancel, each once in a round.
-    void layoutButtonsInTheTabChain()
+    // The layout window by keys alone: the layout takes the focus with a ring, Tab goes through
+    // its fields one by one and on to every button (each stop shows the focus), a chosen field
+    // is marked as a clicked one is, arrows move it (Shift ten points) inside the printable
+    // frame as a drag does, Delete removes it, and Return stores the layout.
+    void layoutByKeyboard()
     {
-        setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
+        setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.9<0><1>Memo-51,207,35.6<1><2>Date-400,700,30<2>"),
+                     letterText(18));
         QPointer<CheckPrintSetupWindow> w = openLayout(1);
         QVERIFY(w);
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
-        QWidget* first = TestEnv::focused();
-        QVERIFY(first);
-        QList<QWidget*> round{first};
-        for (int i = 0; i < 40; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            if (QApplication::focusWidget() == first)
-                break;
-            round.append(QApplication::focusWidget());
-        }
-        QCOMPARE(QApplication::focusWidget(), first); // the chain goes round
-        for (QWidget* button : std::initializer_list<QWidget*>{w->addVariableButton, w->removeButton, w->pageSetupButton,
-                                                                w->okButton, w->cancelButton})
-            QVERIFY2(round.count(button) == 1, qPrintable(button->objectName()));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-        QTRY_VERIFY(!w || !w->isVisible());
+        CheckEditorView* c = w->layoutEditor;
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(c));
+        QCOMPARE(c->selectedItem, qint64(-1));
+
+        QList<QWidget*> stops;
+        const QStringList unseen = TestEnv::unseenFocusStops(40, &stops);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral("; "))));
+        QCOMPARE(stops, (QList<QWidget*>{w->addVariableButton, w->removeButton, w->pageSetupButton, w->cancelButton,
+                                         w->okButton, c}));
+        QCOMPARE(c->selectedItem, qint64(0)); // entered by Tab: the first field
+
+        // a field below the view is scrolled into it when Tab reaches it
+        pressKey(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(c->selectedItem, qint64(2));
+        QVERIFY(c->scrollY > 0);
+        QVERIFY(c->itemFrame(2).bottom() <= 10.0 * c->scrollY + c->height());
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(c->selectedItem, qint64(1));
+
+        // marked as a click marks it
+        const QImage byKeys = c->grab().toImage();
+        c->selectedItem = -1;
+        QVERIFY(c->grab().toImage() != byKeys);
+        const CheckLayoutText::Item memo = CheckLayoutText::read(c->itemTexts.at(1));
+        const QPoint onMemo = onCanvas(c, int(memo.x) + 3, int(memo.y) - 3);
+        QTest::mouseClick(c, Qt::LeftButton, {}, onMemo);
+        QCOMPARE(c->selectedItem, qint64(1));
+        QCOMPARE(c->grab().toImage(), byKeys);
+
+        pressKey(Qt::Key_Right);
+        pressKey(Qt::Key_Right);
+        pressKey(Qt::Key_Down, Qt::ShiftModifier);
+        QCOMPARE(c->itemTexts.at(1), QStringLiteral("Memo-53,217,35.6"));
+        // held inside the printable frame, as a drag is
+        for (int i = 0; i < 10; ++i)
+            pressKey(Qt::Key_Left, Qt::ShiftModifier);
+        QCOMPARE(CheckLayoutText::read(c->itemTexts.at(1)).x, std::ceil(c->printableFrame.left()));
+        pressKey(Qt::Key_Right, Qt::ShiftModifier);
+        const QString moved = c->itemTexts.at(1);
+
+        // Delete removes the chosen field; the next one is chosen in its place
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(c->selectedItem, qint64(0));
+        pressKey(Qt::Key_Delete);
+        QCOMPARE(c->itemTexts.size(), 2);
+        QCOMPARE(c->selectedItem, qint64(0));
+        QCOMPARE(c->itemTexts.at(0), moved);
+
+        pressKey(Qt::Key_Return); // OK, the window's default
+        QTRY_VERIFY(!w);
+        QCOMPARE(storedLayout(1), QStringLiteral("<0>%1<0><1>Date-400,700,30<1>").arg(moved));
     }
 
     void removeMode()
@@ -732,7 +778,10 @@ private slots:
         }
         c->drawPicture(nullptr, nullptr);
         QVERIFY(c->itemTexts.isEmpty()); // not read again from the file
-        // Return on the Remove button the clicks left focused presses Remove again, not OK
+        // Return on the Remove button reached by Tab presses Remove again, not OK
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(c));
+        pressKey(Qt::Key_Tab); // a layout without fields is one stop
+        pressKey(Qt::Key_Tab);
         QWidget* focus = QApplication::focusWidget();
         QCOMPARE(focus, static_cast<QWidget*>(w->removeButton));
         QTest::keyClick(focus, Qt::Key_Return);
@@ -904,6 +953,52 @@ private slots:
         SelectSplitPartDialog w;
         const QVector<qint64> chosen = w.askForLines(first);
         QCOMPARE(chosen, how == 3 ? QVector<qint64>{second} : QVector<qint64>{});
+    }
+
+    // The chooser by keys alone: the lines hold the focus, Tab reaches Cancel and OK (each
+    // showing the focus), arrows and Ctrl+Space pick lines, and Return finishes: OK from the
+    // lines, the focused button otherwise.
+    void chooserByKeyboard_data()
+    {
+        QTest::addColumn<QString>("finish");
+        QTest::newRow("Return in the list") << "list";
+        QTest::newRow("Return on OK") << "OK";
+        QTest::newRow("Return on Cancel") << "Cancel";
+    }
+    void chooserByKeyboard()
+    {
+        QFETCH(QString, finish);
+        const qint64 first = Fixture::addTransaction(m_expense, m_bank, -100, QStringLiteral("2026-03-05 00:00:00"),
+                                                     {{"TransactionAttachedTo", -2}});
+        const qint64 second = Fixture::addTransaction(m_expense, m_bank, -5, QStringLiteral("2026-03-05 00:00:00"),
+                                                      {{"TransactionAttachedTo", first}});
+        const qint64 third = Fixture::addTransaction(m_cash, m_bank, -7, QStringLiteral("2026-03-05 00:00:00"),
+                                                     {{"TransactionAttachedTo", first}});
+        QStringList unseen;
+        QList<QWidget*> stops;
+        whenModal<SelectSplitPartDialog>([&](SelectSplitPartDialog* w) {
+            if (!QTest::qWaitForWindowActive(w))
+                return;
+            AlternatingListBox* list = w->lineList();
+            if (TestEnv::focused() != list)
+                return;
+            unseen = TestEnv::unseenFocusStops(10, &stops);
+            pressKey(Qt::Key_Down); // from the first line, current at opening, to the second
+            pressKey(Qt::Key_Down, Qt::ControlModifier);
+            pressKey(Qt::Key_Space, Qt::ControlModifier); // and the third as well
+            QWidget* target = finish == QLatin1String("OK")       ? static_cast<QWidget*>(w->okButton())
+                              : finish == QLatin1String("Cancel") ? static_cast<QWidget*>(w->cancelButton())
+                                                                  : list;
+            for (int i = 0; i < 3 && QApplication::focusWidget() != target; ++i)
+                pressKey(Qt::Key_Tab);
+            pressKey(Qt::Key_Return);
+        });
+        SelectSplitPartDialog w;
+        const QVector<qint64> chosen = w.askForLines(first);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral("; "))));
+        QCOMPARE(stops, (QList<QWidget*>{w.cancelButton(), w.okButton(), w.lineList()}));
+        const QVector<qint64> expected = finish == QLatin1String("Cancel") ? QVector<qint64>() : QVector<qint64>{second, third};
+        QCOMPARE(chosen, expected);
     }
 
     // ---- printing ----

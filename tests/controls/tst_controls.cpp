@@ -35,7 +35,9 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
+#include <QTableWidget>
 #include <atomic>
 
 namespace {
@@ -1086,6 +1088,33 @@ private slots:
         QCOMPARE(window->windowType(), Qt::Window);
         QVERIFY(window->isVisible());
         delete window;
+    }
+
+    // The focus walk of the keyboard tests names a control that holds Tab: one that moves Tab
+    // within itself (a table walking its cells) keeps the focus however it looks.
+    void focusWalkNamesAControlHoldingTab_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("cells that go round") << 2;
+        QTest::newRow("more cells than the walk") << 20;
+    }
+    void focusWalkNamesAControlHoldingTab()
+    {
+        QFETCH(int, rows);
+        QDialog window;
+        auto* button = new QPushButton(QStringLiteral("OK"), &window);
+        auto* table = new QTableWidget(rows, 2, &window);
+        table->setObjectName(QStringLiteral("cellTable"));
+        table->setTabKeyNavigation(true);
+        button->setGeometry(10, 10, 80, 24);
+        table->setGeometry(10, 40, 300, 200);
+        window.resize(320, 250);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        table->setFocus(Qt::TabFocusReason);
+        table->setCurrentCell(0, 0);
+        const QStringList unseen = TestEnv::unseenFocusStops(12);
+        QCOMPARE(unseen, QStringList{QStringLiteral("cellTable keeps the focus on Tab")});
     }
 };
 

@@ -498,6 +498,61 @@ private slots:
         QCOMPARE(rowCount(), 1);
     }
 
+    // Escape does not drop typed lines unasked: the first Escape ends the cell's edit, the
+    // second (or Escape in the To account) asks Save / Don't Save / Cancel, as the register asks
+    // about a changed row.
+    void escapeAsksAboutTypedLines_data()
+    {
+        QTest::addColumn<bool>("inToAccount");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Save") << false << "Save";
+        QTest::newRow("Don't Save") << false << "Don't Save";
+        QTest::newRow("Cancel") << false << "Cancel";
+        QTest::newRow("in the To account, Cancel") << true << "Cancel";
+        QTest::newRow("in the To account, Save") << true << "Save";
+    }
+    void escapeAsksAboutTypedLines()
+    {
+        QFETCH(bool, inToAccount);
+        QFETCH(QString, answer);
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        w->dateField->setFocus();
+        pressKey(Qt::Key_Tab); // the first line's Payee
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("-40"));
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("Off"));
+        for (int i = 0; i < 4; ++i) // Num, Memo, Pmt Meth., the new line's Payee
+            pressKey(Qt::Key_Tab);
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("-15.50"));
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("tra"));
+        QCOMPARE(w->lineList->cellText(1, SplitLineList::ColAccount), QStringLiteral("Travel"));
+        pressKey(Qt::Key_Escape); // ends the cell's edit only
+        QVERIFY(w->isVisible());
+        QVERIFY(!w->lineList->isEditing);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        if (inToAccount)
+            w->toAccountCombo->setFocus();
+        TestEnv::prompter().answers = {answer};
+        pressKey(Qt::Key_Escape);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{"Would you like to save the changes to this Transaction?"});
+        const Prompter::Request asked = TestEnv::prompter().asked.first();
+        QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+        QCOMPARE(asked.defaultIndex, 0);
+        QCOMPARE(asked.cancelIndex, 2);
+        QCOMPARE(w->isVisible(), answer == QLatin1String("Cancel"));
+        QCOMPARE(rowCount(), answer == QLatin1String("Save") ? 2 : 0);
+        if (answer == QLatin1String("Save"))
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE (AccountFrom = ? OR AccountTo = ?) AND ABS(Amount) = 15.5", {travel, travel}), 1);
+        if (answer == QLatin1String("Cancel")) {
+            QCOMPARE(w->lineList->listCount(), 2); // kept as typed
+            QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("-40.00"));
+        }
+    }
+
     // A company switch (File > Open, a handed-over document) asks first; Cancel keeps the file.
     void switchAsksAboutChanges()
     {
@@ -1007,7 +1062,7 @@ private slots:
         QTest::addColumn<int>("lines");
         QTest::addColumn<bool>("editing");
         QTest::newRow("tab to next cell") << 0 << 0 << 0 << int(Qt::Key_Tab) << false << 0 << 1 << 2 << true;
-        QTest::newRow("tab at end of last line adds a line") << 0 << 0 << 5 << int(Qt::Key_Tab) << false << 0 << 5 << 3 << true;
+        QTest::newRow("tab at end of last line adds a line") << 0 << 0 << 5 << int(Qt::Key_Tab) << false << 2 << 0 << 3 << true;
         QTest::newRow("tab at end, same row") << 0 << 1 << 5 << int(Qt::Key_Tab) << false << 0 << 0 << 2 << true;
         QTest::newRow("shift-tab from first cell to date") << 0 << 0 << 0 << int(Qt::Key_Tab) << true << 0 << 0 << 2 << false;
         QTest::newRow("shift-tab from first cell, same row") << 0 << 1 << 0 << int(Qt::Key_Tab) << true << 0 << 5 << 2 << true;
@@ -1047,8 +1102,13 @@ private slots:
         QCOMPARE(list->isEditing, editing);
         QVERIFY(w->isVisible());
         if (editing) {
-            QCOMPARE(list->currentEditRow, qint64(startRow == 1 && lines == 3 ? 1 : row));
+            QCOMPARE(list->currentEditRow, qint64(row));
             QCOMPARE(list->currentEditColumn, qint64(column));
+            // the keys typed next go into that cell
+            QWidget* now = QApplication::focusWidget();
+            QVERIFY(now == w->lineTextEditor || now == w->lineComboEditor || w->lineComboEditor->isAncestorOf(now));
+            QCOMPARE(now == w->lineTextEditor, column == SplitLineList::ColAmount || column == SplitLineList::ColNum
+                                                   || column == SplitLineList::ColMemo);
         } else if (key == Qt::Key_Tab) {
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dateField));
             QCOMPARE(w->dateField->selectedText(), w->dateField->text());
@@ -1415,8 +1475,7 @@ private slots:
         pressKey(Qt::Key_Tab);
         typeKeys(QStringLiteral("paper"));
         pressKey(Qt::Key_Tab);
-        pressKey(Qt::Key_Tab); // appends the second line
-        pressKey(Qt::Key_Tab); // its Payee cell
+        pressKey(Qt::Key_Tab); // appends the second line and goes to its Payee cell
         pressKey(Qt::Key_Tab);
         typeKeys(QStringLiteral("-15.50"));
         pressKey(Qt::Key_Tab);

@@ -233,6 +233,9 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
     if (!start)
         return {QStringLiteral("no widget has the focus")};
     QWidget* before = start;
+    QImage beforeShown = start->grab().toImage();
+    // The looks of the control that has the focus, one per Tab it kept it.
+    QList<QImage> partsShown{beforeShown};
     for (int i = 0; i < limit; ++i) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         QWidget* w = QApplication::focusWidget();
@@ -241,10 +244,22 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
             break;
         }
         if (w == before) {
-            unseen << nameOf(w) + QStringLiteral(" keeps the focus on Tab");
-            break;
+            // A control of several stops (the fields of a canvas) keeps the focus while Tab
+            // shows its next part and then lets it go; one that looks as before, or that goes
+            // round its parts (or is still in them at the end of the walk), holds Tab.
+            const QImage shown = w->grab().toImage();
+            if (partsShown.contains(shown)) {
+                unseen << nameOf(w) + QStringLiteral(" keeps the focus on Tab");
+                break;
+            }
+            partsShown.append(shown);
+            if (i == limit - 1)
+                unseen << nameOf(w) + QStringLiteral(" keeps the focus on Tab");
+            continue;
         }
         before = w;
+        beforeShown = w->grab().toImage();
+        partsShown = {beforeShown};
         if (stops)
             stops->append(w);
         if (w == start)
@@ -257,7 +272,7 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
         else if (w->visibleRegion().isEmpty())
             unseen << name + QStringLiteral(" is drawn nowhere");
         else {
-            const QImage withFocus = w->grab().toImage();
+            const QImage withFocus = beforeShown;
             w->clearFocus();
             const QImage withoutFocus = w->grab().toImage();
             w->setFocus(Qt::TabFocusReason);

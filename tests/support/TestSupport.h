@@ -77,7 +77,9 @@ QWidget* focused();
 // started (at most `limit` presses), and names every stop a user could not see: one that is
 // hidden, disabled or drawn nowhere on screen, or that looks the same with the focus as
 // without it (each stop is grabbed with the focus, then with the focus taken away). Every stop
-// reached, the first one again included, goes into `stops`.
+// reached, the first one again included, goes into `stops`. A control that keeps the focus on
+// Tab while it shows another of its parts (the fields of the check layout) is one stop with
+// several parts; one that keeps it looking the same holds Tab and is named.
 QStringList unseenFocusStops(int limit, QList<QWidget*>* stops = nullptr);
 // The dates of the program's format (every month, a two-digit day) that a date field would
 // show cut: each is drawn in the field's font and compared with the room inside its frame.
