@@ -387,7 +387,7 @@ private slots:
         QVERIFY(!w->save());
         QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"") + newName + QStringLiteral("\" does not exist?"));
         qint64 created = 0;
-        BillWindow::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
+        BillWindow::createAccount = [&](const QString& name, const AccountForRow&) { return created = Fixture::addAccount(name, 4); };
         qint64 person = 0;
         const auto realQuickAdd = BillWindow::quickAddPerson;
         BillWindow::quickAddPerson = [&](const QString& name, int) { return person = Fixture::addPerson(name); };

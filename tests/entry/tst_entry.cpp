@@ -577,7 +577,7 @@ private slots:
         // set up anew, it is the account written
         qint64 created = 0;
         const auto original = TransactionWindow::createAccount;
-        TransactionWindow::createAccount = [&](const QString& name) { return created = addAccount(name, toAccount ? 0 : 4); };
+        TransactionWindow::createAccount = [&](const QString& name, const AccountForRow&) { return created = addAccount(name, toAccount ? 0 : 4); };
         TestEnv::prompter().answers = {QStringLiteral("Yes")};
         const bool saved = w->saveTransaction(false);
         TransactionWindow::createAccount = original;
@@ -607,7 +607,7 @@ private slots:
         QVERIFY(w);
         QStringList proposed;
         const auto original = TransactionWindow::createAccount;
-        TransactionWindow::createAccount = [&](const QString& name) {
+        TransactionWindow::createAccount = [&](const QString& name, const AccountForRow&) {
             proposed << name;
             return addAccount(name, 0);
         };
@@ -639,7 +639,7 @@ private slots:
         addAccount(QStringLiteral("Bank"), 0);
         QStringList proposed;
         const auto original = TransactionWindow::createAccount;
-        TransactionWindow::createAccount = [&](const QString& name) {
+        TransactionWindow::createAccount = [&](const QString& name, const AccountForRow&) {
             proposed << name;
             return addAccount(name, name == QLatin1String("Ban") ? 0 : 4);
         };
