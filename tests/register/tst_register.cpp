@@ -1419,6 +1419,8 @@ private slots:
         // An account name not on file: asked; the account editor closed without saving keeps
         // the edit, one that saves puts the new account into the row.
         const auto editor = registerServices().createAccount;
+        // the editor back for the tests after this one, whatever happens here
+        const auto restoreEditor = qScopeGuard([editor] { registerServices().createAccount = editor; });
         registerServices().createAccount = [](const QString&, const AccountForRow&, QWidget*) { return qint64(-1); };
         list->takeEditorText(QStringLiteral("Nowhere"), -1);
         p.answers = {QStringLiteral("Yes")};

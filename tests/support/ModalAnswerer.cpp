@@ -17,9 +17,10 @@ ModalAnswerer::~ModalAnswerer() { m_timer.stop(); }
 void ModalAnswerer::answer()
 {
     QWidget* modal = QApplication::activeModalWidget();
-    // A window left on top when a message over it has gone gets the keys back, as the window
-    // manager gives them (the offscreen platform activates no window by itself).
-    if (modal && !QApplication::activeWindow())
+    // The window on top gets the keys, as the window manager gives them to a window that comes
+    // up or is left on top when a message over it has gone (the offscreen platform does not
+    // always activate it by itself).
+    if (modal && QApplication::activeWindow() != modal)
         modal->activateWindow();
     QWidget* focus = QApplication::focusWidget();
     if (!modal || modal == m_last || !focus || focus->window() != modal)
