@@ -1442,6 +1442,25 @@ private slots:
         QTRY_VERIFY(!w->isVisible());
     }
 
+    // A new To account starts as a bank account; a type its lines' accounts cannot exchange
+    // money with (a bank beside a receivable) is refused before anything is stored.
+    void newToAccountIsCheckedAgainstTheLines()
+    {
+        auto w = shownWindow(-1, {{receivable, QStringLiteral("5")}});
+        QVERIFY(w);
+        w->toAccountCombo->setEditText(QStringLiteral("Brand New"));
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        TestEnv::prompter().answers = {QStringLiteral("Yes")};
+        ModalAnswerer answerer({{Qt::Key_Return, Qt::Key_Escape}}); // OK as it opened, then leave
+        QVERIFY(!w->saveTransaction(false));
+        QCOMPARE(answerer.seen, QStringList{QStringLiteral("AccountWindow")});
+        QCOMPARE(TestEnv::prompter().messages(),
+                 (QStringList{QStringLiteral("The Account named \"Brand New\" does not exist?"),
+                              QStringLiteral("This transaction cannot be saved!")}));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+        QCOMPARE(rowCount(), 0);
+    }
+
     // "Move Start Date" is stored in the same write as the lines: a write that fails moves no
     // start date either, and one that is stored moves it.
     void movedStartDateGoesWithTheWrite()
