@@ -487,16 +487,8 @@ void AccountWindow::loadAccount()
         };
         if (auto c = column("Name"))
             accountNameField()->setText(Db::readText(*c));
-        if (auto c = column("Type")) {
-            const qint64 type = c->getInt64();
-            LocalizedPopupMenu* menu = typePopup();
-            for (int i = 0; i < menu->listCount(); ++i) {
-                if (menu->rowTag(i).toLongLong() == type) {
-                    menu->setListIndex(i);
-                    break;
-                }
-            }
-        }
+        if (auto c = column("Type"))
+            selectType(c->getInt64());
         Globals::listAssociations(associationCombo());
         associationCombo()->setCurrentIndex(-1);
         associationCombo()->setEditText(QString());
@@ -588,12 +580,28 @@ void AccountWindow::loadCurrencies(const QString& currencyID)
     menu->setListIndex(chosen);
 }
 
-qint64 AccountWindow::showModal(const QString& name)
+void AccountWindow::selectType(qint64 type)
+{
+    LocalizedPopupMenu* menu = typePopup();
+    for (int i = 0; i < menu->listCount(); ++i) {
+        if (menu->rowTag(i).toLongLong() == type) {
+            menu->setListIndex(i);
+            break;
+        }
+    }
+}
+
+qint64 AccountWindow::showModal(const QString& name, const AccountForRow& row)
 {
     App().addToMethodTrail(QStringLiteral("1310204"));
     accountNameField()->setText(name);
     loadAccountTypes();
     loadBlankAccount();
+    // The account a row names starts as the type the row needs (an expense account for a
+    // payment, an income account for a deposit), not always as a bank account.
+    m_row = row;
+    if (row.type != 0)
+        selectType(row.type);
     isOpenedModally = true;
     setFrameKind(ModalDialog);
     exec();
@@ -642,6 +650,12 @@ bool AccountWindow::saveAccount()
         prompter().showMessageBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
         return false;
     }
+    // A type the row that asked for the account cannot take is refused here, in the row's
+    // words, before anything is stored: no account is left that the row then refuses.
+    if (m_row.acceptsType && !m_row.acceptsType(typePopup()->rowTag(typePopup()->listIndex()).toLongLong(), this)) {
+        typePopup()->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
     // An Opening Date that does not read is never stored as no start date (the opening
     // balance would then count from the beginning of time).
     QDateTime openingDate;
@@ -675,9 +689,16 @@ bool AccountWindow::writeAccount()
 {
     const qint64 type = typePopup()->rowTag(typePopup()->listIndex()).toLongLong();
     QDateTime startDate;
-    const bool hasDate = ValueText::parseDate(openingDateField()->text().trimmed(), startDate, false);
+    bool hasDate = ValueText::parseDate(openingDateField()->text().trimmed(), startDate, false);
     double startingBalance = 0;
     ValueText::readAmount(openingBalanceField()->text(), startingBalance); // checked by saveAccount
+    // A new account of a type without an opening date and balance (income, expense...) gets
+    // neither: the hidden field's date would otherwise stand as a start date that no row
+    // dated earlier counts before.
+    if (accountID == -1 && !showsOpeningGroup(type)) {
+        hasDate = false;
+        startingBalance = 0;
+    }
     const QString association = associationCombo()->currentText();
     const QString name = accountNameField()->text();
     const int parentRow = parentPopup()->listIndex();

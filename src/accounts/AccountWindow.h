@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/AccountForRow.h"
 #include "controls/LocalizedWindow.h"
 
 #include <QString>
@@ -23,7 +24,9 @@ class AnchorLayout;
 // and balance, tax flags and currency). A new window is made for every use.
 //  - Globals::editAccount opens it as a sheet over the main window (or the company settings
 //    window), after loadAccountTypes and loadBlankAccount / loadAccount.
-//  - showModal(name) opens it modally for a missing account and returns the new ID, or -1.
+//  - showModal(name, row) opens it modally for a missing account named in a row, starting with
+//    the type the row needs, and returns the new ID, or -1. A type the row cannot take is
+//    refused in the row's words before anything is stored.
 // OK stores everything in one group of writes; a failure is shown, nothing is kept and the
 // window stays open.
 class AccountWindow : public LocalizedWindow {
@@ -97,8 +100,11 @@ public:
     void loadParentMenu(qint64 wantedID);
     void loadBlankAccount();
     void loadAccountTypes();
-    // Opens the window modally for a new account named `name`; the new account's ID, or -1.
-    qint64 showModal(const QString& name);
+    // Opens the window modally for a new account named `name` in a row; the new account's
+    // ID, or -1.
+    qint64 showModal(const QString& name, const AccountForRow& row = {});
+    // Selects the type row whose tag is `type` (the type rules run).
+    void selectType(qint64 type);
     void drawHelp();
     void loadCurrencies(const QString& currencyID);
 
@@ -133,4 +139,6 @@ private:
     // The stored account could not be read: its fields are not what is on file, and saving
     // them would overwrite it.
     bool m_loadFailed = false;
+    // The row the window was opened for by showModal.
+    AccountForRow m_row;
 };

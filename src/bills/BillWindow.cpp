@@ -50,9 +50,10 @@ const char* const kReceivableExplanation =
     "the item in place of your Accounts Receivable account.";
 } // namespace
 
-std::function<qint64(const QString&)> BillWindow::createAccount = [](const QString& name) -> qint64 {
+std::function<qint64(const QString&, const AccountForRow&)> BillWindow::createAccount =
+    [](const QString& name, const AccountForRow& row) -> qint64 {
     AccountWindow editor(QApplication::activeWindow());
-    return editor.showModal(name);
+    return editor.showModal(name, row);
 };
 
 std::function<qint64(const QString&, int)> BillWindow::quickAddPerson = [](const QString& name, int personType) -> qint64 {
@@ -316,13 +317,15 @@ bool BillWindow::save()
     qint64 typedAccount = Bills::matchTypedRow(accountCombo);
     if (typedAccount < 1 && !accountCombo->currentText().isEmpty())
         typedAccount = Bills::accountNamed(accountCombo->currentText());
-    if (!Globals::confirmDateBeforeStart(date, {typedAccount, holdingAccountID}, 0, this))
+    // A start date the user moves is stored with the item, once every question is answered.
+    QHash<qint64, QDate> startDateMoves;
+    if (!Globals::confirmDateBeforeStart(date, {typedAccount, holdingAccountID}, 0, this, &startDateMoves))
         return false;
     if (!checkAccount())
         return false;
     if (!checkPayee())
         return false;
-    if (!storeItem())
+    if (!storeItem(startDateMoves))
         return false;
     const QVector<qint64> accounts{accountCombo->itemData(accountCombo->currentIndex()).toLongLong(),
                                    holdingAccountID};
@@ -363,7 +366,17 @@ bool BillWindow::checkAccount()
     }
     if (answer != 1)
         return false;
-    const qint64 id = createAccount ? createAccount(text) : -1;
+    // A bill goes to an expense account, a receivable payment comes from an income account;
+    // a type the holding account cannot take is refused before the account is stored.
+    AccountForRow request;
+    request.type = AccountForRow::typeFacing(AccountInfo(holdingAccountID).accountType(), itemKind != 5);
+    request.acceptsType = [this](qint64 type, QWidget* parent) {
+        if (Globals::canMoveMoneyBetween(holdingAccountID, -1, type))
+            return true;
+        prompter().showMessageBox(L("This is not a compatible Account Type."), QString(), parent);
+        return false;
+    };
+    const qint64 id = createAccount ? createAccount(text, request) : -1;
     if (id < 1)
         return false;
     if (!Globals::canMoveMoneyBetween(id, holdingAccountID, -1))
@@ -396,7 +409,7 @@ bool BillWindow::checkPayee()
     return true;
 }
 
-bool BillWindow::storeItem()
+bool BillWindow::storeItem(const QHash<qint64, QDate>& startDateMoves)
 {
     QDateTime date;
     if (!ValueText::parseDate(dateField->text(), date, false) || !date.isValid())
@@ -419,7 +432,10 @@ bool BillWindow::storeItem()
     line.Payee = payee >= 1 ? payee : 0;
     line.TransactionAttachedTo = 0;
     qint64 id = 0;
-    if (!Db::runWrite([&] { id = TransactionWriter().writeLine(line); }))
+    if (!Db::runWrite([&] {
+            id = TransactionWriter().writeLine(line);
+            Globals::writeStartDates(startDateMoves);
+        }))
         return false;
     Globals::broadcastTransaction(id);
     return true;

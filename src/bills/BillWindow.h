@@ -1,6 +1,9 @@
 #pragma once
+#include "accounts/AccountForRow.h"
 #include "controls/LocalizedWindow.h"
 
+#include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <functional>
 
@@ -59,9 +62,9 @@ public:
     bool save();
     bool checkAccount();
     bool checkPayee();
-    // Stores the item in one group of writes and announces it; false when the write failed
-    // (reported; nothing stored).
-    bool storeItem();
+    // Stores the item in one group of writes, with the accounts' start dates the user chose to
+    // move for it, and announces it; false when the write failed (reported; nothing stored).
+    bool storeItem(const QHash<qint64, QDate>& startDateMoves = {});
 
     // ---- handlers ----------------------------------------------------------------------------
     void onOkClicked();
@@ -73,9 +76,10 @@ public:
     void setUpExchangeRateField();
 
     // The editors opened for a name not on file; they answer the new ID or -1. Tests
-    // replace them. A person is proposed as a Customer (2) from a receivable window, else as
-    // a Vendor (0).
-    static std::function<qint64(const QString& name)> createAccount;
+    // replace them. An account starts as an expense account for a bill, an income account
+    // for a receivable payment; a person is proposed as a Customer (2) from a receivable
+    // window, else as a Vendor (0).
+    static std::function<qint64(const QString& name, const AccountForRow& row)> createAccount;
     static std::function<qint64(const QString& name, int personType)> quickAddPerson;
 
 protected:

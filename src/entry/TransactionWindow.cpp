@@ -82,9 +82,10 @@ std::function<qint64(const QString&)> TransactionWindow::quickAddPerson = [](con
     return dialog.showModal(name);
 };
 
-std::function<qint64(const QString&)> TransactionWindow::createAccount = [](const QString& name) -> qint64 {
+std::function<qint64(const QString&, const AccountForRow&)> TransactionWindow::createAccount =
+    [](const QString& name, const AccountForRow& row) -> qint64 {
     AccountWindow editor(QApplication::activeWindow());
-    return editor.showModal(name);
+    return editor.showModal(name, row);
 };
 
 std::function<void(qint64)> TransactionWindow::printCheck;

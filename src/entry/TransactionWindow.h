@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/AccountForRow.h"
 #include "controls/LocalizedWindow.h"
 #include "model/Pictures.h"
 #include "platform/UnsavedWork.h"
@@ -146,6 +147,9 @@ public:
     // ---- saving and helpers --------------------------------------------------------------
     bool saveTransaction(bool unused);
     bool clearBlanksAndCheckAccounts(qint64 row);
+    // "This transaction cannot be saved!": not every line's account can exchange money with
+    // the To account.
+    void refuseIncompatibleLines(QWidget* parent);
     void showAccountLabel();
     void closeAndStorePosition();
     void takePicture(const QMimeData* item);
@@ -159,9 +163,10 @@ public:
     void restorePosition(const QString& stored);
 
     // The dialogs the save opens for a missing payee or account; they answer the new ID or -1.
-    // Tests replace them.
+    // An account starts as the type its line needs (an income account for money coming in to
+    // the To account, an expense account for money going out). Tests replace them.
     static std::function<qint64(const QString& name)> quickAddPerson;
-    static std::function<qint64(const QString& name)> createAccount;
+    static std::function<qint64(const QString& name, const AccountForRow& row)> createAccount;
     // Prints the transaction of a line as a check. Empty until check printing installs it;
     // while empty the print command stays disabled.
     static std::function<void(qint64 transactionID)> printCheck;

@@ -150,7 +150,23 @@ bool TransactionWindow::checkToAccount()
         toAccountCombo->setFocus(Qt::OtherFocusReason);
         return false;
     }
-    const qint64 id = createAccount ? createAccount(text) : -1;
+    // A new To account stays a bank account; a type the lines' accounts cannot exchange
+    // money with is refused before the account is stored.
+    AccountForRow request;
+    request.acceptsType = [this](qint64 type, QWidget* parent) {
+        const int last = lineList->listColumnCount() - 1;
+        for (int i = 0; i < lineList->listCount(); ++i) {
+            const qint64 account = lineTag(i, SplitLineList::ColAccount);
+            if (account < 1 || lineList->cellText(i, last) == QLatin1String("nochange"))
+                continue;
+            if (!Globals::canMoveMoneyBetween(account, -1, type)) {
+                refuseIncompatibleLines(parent);
+                return false;
+            }
+        }
+        return true;
+    };
+    const qint64 id = createAccount ? createAccount(text, request) : -1;
     if (id < 1)
         return false;
     toAccountCombo->addItem(AccountInfo(id).name(), id);
@@ -205,14 +221,20 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
         failed = failed || !pass;
     }
     if (failed) {
-        prompter().showMessageBox(uiText("This transaction cannot be saved!"),
-                          uiText("You must select Accounts for all parts of this transaction that are compatible with ") +
-                              kQuote + toAccountCombo->currentText() + QStringLiteral(".") + kQuote,
-                          this);
+        refuseIncompatibleLines(this);
         lineList->repaintAllCells();
         return false;
     }
     return true;
+}
+
+void TransactionWindow::refuseIncompatibleLines(QWidget* parent)
+{
+    prompter().showMessageBox(uiText("This transaction cannot be saved!"),
+                              uiText("You must select Accounts for all parts of this transaction that are compatible "
+                                     "with ")
+                                  + kQuote + toAccountCombo->currentText() + QStringLiteral(".") + kQuote,
+                              parent);
 }
 
 bool TransactionWindow::saveTransaction(bool)
@@ -316,7 +338,21 @@ bool TransactionWindow::saveTransaction(bool)
                                                          Prompter::Icon::Caution, this);
             if (answer != yes)
                 return false;
-            const qint64 account = createAccount ? createAccount(accountText) : -1;
+            // The account starts as the type the line needs: money coming in to the To
+            // account comes from an income account, money going out goes to an expense
+            // account; a type the To account refuses is refused before it is stored.
+            const double lineAmount = ValueText::readNumber(lineList->cellText(i, SplitLineList::ColAmount));
+            const qint64 toType = AccountInfo(m_checkedToAccount).accountType();
+            AccountForRow request;
+            if (lineAmount != 0)
+                request.type = AccountForRow::typeFacing(toType, lineAmount < 0);
+            request.acceptsType = [this](qint64 type, QWidget* parent) {
+                if (Globals::canMoveMoneyBetween(m_checkedToAccount, -1, type))
+                    return true;
+                refuseIncompatibleLines(parent);
+                return false;
+            };
+            const qint64 account = createAccount ? createAccount(accountText, request) : -1;
             if (account < 1)
                 return false;
             lineList->setCellTag(i, SplitLineList::ColAccount, account);
@@ -340,12 +376,14 @@ bool TransactionWindow::saveTransaction(bool)
                 return false;
         }
     }
-    // A date before the start date of an account the transaction touches: asked first.
+    // A date before the start date of an account the transaction touches: asked last. A start
+    // date the user moves is stored in the same group as the lines.
+    QHash<qint64, QDate> startDateMoves;
     {
         QVector<qint64> accounts{m_checkedToAccount};
         for (int i = 0; i < lineList->listCount(); ++i)
             accounts.append(lineTag(i, SplitLineList::ColAccount));
-        if (!Globals::confirmDateBeforeStart(date, accounts, m_firstStoredLine, this)) {
+        if (!Globals::confirmDateBeforeStart(date, accounts, m_firstStoredLine, this, &startDateMoves)) {
             pages->setCurrentIndex(0);
             dateField->setFocus(Qt::OtherFocusReason);
             dateField->selectAll();
@@ -425,6 +463,7 @@ bool TransactionWindow::saveTransaction(bool)
                 touched.append(lineTag(i, SplitLineList::ColAccount));
             BalanceCache::markNotComputed(touched);
         }
+        Globals::writeStartDates(startDateMoves);
         storedAfter = storedLinesNow();
         group.commit();
     } catch (const StaleTransaction&) {
@@ -462,7 +501,9 @@ bool TransactionWindow::saveTransaction(bool)
     for (int i = 0; i < lineList->listCount(); ++i)
         Globals::broadcastTransaction(lineTag(i, last));
     const qint64 fiscalYear = FiscalYearSplit::fiscalYearForDate(date);
-    const qint64 argument = (previousFiscalYear != 0 && previousFiscalYear != fiscalYear) ? -2 : fiscalYear;
+    // A moved start date changes what counts in every fiscal year of its account.
+    const qint64 argument =
+        (!startDateMoves.isEmpty() || (previousFiscalYear != 0 && previousFiscalYear != fiscalYear)) ? -2 : fiscalYear;
     QVector<qint64> accounts;
     for (qint64 a : std::as_const(m_accountsToUpdate))
         if (a > 0)

@@ -10,12 +10,15 @@ namespace Globals {
 
 // A row dated before the start date of one of the accounts does not count in its balance:
 // asks (Move Start Date / Save / Cancel, Cancel the default) whether to move the start date
-// of each such account back to the row's day (stored and the accounts' figures recalculated
-// at once) or to save the row all the same; true to go on (also when no account starts after
-// the date). The stored row `storedRow` (> 0) that keeps its day is asked about
-// no more, only a new row (0) or a new date is.
+// of each such account back to the row's day or to save the row all the same; true to go on
+// (also when no account starts after the date). The stored row `storedRow` (> 0) that keeps
+// its day is asked about no more, only a new row (0) or a new date is.
+// A move is stored and the accounts' figures recalculated at once, unless `movesToStore` is
+// given: then it only receives the new start dates, for the caller to write in the same group
+// as the row (writeStartDates), after its last question, so that a row not stored moves
+// nothing; the caller recalculates those accounts for every fiscal year after the commit.
 bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow,
-                            QWidget* parent);
+                            QWidget* parent, QHash<qint64, QDate>* movesToStore = nullptr);
 
 // A row about to be stored: its day and the accounts it falls in (0: none).
 struct DatedRow {

@@ -28,7 +28,8 @@ QString tr(const char* text) { return Localization::localText(QString::fromUtf8(
 // `moveText` explains), Save and Cancel, Cancel the default. A move is stored (and the figures
 // follow) before the caller goes on; true to go on.
 bool askSavingBeforeStart(const QString& message, const QString& explanation, const QHash<qint64, QDate>& moves,
-                          const QString& move, const QString& moveText, QWidget* parent)
+                          const QString& move, const QString& moveText, QWidget* parent,
+                          QHash<qint64, QDate>* movesToStore = nullptr)
 {
     const QString save = tr("Save");
     QStringList buttons{save, tr("Cancel")};
@@ -41,15 +42,19 @@ bool askSavingBeforeStart(const QString& message, const QString& explanation, co
     }
     const QString answer =
         prompter().askButtons(Prompter::Kind::Warn, message, text, buttons, int(buttons.size()) - 1, Prompter::Icon::Caution, parent);
-    if (canMove && answer == move)
-        return moveStartDates(moves);
+    if (canMove && answer == move) {
+        if (!movesToStore)
+            return moveStartDates(moves);
+        *movesToStore = moves;
+        return true;
+    }
     return answer == save;
 }
 
 // The same question for one row before the start date of one account (named), `moves`
 // holding every account of the row that starts later, with the row's day.
 bool askSavingOneRowBeforeStart(const QString& accountName, const QDate& start, const QHash<qint64, QDate>& moves,
-                                QWidget* parent)
+                                QWidget* parent, QHash<qint64, QDate>* movesToStore = nullptr)
 {
     const QString move = tr("Move Start Date");
     const QString day = moves.isEmpty() ? QString() : ValueText::formatDate(moves.constBegin().value());
@@ -60,7 +65,7 @@ bool askSavingOneRowBeforeStart(const QString& accountName, const QDate& start, 
                                 move + QLatin1Char(' ')
                                     + (moves.size() > 1 ? tr("makes its accounts start on ") : tr("makes the account start on "))
                                     + day + QLatin1Char('.'),
-                                parent);
+                                parent, movesToStore);
 }
 QString escapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QStringLiteral("&&")); }
 } // namespace
@@ -170,8 +175,11 @@ bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, qint64 transaction
     return confirmCheckNumber(checkNumber, accountID, QSet<qint64>{transactionID});
 }
 
-bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow, QWidget* parent)
+bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow, QWidget* parent,
+                            QHash<qint64, QDate>* movesToStore)
 {
+    if (movesToStore)
+        movesToStore->clear();
     if (!date.isValid())
         return true;
     if (storedRow > 0) {
@@ -209,7 +217,7 @@ bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
     }
     if (moves.isEmpty())
         return true;
-    return askSavingOneRowBeforeStart(firstName, firstStart, moves, parent);
+    return askSavingOneRowBeforeStart(firstName, firstStart, moves, parent, movesToStore);
 }
 
 bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
@@ -291,6 +299,8 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
 
 void writeStartDates(const QHash<qint64, QDate>& startDates)
 {
+    if (startDates.isEmpty())
+        return;
     SQLite::Statement u(Db::conn(), "UPDATE Accounts SET StartDate = ? WHERE ID = ?");
     for (auto it = startDates.constBegin(); it != startDates.constEnd(); ++it) {
         u.reset();

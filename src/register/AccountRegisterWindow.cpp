@@ -181,9 +181,9 @@ void registerRegisterWindows()
     registerServices().quickAddPerson = [](const QString& name, QWidget* parent) {
         return PeopleWindows::quickAddPersonNamed(name, parent);
     };
-    registerServices().createAccount = [](const QString& name, QWidget* parent) {
+    registerServices().createAccount = [](const QString& name, const AccountForRow& row, QWidget* parent) {
         AccountWindow editor(parent);
-        return editor.showModal(name);
+        return editor.showModal(name, row);
     };
     Globals::openers().openAccountWindow = [](qint64 accountID, const QString& title) {
         AccountRegisterWindow::openFor(accountID, title);

@@ -1,4 +1,5 @@
 #pragma once
+#include "accounts/AccountForRow.h"
 #include "model/Globals.h"
 #include "platform/CommandHandler.h"
 #include "platform/UnsavedWork.h"
@@ -6,6 +7,8 @@
 #include "register/RegisterModel.h"
 #include "register/RegisterBalanceJob.h"
 
+#include <QDate>
+#include <QHash>
 #include <QPointer>
 #include <QTableView>
 #include <climits>
@@ -17,12 +20,13 @@ class RegisterTextEditor;
 class RegisterComboEditor;
 
 // What the register asks of other windows: the quick-add window for a typed payee that is not
-// on file, and the account editor for a typed account name. Each returns the ID of the row it
-// created, or -1 when the user cancelled. The people and accounts modules set them; while one
-// is missing, the register cannot create that record and the row stays in editing.
+// on file, and the account editor for a typed account name (with what the row needs of the
+// account). Each returns the ID of the row it created, or -1 when the user cancelled. The
+// people and accounts modules set them; while one is missing, the register cannot create that
+// record and the row stays in editing.
 struct RegisterServices {
     std::function<qint64(const QString& name, QWidget* parent)> quickAddPerson;
-    std::function<qint64(const QString& name, QWidget* parent)> createAccount;
+    std::function<qint64(const QString& name, const AccountForRow& row, QWidget* parent)> createAccount;
 };
 RegisterServices& registerServices();
 
@@ -144,8 +148,14 @@ public:
     // whether to save, where the preferences say so. True when written or its changes
     // dropped ("Don't Save"); false with the refused cell open and its text selected.
     bool saveRow(bool ask, bool restoreOnDecline);
-    // Writes the edited row; false (reported, rolled back) when the write failed.
-    bool writeRow();
+    // Writes the edited row, and in the same group the accounts' start dates the user chose
+    // to move for it; false (reported, rolled back) when the write failed.
+    bool writeRow(const QHash<qint64, QDate>& startDateMoves = {});
+    // The text of the row's Number cell that is stored: a number the register proposed and
+    // nobody typed goes only with a row that pays out of the shown account (a check).
+    QString numberToStore(int row) const;
+    // "These account types are not compatible!", over `parent`.
+    static void refuseIncompatibleAccounts(QWidget* parent);
     bool saveReconciled(qint64 transactionID, bool reconciled);
     bool moveEdit(const QString& direction);
     // A key of a cell editor (routed by CellKeyRouter): moves, saves, cancels or deletes by
@@ -285,6 +295,8 @@ private:
     // Which cells the open edit changed (a date or an amount is written only when typed).
     bool m_dateChanged = false;
     bool m_amountChanged = false;
+    // The check number proposed in the entry row's Number cell, until something is typed there.
+    QString m_proposedNumber;
     // Old workers still running are kept until they end, then deleted.
     void retire(QThread* thread);
     // The balance timer stopped and dropped; a running balance worker cancelled and retired.

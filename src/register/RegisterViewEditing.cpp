@@ -78,6 +78,7 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
         previousOtherAccount = cellTag(int(row), Account).toLongLong();
         m_dateChanged = false;
         m_amountChanged = false;
+        m_proposedNumber.clear();
     }
     isEditing = true;
     currentEditColumn = column;
@@ -138,6 +139,7 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
                 if (next != -1) {
                     text = QString::number(next);
                     setCellText(int(row), Number, text);
+                    m_proposedNumber = text;
                 }
             }
             textEditor->isBeingLoaded = true;
@@ -229,6 +231,7 @@ void RegisterView::takeEditorText(const QString& text, qint64 id)
     }
     case Number:
         setCellText(row, Number, text);
+        m_proposedNumber.clear(); // typed: stored as typed
         hasTypedChanges = true;
         break;
     case Payee:
@@ -320,7 +323,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         return false;
     }
     qint64 checkNumber = 0;
-    if (CheckNumbers::read(cellText(row, Number), checkNumber) == CheckNumbers::Reading::Unreadable) {
+    if (CheckNumbers::read(numberToStore(row), checkNumber) == CheckNumbers::Reading::Unreadable) {
         RefusedInput::refuseCheckNumber(cellText(row, Number), false, window());
         reopenRefusedCell(row, Number);
         return false;
@@ -363,8 +366,18 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             loc("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
             loc("Would you like to set up this account now?"), {loc("Yes"), loc("No")}, 1, Prompter::Icon::Caution,
             window());
+        // The account starts as the type the row needs: an expense account for a payment,
+        // an income account for a deposit; a type the row refuses is refused in its words.
+        AccountForRow request;
+        request.type = AccountForRow::typeFacing(viewedAccountType, rowAmount(row) > 0);
+        request.acceptsType = [this](qint64 type, QWidget* parent) {
+            if (Globals::canMoveMoneyBetween(viewedAccountID, -1, type))
+                return true;
+            refuseIncompatibleAccounts(parent);
+            return false;
+        };
         const auto& create = registerServices().createAccount;
-        const qint64 id = answer == loc("Yes") && create ? create(name, window()) : -1;
+        const qint64 id = answer == loc("Yes") && create ? create(name, request, window()) : -1;
         if (id < 1) {
             reopenRefusedCell(row, Account);
             return false;
@@ -373,16 +386,15 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     }
     // 3. May the two accounts exchange money?
     if (!Globals::canMoveMoneyBetween(cellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
-        prompter().showMessageBox(loc("These account types are not compatible!"),
-                          loc("You cannot create a transaction between these two account types. Check the help "
-                             "documentation for more information."),
-                          window());
+        refuseIncompatibleAccounts(window());
         reopenRefusedCell(row, Account);
         return false;
     }
     // 4. A date before either account's start date: the row would not count in the balance.
+    // A start date the user moves is stored with the row, after the last question.
+    QHash<qint64, QDate> startDateMoves;
     if (!Globals::confirmDateBeforeStart(typedDate, {viewedAccountID, cellTag(row, Account).toLongLong()},
-                                         editedTransactionID, window())) {
+                                         editedTransactionID, window(), &startDateMoves)) {
         reopenRefusedCell(row, Date);
         return false;
     }
@@ -419,7 +431,23 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             return false;
         }
     }
-    return writeRow();
+    return writeRow(startDateMoves);
+}
+
+void RegisterView::refuseIncompatibleAccounts(QWidget* parent)
+{
+    prompter().showMessageBox(loc("These account types are not compatible!"),
+                              loc("You cannot create a transaction between these two account types. Check the help "
+                                  "documentation for more information."),
+                              parent);
+}
+
+QString RegisterView::numberToStore(int row) const
+{
+    const QString text = cellText(row, Number);
+    if (m_proposedNumber.isEmpty() || text != m_proposedNumber || editedTransactionID != -1)
+        return text;
+    return rowAmount(row) > 0 ? text : QString();
 }
 
 double RegisterView::rowAmount(int row) const
@@ -450,7 +478,7 @@ double RegisterView::rowAmount(int row) const
     }
 }
 
-bool RegisterView::writeRow()
+bool RegisterView::writeRow(const QHash<qint64, QDate>& startDateMoves)
 {
     if (!isEditing)
         return false;
@@ -467,7 +495,7 @@ bool RegisterView::writeRow()
     if (payee < 1)
         payee = 0; // no payee
     qint64 checkNumber = 0;
-    CheckNumbers::read(cellText(row, Number), checkNumber);
+    CheckNumbers::read(numberToStore(row), checkNumber);
     QDateTime date;
     const bool dateRead = ValueText::parseDate(cellText(row, Date), date, false);
     const bool isNew = editedTransactionID == -1;
@@ -495,6 +523,7 @@ bool RegisterView::writeRow()
             line.DateCreated = date;
             line.FiscalYear = rowYear;
             newID = TransactionWriter().writeLine(line);
+            Globals::writeStartDates(startDateMoves);
             return;
         }
         SQLite::Statement sel(db, "SELECT AccountTo, AccountFrom, Amount, FiscalYear FROM Transactions WHERE ID = ?");
@@ -549,10 +578,12 @@ bool RegisterView::writeRow()
             up.bind(k++, static_cast<int64_t>(rowYear));
         }
         up.bind(k++, static_cast<int64_t>(editedTransactionID));
-        if (up.exec() == 0)
+        if (up.exec() == 0) {
             vanished = true;
-        else
-            BalanceCache::markNotComputed({viewedAccountID, accountTo, storedTo, storedFrom, previousOtherAccount});
+            return;
+        }
+        BalanceCache::markNotComputed({viewedAccountID, accountTo, storedTo, storedFrom, previousOtherAccount});
+        Globals::writeStartDates(startDateMoves);
     });
     if (!ok)
         return false;
@@ -563,7 +594,10 @@ bool RegisterView::writeRow()
         return false;
     }
 
-    const qint64 year = (rowYear != previousFiscalYear && previousFiscalYear != 0) ? -2 : rowYear;
+    // A moved start date changes what counts in every fiscal year of its account (one of the
+    // row's two).
+    const qint64 year =
+        (!startDateMoves.isEmpty() || (rowYear != previousFiscalYear && previousFiscalYear != 0)) ? -2 : rowYear;
     const qint64 previous = previousOtherAccount;
     // What the row stands for now, for the next save of the same edit.
     previousFiscalYear = rowYear;

@@ -268,19 +268,23 @@ private slots:
 
     // ---- account editor: saving --------------------------------------------------------------
 
+    // An account type without an opening date and balance (the fields hidden) stores neither,
+    // whatever the hidden fields hold: no start date that earlier rows would fall before.
     void insertStoresColumns_data()
     {
         QTest::addColumn<int>("type");
         QTest::addColumn<QString>("totals");
-        QTest::newRow("bank") << 0 << QStringLiteral("0,2,3,5,7,4,");
-        QTest::newRow("income") << 3 << QStringLiteral("7,17,13,20,9,18,");
-        QTest::newRow("expense") << 4 << QStringLiteral("7,17,13,20,9,18,");
-        QTest::newRow("liability") << 8 << QStringLiteral("0,2,3,5,7,4,");
+        QTest::addColumn<bool>("opening");
+        QTest::newRow("bank") << 0 << QStringLiteral("0,2,3,5,7,4,") << true;
+        QTest::newRow("income") << 3 << QStringLiteral("7,17,13,20,9,18,") << false;
+        QTest::newRow("expense") << 4 << QStringLiteral("7,17,13,20,9,18,") << false;
+        QTest::newRow("liability") << 8 << QStringLiteral("0,2,3,5,7,4,") << true;
     }
     void insertStoresColumns()
     {
         QFETCH(int, type);
         QFETCH(QString, totals);
+        QFETCH(bool, opening);
         auto w = blankEditor();
         w->accountNameField()->setText(QStringLiteral("New One"));
         w->typePopup()->setListIndex(type);
@@ -300,8 +304,8 @@ private slots:
         QCOMPARE(Fixture::accountColumn(id, "Inactive").toInt(), 0);
         QCOMPARE(Fixture::accountColumn(id, "Currency").toString(), QStringLiteral("none"));
         QCOMPARE(Fixture::accountColumn(id, "Description").toString(), QStringLiteral("desc"));
-        QCOMPARE(Fixture::accountColumn(id, "StartingBalance").toDouble(), 1234.5);
-        QCOMPARE(Fixture::accountColumn(id, "StartDate").toString(), QStringLiteral("2025-03-04 00:00:00"));
+        QCOMPARE(Fixture::accountColumn(id, "StartingBalance").toDouble(), opening ? 1234.5 : 0.0);
+        QCOMPARE(Fixture::accountColumn(id, "StartDate").toString(), opening ? QStringLiteral("2025-03-04 00:00:00") : QString());
         QVERIFY(Fixture::accountColumn(id, "YearStartBalances").isValid()); // the cache was computed
     }
 

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ModalAnswerer.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -387,7 +388,8 @@ private slots:
         QVERIFY(!w->save());
         QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"") + newName + QStringLiteral("\" does not exist?"));
         qint64 created = 0;
-        BillWindow::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
+        const auto realCreate = BillWindow::createAccount;
+        BillWindow::createAccount = [&](const QString& name, const AccountForRow&) { return created = Fixture::addAccount(name, 4); };
         qint64 person = 0;
         const auto realQuickAdd = BillWindow::quickAddPerson;
         BillWindow::quickAddPerson = [&](const QString& name, int) { return person = Fixture::addPerson(name); };
@@ -416,7 +418,7 @@ private slots:
         QCOMPARE(w->memoField->text(), QString());
         QCOMPARE(w->dateField->text(), QStringLiteral("3/4/2026"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
-        BillWindow::createAccount = nullptr;
+        BillWindow::createAccount = realCreate;
         BillWindow::quickAddPerson = realQuickAdd;
     }
 
@@ -839,6 +841,102 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(a, "CheckNumber").toLongLong(), qint64(12));
         QCOMPARE(Fixture::transactionColumn(a, "DateCreated").toString().left(10), QStringLiteral("2026-01-05"));
         QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), 100.0);
+    }
+
+    // The account typed for an item that is not on file is made, from the keyboard alone, as
+    // the item needs: a bill goes to an expense account, a receivable payment comes from an
+    // income account. Neither has an opening date, so a back-dated item is stored by Return
+    // alone. A type the holding account cannot take is refused before anything is stored.
+    void accountMadeForItemFitsTheItem_data()
+    {
+        using Keys = QList<QKeyCombination>;
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<Keys>>("keys"); // for the windows after the question
+        QTest::addColumn<QStringList>("seen");  // after the question
+        QTest::addColumn<int>("type");          // -1: no account made, nothing stored
+        QTest::newRow("bill") << 6 << QList<Keys>{} << QStringList{"AccountWindow"} << 4;
+        QTest::newRow("receivable payment") << 5 << QList<Keys>{} << QStringList{"AccountWindow"} << 3;
+        // Expense, then two down: Accounts Payable, which a payable cannot be paid into.
+        QTest::newRow("bill, payable refused, then left")
+            << 6
+            << QList<Keys>{{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+                           {Qt::Key_Return},
+                           {Qt::Key_Escape}}
+            << QStringList{"AccountWindow", "This is not a compatible Account Type.", "AccountWindow"} << -1;
+    }
+    void accountMadeForItemFitsTheItem()
+    {
+        using Keys = QList<QKeyCombination>;
+        QFETCH(int, kind);
+        QFETCH(QList<Keys>, keys);
+        QFETCH(QStringList, seen);
+        QFETCH(int, type);
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID IN (?, ?)",
+                      {QStringLiteral("2020-01-01 00:00:00"), ap, ar});
+        QPointer<BillWindow> w = openBill(kind);
+        QVERIFY(w);
+        Prompter::install(nullptr); // the message boxes a user sees
+        const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        w->dateField->setFocus(Qt::TabFocusReason);
+        w->dateField->selectAll();
+        QTest::keyClicks(TestEnv::focused(), ValueText::formatDate(TestEnv::clock().now().addDays(-12)));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->accountCombo));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("Legal Fees"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // no payee
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("10"));
+        keys.prepend(Keys{Qt::Key_Return}); // the question: Yes
+        ModalAnswerer answerer(keys);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // OK
+        seen.prepend(QStringLiteral("The Account named \"Legal Fees\" does not exist?"));
+        QCOMPARE(answerer.seen, seen);
+        if (type == -1) {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+            QVERIFY(w && w->isVisible());
+            return;
+        }
+        const qint64 made = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Legal Fees'");
+        QCOMPARE(Fixture::accountColumn(made, "Type").toInt(), type);
+        QVERIFY(Fixture::accountColumn(made, "StartDate").isNull());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore + 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+        QCOMPARE(Fixture::value("SELECT AccountFrom FROM Transactions").toLongLong(), kind == 5 ? ar : ap);
+        QCOMPARE(Fixture::value("SELECT AccountTo FROM Transactions").toLongLong(), made);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions").toDouble(), kind == 5 ? -10.0 : 10.0);
+    }
+
+    // "Move Start Date" is stored with the item, once every question is answered: "No" at the
+    // question about a new account leaves the start date as it was and stores nothing.
+    void movedStartDateGoesWithTheItem()
+    {
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {QStringLiteral("2026-03-01 00:00:00"), ap});
+        QPointer<BillWindow> w = openBill(6);
+        QVERIFY(w);
+        w->dateField->setText(QStringLiteral("2/1/2026"));
+        w->accountCombo->setEditText(QStringLiteral("Legal Fees"));
+        w->amountField->setText(QStringLiteral("10"));
+        auto& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Move Start Date"), QStringLiteral("No")};
+        QVERIFY(!w->save());
+        QCOMPARE(p.messages(),
+                 (QStringList{QStringLiteral("This transaction is dated before the start date of the account "
+                                             "\"Accounts Payable\" (3/1/2026)."),
+                              QStringLiteral("The Account named \"Legal Fees\" does not exist?")}));
+        QCOMPARE(Fixture::accountColumn(ap, "StartDate").toString(), QStringLiteral("2026-03-01 00:00:00"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+
+        const auto original = BillWindow::createAccount;
+        const auto back = qScopeGuard([original] { BillWindow::createAccount = original; });
+        BillWindow::createAccount = [](const QString& name, const AccountForRow&) { return Fixture::addAccount(name, 4); };
+        p.answers = {QStringLiteral("Move Start Date"), QStringLiteral("Yes")};
+        QVERIFY(w->save());
+        QCOMPARE(Fixture::accountColumn(ap, "StartDate").toString(), QStringLiteral("2026-02-01 00:00:00"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(Fixture::accountColumn(ap, "CurrentBalance").toDouble(), -10.0); // counted: on or after the start
     }
 
     // A person quick-added from a receivable payment is proposed, and filed, as a Customer;

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ModalAnswerer.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -632,7 +633,7 @@ private slots:
         // set up anew, it is the account written
         qint64 created = 0;
         const auto original = TransactionWindow::createAccount;
-        TransactionWindow::createAccount = [&](const QString& name) { return created = addAccount(name, toAccount ? 0 : 4); };
+        TransactionWindow::createAccount = [&](const QString& name, const AccountForRow&) { return created = addAccount(name, toAccount ? 0 : 4); };
         TestEnv::prompter().answers = {QStringLiteral("Yes")};
         const bool saved = w->saveTransaction(false);
         TransactionWindow::createAccount = original;
@@ -662,7 +663,7 @@ private slots:
         QVERIFY(w);
         QStringList proposed;
         const auto original = TransactionWindow::createAccount;
-        TransactionWindow::createAccount = [&](const QString& name) {
+        TransactionWindow::createAccount = [&](const QString& name, const AccountForRow&) {
             proposed << name;
             return addAccount(name, 0);
         };
@@ -694,7 +695,7 @@ private slots:
         addAccount(QStringLiteral("Bank"), 0);
         QStringList proposed;
         const auto original = TransactionWindow::createAccount;
-        TransactionWindow::createAccount = [&](const QString& name) {
+        TransactionWindow::createAccount = [&](const QString& name, const AccountForRow&) {
             proposed << name;
             return addAccount(name, name == QLatin1String("Ban") ? 0 : 4);
         };
@@ -1437,6 +1438,109 @@ private slots:
         QTest::qWait(300);
         QProcess::execute(QStringLiteral("import"),
                           {QStringLiteral("-window"), QStringLiteral("root"), dir + QLatin1Char('/') + name});
+    }
+
+    // An account typed on a line that is not on file is made, from the keyboard alone, as the
+    // type the line needs: money paid out of the To account goes to an expense account, money
+    // coming in comes from an income account. Neither has an opening date, so a back-dated
+    // line is stored by Return alone. A type the To account cannot take is refused in the
+    // window's words before anything is stored.
+    void accountMadeFromLineFitsTheLine_data()
+    {
+        using Keys = QList<QKeyCombination>;
+        const Keys payable{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return};
+        QTest::addColumn<QString>("amount");
+        QTest::addColumn<QList<Keys>>("keys"); // for the windows after the question
+        QTest::addColumn<QStringList>("seen");  // after the question
+        QTest::addColumn<int>("type");          // -1: no account made, nothing stored
+        QTest::newRow("paid out") << "-40.00" << QList<Keys>{} << QStringList{"AccountWindow"} << 4;
+        QTest::newRow("coming in") << "40.00" << QList<Keys>{} << QStringList{"AccountWindow"} << 3;
+        QTest::newRow("payable refused, then left")
+            << "-40.00" << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Escape}}
+            << QStringList{"AccountWindow", "This transaction cannot be saved!", "AccountWindow"} << -1;
+    }
+    void accountMadeFromLineFitsTheLine()
+    {
+        using Keys = QList<QKeyCombination>;
+        QFETCH(QString, amount);
+        QFETCH(QList<Keys>, keys);
+        QFETCH(QStringList, seen);
+        QFETCH(int, type);
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {QStringLiteral("2020-01-01 00:00:00"), checking});
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        Prompter::install(nullptr); // the message boxes a user sees
+        const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        w->dateField->setFocus(Qt::TabFocusReason);
+        w->dateField->selectAll();
+        typeKeys(ValueText::formatDate(TestEnv::clock().now().addDays(-12)));
+        pressKey(Qt::Key_Tab); // the line's Payee cell
+        pressKey(Qt::Key_Tab);
+        typeKeys(amount);
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("Tea Inventory"));
+        pressKey(Qt::Key_Return); // the cell
+        keys.prepend(Keys{Qt::Key_Return}); // the question: Yes
+        ModalAnswerer answerer(keys);
+        pressKey(Qt::Key_Return); // OK
+        seen.prepend(QStringLiteral("The Account named \"Tea Inventory\" does not exist?"));
+        QCOMPARE(answerer.seen, seen);
+        if (type == -1) {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+            QCOMPARE(rowCount(), 0);
+            QVERIFY(w->isVisible());
+            return;
+        }
+        const qint64 made = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Tea Inventory'");
+        QCOMPARE(Fixture::accountColumn(made, "Type").toInt(), type);
+        QVERIFY(Fixture::accountColumn(made, "StartDate").isNull());
+        QCOMPARE(rowCount(), 1);
+        QCOMPARE(Fixture::value("SELECT AccountTo FROM Transactions").toLongLong(), checking);
+        QCOMPARE(Fixture::value("SELECT AccountFrom FROM Transactions").toLongLong(), made);
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions").toDouble(), ValueText::readNumber(amount));
+        QTRY_VERIFY(!w->isVisible());
+    }
+
+    // A new To account starts as a bank account; a type its lines' accounts cannot exchange
+    // money with (a bank beside a receivable) is refused before anything is stored.
+    void newToAccountIsCheckedAgainstTheLines()
+    {
+        auto w = shownWindow(-1, {{receivable, QStringLiteral("5")}});
+        QVERIFY(w);
+        w->toAccountCombo->setEditText(QStringLiteral("Brand New"));
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        TestEnv::prompter().answers = {QStringLiteral("Yes")};
+        ModalAnswerer answerer({{Qt::Key_Return, Qt::Key_Escape}}); // OK as it opened, then leave
+        QVERIFY(!w->saveTransaction(false));
+        QCOMPARE(answerer.seen, QStringList{QStringLiteral("AccountWindow")});
+        QCOMPARE(TestEnv::prompter().messages(),
+                 (QStringList{QStringLiteral("The Account named \"Brand New\" does not exist?"),
+                              QStringLiteral("This transaction cannot be saved!")}));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+        QCOMPARE(rowCount(), 0);
+    }
+
+    // "Move Start Date" is stored in the same write as the lines: a write that fails moves no
+    // start date either, and one that is stored moves it.
+    void movedStartDateGoesWithTheWrite()
+    {
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {QStringLiteral("2026-03-01 00:00:00"), checking});
+        auto w = blankWindow(checking);
+        w->dateField->setText(QStringLiteral("2/1/2026"));
+        line(*w, 0, office, QStringLiteral("-5"));
+        Fixture::exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Transactions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        auto& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Move Start Date")};
+        QVERIFY(!w->saveTransaction(false));
+        QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(Fixture::accountColumn(checking, "StartDate").toString(), QStringLiteral("2026-03-01 00:00:00"));
+        QCOMPARE(rowCount(), 0);
+        Fixture::exec("DROP TRIGGER refuse");
+        p.answers = {QStringLiteral("Move Start Date")};
+        QVERIFY(w->saveTransaction(false));
+        QCOMPARE(Fixture::accountColumn(checking, "StartDate").toString(), QStringLiteral("2026-02-01 00:00:00"));
+        QCOMPARE(rowCount(), 1);
     }
 
     void twoLineTransactionFromTheRegister()

@@ -1,4 +1,5 @@
 #include "Fixtures.h"
+#include "ModalAnswerer.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -1050,25 +1051,10 @@ private slots:
         press(Qt::Key_Tab);
         typeText(QStringLiteral("42.50"));
         // Each window that comes up takes Return at its focused widget once it has the keys.
-        QStringList answered;
-        QPointer<QWidget> last;
-        QTimer answerer;
-        answerer.setInterval(20);
-        connect(&answerer, &QTimer::timeout, this, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            QWidget* focus = QApplication::focusWidget();
-            if (!modal || modal == last || !focus || focus->window() != modal)
-                return;
-            last = modal;
-            auto* box = qobject_cast<QMessageBox*>(modal);
-            answered << (box ? box->text() : QString::fromLatin1(modal->metaObject()->className()));
-            QTest::keyClick(focus, Qt::Key_Return);
-        });
-        answerer.start();
+        ModalAnswerer answerer;
         QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
         press(Qt::Key_Return);
-        answerer.stop();
-        QCOMPARE(answered, (QStringList{QStringLiteral("The Payee named \"Acme Supplies\" does not exist?"),
+        QCOMPARE(answerer.seen, (QStringList{QStringLiteral("The Payee named \"Acme Supplies\" does not exist?"),
                                         QStringLiteral("QuickAddPersonWindow"),
                                         QStringLiteral("The Account named \"Office Costs\" does not exist?"),
                                         QStringLiteral("AccountWindow"),
@@ -1433,13 +1419,15 @@ private slots:
         // An account name not on file: asked; the account editor closed without saving keeps
         // the edit, one that saves puts the new account into the row.
         const auto editor = registerServices().createAccount;
-        registerServices().createAccount = [](const QString&, QWidget*) { return qint64(-1); };
+        // the editor back for the tests after this one, whatever happens here
+        const auto restoreEditor = qScopeGuard([editor] { registerServices().createAccount = editor; });
+        registerServices().createAccount = [](const QString&, const AccountForRow&, QWidget*) { return qint64(-1); };
         list->takeEditorText(QStringLiteral("Nowhere"), -1);
         p.answers = {QStringLiteral("Yes")};
         QVERIFY(!list->saveRow(true, true));
         QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"Nowhere\" does not exist?"));
         QString askedName;
-        registerServices().createAccount = [&](const QString& name, QWidget*) {
+        registerServices().createAccount = [&](const QString& name, const AccountForRow&, QWidget*) {
             askedName = name;
             return addAccount(name, 5); // a receivable: the bank cannot pay it here
         };
@@ -1488,6 +1476,188 @@ private slots:
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
         QVERIFY(!list->saveRow(true, true));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("\"1001\" has already been used")));
+    }
+
+    // A number the register proposes in the entry row's Number cell, passed through with Tab
+    // and never typed, is stored only with a row that pays out of the account (a check); a
+    // deposit never keeps it and is never asked about it. A number typed is stored as typed
+    // and checked as such.
+    void proposedCheckNumberGoesOnlyWithAPayment_data()
+    {
+        QTest::addColumn<QString>("number"); // "-": passed through; "": erased; else typed
+        QTest::addColumn<bool>("deposit");
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("kept"); // -1: not stored (asked, Cancel)
+        QTest::newRow("proposed, payment") << "-" << false << "Rent" << 1003;
+        QTest::newRow("proposed, deposit") << "-" << true << "Sales" << 0;
+        // Savings wrote check 1003 itself: only a number typed is asked about.
+        QTest::newRow("proposed, transfer in from Savings") << "-" << true << "Savings" << 0;
+        QTest::newRow("erased, payment") << "" << false << "Rent" << 0;
+        QTest::newRow("typed, payment") << "1010" << false << "Rent" << 1010;
+        QTest::newRow("typed, deposit") << "1003" << true << "Sales" << 1003;
+        QTest::newRow("typed, transfer in from Savings") << "1003" << true << "Savings" << -1;
+    }
+    void proposedCheckNumberGoesOnlyWithAPayment()
+    {
+        QFETCH(QString, number);
+        QFETCH(bool, deposit);
+        QFETCH(QString, other);
+        QFETCH(int, kept);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 savings = addAccount(QStringLiteral("Savings"), 0);
+        addAccount(QStringLiteral("Sales"), 3);
+        addTx(bank, rent, 10, day(2024, 1, 1), 0, 0, 1001);
+        addTx(bank, rent, 10, day(2024, 1, 2), 0, 0, 1002);
+        addTx(savings, rent, 10, day(2024, 1, 3), 0, 0, 1003);
+        load(bank, true);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        const qint64 before = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        press(Qt::Key_Tab); // today's date
+        QCOMPARE(list->textEditor->text(), QStringLiteral("1003"));
+        if (number.isEmpty())
+            press(Qt::Key_Backspace);
+        else if (number != QLatin1String("-"))
+            typeText(number);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab); // no payee
+        typeText(other);
+        press(Qt::Key_Tab);
+        if (deposit)
+            press(Qt::Key_Tab); // past the empty payment cell
+        QCOMPARE(list->currentEditColumn, qint64(deposit ? Amount7 : Amount5));
+        typeText(QStringLiteral("25"));
+        QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
+        press(Qt::Key_Return);
+        const bool asked = TestEnv::prompter().messages().contains(
+            QStringLiteral("The check number \"1003\" has already been used for this Account."));
+        QCOMPARE(asked, kept == -1);
+        const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        if (kept == -1) {
+            QCOMPARE(id, before);
+            QCOMPARE(list->currentEditColumn, qint64(Number));
+            return;
+        }
+        QVERIFY(id > before);
+        QCOMPARE(stored("CheckNumber", id).toInt(), kept);
+        QCOMPARE(stored("Amount", id).toDouble(), deposit ? -25.0 : 25.0);
+        QVERIFY(reloaded.wait(5000));
+    }
+
+    // An account named in a new row is made, from the keyboard alone, as the type the row
+    // needs: an expense account for a payment, an income account for a deposit. Neither has
+    // an opening date, so a row dated before today is finished by Return alone. A type the
+    // row cannot take is refused in the row's words before anything is stored; the user may
+    // then pick another, or leave.
+    void accountMadeFromRowFitsTheRow_data()
+    {
+        using Keys = QList<QKeyCombination>;
+        const Keys payable{Qt::Key_Tab, Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return};
+        const QString refused = QStringLiteral("These account types are not compatible!");
+        QTest::addColumn<bool>("deposit");
+        QTest::addColumn<QList<Keys>>("keys"); // for the windows after the question
+        QTest::addColumn<QStringList>("seen");  // after the question
+        QTest::addColumn<int>("type");          // -1: no account made, no row stored
+        QTest::newRow("payment") << false << QList<Keys>{} << QStringList{"AccountWindow"} << 4;
+        QTest::newRow("deposit") << true << QList<Keys>{} << QStringList{"AccountWindow"} << 3;
+        QTest::newRow("payable refused, then expense")
+            << false << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}}
+            << QStringList{"AccountWindow", refused, "AccountWindow"} << 4;
+        QTest::newRow("payable refused, then left")
+            << false << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Escape}}
+            << QStringList{"AccountWindow", refused, "AccountWindow"} << -1;
+    }
+    void accountMadeFromRowFitsTheRow()
+    {
+        using Keys = QList<QKeyCombination>;
+        QFETCH(bool, deposit);
+        QFETCH(QList<Keys>, keys);
+        QFETCH(QStringList, seen);
+        QFETCH(int, type);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        load(bank, true);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        Prompter::install(nullptr); // the message boxes a user sees
+        const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        typeText(ValueText::formatDate(TestEnv::clock().now().addDays(-12))); // before the new account's day
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Tea Inventory"));
+        press(Qt::Key_Tab);
+        if (deposit)
+            press(Qt::Key_Tab);
+        typeText(QStringLiteral("10"));
+        keys.prepend(Keys{Qt::Key_Return}); // the question: Yes
+        ModalAnswerer answerer(keys);
+        QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
+        press(Qt::Key_Return);
+        seen.prepend(QStringLiteral("The Account named \"Tea Inventory\" does not exist?"));
+        QCOMPARE(answerer.seen, seen);
+        const qint64 made = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Tea Inventory'");
+        if (type == -1) {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+            QVERIFY(list->isEditing);
+            QCOMPARE(list->currentEditColumn, qint64(Account));
+            return;
+        }
+        QVERIFY(reloaded.wait(5000));
+        QCOMPARE(Fixture::accountColumn(made, "Type").toInt(), type);
+        QVERIFY(Fixture::accountColumn(made, "StartDate").isNull());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore + 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+        const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(stored("AccountFrom", id).toLongLong(), bank);
+        QCOMPARE(stored("AccountTo", id).toLongLong(), made);
+        QCOMPARE(stored("Amount", id).toDouble(), deposit ? -10.0 : 10.0);
+    }
+
+    // "Move Start Date" is stored with the row, after the last question: Cancel at a later
+    // question (the check number) leaves the start date as it was and stores nothing; once the
+    // row is stored, the start date is moved with it and the row counts in the balance.
+    void movedStartDateGoesWithItsRow()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, QDate(2024, 1, 1), 100);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4, QDate(2020, 1, 1));
+        addTx(bank, rent, 10, day(2024, 1, 5), 0, 0, 1001);
+        load(bank, true);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        typeText(QStringLiteral("12/15/2023"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("1001"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Rent"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("5"));
+        const QString before = QStringLiteral("This transaction is dated before the start date of the account \"Bank\" (1/1/2024).");
+        const QString used = QStringLiteral("The check number \"1001\" has already been used for this Account.");
+        auto& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Move Start Date"), QStringLiteral("Cancel")};
+        press(Qt::Key_Return);
+        QCOMPARE(p.messages(), (QStringList{before, used}));
+        QCOMPARE(Fixture::accountColumn(bank, "StartDate").toString(), QStringLiteral("2024-01-01 00:00:00"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+        QCOMPARE(list->currentEditColumn, qint64(Number));
+
+        p.reset();
+        p.answers = {QStringLiteral("Move Start Date"), QStringLiteral("OK")};
+        QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
+        press(Qt::Key_Return);
+        QCOMPARE(p.messages(), (QStringList{before, used}));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
+        QCOMPARE(Fixture::accountColumn(bank, "StartDate").toString(), QStringLiteral("2023-12-15 00:00:00"));
+        QVERIFY(reloaded.wait(5000));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 85.0);
     }
 
     void unreadableDateIsRefused()

@@ -1,0 +1,26 @@
+#pragma once
+#include "model/AccountTypes.h"
+
+#include <QtGlobal>
+#include <functional>
+
+class QWidget;
+
+// What a row that names an account not on file asks of the account made for it (the register,
+// the transaction window and the bill window open the account window with it).
+struct AccountForRow {
+    // The type the account window starts with.
+    qint64 type = 0;
+    // The row's own test of a type the user chose: false after it has shown, over `parent`,
+    // why the row cannot take an account of that type. Empty: every type will do.
+    std::function<bool(qint64 type, QWidget* parent)> acceptsType;
+
+    // The type that fits an account on the other side of a row from an account of
+    // `partnerType`: Expense when the row's money goes to it, Income when the money comes
+    // from it, so long as the partner can exchange money with that type; Bank otherwise.
+    static qint64 typeFacing(qint64 partnerType, bool moneyGoesToIt)
+    {
+        const qint64 wanted = moneyGoesToIt ? 4 : 3;
+        return AccountTypes::partnerList(partnerType).contains(QStringLiteral(",%1,").arg(wanted)) ? wanted : 0;
+    }
+};

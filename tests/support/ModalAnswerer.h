@@ -1,0 +1,28 @@
+#pragma once
+#include <QKeyCombination>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+// Answers the modal windows that come up while a test's keys run, as a user at the keyboard
+// does: each new window (a message box, or a window such as the account window) gets the next
+// entry's keys at its focused widget, once it is the active window. A window that comes back
+// (after a message shown over it has gone) counts as a new one. Once the entries run out, each
+// further window gets Return. What each window was (a message box's text, else its class
+// name) is recorded in `seen`, in order.
+class ModalAnswerer : public QObject {
+public:
+    explicit ModalAnswerer(QList<QList<QKeyCombination>> keysPerWindow = {});
+    ~ModalAnswerer() override;
+
+    QStringList seen;
+
+private:
+    void answer();
+
+    QList<QList<QKeyCombination>> m_keys;
+    QPointer<QWidget> m_last;
+    QTimer m_timer;
+};
