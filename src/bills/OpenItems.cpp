@@ -52,7 +52,13 @@ bool storedOrder(const RawRow& a, const RawRow& b)
 
 } // namespace
 
-QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
+QString amountText(double shownAmount)
+{
+    // the money text of the list (Formatters::formatMoney of formatAmount), in one step
+    return ValueText::formatNumber(shownAmount, QStringLiteral("-###,###,###,###.00"));
+}
+
+QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled, OpenItemNames* names)
 {
     SQLite::Database& db = Db::conn();
     auto stop = [&cancelled] { return cancelled && cancelled(); };
@@ -72,9 +78,13 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
     std::sort(accountsOfKind.begin(), accountsOfKind.end());
     if (accountsOfKind.isEmpty() || stop())
         return {};
-    const QHash<qint64, QString> payeeNames = PayeeInfo::allNames(db);
-    QHash<QString, QString> currencyTexts;
-    QHash<qint64, QString> dayTexts; // short dates by day
+    // Equal memos and currencies share one copy: tens of thousands of rows hold few texts.
+    QSet<QString> texts;
+    const auto shared = [&texts](QString&& text) {
+        if (text.isEmpty())
+            return QString();
+        return *texts.insert(std::move(text));
+    };
 
     // The rows placed so far as a tree: a further line hangs below the node of its first
     // line, the newest directly below it.
@@ -109,19 +119,17 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
                 if (Db::readDateFields(date, f))
                     it.day = QDate(f.year, f.month, f.day);
             }
-            const qint64 payee = q.getColumn(3).getInt64();
-            it.payeeName = payee > 0 ? payeeNames.value(payee) : QString();
+            it.payee = q.getColumn(3).getInt64();
             const qint64 to = q.getColumn(4).getInt64();
             const qint64 from = q.getColumn(5).getInt64();
             it.listedAccount = account;
             it.listedOnToSide = to == account;
             it.otherAccount = it.listedOnToSide ? from : to;
-            it.otherName = accountNames.value(it.otherAccount);
             it.checkNumber = q.getColumn(6).getInt64();
-            it.memo = Db::readText(q.getColumn(7));
+            it.memo = shared(Db::readText(q.getColumn(7)));
             it.storedAmount = q.getColumn(8).getDouble();
             it.shownAmount = it.storedAmount * signFactor(kind, it.listedOnToSide);
-            it.currency = Db::readText(q.getColumn(9));
+            it.currency = shared(Db::readText(q.getColumn(9)));
             it.exchangeRate = CurrencyRates::readRate(q.getColumn(10));
             it.fiscalYear = q.getColumn(11).getInt64();
             it.furtherLine = r.attachedTo != 0 && r.attachedTo != -2;
@@ -132,19 +140,6 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         std::sort(rows.begin(), rows.end(), storedOrder);
         nodes.reserve(nodes.size() + rows.size());
         for (RawRow& r : rows) {
-            auto text = currencyTexts.constFind(r.item.currency);
-            if (text == currencyTexts.cend())
-                text = currencyTexts.insert(r.item.currency, CurrencyRates::currencyDescription(r.item.currency));
-            r.item.currencyText = *text;
-            if (r.item.day.isValid()) {
-                const qint64 day = r.item.day.toJulianDay();
-                auto shown = dayTexts.constFind(day);
-                if (shown == dayTexts.cend())
-                    shown = dayTexts.insert(day, ValueText::formatDate(r.item.day));
-                r.item.dateText = *shown;
-            }
-            // the money text of the list (Formatters::formatMoney of formatAmount), in one step
-            r.item.amountText = ValueText::formatNumber(r.item.shownAmount, QStringLiteral("-###,###,###,###.00"));
             const int node = int(nodes.size());
             const bool further = r.item.furtherLine;
             const qint64 id = r.item.id;
@@ -160,6 +155,10 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         }
     }
 
+    if (names) {
+        names->accounts = std::move(accountNames);
+        names->payees = PayeeInfo::allNames(db);
+    }
     QVector<OpenItem> out;
     out.reserve(qsizetype(nodes.size()));
     // Depth first; the rows below a node newest first.
@@ -230,7 +229,10 @@ PayOutcome pay(qint64 kind, qint64 paymentAccount, const QString& paymentMethod,
         }
         changes.Memo = item.memo;
         changes.PaymentMethod = paymentMethod;
-        if (writer.update(item.id, changes, {replaced, kept}) > 0) {
+        // The kept side's figures change only with the amount or the date: otherwise its
+        // balance stays as computed (a bill's expense account keeps its cached balance).
+        const bool figuresChange = changes.Amount.has_value() || changes.DateCreated.has_value();
+        if (writer.update(item.id, changes, figuresChange ? QVector<qint64>{replaced, kept} : QVector<qint64>{replaced}) > 0) {
             done.insert(item.id);
             outcome.written.append(item.id);
         }

@@ -4,8 +4,11 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 
+#include <QFont>
 #include <QHash>
 #include <QVector>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class AnchorLayout;
@@ -22,6 +25,7 @@ class AlternatingListBox;
 struct PayBillsLoadSlice {
     QVector<OpenItem> items;
     int total = 0; // rows of the whole list (room is made for them at the first slice)
+    std::shared_ptr<const OpenItemNames> names; // the names the rows show (the first slice)
 };
 struct PayBillsPayStep {
     int done = 0;
@@ -33,7 +37,8 @@ struct PayBillsPayStep {
 
 // The window that pays bills (kind 6, Accounts Payable) or receives payments (kind 5,
 // Accounts Receivable): it lists the open items (read and ordered on a worker, made into
-// rows in slices by the hand-over timer and placed in the list in timed parts when all are in),
+// rows in slices by the hand-over timer and placed in the list in timed parts when all are in;
+// a row of the list keeps no texts of its own but shows its record's, names by ID),
 // the user checks those settled, may correct their date, number, memo and amount, chooses
 // the paying account and a payment method, and OK pays them all in one group of writes on
 // a worker. One shared instance, prepared again by each command.
@@ -103,7 +108,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What the window keeps of each listed row beside its cells.
+    class ItemRow;
+    friend class ItemRow;
+    // What the window keeps of each listed row; its cells show it (an edited text excepted).
     struct Row {
         OpenItem item;
         bool checked = false;
@@ -122,7 +129,10 @@ private:
     void loadingDone();
     int rowIndexOf(const QTreeWidgetItem* item) const;
     void setMark(Row& row, bool checked);
-    void applyMarksInSlices(int from);
+    // What the list shows in a cell of the row at `index` (ItemRow::data).
+    QVariant cellData(int index, int column, int role) const;
+    // The rows listing the transaction whose first line is `firstLineID`.
+    QVector<int> rowsOfTransaction(qint64 firstLineID) const;
     // OK: the checked rows in list order, gathered a timed part at a time; then the question
     // on larger amounts and the group of writes on a worker.
     struct PayGathering {
@@ -151,16 +161,18 @@ private:
     QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
     qsizetype m_placedCells = 0;            // of m_pendingCells, placed in the list so far
     quint64 m_loadGeneration = 0;           // a new listing drops the placing of the last one
-    QHash<qint64, QVector<int>> m_rowsOfTransaction; // by first-line ID
+    std::vector<std::pair<qint64, int>> m_rowsOfTransaction; // (first-line ID, row), sorted once all are in
+    std::shared_ptr<const OpenItemNames> m_names;
+    mutable QHash<qint64, QString> m_dayTexts;      // short dates by Julian day
+    mutable QHash<QString, QString> m_currencyTexts; // descriptive texts by currency ID
+    QFont m_italic;
     bool m_quiet = false;       // cell changes made by code
     bool m_cellRefused = false; // the last committed cell text was refused and put back
     bool m_loading = false;
     bool m_paying = false;
     bool m_okPending = false;
     bool m_checkAllPending = false;
-    int m_marksApplied = 0;     // rows whose check cell follows the last check-all
     qint64 m_lastAccountIndex = -1;
-    quint64 m_markGeneration = 0;
     QVector<int> m_payingRows; // the rows being paid, in the order handed over
     PayGathering m_gathering;
     BackgroundJob<PayBillsLoadSlice> m_load{this};

@@ -1023,6 +1023,8 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
     }
 
+    // Paying moves the payable side to the paying account; the other side's balance changes
+    // only when the amount (or the date) does, and only then is its cached balance marked.
     void paidAccountsAreTouchedInFirstTouchedOrder()
     {
         const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"));
@@ -1030,18 +1032,20 @@ private slots:
         QVector<OpenItems::PayItem> items(2);
         items[0].id = a;
         items[0].listedOther = rent;
+        items[0].amount = 8; // paid in part
         items[1].id = b;
         items[1].listedOther = sales;
         Fixture::exec("UPDATE Accounts SET CurrentBalance = 123");
         OpenItems::PayOutcome out;
         QVERIFY(Db::runWrite([&] { out = OpenItems::pay(6, card, QString(), items); }));
-        QCOMPARE(out.touched, (QVector<qint64>{ap, rent, card, sales}));
+        QCOMPARE(out.touched, (QVector<qint64>{ap, rent, card}));
         QCOMPARE(out.written, (QVector<qint64>{a, b}));
         QVERIFY(out.passedOver.isEmpty());
         // the cached balances of the touched accounts are marked in the same group
-        for (qint64 a : {ap, rent, card, sales})
+        for (qint64 a : {ap, rent, card})
             QCOMPARE(Fixture::accountColumn(a, "CurrentBalance").toDouble(), 0.0);
-        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 123.0);
+        for (qint64 a : {bank, sales})
+            QCOMPARE(Fixture::accountColumn(a, "CurrentBalance").toDouble(), 123.0);
     }
 
     void failedPaymentWritesNothing_data()
