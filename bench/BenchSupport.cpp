@@ -390,7 +390,8 @@ void StallSampler::print() const
         if (s.samples.empty())
             continue;
         // the innermost frames of the last sample, then the common ones
-        for (size_t i = 2; i < s.samples.back().size() && i < 8; ++i)
+        const size_t shown = s.lengthMs > 100 ? 40 : 8;
+        for (size_t i = 2; i < s.samples.back().size() && i < shown; ++i)
             std::fprintf(stderr, "    last: %s\n", qPrintable(frameName(s.samples.back()[i])));
         for (void* f : s.samples.front())
             if (seen[f] * 2 >= int(s.samples.size()))

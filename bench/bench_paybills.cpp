@@ -171,6 +171,10 @@ int main(int argc, char** argv)
         QPointer<PayBillsWindow> w = PayBillsWindow::instance();
         w->resize(705, 500);
         w->show();
+        // QM_BENCH_SAMPLE: each stall of the run printed with the stack it was found in.
+        std::unique_ptr<Bench::StallSampler> sampler;
+        if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE"))
+            sampler = std::make_unique<Bench::StallSampler>(40);
         Bench::StallProbe probe(5);
         QElapsedTimer clock;
         probe.start();
@@ -227,6 +231,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pay run %d: ready %.0f, open stall %.1f, select-all stall %.1f, OK stall %.1f, paid %.0f ms\n",
                          run, r.listReady, r.openStall, r.selectAllStall, r.okStall, r.paid);
         runs.push_back(r);
+        if (sampler)
+            sampler->print();
         CompanyFile::closeAllWindows();
         Globals::waitForBalanceWorkers(120000);
         Db::waitForWorkers();

@@ -48,7 +48,6 @@ QString L(const char* text) { return Localization::localText(QString::fromUtf8(t
 QPointer<PayBillsWindow> g_instance;
 
 constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the window's rows
-constexpr int kSliceRows = 100;                 // rows per hand-over from the loader
 constexpr int kPlaceRows = 500;                 // rows placed in the list at a time once all are made
 constexpr int kGatherRows = 200;               // rows looked at between two clock reads on OK
 constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
@@ -77,9 +76,8 @@ PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Docume
     createControls();
     m_load.setPollInterval(250);
     m_load.onResult = [this](PayBillsLoadSlice& s) {
-        if (s.names)
-            m_names = std::move(s.names);
-        appendRows(s.items, s.total);
+        m_names = std::move(s.names);
+        m_items = std::move(s.items);
     };
     m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o == BackgroundJobOutcome::LoadAgain) {
@@ -120,8 +118,10 @@ PayBillsWindow::~PayBillsWindow()
         struct Records {
             std::vector<Row> rows;
             std::vector<std::pair<qint64, int>> byTransaction;
+            QVector<OpenItem> items;
         };
-        auto records = std::make_shared<Records>(Records{std::move(m_rows), std::move(m_rowsOfTransaction)});
+        auto records = std::make_shared<Records>(
+            Records{std::move(m_rows), std::move(m_rowsOfTransaction), std::move(m_items)});
         LocalizedListBox::runInSlices([records] {
             constexpr size_t Slice = 2000;
             std::vector<Row>& rows = records->rows;
@@ -129,11 +129,16 @@ PayBillsWindow::~PayBillsWindow()
             if (!rows.empty())
                 return true;
             rows.shrink_to_fit();
+            QVector<OpenItem>& items = records->items;
+            if (!items.isEmpty()) {
+                items.resize(std::max<qsizetype>(0, items.size() - qsizetype(Slice)));
+                return true;
+            }
+            items = {};
             records->byTransaction = {};
             return false;
         });
     }
-    qDeleteAll(m_pendingCells);
 }
 
 PayBillsWindow* PayBillsWindow::instance() { return Bills::sharedWindow(g_instance); }
@@ -360,9 +365,7 @@ void PayBillsWindow::loadItems()
     m_quiet = false;
     ++m_loadGeneration;
     // Rows made but not placed in the list yet are the window's own.
-    qDeleteAll(m_pendingCells.mid(m_placedCells));
-    m_pendingCells.clear();
-    m_placedCells = 0;
+    m_items = {};
     m_rows.clear();
     m_rowsOfTransaction.clear();
     m_names.reset();
@@ -377,17 +380,10 @@ void PayBillsWindow::loadItems()
         QVector<OpenItem> all = OpenItems::list(kind, [&run] { return run.cancelled(); }, names.get());
         if (run.cancelled())
             return;
-        for (int from = 0; from < all.size(); from += kSliceRows) {
-            PayBillsLoadSlice slice;
-            slice.total = int(all.size());
-            if (from == 0)
-                slice.names = std::move(names);
-            const int n = std::min<int>(kSliceRows, int(all.size()) - from);
-            slice.items.reserve(n);
-            for (int i = 0; i < n; ++i)
-                slice.items.append(std::move(all[from + i]));
-            run.post(std::move(slice));
-        }
+        PayBillsLoadSlice whole;
+        whole.items = std::move(all);
+        whole.names = std::move(names);
+        run.post(std::move(whole));
     });
 }
 
@@ -450,7 +446,7 @@ QVariant PayBillsWindow::cellData(int index, int column, int role) const
     if (index < 0 || size_t(index) >= m_rows.size())
         return {};
     const Row& row = m_rows[size_t(index)];
-    const OpenItem& it = row.item;
+    const OpenItem& it = *row.item;
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -516,32 +512,35 @@ QVariant PayBillsWindow::cellData(int index, int column, int role) const
     }
 }
 
-void PayBillsWindow::appendRows(QVector<OpenItem>& items, int total)
+void PayBillsWindow::placeRows()
 {
     if (m_rows.empty()) {
         // room for the whole list at once: growing by copies would hold the window up
-        m_rows.reserve(size_t(total));
-        m_pendingCells.reserve(total);
-        m_rowsOfTransaction.reserve(size_t(total));
+        m_rows.reserve(size_t(m_items.size()));
+        m_rowsOfTransaction.reserve(size_t(m_items.size()));
+        for (int index = 0; index < int(m_items.size()); ++index)
+            m_rowsOfTransaction.emplace_back(m_items.at(index).firstLineID, index);
+        // the rows of each transaction are found by a search
+        std::stable_sort(m_rowsOfTransaction.begin(), m_rowsOfTransaction.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         m_italic = itemList->font();
         m_italic.setItalic(true);
     }
+    const int end = std::min<int>(int(m_items.size()), int(m_rows.size()) + kPlaceRows);
     QList<QTreeWidgetItem*> made;
-    made.reserve(items.size());
-    for (OpenItem& it : items) {
-        const int index = int(m_rows.size());
+    made.reserve(end - int(m_rows.size()));
+    for (int index = int(m_rows.size()); index < end; ++index) {
+        const OpenItem& it = m_items.at(index);
         Row row;
+        row.item = &it;
         row.amount = ValueText::roundHalfAway(it.shownAmount, 2);
         row.checkNumber = it.checkNumber;
         row.memo = it.memo;
-        auto* cell = new ItemRow(this, index);
-        row.cell = cell;
-        m_rowsOfTransaction.emplace_back(it.firstLineID, index);
-        row.item = std::move(it);
+        row.cell = new ItemRow(this, index);
+        made.append(row.cell);
         m_rows.push_back(std::move(row));
-        made.append(cell);
     }
-    m_pendingCells += made;
+    itemList->addTopLevelItems(made);
 }
 
 QVector<int> PayBillsWindow::rowsOfTransaction(qint64 firstLineID) const
@@ -561,25 +560,17 @@ void PayBillsWindow::loadingDone()
     const quint64 generation = m_loadGeneration;
     QElapsedTimer budget;
     budget.start();
-    if (m_placedCells == 0) // every row is in: the rows of each transaction are found by a search
-        std::stable_sort(m_rowsOfTransaction.begin(), m_rowsOfTransaction.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
     m_quiet = true;
-    while (m_placedCells < m_pendingCells.size() && budget.elapsed() < BackgroundJobCore::SliceMs) {
-        const qsizetype n = std::min<qsizetype>(kPlaceRows, m_pendingCells.size() - m_placedCells);
-        itemList->addTopLevelItems(m_pendingCells.mid(m_placedCells, n));
-        m_placedCells += n;
-    }
+    while (m_rows.size() < size_t(m_items.size()) && budget.elapsed() < BackgroundJobCore::SliceMs)
+        placeRows();
     m_quiet = false;
-    if (m_placedCells < m_pendingCells.size()) {
+    if (m_rows.size() < size_t(m_items.size())) {
         BackgroundJobCore::afterWaitingEvents(this, [this, generation] {
             if (generation == m_loadGeneration && m_loading)
                 loadingDone();
         });
         return;
     }
-    m_pendingCells.clear();
-    m_placedCells = 0;
     m_loading = false;
     if (!m_paying)
         progressBar->setVisible(false);
@@ -764,7 +755,7 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         const bool checked = item->checkState(ColCheck) == Qt::Checked;
         row.checked = checked;
         // every line of the transaction (and a transaction listed twice) goes with it
-        const QVector<int> same = rowsOfTransaction(row.item.firstLineID);
+        const QVector<int> same = rowsOfTransaction(row.item->firstLineID);
         for (int other : same)
             if (other != index)
                 setMark(m_rows[other], checked);
@@ -785,7 +776,7 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
             refuse([&] {
                 RefusedInput::refuseDate(typed, L("The date \"") + typed + L("\" cannot be read."),
                                          L("Please type a date with its year, such as ")
-                                             + ValueText::formatDate(row.item.day.isValid() ? row.item.day
+                                             + ValueText::formatDate(row.item->day.isValid() ? row.item->day
                                                                                             : Clock::instance().today())
                                              + QStringLiteral("."),
                                          this);
@@ -817,10 +808,10 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         const ValueText::AmountText read = ValueText::checkAmount(typed, v);
         if (read != ValueText::AmountText::Read) {
             refuse([&] { MoneyField::refuseAmount(typed, this); });
-        } else if (ValueText::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item.shownAmount < 0)) {
+        } else if (ValueText::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item->shownAmount < 0)) {
             refuse([&] {
-                prompter().showMessageBox(L(row.item.shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
-                                  L("Please type the amount as the list shows it, such as ") + moneyText(row.item.shownAmount)
+                prompter().showMessageBox(L(row.item->shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
+                                  L("Please type the amount as the list shows it, such as ") + moneyText(row.item->shownAmount)
                                       + QStringLiteral("."),
                                   this);
             });
@@ -879,9 +870,9 @@ void PayBillsWindow::showResultingBalance()
     for (const Row& r : std::as_const(m_rows)) {
         if (!r.checked)
             continue;
-        const double amount = rates.convertAmount(r.amount, r.item.currency, currency, r.item.exchangeRate);
+        const double amount = rates.convertAmount(r.amount, r.item->currency, currency, r.item->exchangeRate);
         total += amount;
-        if (!start.isValid() || (r.dateEdited ? r.editedDate.date() : r.item.day) >= start)
+        if (!start.isValid() || (r.dateEdited ? r.editedDate.date() : r.item->day) >= start)
             counted += amount;
     }
     // Paying takes money out of the account, receiving brings it in; the shown balance of a
@@ -984,8 +975,8 @@ bool PayBillsWindow::gatherPayItems()
                 continue;
             const Row& r = m_rows.at(index);
             OpenItems::PayItem p;
-            p.id = r.item.id;
-            p.listedOther = r.item.otherAccount;
+            p.id = r.item->id;
+            p.listedOther = r.item->otherAccount;
             if (r.amountEdited)
                 p.amount = r.amount;
             if (r.dateEdited) {
@@ -1030,9 +1021,9 @@ bool PayBillsWindow::gatherAndPay()
     datedRows.reserve(g.rows.size());
     for (int index : std::as_const(g.rows)) {
         const Row& r = m_rows.at(index);
-        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item.day, g.paymentAccount,
-                          r.dateEdited ? r.item.otherAccount : 0});
-        const double open = ValueText::roundHalfAway(r.item.shownAmount, 2);
+        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item->day, g.paymentAccount,
+                          r.dateEdited ? r.item->otherAccount : 0});
+        const double open = ValueText::roundHalfAway(r.item->shownAmount, 2);
         const double paid = ValueText::roundHalfAway(r.amount, 2);
         if (!r.amountEdited || std::fabs(paid) == std::fabs(open))
             continue;

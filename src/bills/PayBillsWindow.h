@@ -21,11 +21,11 @@ class QProgressBar;
 class QTreeWidgetItem;
 class AlternatingListBox;
 
-// One slice of open items handed from the loader, or the progress and end of a payment.
+// The open items handed from the loader (all at once, held as they came), or the progress
+// and end of a payment.
 struct PayBillsLoadSlice {
     QVector<OpenItem> items;
-    int total = 0; // rows of the whole list (room is made for them at the first slice)
-    std::shared_ptr<const OpenItemNames> names; // the names the rows show (the first slice)
+    std::shared_ptr<const OpenItemNames> names; // the names the rows show
 };
 struct PayBillsPayStep {
     int done = 0;
@@ -36,9 +36,9 @@ struct PayBillsPayStep {
 };
 
 // The window that pays bills (kind 6, Accounts Payable) or receives payments (kind 5,
-// Accounts Receivable): it lists the open items (read and ordered on a worker, made into
-// rows in slices by the hand-over timer and placed in the list in timed parts when all are in;
-// a row of the list keeps no texts of its own but shows its record's, names by ID),
+// Accounts Receivable): it lists the open items (read and ordered on a worker, handed over
+// whole, made into rows and placed in the list in timed parts; a row of the list keeps no
+// texts of its own but shows its item's, names by ID),
 // the user checks those settled, may correct their date, number, memo and amount, chooses
 // the paying account and a payment method, and OK pays them all in one group of writes on
 // a worker. One shared instance, prepared again by each command.
@@ -95,7 +95,7 @@ public:
     static std::function<qint64(const QString& name)> createAccount;
 
 signals:
-    // The list is complete (every slice handed over).
+    // The list is complete (every row placed).
     void listReady();
     // A payment ended: committed (true), or not (false: rolled back, nothing checked, or not
     // confirmed at the question on a larger amount).
@@ -110,9 +110,10 @@ protected:
 private:
     class ItemRow;
     friend class ItemRow;
-    // What the window keeps of each listed row; its cells show it (an edited text excepted).
+    // What the window keeps of each listed row beside its item; its cells show both (an edited
+    // text excepted).
     struct Row {
-        OpenItem item;
+        const OpenItem* item = nullptr; // in m_items
         bool checked = false;
         double amount = 0;           // the amount the cell shows
         bool amountEdited = false;
@@ -125,7 +126,7 @@ private:
 
     void setUpFrame();
     void createControls();
-    void appendRows(QVector<OpenItem>& items, int total);
+    void placeRows();
     void loadingDone();
     int rowIndexOf(const QTreeWidgetItem* item) const;
     void setMark(Row& row, bool checked);
@@ -158,8 +159,7 @@ private:
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     std::vector<Row> m_rows;
-    QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
-    qsizetype m_placedCells = 0;            // of m_pendingCells, placed in the list so far
+    QVector<OpenItem> m_items;              // the listed items, as the loader handed them over
     quint64 m_loadGeneration = 0;           // a new listing drops the placing of the last one
     std::vector<std::pair<qint64, int>> m_rowsOfTransaction; // (first-line ID, row), sorted once all are in
     std::shared_ptr<const OpenItemNames> m_names;
