@@ -118,7 +118,9 @@ bool checkArguments(int argc, char** argv, int needed, const char* arguments)
 
 std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless QM_BENCH_PLATFORM names another platform (xcb, to measure on a display).
+    const QByteArray platform = qgetenv("QM_BENCH_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     ProcessTimeZone::lookUpOnce(); // as the program does
     auto app = std::make_unique<QuillmarkApp>(argc, argv);
     app->loadAccountTypes();
@@ -236,6 +238,165 @@ double StallProbe::stop()
 {
     m_timer.stop();
     return m_longest;
+}
+
+} // namespace Bench
+
+// ---- stack samples of stalls ------------------------------------------------------------------
+
+#include <QMutex>
+#include <QThread>
+#include <cxxabi.h>
+#include <execinfo.h>
+#include <map>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+namespace Bench {
+namespace {
+
+constexpr int kMaxFrames = 48;
+struct Sample {
+    void* frames[kMaxFrames];
+    int depth = 0;
+};
+// Written by the signal handler on the sampled thread only, read after it has answered.
+Sample g_sample;
+std::atomic<bool> g_sampleDone{false};
+
+void takeSample(int)
+{
+    g_sample.depth = backtrace(g_sample.frames, kMaxFrames);
+    g_sampleDone.store(true, std::memory_order_release);
+}
+
+QString frameName(void* address)
+{
+    char** symbols = backtrace_symbols(&address, 1);
+    QString text = symbols ? QString::fromLocal8Bit(symbols[0]) : QStringLiteral("?");
+    std::free(symbols);
+    // "binary(mangled+0x12) [0x...]": the function's name demangled.
+    const int open = text.indexOf(QLatin1Char('(')), plus = text.indexOf(QLatin1Char('+'), open);
+    if (open >= 0 && plus > open + 1) {
+        const QByteArray mangled = text.mid(open + 1, plus - open - 1).toLatin1();
+        int status = 0;
+        char* demangled = abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status);
+        if (status == 0 && demangled)
+            text = QString::fromLocal8Bit(demangled);
+        std::free(demangled);
+    }
+    return text.left(160);
+}
+
+} // namespace
+
+struct StallSampler::Impl {
+    int threshold;
+    pthread_t target;
+    QTimer heartbeat;
+    QElapsedTimer clock;
+    std::atomic<qint64> lastBeatNs{0};
+    std::atomic<bool> stop{false};
+    std::thread watcher;
+    struct Stall {
+        double atMs = 0, lengthMs = 0;
+        std::vector<std::vector<void*>> samples;
+    };
+    mutable QMutex mutex;
+    std::vector<Stall> stalls;
+};
+
+StallSampler::StallSampler(int thresholdMs) : m_impl(std::make_unique<Impl>())
+{
+    Impl& d = *m_impl;
+    d.threshold = thresholdMs;
+    d.target = pthread_self();
+    struct sigaction action {};
+    action.sa_handler = takeSample;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGPROF, &action, nullptr);
+    void* warm[2];
+    backtrace(warm, 2); // loads the unwinder outside any handler
+    d.clock.start();
+    d.lastBeatNs = d.clock.nsecsElapsed();
+    d.heartbeat.setInterval(2);
+    QObject::connect(&d.heartbeat, &QTimer::timeout, [&d] { d.lastBeatNs = d.clock.nsecsElapsed(); });
+    d.heartbeat.start();
+    d.watcher = std::thread([&d] {
+        Impl::Stall current;
+        bool inStall = false;
+        while (!d.stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const qint64 now = d.clock.nsecsElapsed();
+            const double lateMs = (now - d.lastBeatNs.load()) / 1e6;
+            if (lateMs < d.threshold) {
+                if (inStall) {
+                    const QMutexLocker lock(&d.mutex);
+                    d.stalls.push_back(std::move(current));
+                    current = {};
+                    inStall = false;
+                }
+                continue;
+            }
+            if (!inStall) {
+                inStall = true;
+                current.atMs = d.lastBeatNs.load() / 1e6;
+            }
+            current.lengthMs = lateMs;
+            // QM_BENCH_GDB: the first stall over 60 ms also gets every thread's stack, by gdb.
+            static bool dumped = false;
+            if (lateMs > 60 && !dumped && qEnvironmentVariableIsSet("QM_BENCH_GDB")) {
+                dumped = true;
+                const QByteArray command = "gdb -p " + QByteArray::number(qint64(getpid()))
+                                           + " -batch -ex 'thread apply all bt 30' > " + qgetenv("QM_BENCH_GDB")
+                                           + " 2>&1";
+                if (std::system(command.constData()) != 0)
+                    std::fprintf(stderr, "gdb failed\n");
+            }
+            g_sampleDone.store(false);
+            pthread_kill(d.target, SIGPROF);
+            for (int spin = 0; spin < 200 && !g_sampleDone.load(std::memory_order_acquire); ++spin)
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+            if (g_sampleDone.load(std::memory_order_acquire))
+                current.samples.emplace_back(g_sample.frames, g_sample.frames + g_sample.depth);
+        }
+    });
+}
+
+StallSampler::~StallSampler()
+{
+    m_impl->stop = true;
+    m_impl->watcher.join();
+    signal(SIGPROF, SIG_DFL);
+}
+
+void StallSampler::print() const
+{
+    const QMutexLocker lock(&m_impl->mutex);
+    for (const Impl::Stall& s : m_impl->stalls) {
+        std::fprintf(stderr, "stall of %.0f ms at %.0f ms, %zu samples; frames in at least half of them:\n",
+                     s.lengthMs, s.atMs, s.samples.size());
+        // Frames counted once per sample, listed in the order of the first sample (innermost first).
+        std::map<void*, int> seen;
+        for (const auto& sample : s.samples) {
+            std::vector<void*> unique(sample.begin(), sample.end());
+            std::sort(unique.begin(), unique.end());
+            unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+            for (void* f : unique)
+                ++seen[f];
+        }
+        if (s.samples.empty())
+            continue;
+        // the innermost frames of the last sample, then the common ones
+        const size_t shown = s.lengthMs > 100 ? 40 : 8;
+        for (size_t i = 2; i < s.samples.back().size() && i < shown; ++i)
+            std::fprintf(stderr, "    last: %s\n", qPrintable(frameName(s.samples.back()[i])));
+        for (void* f : s.samples.front())
+            if (seen[f] * 2 >= int(s.samples.size()))
+                std::fprintf(stderr, "  %3d  %s\n", seen[f], qPrintable(frameName(f)));
+    }
 }
 
 } // namespace Bench

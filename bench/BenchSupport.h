@@ -51,7 +51,7 @@ private:
 // follow the program's name.
 bool checkArguments(int argc, char** argv, int needed, const char* arguments);
 
-// The application object of a benchmark, offscreen, with the account types and the company
+// The application object of a benchmark, offscreen (or on the platform QM_BENCH_PLATFORM names), with the account types and the company
 // setting defaults loaded.
 std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv);
 
@@ -111,6 +111,25 @@ private:
     std::function<void()> m_onTick;
     int m_interval;
     double m_longest = 0;
+};
+
+// Finds what holds the user-interface thread: while it runs, a watcher thread notices when
+// the thread that made it has not come back to its event loop for `thresholdMs` (a 2 ms
+// timer marks each return) and takes a stack sample of it every 2 ms until it does. print()
+// writes each stall over the threshold with the frames seen in most of its samples, to
+// stderr. Symbols of the program's own code show only in an executable built with its
+// symbols exported (ENABLE_EXPORTS).
+class StallSampler {
+public:
+    explicit StallSampler(int thresholdMs = 25);
+    ~StallSampler();
+    StallSampler(const StallSampler&) = delete;
+    StallSampler& operator=(const StallSampler&) = delete;
+    void print() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 } // namespace Bench

@@ -19,7 +19,9 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 using Bench::figure;
 
@@ -48,6 +50,14 @@ double waitFor(PayBillsWindow* w, Signal signal, QElapsedTimer& clock)
     QObject::disconnect(c);
     return ms;
 }
+// With QM_BENCH_TRACE set: the memory held now and at the peak so far, after `step`.
+std::atomic<const char*> g_step{"start"};
+void trace(const char* step)
+{
+    if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+        std::fprintf(stderr, "%s: %.0f MB held, %.0f MB at the peak\n", step, Bench::rssMb(), Bench::peakRssMb());
+    g_step = step;
+}
 // Runs the event loop for `ms`.
 void settle(int ms)
 {
@@ -67,6 +77,20 @@ int main(int argc, char** argv)
         return 1;
     if (app->findOrCreateReceivablePayable(5) <= 0)
         return 1;
+    trace("file open");
+    std::thread([] {
+        double peak = 0;
+        if (!qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            return;
+        for (;;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const double now = Bench::rssMb();
+            if (now > peak + 4) {
+                peak = now;
+                std::fprintf(stderr, "  new peak %.0f MB after %s\n", now, g_step.load());
+            }
+        }
+    }).detach();
     figure("receivable_rows", double(rowsOfKind(5)), "rows");
     {
         // The plain query the listing is built on: every receivable row, read to its end.
@@ -94,6 +118,7 @@ int main(int argc, char** argv)
         t.start();
         const qint64 n = OpenItems::list(5).size();
         figure("receive_items_read_ms", t.nsecsElapsed() / 1e6, "ms");
+        trace("receivable items read");
         if (n < 0)
             return 1;
     }
@@ -111,6 +136,7 @@ int main(int argc, char** argv)
         w->prepareForKind(5);
         const double ready = waitFor(w.data(), &PayBillsWindow::listReady, clock);
         figure("receive_list_ready_ms", ready, "ms");
+        trace("receive list ready");
         figure("ui_stall_max_ms", probe.stop(), "ms");
         figure("receive_listed_rows", double(w->itemList->listCount()), "rows");
         w->close();
@@ -140,16 +166,22 @@ int main(int argc, char** argv)
         mainWindow->reloadAccountList();
         settle(2000);
         Globals::waitForBalanceWorkers(120000);
+        trace("main window open");
 
         QPointer<PayBillsWindow> w = PayBillsWindow::instance();
         w->resize(705, 500);
         w->show();
+        // QM_BENCH_SAMPLE: each stall of the run printed with the stack it was found in.
+        std::unique_ptr<Bench::StallSampler> sampler;
+        if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE"))
+            sampler = std::make_unique<Bench::StallSampler>(40);
         Bench::StallProbe probe(5);
         QElapsedTimer clock;
         probe.start();
         clock.start();
         w->prepareForKind(6);
         r.listReady = waitFor(w.data(), &PayBillsWindow::listReady, clock);
+        trace("pay list ready");
         // the list placed and painted
         settle(200);
         r.openStall = probe.stop();
@@ -169,6 +201,7 @@ int main(int argc, char** argv)
 
         probe.start();
         clock.restart();
+        trace("ok pressed");
         w->onOkClicked();
         if (w && w->isPaying()) {
             QEventLoop loop;
@@ -182,6 +215,7 @@ int main(int argc, char** argv)
         // the window closes and the main window takes the change
         settle(300);
         r.okStall = probe.stop();
+        trace("pay finished");
         // After paying: the balances follow on the worker; the window must keep answering
         // meanwhile (and for a second after, when its balance timer takes the new figures).
         probe.start();
@@ -192,10 +226,13 @@ int main(int argc, char** argv)
         settle(1500);
         r.afterStall = probe.stop();
         r.left = double(rowsOfKind(6));
+        trace("paid");
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
             std::fprintf(stderr, "pay run %d: ready %.0f, open stall %.1f, select-all stall %.1f, OK stall %.1f, paid %.0f ms\n",
                          run, r.listReady, r.openStall, r.selectAllStall, r.okStall, r.paid);
         runs.push_back(r);
+        if (sampler)
+            sampler->print();
         CompanyFile::closeAllWindows();
         Globals::waitForBalanceWorkers(120000);
         Db::waitForWorkers();

@@ -8,6 +8,7 @@
 #include "model/Globals.h"
 #include "model/PreferenceValues.h"
 #include "model/ValueText.h"
+#include "platform/ConnectionTurns.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
 #include "platform/MethodTrail.h"
@@ -18,6 +19,8 @@
 QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     Memory::setUpAllocator();
+    // Before the first connection: this thread gets the next turn on a connection workers share.
+    ConnectionTurns::install();
     setApplicationName(QStringLiteral("Quillmark"));
     setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationVersion(QStringLiteral("4.1.1"));

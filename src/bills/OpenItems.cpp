@@ -9,8 +9,9 @@
 #include <QHash>
 #include <algorithm>
 #include <cstring>
-#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 // Rows are moved, never copied, as the lists grow.
@@ -29,30 +30,81 @@ double signFactor(qint64 kind, bool listedOnToSide)
 
 namespace {
 
-// One row as read, with its stored date text kept for sorting as SQLite sorts it.
-struct RawRow {
-    OpenItem item;
-    qint64 attachedTo = 0;
+// Where a row stands in SQLite's order of DateCreated (NULL first, texts by their bytes), then
+// ID: its stored date text is kept in one pool for the account's rows.
+struct SortKey {
+    qint64 id = 0;
+    quint32 dateOffset = 0;
+    quint32 dateLength = 0;
     bool hasDateText = false;
-    std::string dateText;
 };
 
-// SQLite's order of DateCreated (NULL first, texts by their bytes), then ID.
-bool storedOrder(const RawRow& a, const RawRow& b)
-{
-    if (a.hasDateText != b.hasDateText)
-        return !a.hasDateText;
-    if (a.hasDateText) {
-        const int c = a.dateText.compare(b.dateText);
-        if (c != 0)
-            return c < 0;
+// Rows held in blocks of a fixed size: growing moves nothing, and each block is large enough
+// to go back to the system as soon as it is freed (Memory::setUpAllocator).
+class ItemBlocks {
+public:
+    static constexpr size_t Block = 8192;
+    OpenItem& emplace_back()
+    {
+        if (m_count % Block == 0)
+            m_blocks.push_back(std::make_unique<OpenItem[]>(Block));
+        const size_t at = m_count++;
+        return m_blocks[at / Block][at % Block];
     }
-    return a.item.id < b.item.id;
+    OpenItem& operator[](size_t i) { return m_blocks[i / Block][i % Block]; }
+    size_t size() const { return m_count; }
+    // Moves every row out in order, freeing each block once it is empty.
+    QVector<OpenItem> takeAll()
+    {
+        QVector<OpenItem> out;
+        out.reserve(qsizetype(m_count));
+        for (size_t i = 0; i < m_count; ++i) {
+            out.append(std::move((*this)[i]));
+            if (i % Block == Block - 1)
+                m_blocks[i / Block].reset();
+        }
+        m_blocks.clear();
+        m_count = 0;
+        return out;
+    }
+
+private:
+    std::vector<std::unique_ptr<OpenItem[]>> m_blocks;
+    size_t m_count = 0;
+};
+
+// Puts items[first + k] at place first + k for every k, taking it from first + order[k].
+template <class Items>
+void permute(Items& items, size_t first, std::vector<quint32>& order)
+{
+    // Each cycle of the permutation is followed once; a place done is marked by its own index.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start)
+            continue;
+        auto held = std::move(items[first + start]);
+        size_t at = start;
+        for (;;) {
+            const size_t from = order[at];
+            order[at] = quint32(at);
+            if (from == start) {
+                items[first + at] = std::move(held);
+                break;
+            }
+            items[first + at] = std::move(items[first + from]);
+            at = from;
+        }
+    }
 }
 
 } // namespace
 
-QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
+QString amountText(double shownAmount)
+{
+    // the money text of the list (Formatters::formatMoney of formatAmount), in one step
+    return ValueText::formatNumber(shownAmount, QStringLiteral("-###,###,###,###.00"));
+}
+
+QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled, OpenItemNames* names)
 {
     SQLite::Database& db = Db::conn();
     auto stop = [&cancelled] { return cancelled && cancelled(); };
@@ -72,19 +124,25 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
     std::sort(accountsOfKind.begin(), accountsOfKind.end());
     if (accountsOfKind.isEmpty() || stop())
         return {};
-    const QHash<qint64, QString> payeeNames = PayeeInfo::allNames(db);
-    QHash<QString, QString> currencyTexts;
-    QHash<qint64, QString> dayTexts; // short dates by day
-
-    // The rows placed so far as a tree: a further line hangs below the node of its first
-    // line, the newest directly below it.
-    struct Node {
-        OpenItem item;
-        QVector<int> below; // in the order placed
+    // Equal memos and currencies share one copy: tens of thousands of rows hold few texts.
+    QSet<QString> texts;
+    const auto shared = [&texts](QString&& text) {
+        if (text.isEmpty())
+            return QString();
+        return *texts.insert(std::move(text));
     };
-    std::vector<Node> nodes;
-    QVector<int> top;                 // nodes not placed below another, in order
-    QHash<qint64, int> firstNodeOfID; // the first node listing a plain row or first line
+
+    // The rows in the order placed, held once: each account's rows are read in, put in their
+    // order where they stand, then placed. A further line goes below the first row of its
+    // first line already placed (so further lines come newest first below it), any other row
+    // at the end of the list.
+    ItemBlocks items;
+    std::vector<int> top;                    // rows not placed below another, in order
+    std::vector<int> lastBelow, nextBelow;   // the rows below a row, newest first (-1: none)
+    QHash<qint64, int> firstRowOfID;         // the first row listing a plain row or first line
+    std::vector<SortKey> keys;
+    std::vector<quint32> order;
+    std::string datePool;
 
     SQLite::Statement q(db, "SELECT ID, TransactionAttachedTo, DateCreated, Payee, AccountTo, AccountFrom, "
                             "CheckNumber, Memo, Amount, Currency, ExchangeRate, FiscalYear "
@@ -93,88 +151,100 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled)
         q.reset();
         q.bind(1, static_cast<int64_t>(account));
         q.bind(2, static_cast<int64_t>(account));
-        std::deque<RawRow> rows; // grows without moving what it holds
+        const size_t first = items.size();
+        keys.clear();
+        datePool.clear();
         while (q.executeStep()) {
-            if ((rows.size() & 1023) == 0 && stop())
+            if ((keys.size() & 1023) == 0 && stop())
                 return {};
-            RawRow r;
-            OpenItem& it = r.item;
-            it.id = q.getColumn(0).getInt64();
-            r.attachedTo = q.getColumn(1).getInt64();
+            OpenItem& it = items.emplace_back();
+            SortKey& key = keys.emplace_back();
+            it.id = key.id = q.getColumn(0).getInt64();
+            const qint64 attachedTo = q.getColumn(1).getInt64();
             const SQLite::Column date = q.getColumn(2);
             if (!date.isNull()) {
-                r.hasDateText = true;
-                r.dateText.assign(static_cast<const char*>(date.getBlob()), static_cast<size_t>(date.getBytes()));
+                key.hasDateText = true;
+                key.dateOffset = quint32(datePool.size());
+                key.dateLength = quint32(date.getBytes());
+                datePool.append(static_cast<const char*>(date.getBlob()), size_t(date.getBytes()));
                 Db::DateFields f;
                 if (Db::readDateFields(date, f))
                     it.day = QDate(f.year, f.month, f.day);
             }
-            const qint64 payee = q.getColumn(3).getInt64();
-            it.payeeName = payee > 0 ? payeeNames.value(payee) : QString();
+            it.payee = q.getColumn(3).getInt64();
             const qint64 to = q.getColumn(4).getInt64();
             const qint64 from = q.getColumn(5).getInt64();
             it.listedAccount = account;
             it.listedOnToSide = to == account;
             it.otherAccount = it.listedOnToSide ? from : to;
-            it.otherName = accountNames.value(it.otherAccount);
             it.checkNumber = q.getColumn(6).getInt64();
-            it.memo = Db::readText(q.getColumn(7));
+            it.memo = shared(Db::readText(q.getColumn(7)));
             it.storedAmount = q.getColumn(8).getDouble();
             it.shownAmount = it.storedAmount * signFactor(kind, it.listedOnToSide);
-            it.currency = Db::readText(q.getColumn(9));
+            it.currency = shared(Db::readText(q.getColumn(9)));
             it.exchangeRate = CurrencyRates::readRate(q.getColumn(10));
             it.fiscalYear = q.getColumn(11).getInt64();
-            it.furtherLine = r.attachedTo != 0 && r.attachedTo != -2;
-            it.firstLineID = it.furtherLine ? r.attachedTo : it.id;
-            rows.push_back(std::move(r));
+            it.furtherLine = attachedTo != 0 && attachedTo != -2;
+            it.firstLineID = it.furtherLine ? attachedTo : it.id;
         }
         q.reset();
-        std::sort(rows.begin(), rows.end(), storedOrder);
-        nodes.reserve(nodes.size() + rows.size());
-        for (RawRow& r : rows) {
-            auto text = currencyTexts.constFind(r.item.currency);
-            if (text == currencyTexts.cend())
-                text = currencyTexts.insert(r.item.currency, CurrencyRates::currencyDescription(r.item.currency));
-            r.item.currencyText = *text;
-            if (r.item.day.isValid()) {
-                const qint64 day = r.item.day.toJulianDay();
-                auto shown = dayTexts.constFind(day);
-                if (shown == dayTexts.cend())
-                    shown = dayTexts.insert(day, ValueText::formatDate(r.item.day));
-                r.item.dateText = *shown;
+        // SQLite's order of DateCreated (NULL first, texts by their bytes), then ID.
+        order.resize(keys.size());
+        for (size_t k = 0; k < order.size(); ++k)
+            order[k] = quint32(k);
+        const std::string_view pool(datePool);
+        std::sort(order.begin(), order.end(), [&](quint32 x, quint32 y) {
+            const SortKey& a = keys[x];
+            const SortKey& b = keys[y];
+            if (a.hasDateText != b.hasDateText)
+                return !a.hasDateText;
+            if (a.hasDateText) {
+                const int c = pool.substr(a.dateOffset, a.dateLength).compare(pool.substr(b.dateOffset, b.dateLength));
+                if (c != 0)
+                    return c < 0;
             }
-            // the money text of the list (Formatters::formatMoney of formatAmount), in one step
-            r.item.amountText = ValueText::formatNumber(r.item.shownAmount, QStringLiteral("-###,###,###,###.00"));
-            const int node = int(nodes.size());
-            const bool further = r.item.furtherLine;
-            const qint64 id = r.item.id;
-            nodes.push_back(Node{std::move(r.item), {}});
-            const auto parent = further ? firstNodeOfID.constFind(nodes.at(node).item.firstLineID) : firstNodeOfID.cend();
-            if (further && parent != firstNodeOfID.cend()) {
-                nodes[*parent].below.append(node);
+            return a.id < b.id;
+        });
+        permute(items, first, order);
+        lastBelow.resize(items.size(), -1);
+        nextBelow.resize(items.size(), -1);
+        for (size_t k = first; k < items.size(); ++k) {
+            const OpenItem& it = items[k];
+            const int row = int(k);
+            const auto parent = it.furtherLine ? firstRowOfID.constFind(it.firstLineID) : firstRowOfID.cend();
+            if (it.furtherLine && parent != firstRowOfID.cend()) {
+                nextBelow[size_t(row)] = lastBelow[size_t(*parent)];
+                lastBelow[size_t(*parent)] = row;
             } else {
-                top.append(node);
-                if (!further && !firstNodeOfID.contains(id))
-                    firstNodeOfID.insert(id, node);
+                top.push_back(row);
+                if (!it.furtherLine && !firstRowOfID.contains(it.id))
+                    firstRowOfID.insert(it.id, row);
             }
         }
     }
+    keys = {};
+    datePool = {};
+    firstRowOfID = {};
 
-    QVector<OpenItem> out;
-    out.reserve(qsizetype(nodes.size()));
-    // Depth first; the rows below a node newest first.
-    std::vector<int> stack;
-    for (int t : std::as_const(top)) {
-        stack.push_back(t);
-        while (!stack.empty()) {
-            const int n = stack.back();
-            stack.pop_back();
-            out.push_back(std::move(nodes[n].item));
-            for (int b : std::as_const(nodes[n].below))
-                stack.push_back(b); // the newest is taken first
-        }
+    if (names) {
+        names->accounts = std::move(accountNames);
+        names->payees = PayeeInfo::allNames(db);
     }
-    return out;
+    // Each row of `top`, then the rows below it newest first; put in that order where they
+    // stand, then moved out as the list grows.
+    order.clear();
+    order.reserve(items.size());
+    for (int t : top) {
+        order.push_back(quint32(t));
+        for (int b = lastBelow[size_t(t)]; b >= 0; b = nextBelow[size_t(b)])
+            order.push_back(quint32(b));
+    }
+    top = {};
+    lastBelow = {};
+    nextBelow = {};
+    permute(items, 0, order);
+    order = {};
+    return items.takeAll();
 }
 
 PayOutcome pay(qint64 kind, qint64 paymentAccount, const QString& paymentMethod, const QVector<PayItem>& items,
@@ -230,7 +300,10 @@ PayOutcome pay(qint64 kind, qint64 paymentAccount, const QString& paymentMethod,
         }
         changes.Memo = item.memo;
         changes.PaymentMethod = paymentMethod;
-        if (writer.update(item.id, changes, {replaced, kept}) > 0) {
+        // The kept side's figures change only with the amount or the date: otherwise its
+        // balance stays as computed (a bill's expense account keeps its cached balance).
+        const bool figuresChange = changes.Amount.has_value() || changes.DateCreated.has_value();
+        if (writer.update(item.id, changes, figuresChange ? QVector<qint64>{replaced, kept} : QVector<qint64>{replaced}) > 0) {
             done.insert(item.id);
             outcome.written.append(item.id);
         }

@@ -2,6 +2,7 @@
 // The open items of Accounts Payable or Accounts Receivable and paying them, without any
 // window: the pay window lists what list() gives and hands the checked items to pay().
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QVector>
@@ -9,27 +10,32 @@
 #include <optional>
 
 // One listed row: a Transactions row that touches an account of the kind, as seen from one
-// such account (a transfer between two of them is listed once under each).
+// such account (a transfer between two of them is listed once under each). Names are kept
+// by ID (OpenItemNames); equal memo and currency texts share one copy across the rows.
 struct OpenItem {
     qint64 id = 0;             // the row's ID (column-0 tag)
     qint64 firstLineID = 0;    // the ID of its transaction's first line (column-1 tag)
-    bool furtherLine = false;  // a further line of a transaction of several lines (column-2 tag)
     qint64 listedAccount = 0;  // the account of the kind it is listed under
     qint64 otherAccount = 0;   // the account on the other side (column-3 tag)
-    bool listedOnToSide = false;
-    QDate day;                 // the day of DateCreated (invalid: the row has no date)
-    qint64 fiscalYear = 0;
-    QString payeeName;
-    QString otherName;
+    qint64 payee = 0;          // the row's Payee (0: none)
     qint64 checkNumber = 0;
-    QString memo;
+    qint64 fiscalYear = 0;
     double storedAmount = 0;   // Amount as stored
     double shownAmount = 0;    // signed for the list (sign table of the kind)
-    QString currency;          // the stored Currency text (column-7 tag)
-    QString currencyText;      // its descriptive text (column 7)
     double exchangeRate = 0;   // the row's own rate (0: none)
-    QString dateText;          // the short date (column 1; empty without a date)
-    QString amountText;        // shownAmount as money text (column 6)
+    QDate day;                 // the day of DateCreated (invalid: the row has no date)
+    bool furtherLine = false;  // a further line of a transaction of several lines (column-2 tag)
+    bool listedOnToSide = false;
+    QString memo;
+    QString currency;          // the stored Currency text (column-7 tag)
+};
+
+// The names the listed rows show, by ID, read once for a whole listing.
+struct OpenItemNames {
+    QHash<qint64, QString> payees;
+    QHash<qint64, QString> accounts;
+    QString payee(qint64 id) const { return id > 0 ? payees.value(id) : QString(); }
+    QString account(qint64 id) const { return accounts.value(id); }
 };
 
 namespace OpenItems {
@@ -43,8 +49,13 @@ double signFactor(qint64 kind, bool listedOnToSide);
 // below the first row of its first line already listed (so further lines come in reverse
 // reading order), otherwise appended. Reads through the shared connection without sorting
 // in SQL; `cancelled` (when set) is asked between rows and ends the read early (the result
-// is then incomplete). Throws SQLite::Exception when a read fails.
-QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled = {});
+// is then incomplete). `names` (when given) receives the names the rows show. Throws
+// SQLite::Exception when a read fails.
+QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled = {}, OpenItemNames* names = nullptr);
+
+// The text of the Amount column for a shown amount: grouped, two decimals, a leading minus
+// when negative, no currency sign.
+QString amountText(double shownAmount);
 
 // What the user settles for one listed row.
 struct PayItem {
@@ -59,7 +70,8 @@ struct PayItem {
 
 struct PayOutcome {
     QVector<qint64> written;       // rows changed, in list order
-    QVector<qint64> touched;       // replaced, kept and payment accounts in first-touched order
+    QVector<qint64> touched;       // replaced, payment and (when an amount or a date changed)
+                                   // kept accounts in first-touched order
     QVector<int> passedOver;       // indexes into the items: no longer as listed
 };
 

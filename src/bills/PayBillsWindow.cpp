@@ -48,8 +48,6 @@ QString L(const char* text) { return Localization::localText(QString::fromUtf8(t
 QPointer<PayBillsWindow> g_instance;
 
 constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the window's rows
-constexpr int kSliceRows = 100;                 // rows per hand-over from the loader
-constexpr int kMarkSlice = 500;                 // check cells set per turn after check-all
 constexpr int kPlaceRows = 500;                 // rows placed in the list at a time once all are made
 constexpr int kGatherRows = 200;               // rows looked at between two clock reads on OK
 constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
@@ -77,7 +75,10 @@ PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Docume
     setUpFrame();
     createControls();
     m_load.setPollInterval(250);
-    m_load.onResult = [this](PayBillsLoadSlice& s) { appendRows(s.items, s.total); };
+    m_load.onResult = [this](PayBillsLoadSlice& s) {
+        m_names = std::move(s.names);
+        m_items = std::move(s.items);
+    };
     m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o == BackgroundJobOutcome::LoadAgain) {
             loadItems();
@@ -116,9 +117,11 @@ PayBillsWindow::~PayBillsWindow()
         // A long list's records go with its rows, a slice at a time between events.
         struct Records {
             std::vector<Row> rows;
-            QHash<qint64, QVector<int>> byTransaction;
+            std::vector<std::pair<qint64, int>> byTransaction;
+            QVector<OpenItem> items;
         };
-        auto records = std::make_shared<Records>(Records{std::move(m_rows), std::move(m_rowsOfTransaction)});
+        auto records = std::make_shared<Records>(
+            Records{std::move(m_rows), std::move(m_rowsOfTransaction), std::move(m_items)});
         LocalizedListBox::runInSlices([records] {
             constexpr size_t Slice = 2000;
             std::vector<Row>& rows = records->rows;
@@ -126,11 +129,16 @@ PayBillsWindow::~PayBillsWindow()
             if (!rows.empty())
                 return true;
             rows.shrink_to_fit();
+            QVector<OpenItem>& items = records->items;
+            if (!items.isEmpty()) {
+                items.resize(std::max<qsizetype>(0, items.size() - qsizetype(Slice)));
+                return true;
+            }
+            items = {};
             records->byTransaction = {};
             return false;
         });
     }
-    qDeleteAll(m_pendingCells);
 }
 
 PayBillsWindow* PayBillsWindow::instance() { return Bills::sharedWindow(g_instance); }
@@ -353,81 +361,198 @@ void PayBillsWindow::prepareForKind(qint64 kind)
 void PayBillsWindow::loadItems()
 {
     m_load.cancel();
-    ++m_markGeneration;
     m_quiet = true;
     itemList->setSortingEnabled(false);
     itemList->removeAllRows();
     m_quiet = false;
     ++m_loadGeneration;
     // Rows made but not placed in the list yet are the window's own.
-    qDeleteAll(m_pendingCells.mid(m_placedCells));
-    m_pendingCells.clear();
-    m_placedCells = 0;
+    m_items = {};
     m_rows.clear();
     m_rowsOfTransaction.clear();
+    m_names.reset();
+    m_dayTexts.clear();
+    m_currencyTexts.clear();
     m_loading = true;
     progressBar->setRange(0, 0); // busy
     progressBar->setVisible(true);
     const qint64 kind = itemKind;
     m_load.start([kind](JobRun<PayBillsLoadSlice>& run) {
-        QVector<OpenItem> all = OpenItems::list(kind, [&run] { return run.cancelled(); });
+        auto names = std::make_shared<OpenItemNames>();
+        QVector<OpenItem> all = OpenItems::list(kind, [&run] { return run.cancelled(); }, names.get());
         if (run.cancelled())
             return;
-        for (int from = 0; from < all.size(); from += kSliceRows) {
-            PayBillsLoadSlice slice;
-            slice.total = int(all.size());
-            const int n = std::min<int>(kSliceRows, int(all.size()) - from);
-            slice.items.reserve(n);
-            for (int i = 0; i < n; ++i)
-                slice.items.append(std::move(all[from + i]));
-            run.post(std::move(slice));
-        }
+        PayBillsLoadSlice whole;
+        whole.items = std::move(all);
+        whole.names = std::move(names);
+        run.post(std::move(whole));
     });
 }
 
-void PayBillsWindow::appendRows(QVector<OpenItem>& items, int total)
+// A row of the item list: its cells show the window's record of the row (texts made as they
+// are drawn, names by ID), so tens of thousands of rows hold no texts of their own. A text the
+// user edits is kept by the row itself, as any list row keeps its texts.
+class PayBillsWindow::ItemRow : public LocalizedListRow {
+public:
+    ItemRow(PayBillsWindow* window, int index) : m_window(window), m_index(index)
+    {
+        setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole: {
+            const QVariant edited = QTreeWidgetItem::data(column, role);
+            return edited.isValid() ? edited : m_window->cellData(m_index, column, role);
+        }
+        case Qt::CheckStateRole:
+        case Qt::TextAlignmentRole:
+        case Qt::FontRole:
+        case Qt::UserRole + 1:
+        case kRowIndexRole:
+            return m_window->cellData(m_index, column, role);
+        default:
+            return LocalizedListRow::data(column, role);
+        }
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        if (role != Qt::CheckStateRole || column != ColCheck) {
+            LocalizedListRow::setData(column, role, value);
+            return;
+        }
+        if (size_t(m_index) < m_window->m_rows.size())
+            m_window->m_rows[size_t(m_index)].checked = value.toInt() == Qt::Checked;
+        shown();
+    }
+
+    // Tells the list that the row's check mark changed (the list redraws it and reports the
+    // change of column 0, as for a mark set in the cell itself).
+    void shown()
+    {
+        const bool flip = QTreeWidgetItem::data(ColCheck, kChangeRole).toBool();
+        LocalizedListRow::setData(ColCheck, kChangeRole, !flip);
+    }
+
+private:
+    static constexpr int kChangeRole = Qt::UserRole + 9;
+    PayBillsWindow* m_window;
+    int m_index;
+};
+
+QVariant PayBillsWindow::cellData(int index, int column, int role) const
+{
+    if (index < 0 || size_t(index) >= m_rows.size())
+        return {};
+    const Row& row = m_rows[size_t(index)];
+    const OpenItem& it = *row.item;
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        switch (column) {
+        case ColCheck:
+            return QStringLiteral(" ");
+        case ColDate: {
+            if (!it.day.isValid())
+                return QString();
+            auto text = m_dayTexts.constFind(it.day.toJulianDay());
+            if (text == m_dayTexts.cend())
+                text = m_dayTexts.insert(it.day.toJulianDay(), ValueText::formatDate(it.day));
+            return *text;
+        }
+        case ColPayee:
+            return m_names ? m_names->payee(it.payee) : QString();
+        case ColAccount:
+            return m_names ? m_names->account(it.otherAccount) : QString();
+        case ColNum:
+            return it.checkNumber != 0 ? QString::number(it.checkNumber) : QString();
+        case ColMemo:
+            return it.memo;
+        case ColAmount:
+            return OpenItems::amountText(it.shownAmount);
+        case ColCur: {
+            auto text = m_currencyTexts.constFind(it.currency);
+            if (text == m_currencyTexts.cend())
+                text = m_currencyTexts.insert(it.currency, CurrencyRates::currencyDescription(it.currency));
+            return *text;
+        }
+        default:
+            return {};
+        }
+    case Qt::CheckStateRole:
+        return column == ColCheck ? QVariant(row.checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::UserRole + 1: // the cell tags
+        switch (column) {
+        case ColCheck:
+            return it.id;
+        case ColDate:
+            return it.firstLineID;
+        case ColPayee:
+            return it.furtherLine;
+        case ColAccount:
+            return it.otherAccount;
+        case ColCur:
+            return it.currency;
+        default:
+            return {};
+        }
+    case kRowIndexRole:
+        return column == ColCheck ? QVariant(index) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (column == ColDate || column == ColCur)
+            return int(Qt::AlignCenter);
+        if (column == ColAmount)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::FontRole:
+        return it.furtherLine ? QVariant(m_italic) : QVariant();
+    default:
+        return {};
+    }
+}
+
+void PayBillsWindow::placeRows()
 {
     if (m_rows.empty()) {
         // room for the whole list at once: growing by copies would hold the window up
-        m_rows.reserve(size_t(total));
-        m_pendingCells.reserve(total);
-        m_rowsOfTransaction.reserve(total);
+        m_rows.reserve(size_t(m_items.size()));
+        m_rowsOfTransaction.reserve(size_t(m_items.size()));
+        for (int index = 0; index < int(m_items.size()); ++index)
+            m_rowsOfTransaction.emplace_back(m_items.at(index).firstLineID, index);
+        // the rows of each transaction are found by a search
+        std::stable_sort(m_rowsOfTransaction.begin(), m_rowsOfTransaction.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        m_italic = itemList->font();
+        m_italic.setItalic(true);
     }
+    const int end = std::min<int>(int(m_items.size()), int(m_rows.size()) + kPlaceRows);
     QList<QTreeWidgetItem*> made;
-    made.reserve(items.size());
-    QFont italic = itemList->font();
-    italic.setItalic(true);
-    for (OpenItem& it : items) {
-        const int index = int(m_rows.size());
+    made.reserve(end - int(m_rows.size()));
+    for (int index = int(m_rows.size()); index < end; ++index) {
+        const OpenItem& it = m_items.at(index);
         Row row;
+        row.item = &it;
         row.amount = ValueText::roundHalfAway(it.shownAmount, 2);
         row.checkNumber = it.checkNumber;
         row.memo = it.memo;
-        auto* cell = new LocalizedListRow(QStringList{
-            QStringLiteral(" "), it.dateText, it.payeeName, it.otherName,
-            it.checkNumber != 0 ? QString::number(it.checkNumber) : QString(), it.memo, it.amountText,
-            it.currencyText});
-        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
-        cell->setCheckState(ColCheck, Qt::Unchecked);
-        cell->setData(ColCheck, Qt::UserRole + 1, it.id);
-        cell->setData(ColCheck, kRowIndexRole, index);
-        cell->setData(ColDate, Qt::UserRole + 1, it.firstLineID);
-        cell->setData(ColPayee, Qt::UserRole + 1, it.furtherLine);
-        cell->setData(ColAccount, Qt::UserRole + 1, it.otherAccount);
-        cell->setData(ColCur, Qt::UserRole + 1, it.currency);
-        cell->setTextAlignment(ColDate, Qt::AlignCenter);
-        cell->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
-        cell->setTextAlignment(ColCur, Qt::AlignCenter);
-        if (it.furtherLine)
-            for (int c = 0; c < 8; ++c)
-                cell->setFont(c, italic);
-        row.cell = cell;
-        m_rowsOfTransaction[it.firstLineID].append(index);
-        row.item = std::move(it);
+        row.cell = new ItemRow(this, index);
+        made.append(row.cell);
         m_rows.push_back(std::move(row));
-        made.append(cell);
     }
-    m_pendingCells += made;
+    itemList->addTopLevelItems(made);
+}
+
+QVector<int> PayBillsWindow::rowsOfTransaction(qint64 firstLineID) const
+{
+    auto at = std::lower_bound(m_rowsOfTransaction.begin(), m_rowsOfTransaction.end(), firstLineID,
+                               [](const std::pair<qint64, int>& a, qint64 id) { return a.first < id; });
+    QVector<int> rows;
+    for (; at != m_rowsOfTransaction.end() && at->first == firstLineID; ++at)
+        rows.append(at->second);
+    return rows;
 }
 
 void PayBillsWindow::loadingDone()
@@ -438,21 +563,16 @@ void PayBillsWindow::loadingDone()
     QElapsedTimer budget;
     budget.start();
     m_quiet = true;
-    while (m_placedCells < m_pendingCells.size() && budget.elapsed() < BackgroundJobCore::SliceMs) {
-        const qsizetype n = std::min<qsizetype>(kPlaceRows, m_pendingCells.size() - m_placedCells);
-        itemList->addTopLevelItems(m_pendingCells.mid(m_placedCells, n));
-        m_placedCells += n;
-    }
+    while (m_rows.size() < size_t(m_items.size()) && budget.elapsed() < BackgroundJobCore::SliceMs)
+        placeRows();
     m_quiet = false;
-    if (m_placedCells < m_pendingCells.size()) {
+    if (m_rows.size() < size_t(m_items.size())) {
         BackgroundJobCore::afterWaitingEvents(this, [this, generation] {
             if (generation == m_loadGeneration && m_loading)
                 loadingDone();
         });
         return;
     }
-    m_pendingCells.clear();
-    m_placedCells = 0;
     m_loading = false;
     if (!m_paying)
         progressBar->setVisible(false);
@@ -589,10 +709,12 @@ bool PayBillsWindow::editorKey(QWidget* editor, int row, int column, int key, Qt
 
 void PayBillsWindow::setMark(Row& row, bool checked)
 {
+    if (row.checked == checked)
+        return;
     row.checked = checked;
-    if (row.cell && (row.cell->checkState(ColCheck) == Qt::Checked) != checked) {
+    if (row.cell) {
         m_quiet = true;
-        row.cell->setCheckState(ColCheck, checked ? Qt::Checked : Qt::Unchecked);
+        static_cast<ItemRow*>(row.cell)->shown();
         m_quiet = false;
     }
 }
@@ -635,7 +757,7 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         const bool checked = item->checkState(ColCheck) == Qt::Checked;
         row.checked = checked;
         // every line of the transaction (and a transaction listed twice) goes with it
-        const QVector<int> same = m_rowsOfTransaction.value(row.item.firstLineID);
+        const QVector<int> same = rowsOfTransaction(row.item->firstLineID);
         for (int other : same)
             if (other != index)
                 setMark(m_rows[other], checked);
@@ -656,7 +778,7 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
             refuse([&] {
                 RefusedInput::refuseDate(typed, L("The date \"") + typed + L("\" cannot be read."),
                                          L("Please type a date with its year, such as ")
-                                             + ValueText::formatDate(row.item.day.isValid() ? row.item.day
+                                             + ValueText::formatDate(row.item->day.isValid() ? row.item->day
                                                                                             : Clock::instance().today())
                                              + QStringLiteral("."),
                                          this);
@@ -688,10 +810,10 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         const ValueText::AmountText read = ValueText::checkAmount(typed, v);
         if (read != ValueText::AmountText::Read) {
             refuse([&] { MoneyField::refuseAmount(typed, this); });
-        } else if (ValueText::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item.shownAmount < 0)) {
+        } else if (ValueText::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item->shownAmount < 0)) {
             refuse([&] {
-                prompter().showMessageBox(L(row.item.shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
-                                  L("Please type the amount as the list shows it, such as ") + moneyText(row.item.shownAmount)
+                prompter().showMessageBox(L(row.item->shownAmount < 0 ? "This amount cannot be positive." : "A payment cannot be negative."),
+                                  L("Please type the amount as the list shows it, such as ") + moneyText(row.item->shownAmount)
                                       + QStringLiteral("."),
                                   this);
             });
@@ -728,29 +850,9 @@ void PayBillsWindow::onSelectAllClicked()
     const bool checked = selectAllCheckBox->isChecked();
     for (Row& r : m_rows)
         r.checked = checked;
-    // The check cells follow in slices, so a long list never holds the window up.
-    applyMarksInSlices(0);
+    // The check cells show the rows' marks: drawing the list again shows them all.
+    itemList->viewport()->update();
     showResultingBalance();
-}
-
-void PayBillsWindow::applyMarksInSlices(int from)
-{
-    const quint64 generation = ++m_markGeneration;
-    int i = from;
-    const int end = std::min<int>(int(m_rows.size()), from + kMarkSlice);
-    m_quiet = true;
-    for (; i < end; ++i) {
-        Row& r = m_rows[i];
-        if (r.cell && (r.cell->checkState(ColCheck) == Qt::Checked) != r.checked)
-            r.cell->setCheckState(ColCheck, r.checked ? Qt::Checked : Qt::Unchecked);
-    }
-    m_quiet = false;
-    if (i < int(m_rows.size())) {
-        QTimer::singleShot(0, this, [this, generation, i] {
-            if (generation == m_markGeneration)
-                applyMarksInSlices(i);
-        });
-    }
 }
 
 // ---- totals and the account ---------------------------------------------------------------
@@ -774,9 +876,9 @@ void PayBillsWindow::showResultingBalance()
     for (const Row& r : std::as_const(m_rows)) {
         if (!r.checked)
             continue;
-        const double amount = rates.convertAmount(r.amount, r.item.currency, currency, r.item.exchangeRate);
+        const double amount = rates.convertAmount(r.amount, r.item->currency, currency, r.item->exchangeRate);
         total += amount;
-        if (!start.isValid() || (r.dateEdited ? r.editedDate.date() : r.item.day) >= start)
+        if (!start.isValid() || (r.dateEdited ? r.editedDate.date() : r.item->day) >= start)
             counted += amount;
     }
     // Paying takes money out of the account, receiving brings it in; the shown balance of a
@@ -879,8 +981,8 @@ bool PayBillsWindow::gatherPayItems()
                 continue;
             const Row& r = m_rows.at(index);
             OpenItems::PayItem p;
-            p.id = r.item.id;
-            p.listedOther = r.item.otherAccount;
+            p.id = r.item->id;
+            p.listedOther = r.item->otherAccount;
             if (r.amountEdited)
                 p.amount = r.amount;
             if (r.dateEdited) {
@@ -925,9 +1027,9 @@ bool PayBillsWindow::gatherAndPay()
     datedRows.reserve(g.rows.size());
     for (int index : std::as_const(g.rows)) {
         const Row& r = m_rows.at(index);
-        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item.day, g.paymentAccount,
-                          r.dateEdited ? r.item.otherAccount : 0});
-        const double open = ValueText::roundHalfAway(r.item.shownAmount, 2);
+        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item->day, g.paymentAccount,
+                          r.dateEdited ? r.item->otherAccount : 0});
+        const double open = ValueText::roundHalfAway(r.item->shownAmount, 2);
         const double paid = ValueText::roundHalfAway(r.amount, 2);
         if (!r.amountEdited || std::fabs(paid) == std::fabs(open))
             continue;

@@ -4,8 +4,11 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 
+#include <QFont>
 #include <QHash>
 #include <QVector>
+#include <memory>
+#include <utility>
 #include <vector>
 
 class AnchorLayout;
@@ -18,10 +21,11 @@ class QProgressBar;
 class QTreeWidgetItem;
 class AlternatingListBox;
 
-// One slice of open items handed from the loader, or the progress and end of a payment.
+// The open items handed from the loader (all at once, held as they came), or the progress
+// and end of a payment.
 struct PayBillsLoadSlice {
     QVector<OpenItem> items;
-    int total = 0; // rows of the whole list (room is made for them at the first slice)
+    std::shared_ptr<const OpenItemNames> names; // the names the rows show
 };
 struct PayBillsPayStep {
     int done = 0;
@@ -32,8 +36,9 @@ struct PayBillsPayStep {
 };
 
 // The window that pays bills (kind 6, Accounts Payable) or receives payments (kind 5,
-// Accounts Receivable): it lists the open items (read and ordered on a worker, made into
-// rows in slices by the hand-over timer and placed in the list in timed parts when all are in),
+// Accounts Receivable): it lists the open items (read and ordered on a worker, handed over
+// whole, made into rows and placed in the list in timed parts; a row of the list keeps no
+// texts of its own but shows its item's, names by ID),
 // the user checks those settled, may correct their date, number, memo and amount, chooses
 // the paying account and a payment method, and OK pays them all in one group of writes on
 // a worker. One shared instance, prepared again by each command.
@@ -90,7 +95,7 @@ public:
     static std::function<qint64(const QString& name)> createAccount;
 
 signals:
-    // The list is complete (every slice handed over).
+    // The list is complete (every row placed).
     void listReady();
     // A payment ended: committed (true), or not (false: rolled back, nothing checked, or not
     // confirmed at the question on a larger amount).
@@ -103,9 +108,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // What the window keeps of each listed row beside its cells.
+    class ItemRow;
+    friend class ItemRow;
+    // What the window keeps of each listed row beside its item; its cells show both (an edited
+    // text excepted).
     struct Row {
-        OpenItem item;
+        const OpenItem* item = nullptr; // in m_items
         bool checked = false;
         double amount = 0;           // the amount the cell shows
         bool amountEdited = false;
@@ -118,11 +126,14 @@ private:
 
     void setUpFrame();
     void createControls();
-    void appendRows(QVector<OpenItem>& items, int total);
+    void placeRows();
     void loadingDone();
     int rowIndexOf(const QTreeWidgetItem* item) const;
     void setMark(Row& row, bool checked);
-    void applyMarksInSlices(int from);
+    // What the list shows in a cell of the row at `index` (ItemRow::data).
+    QVariant cellData(int index, int column, int role) const;
+    // The rows listing the transaction whose first line is `firstLineID`.
+    QVector<int> rowsOfTransaction(qint64 firstLineID) const;
     // OK: the checked rows in list order, gathered a timed part at a time; then the question
     // on larger amounts and the group of writes on a worker.
     struct PayGathering {
@@ -148,19 +159,20 @@ private:
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     std::vector<Row> m_rows;
-    QList<QTreeWidgetItem*> m_pendingCells; // made while loading, placed in the list at its end
-    qsizetype m_placedCells = 0;            // of m_pendingCells, placed in the list so far
+    QVector<OpenItem> m_items;              // the listed items, as the loader handed them over
     quint64 m_loadGeneration = 0;           // a new listing drops the placing of the last one
-    QHash<qint64, QVector<int>> m_rowsOfTransaction; // by first-line ID
+    std::vector<std::pair<qint64, int>> m_rowsOfTransaction; // (first-line ID, row), sorted once all are in
+    std::shared_ptr<const OpenItemNames> m_names;
+    mutable QHash<qint64, QString> m_dayTexts;      // short dates by Julian day
+    mutable QHash<QString, QString> m_currencyTexts; // descriptive texts by currency ID
+    QFont m_italic;
     bool m_quiet = false;       // cell changes made by code
     bool m_cellRefused = false; // the last committed cell text was refused and put back
     bool m_loading = false;
     bool m_paying = false;
     bool m_okPending = false;
     bool m_checkAllPending = false;
-    int m_marksApplied = 0;     // rows whose check cell follows the last check-all
     qint64 m_lastAccountIndex = -1;
-    quint64 m_markGeneration = 0;
     QVector<int> m_payingRows; // the rows being paid, in the order handed over
     PayGathering m_gathering;
     BackgroundJob<PayBillsLoadSlice> m_load{this};

@@ -1164,6 +1164,8 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
     }
 
+    // Paying moves the payable side to the paying account; the other side's balance changes
+    // only when the amount (or the date) does, and only then is its cached balance marked.
     void paidAccountsAreTouchedInFirstTouchedOrder()
     {
         const qint64 a = bill(ap, rent, 10, QStringLiteral("2026-01-05 00:00:00"));
@@ -1171,18 +1173,20 @@ private slots:
         QVector<OpenItems::PayItem> items(2);
         items[0].id = a;
         items[0].listedOther = rent;
+        items[0].amount = 8; // paid in part
         items[1].id = b;
         items[1].listedOther = sales;
         Fixture::exec("UPDATE Accounts SET CurrentBalance = 123");
         OpenItems::PayOutcome out;
         QVERIFY(Db::runWrite([&] { out = OpenItems::pay(6, card, QString(), items); }));
-        QCOMPARE(out.touched, (QVector<qint64>{ap, rent, card, sales}));
+        QCOMPARE(out.touched, (QVector<qint64>{ap, rent, card}));
         QCOMPARE(out.written, (QVector<qint64>{a, b}));
         QVERIFY(out.passedOver.isEmpty());
         // the cached balances of the touched accounts are marked in the same group
-        for (qint64 a : {ap, rent, card, sales})
+        for (qint64 a : {ap, rent, card})
             QCOMPARE(Fixture::accountColumn(a, "CurrentBalance").toDouble(), 0.0);
-        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 123.0);
+        for (qint64 a : {bank, sales})
+            QCOMPARE(Fixture::accountColumn(a, "CurrentBalance").toDouble(), 123.0);
     }
 
     void failedPaymentWritesNothing_data()
@@ -1238,6 +1242,44 @@ private slots:
         QVERIFY(w->isVisible()); // filled again: nothing is left open
         QTRY_VERIFY(!w->isLoading());
         QCOMPARE(w->itemList->listCount(), 0);
+    }
+
+    // Rows show their items: sorting by a heading keeps every cell, tag, edited text and mark
+    // with its row; Select All shows on every row, and unticking one row afterwards unticks the
+    // rows of its transaction only.
+    void sortedAndTickedRowsKeepTheirItems()
+    {
+        const qint64 small = bill(ap, rent, 5, QStringLiteral("2026-01-07 00:00:00"));
+        const qint64 large = bill(ap, rent, 300, QStringLiteral("2026-01-03 00:00:00"));
+        const qint64 first = bill(ap, rent, 20, QStringLiteral("2026-01-05 00:00:00"), {{"TransactionAttachedTo", -2}});
+        const qint64 line = bill(ap, rent, 30, QStringLiteral("2026-01-05 00:00:00"), {{"TransactionAttachedTo", first}});
+        PayBillsWindow* w = openPay(6);
+        AlternatingListBox* list = w->itemList;
+        typeIntoCell(w, rowOf(w, small), PayBillsWindow::ColAmount, QStringLiteral("4"));
+        // the heading pressed, as the header reports a click on it
+        QHeaderView* heading = list->header();
+        emit heading->sectionPressed(PayBillsWindow::ColAmount);
+        emit heading->sectionClicked(PayBillsWindow::ColAmount);
+        QVector<qint64> ids;
+        for (int r = 0; r < list->listCount(); ++r)
+            ids.append(list->cellTag(r, 0).toLongLong());
+        QCOMPARE(ids, (QVector<qint64>{small, first, line, large}));
+        QCOMPARE(list->cellText(0, PayBillsWindow::ColAmount), QStringLiteral("4.00"));
+        QCOMPARE(list->cellText(0, PayBillsWindow::ColDate), QStringLiteral("1/7/2026"));
+        QCOMPARE(list->cellText(3, PayBillsWindow::ColAmount), QStringLiteral("300.00"));
+        QCOMPARE(list->cellTag(2, PayBillsWindow::ColDate).toLongLong(), first);
+        QVERIFY(list->Row(2)->font(PayBillsWindow::ColPayee).italic() && !list->Row(1)->font(PayBillsWindow::ColPayee).italic());
+
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        QTest::mouseClick(w->selectAllCheckBox, Qt::LeftButton);
+        for (int r = 0; r < list->listCount(); ++r)
+            QCOMPARE(list->Row(r)->checkState(PayBillsWindow::ColCheck), Qt::Checked);
+        QVERIFY2(w->balanceLabel->text().startsWith(QStringLiteral("Total: 354.00")), qPrintable(w->balanceLabel->text()));
+        list->Row(rowOf(w, line))->setCheckState(PayBillsWindow::ColCheck, Qt::Unchecked);
+        QCOMPARE(list->Row(rowOf(w, first))->checkState(PayBillsWindow::ColCheck), Qt::Unchecked);
+        QCOMPARE(list->Row(rowOf(w, small))->checkState(PayBillsWindow::ColCheck), Qt::Checked);
+        QCOMPARE(list->Row(rowOf(w, large))->checkState(PayBillsWindow::ColCheck), Qt::Checked);
+        QVERIFY2(w->balanceLabel->text().startsWith(QStringLiteral("Total: 304.00")), qPrintable(w->balanceLabel->text()));
     }
 
     void okAndCheckAllWaitForTheWholeList()
