@@ -92,10 +92,8 @@ qint64 writeStamp()
     return local + (Db::dataVersion() << 40);
 }
 
-bool forgetIfChangedElsewhere()
+void noteChangedElsewhere()
 {
-    if (!Db::changedElsewhere())
-        return false;
     // Another program wrote the file: what this one remembers of it may be out of date, and
     // it may have left year-start balances marked.
     forgetAll();
@@ -104,7 +102,14 @@ bool forgetIfChangedElsewhere()
     // It may also have added, changed or removed rows without the figures stored beside them
     // (any SQLite tool does): every stored balance and year-start balance is computed again
     // from the rows, and the open views show them once stored.
-    BalanceRebuild::request();
+    BalanceRebuild::requestEveryAccount();
+}
+
+bool forgetIfChangedElsewhere()
+{
+    if (!Db::changedElsewhere())
+        return false;
+    noteChangedElsewhere();
     return true;
 }
 

@@ -37,6 +37,9 @@ void forgetAll();
 // command-line tool) committed to the file since the last look, and asks for the year-start
 // balances it may have marked to be rebuilt. Returns whether it had. wasComputed looks first.
 bool forgetIfChangedElsewhere();
+// What forgetIfChangedElsewhere does once it found such a change (also called at opening for
+// a file another program committed to while it was closed).
+void noteChangedElsewhere();
 // How many times forgetIfChangedElsewhere found a change by another connection since the
 // program started (whoever asked): a view that compares it with the count it saw last knows
 // it must read its figures again.

@@ -1,6 +1,7 @@
 #include "model/ShownBalances.h"
 
 #include "model/BalanceCacheMarks.h"
+#include "model/BalanceRebuild.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/Formatters.h"
 #include "model/ValueText.h"
@@ -58,6 +59,9 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
         }
         if (!cacheNeedsComputing(id, it->balance)) {
             f.text = Formatters::formatMoney(ValueText::formatAmount(it->balance));
+            // Every balance is being computed again (another program changed the file, or the
+            // rates changed): the stored figure shows, flagged, until the new one is stored.
+            f.computing = BalanceRebuild::isPending();
         } else {
             // The last text shown, or the stored figure for an account not shown yet: either
             // way greyed until the worker has stored the computed one.
