@@ -377,6 +377,7 @@ constexpr int kRememberedFiles = 12;
 // opened for viewing only, and whether the figures still owe a computation for another
 // program's changes made while it was closed.
 qint64 g_counterAtOpening = -1;
+QString g_openedPath; // opened through afterOpen (not left at the password, say)
 bool g_openedForViewing = false;
 bool g_recomputeOwed = false;
 bool g_recomputeStarted = false;
@@ -627,6 +628,7 @@ void afterOpen(const QString& path)
     // Year-start balances left marked, and every figure when another program changed the file
     // while it was closed, are computed again once the file is known sound.
     g_heldWork.clear();
+    g_openedPath = path;
     g_openedForViewing = Db::isReadOnly();
     g_recomputeOwed = false;
     g_recomputeStarted = false;
@@ -668,8 +670,9 @@ void rememberClosedFile(const QString& path)
 {
     // A file whose figures still owe a computation for another program's changes is computed
     // again at its next opening too.
-    if (!path.isEmpty() && !g_openedForViewing && !g_recomputeOwed)
+    if (!path.isEmpty() && path == g_openedPath && !g_openedForViewing && !g_recomputeOwed)
         rememberCounter(path, changeCounterOf(path));
+    g_openedPath.clear();
     g_counterAtOpening = -1;
 }
 
