@@ -442,8 +442,8 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
 
+    FileSafety::noteOpening(absolute); // nothing for a file made here
     if (QFileInfo::exists(absolute)) {
-        FileSafety::noteOpening(absolute);
         const OpenFailure failure = connectExisting(absolute);
         if (failure != OpenFailure::None) {
             // A company file damaged in its header or cut short is offered its company's

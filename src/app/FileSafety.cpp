@@ -362,6 +362,10 @@ bool g_holdingWork = false;
 void releaseHeldWork()
 {
     g_holdingWork = false;
+    if (BalanceCache::cacheWritesHeld()) {
+        BalanceCache::holdCacheWrites(false);
+        Globals::reloadAllTotals(); // the balances the views could not have computed
+    }
     const std::vector<std::function<void()>> work = std::move(g_heldWork);
     g_heldWork.clear();
     for (const auto& step : work)
@@ -643,6 +647,9 @@ void afterOpen(const QString& path)
         }
     }
     g_holdingWork = true;
+    // Balances computed meanwhile are shown, not stored, in a file that existed (a file made
+    // now holds no damage).
+    BalanceCache::holdCacheWrites(!Db::isReadOnly() && g_counterAtOpening >= 0);
     if (Checker* c = checker())
         c->start(path);
     else
@@ -682,6 +689,7 @@ void beforeClose()
 {
     g_heldWork.clear();
     g_holdingWork = false;
+    BalanceCache::holdCacheWrites(false);
     g_recomputeOwed = g_recomputeOwed && !(g_recomputeStarted && !BalanceRebuild::isPending());
     if (g_watcher)
         g_watcher->stop();

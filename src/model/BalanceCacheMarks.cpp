@@ -20,6 +20,7 @@ QSet<qint64> g_computed;
 std::atomic<qint64> g_cacheWrites{0};
 std::atomic<quint64> g_marks{0};
 std::atomic<quint64> g_changesElsewhere{0};
+std::atomic<bool> g_cacheWritesHeld{false};
 
 void forget(const QVector<qint64>& ids)
 {
@@ -114,6 +115,10 @@ bool forgetIfChangedElsewhere()
 }
 
 quint64 changesSeenElsewhere() { return g_changesElsewhere.load(); }
+
+void holdCacheWrites(bool held) { g_cacheWritesHeld = held; }
+
+bool cacheWritesHeld() { return g_cacheWritesHeld.load(); }
 
 void noteCacheWrite(int changedRows) { g_cacheWrites += changedRows; }
 

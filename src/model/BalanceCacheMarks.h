@@ -45,6 +45,12 @@ void noteChangedElsewhere();
 // it must read its figures again.
 quint64 changesSeenElsewhere();
 
+// While a company file that may be damaged is being checked after its opening, computed
+// balances are shown but not stored (nothing is written into a damaged file before the user
+// was told), and views do not ask for computations of their own.
+void holdCacheWrites(bool held);
+bool cacheWritesHeld();
+
 // A stamp of the writes made on the connection, other than the balance caches themselves.
 // A computation takes it before it reads the rows and stores its figure only while the stamp
 // is unchanged (checked under the write lock): a figure of rows that changed meanwhile is

@@ -68,7 +68,8 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
             const auto last = lastShown.constFind(id);
             f.text = last != lastShown.cend() ? *last : Formatters::formatMoney(ValueText::formatAmount(it->balance));
             f.computing = true;
-            if (!BalanceRecalcQueue::isPending(id))
+            // Asked for once the file may be written (the views read again then).
+            if (!BalanceCache::cacheWritesHeld() && !BalanceRecalcQueue::isPending(id))
                 BalanceRecalcQueue::request(id, -1);
         }
         figures.insert(id, f);

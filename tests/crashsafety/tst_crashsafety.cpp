@@ -940,7 +940,10 @@ private slots:
             for (int i = 0; i < 2000; ++i)
                 addTx(sales, bank, 1 + i, day(2024 + i % 3, 1 + i % 12, 1 + i % 28));
         }));
-        QVERIFY(Db::runWrite([&] { YearStartMarks::add({bank, sales}); }));
+        QVERIFY(Db::runWrite([&] {
+            YearStartMarks::add({bank, sales});
+            BalanceCache::markNotComputed({bank});
+        }));
         YearStartRefresh::cancel(); // left for the next opening
         closeThroughProgram();
         clearBackupFolder();
@@ -961,6 +964,7 @@ private slots:
         const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
         const quint64 runs = YearStartRefresh::completedRuns();
         QVERIFY(App().loadCompanyFile(path, false, false));
+        ShownBalances::read({bank}, {}); // the sidebar shows the bank's balance, not yet computed
         QTRY_VERIFY_WITH_TIMEOUT(!atNotice.isEmpty(), 20000);
         QCOMPARE(atNotice, damaged);
         if (answer == QStringLiteral("Open Newest Backup")) {
