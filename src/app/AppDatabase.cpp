@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
+#include "platform/DiskErrors.h"
 #include "platform/Prompter.h"
 #include "platform/UnsavedWork.h"
 #include "prefs/Preferences.h"
@@ -208,13 +209,25 @@ bool replaceWithEmptyCompany(const QString& path, QString& why)
     }
     try {
         SQLite::Database db(QFile::encodeName(fresh).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        CompanySchema::createTablesAndSeeds(db);
+        try {
+            CompanySchema::createTablesAndSeeds(db);
+        } catch (const SQLite::Exception& e) {
+            // A full disk in words, as saves say it.
+            why = DiskErrors::sqliteWriteFailure(target.absoluteFilePath(), e.getErrorCode(),
+                                                 sqlite3_system_errno(db.getHandle()), QString::fromUtf8(e.what()));
+            throw;
+        }
     } catch (const SQLite::Exception& e) {
         QFile::remove(fresh);
         QFile::remove(fresh + QStringLiteral("-journal"));
-        why = QString::fromUtf8(e.what());
+        if (why.isEmpty())
+            why = DiskErrors::sqliteWriteFailure(target.absoluteFilePath(), e.getErrorCode(), 0,
+                                                 QString::fromUtf8(e.what()));
         return false;
     }
+    // The new company is the same kind of file as the one it replaces: whoever could read that
+    // one reads this one, and nobody else.
+    CompanyFile::copyPermissions(target.absoluteFilePath(), fresh);
     std::error_code failed;
     std::filesystem::rename(QFile::encodeName(fresh).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), failed);
@@ -261,6 +274,20 @@ HeldCompany readHeldCompany(const QString& path)
     return held;
 }
 
+// Whether another program holds the file at `path` at this moment: a lock that keeps a
+// write from beginning (asked at once, without waiting).
+bool isHeldByAnotherProgram(const QString& path)
+{
+    try {
+        SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("BEGIN IMMEDIATE");
+        db.exec("ROLLBACK");
+        return false;
+    } catch (const SQLite::Exception& e) {
+        return (e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED;
+    }
+}
+
 enum class ChosenFile { Use, ChooseAgain };
 
 // A name chosen for a new company: the open company's own file is never replaced; another
@@ -272,6 +299,7 @@ ChosenFile checkNewCompanyFile(const QString& file)
     // A folder cannot be replaced; making the company there says why.
     if (!chosen.exists() || chosen.size() == 0 || chosen.isDir())
         return ChosenFile::Use;
+    const QString fileName = QStringLiteral("\"") + chosen.fileName() + QStringLiteral("\"");
     const std::filesystem::path chosenPath(QFile::encodeName(chosen.absoluteFilePath()).toStdString());
     std::error_code sameEc;
     if (Db::isOpen()
@@ -280,10 +308,19 @@ ChosenFile checkNewCompanyFile(const QString& file)
                                   tr_("Please choose another name for the new company file."));
         return ChosenFile::ChooseAgain;
     }
+    // A company open in another copy of the program, or held by another program at this
+    // moment, would be replaced under it.
+    if (FileSafety::isOpenInAnotherCopy(chosen.absoluteFilePath()) || isHeldByAnotherProgram(chosen.absoluteFilePath())) {
+        prompter().showMessageBox(
+            tr_("This company file is open in another program, so a new company cannot replace it."),
+            tr_("Another copy of Quillmark, or another program, is using") + QLatin1Char(' ') + fileName +
+                QStringLiteral(". ") +
+                tr_("Close it there first, or choose another name for the new company file."));
+        return ChosenFile::ChooseAgain;
+    }
     const HeldCompany held = readHeldCompany(file);
     QString folderWhy;
     const QString folder = Preferences::automaticBackupFolder(&folderWhy);
-    const QString fileName = QStringLiteral("\"") + chosen.fileName() + QStringLiteral("\"");
     const QString message =
         held.readable ? tr_("Replace the company \"") + held.name + QStringLiteral("\" (")
                             + ValueText::formatNumber(double(held.transactions), QStringLiteral("#,##0"))
@@ -322,6 +359,7 @@ ChosenFile checkNewCompanyFile(const QString& file)
 bool QuillmarkApp::createCompanyFile(const QString& path)
 {
     bool created = false;
+    QString diskFull;
     try {
         const QByteArray native = QFile::encodeName(path);
         App().companyDb = std::make_unique<SQLite::Database>(
@@ -331,13 +369,30 @@ bool QuillmarkApp::createCompanyFile(const QString& path)
         created = true;
         CompanySchema::createTablesAndSeeds(*companyDb);
         return true;
-    } catch (const SQLite::Exception&) {
+    } catch (const SQLite::Exception& e) {
+        const int systemError = companyDb ? sqlite3_system_errno(companyDb->getHandle()) : 0;
+        if (DiskErrors::isDiskFull(e.getErrorCode(), systemError))
+            diskFull = DiskErrors::diskFull(path);
     }
-    // Nothing half made is left: the file made by this attempt is removed again.
+    // Nothing half made is left: the file made by this attempt is removed again (a full disk
+    // leaves it with part of the schema).
     companyDb.reset();
     companyFilePath.clear();
-    if (created && QFileInfo(path).exists() && QFileInfo(path).size() == 0)
+    if (created && QFileInfo(path).exists() && (QFileInfo(path).size() == 0 || !diskFull.isEmpty())) {
         QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+    }
+    if (!diskFull.isEmpty()) {
+        // The disk is full, not a question of permission: said so, and the company that was
+        // open comes back.
+        prompter().showMessageBox(tr_("The new company file could not be made: the disk is full."), diskFull);
+        const QString previous = previousCompanyPath;
+        if (!previous.isEmpty() && previous != QFileInfo(path).absoluteFilePath() && QFileInfo::exists(previous))
+            loadCompanyFile(previous, true, false);
+        else
+            offerOpenChoices(3);
+        return false;
+    }
     prompter().showMessageBox(tr_("Database Error") + QStringLiteral("\n\n") +
                       tr_("There was an error when creating the database."));
     offerOpenChoices(3);
@@ -387,6 +442,7 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
     }
     const QString absolute = QFileInfo(path).absoluteFilePath();
 
+    FileSafety::noteOpening(absolute); // nothing for a file made here
     if (QFileInfo::exists(absolute)) {
         const OpenFailure failure = connectExisting(absolute);
         if (failure != OpenFailure::None) {
@@ -395,7 +451,8 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
             qint64 reason = whatNowReason(failure);
             if (failure == OpenFailure::NotCompanyFile || failure == OpenFailure::Damaged) {
                 bool companyFile = false;
-                const QString copy = FileSafety::offerBackupOfUnopenable(absolute, &companyFile);
+                const QString copy =
+                    FileSafety::offerBackupOfUnopenable(absolute, &companyFile, failure == OpenFailure::Damaged);
                 if (!copy.isEmpty())
                     return loadCompanyFile(copy, refreshMainWindow, false);
                 // A company file whose header is damaged is no file of another kind.

@@ -242,6 +242,8 @@ bool copyFile(const QString& sourcePath, const QString& targetPath, QString* err
         return fail(source.errorString());
     if (!temp.flush() || ::fsync(temp.handle()) != 0)
         return fail(QStringLiteral("The copy could not be written to the disk."));
+    // The copy may be read by whoever may read the file it copies, not only by this user.
+    copyPermissions(sourcePath, temp.fileName());
     std::error_code ec;
     std::filesystem::rename(std::filesystem::path(QFile::encodeName(temp.fileName()).toStdString()),
                             std::filesystem::path(QFile::encodeName(target.absoluteFilePath()).toStdString()), ec);
@@ -324,10 +326,14 @@ void closeConnection()
     Globals::waitForBalanceWorkers(-1);
     // The workers of the closed windows may still be reading: the connection must outlive them.
     Db::waitForWorkers();
-    std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
-    App().companyDb.reset();
-    App().companyFilePath.clear();
-    BalanceCache::forgetAll(); // what was computed belongs to the file that closed
+    const QString closed = App().companyFilePath;
+    {
+        std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
+        App().companyDb.reset();
+        App().companyFilePath.clear();
+        BalanceCache::forgetAll(); // what was computed belongs to the file that closed
+    }
+    FileSafety::rememberClosedFile(closed);
 }
 
 } // namespace CompanyFile

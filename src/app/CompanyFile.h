@@ -40,7 +40,8 @@ QString unusedFileName(const QString& folder, const QString& base, const QString
 
 // Copies a file that is not open here, byte for byte, to `targetPath`: into a temporary file
 // in the target's folder (created when missing), flushed to the disk, then renamed over the
-// target. False (with the reason in *errorText) on failure, leaving no copy behind.
+// target, with the permissions of the file it copies. False (with the reason in *errorText) on
+// failure, leaving no copy behind.
 bool copyFile(const QString& sourcePath, const QString& targetPath, QString* errorText = nullptr);
 
 // Before the open file is left: commits a transaction left open on the connection. When the

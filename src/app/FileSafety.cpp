@@ -3,12 +3,14 @@
 
 #include "app/App.h"
 #include "model/BalanceCacheMarks.h"
+#include "model/BalanceRebuild.h"
 #include "model/Globals.h"
 #include "model/YearStartRefresh.h"
 #include "model/Localization.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
+#include "platform/MethodTrail.h"
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
 #include "prefs/Preferences.h"
@@ -16,6 +18,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +91,9 @@ quint64 g_toldFailedWrites = 0;
 // The open file's mark as read when it was opened, for when the damage keeps it from being read.
 CompanyMark g_openedMark;
 
+// Writes what waited for the file to be known sound (below).
+void releaseHeldWork();
+
 struct CheckResult {
     bool damaged = false;
     QString detail;
@@ -135,6 +141,9 @@ std::optional<CheckResult> checkOfCopy(const std::function<bool()>& stop)
     }
     const auto closeCopy = qScopeGuard([copy] { sqlite3_close(copy); });
     sqlite3_exec(copy, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    if (checkCopyPageLimit > 0)
+        sqlite3_exec(copy, ("PRAGMA max_page_count = " + std::to_string(checkCopyPageLimit)).c_str(), nullptr, nullptr,
+                     nullptr);
     sqlite3_backup* backup = sqlite3_backup_init(copy, "main", Db::conn().getHandle(), "main");
     if (!backup)
         return std::nullopt;
@@ -170,7 +179,7 @@ std::optional<CheckResult> checkOfFile(const QString& path, const std::function<
     if (!reader.isOpen())
         return std::nullopt;
     std::optional<CheckResult> result;
-    for (int attempt = 0; attempt < 1000 && !stop(); ++attempt) {
+    for (int attempt = 0; !stop(); ++attempt) {
         int rc = SQLITE_OK;
         result = runCheck(reader.db().getHandle(), rc);
         if (result)
@@ -184,6 +193,7 @@ std::optional<CheckResult> checkOfFile(const QString& path, const std::function<
 }
 
 bool g_checkDamage = false;
+std::atomic<bool> g_checkGaveUp{false};
 // What the last check cost its thread (processor seconds).
 std::atomic<double> g_checkCpuSeconds{0};
 
@@ -195,7 +205,9 @@ public:
         m_job.reportErrors = false;
         m_job.onResult = [this](CheckResult& r) {
             g_checkDamage = r.damaged;
-            if (r.damaged) {
+            if (!r.damaged) {
+                releaseHeldWork(); // sound, or the check could not tell
+            } else {
                 // Shown once the hand-over is over: the notice may switch to another file.
                 const QString detail = r.detail;
                 QMetaObject::invokeMethod(this, [detail] { showDamageNotice(detail); }, Qt::QueuedConnection);
@@ -205,6 +217,7 @@ public:
     void start(const QString& path)
     {
         g_checkDamage = false;
+        g_checkGaveUp = false;
         if (m_stop)
             m_stop->store(true);
         m_stop = std::make_shared<std::atomic<bool>>(false);
@@ -214,16 +227,25 @@ public:
             const std::function<bool()> stop = [stopFlag] {
                 return stopFlag->load() || QThread::currentThread()->isInterruptionRequested();
             };
+            // However the writes come and whatever room the copy finds, the check ends within
+            // its time: past it, it gives up (noted) and the file is taken as it is.
+            const QDeadlineTimer deadline(checkTimeLimitMs);
+            const std::function<bool()> stopOrLate = [&stop, &deadline] { return stop() || deadline.hasExpired(); };
             timespec began{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &began);
-            std::optional<CheckResult> r = checkOfCopy(stop);
-            if (!r && !stop())
-                r = checkOfFile(path, stop);
+            std::optional<CheckResult> r = checkOfCopy(stopOrLate);
+            if (!r && !stopOrLate())
+                r = checkOfFile(path, stopOrLate);
             timespec ended{};
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ended);
             g_checkCpuSeconds = double(ended.tv_sec - began.tv_sec) + double(ended.tv_nsec - began.tv_nsec) / 1e9;
-            if (r)
+            if (r) {
                 run.post(std::move(*r));
+            } else if (!stop()) {
+                g_checkGaveUp = true;
+                MethodTrail::note(QStringLiteral("FileSafety.IntegrityCheckGaveUp"));
+                run.post(CheckResult{}); // no verdict: the file is taken as it is
+            }
         });
     }
     void stop()
@@ -327,9 +349,114 @@ QString copyOfBackup(const QString& backup, const QString& companyPath)
 
 } // namespace
 
+namespace {
+
+// ---- work held until the file is known sound ----
+
+// Work that writes into the company file, held from the opening until the integrity check
+// found the file sound (or could not tell), or the user answered the damage notice without
+// leaving the file: nothing is written into a damaged file before the user has been told.
+std::vector<std::function<void()>> g_heldWork;
+bool g_holdingWork = false;
+
+void releaseHeldWork()
+{
+    g_holdingWork = false;
+    if (BalanceCache::cacheWritesHeld()) {
+        BalanceCache::holdCacheWrites(false);
+        Globals::reloadAllTotals(); // the balances the views could not have computed
+    }
+    const std::vector<std::function<void()>> work = std::move(g_heldWork);
+    g_heldWork.clear();
+    for (const auto& step : work)
+        step();
+}
+
+// ---- changes made while the file was closed ----
+
+// Files whose change counter is remembered (the ones closed last).
+constexpr int kRememberedFiles = 12;
+
+// The file opened now: SQLite's change counter before anything was written, whether it was
+// opened for viewing only, and whether the figures still owe a computation for another
+// program's changes made while it was closed.
+qint64 g_counterAtOpening = -1;
+QString g_openedPath; // opened through afterOpen (not left at the password, say)
+bool g_openedForViewing = false;
+bool g_recomputeOwed = false;
+bool g_recomputeStarted = false;
+
+// SQLite's file change counter in the header of the file at `path`: every commit, whoever
+// makes it, moves it. -1 when it cannot be read.
+qint64 changeCounterOf(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return -1;
+    qint64 counter = 0;
+    for (int i = 24; i < 28; ++i)
+        counter = (counter << 8) | uchar(head[i]);
+    return counter;
+}
+
+QString rememberedName(const QString& path)
+{
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? QFileInfo(path).absoluteFilePath() : canonical;
+}
+
+// The remembered counters: "counter:path" joined by "|", the path percent-encoded.
+QList<QPair<qint64, QString>> rememberedCounters()
+{
+    QList<QPair<qint64, QString>> list;
+    for (const QString& item : Preferences::closedFileCounters.split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
+        const qsizetype colon = item.indexOf(QLatin1Char(':'));
+        bool ok = false;
+        const qint64 counter = item.left(colon).toLongLong(&ok);
+        if (colon > 0 && ok)
+            list.append({counter, QUrl::fromPercentEncoding(item.mid(colon + 1).toUtf8())});
+    }
+    return list;
+}
+
+void rememberCounter(const QString& path, qint64 counter)
+{
+    const QString name = rememberedName(path);
+    QStringList items{QString::number(counter) + QLatin1Char(':') + QString::fromLatin1(QUrl::toPercentEncoding(name))};
+    for (const auto& [other, otherName] : rememberedCounters())
+        if (otherName != name && items.size() < kRememberedFiles)
+            items.append(QString::number(other) + QLatin1Char(':') +
+                         QString::fromLatin1(QUrl::toPercentEncoding(otherName)));
+    const QString text = items.join(QLatin1Char('|'));
+    if (text == Preferences::closedFileCounters)
+        return;
+    Preferences::closedFileCounters = text;
+    Preferences::savePreferences();
+}
+
+// Whether another program committed to the file at `path` since this program last closed it
+// (a copy that ended without closing counts as one). A file never closed here says nothing.
+bool changedWhileClosed(const QString& path)
+{
+    if (g_counterAtOpening < 0)
+        return false;
+    const QString name = rememberedName(path);
+    for (const auto& [counter, otherName] : rememberedCounters())
+        if (otherName == name)
+            return counter != g_counterAtOpening;
+    return false;
+}
+
+} // namespace
+
 // ---- database errors in words ----
 
 int changeLookIntervalMs = 1500;
+int checkTimeLimitMs = 180000;
+int checkCopyPageLimit = 0;
 
 bool canWriteCompanyFile(const QString& path)
 {
@@ -412,25 +539,75 @@ Explained explainDatabaseError(int code, const QString& sqliteMessage)
 
 // ---- the opening ----
 
+namespace {
+
+// The marks of every copy that has the file open, in `folder`: the first copy's at `first`,
+// the others' beside it, named after their process. True when a live copy holds one; marks of
+// copies that ended without closing (a crash) are removed on the way.
+bool liveMarkIn(const QString& first)
+{
+    const QFileInfo at(first);
+    const QString name = at.fileName();
+    const QString stem = name.left(name.size() - int(qstrlen(".lock")));
+    bool live = false;
+    const QStringList marks = at.absoluteDir().entryList({stem + QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
+    for (const QString& mark : marks) {
+        if (mark != name) {
+            // The others' marks: the stem, a dot and a process number.
+            const QString middle = mark.mid(stem.size() + 1, mark.size() - name.size() - 1);
+            bool number = false;
+            middle.toLongLong(&number);
+            if (mark.at(stem.size()) != QLatin1Char('.') || !number)
+                continue; // another file's mark whose name begins alike
+        }
+        QLockFile other(at.absoluteDir().filePath(mark));
+        other.setStaleLockTime(0); // never old merely by age: the holder may run for days
+        if (other.tryLock(0))
+            other.unlock(); // a dead copy's mark: taken over and removed
+        else if (other.error() == QLockFile::LockFailedError)
+            live = true;
+    }
+    return live;
+}
+
+} // namespace
+
+bool isOpenInAnotherCopy(const QString& path)
+{
+    for (const QString& at : {besideLockPath(path), runtimeLockPath(path)})
+        if (liveMarkIn(at))
+            return true;
+    return false;
+}
+
 bool takeOpenLock(const QString& path)
 {
     releaseOpenLock();
-    // Beside the file first, where every copy looks, whoever runs it; a folder this user may
-    // not write in still shows a lock another user put there.
+    // Every copy keeps a mark of its own, so that a copy that crashes takes only its own mark
+    // with it: a later copy is still told while any other has the file open. Beside the file
+    // first, where every copy looks, whoever runs it; a folder this user may not write in
+    // still shows the marks others put there.
+    bool others = false;
     for (const QString& at : {besideLockPath(path), runtimeLockPath(path)}) {
-        auto lock = std::make_unique<QLockFile>(at);
-        // A lock left by a copy that ended without closing (a crash) is taken over; a lock is
-        // never old merely by age: the holder may run for days.
-        lock->setStaleLockTime(0);
-        if (lock->tryLock(0)) {
-            g_openLock = std::move(lock);
-            return true;
+        others = liveMarkIn(at) || others;
+        if (g_openLock)
+            continue;
+        // The first copy's mark where it is free (the one older versions look at), else one
+        // named after this process.
+        const QString own = at.left(at.size() - int(qstrlen(".lock"))) + QLatin1Char('.') +
+                            QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".lock");
+        for (const QString& mark : {at, own}) {
+            auto lock = std::make_unique<QLockFile>(mark);
+            lock->setStaleLockTime(0);
+            if (lock->tryLock(0)) {
+                g_openLock = std::move(lock);
+                break;
+            }
+            if (lock->error() != QLockFile::LockFailedError)
+                break; // it cannot be made here (a read-only folder): the next place
         }
-        if (lock->error() == QLockFile::LockFailedError)
-            return false; // a live holder
-        // It cannot be made here (a read-only folder): the next place.
     }
-    return true; // a lock that cannot be made at all says nothing
+    return !others;
 }
 
 void releaseOpenLock() { g_openLock.reset(); }
@@ -452,10 +629,31 @@ void afterOpen(const QString& path)
                               "them again, and a save waits while the other copy is saving. To be safe, close the "
                               "other copy."));
     }
-    if (!Db::isReadOnly())
-        YearStartRefresh::request();
+    // Year-start balances left marked, and every figure when another program changed the file
+    // while it was closed, are computed again once the file is known sound.
+    g_heldWork.clear();
+    g_openedPath = path;
+    g_openedForViewing = Db::isReadOnly();
+    g_recomputeOwed = false;
+    g_recomputeStarted = false;
+    if (!Db::isReadOnly()) {
+        g_heldWork.push_back([] { YearStartRefresh::request(); });
+        if (changedWhileClosed(path)) {
+            g_recomputeOwed = true;
+            g_heldWork.push_back([] {
+                g_recomputeStarted = true;
+                BalanceCache::noteChangedElsewhere();
+            });
+        }
+    }
+    g_holdingWork = true;
+    // Balances computed meanwhile are shown, not stored, in a file that existed (a file made
+    // now holds no damage).
+    BalanceCache::holdCacheWrites(!Db::isReadOnly() && g_counterAtOpening >= 0);
     if (Checker* c = checker())
         c->start(path);
+    else
+        releaseHeldWork();
     if (!g_watcher && QCoreApplication::instance())
         g_watcher = new ChangeWatcher(QCoreApplication::instance());
     if (g_watcher)
@@ -473,18 +671,39 @@ bool refuseImportWhenViewingOnly()
     return true;
 }
 
+void noteOpening(const QString& path) { g_counterAtOpening = changeCounterOf(path); }
+
+void rememberClosedFile(const QString& path)
+{
+    // A file whose figures still owe a computation for another program's changes is computed
+    // again at its next opening too.
+    if (!path.isEmpty() && path == g_openedPath && !g_openedForViewing && !g_recomputeOwed)
+        rememberCounter(path, changeCounterOf(path));
+    g_openedPath.clear();
+    g_counterAtOpening = -1;
+}
+
+bool holdingWritesUntilSound() { return g_holdingWork; }
+
 void beforeClose()
 {
+    g_heldWork.clear();
+    g_holdingWork = false;
+    BalanceCache::holdCacheWrites(false);
+    g_recomputeOwed = g_recomputeOwed && !(g_recomputeStarted && !BalanceRebuild::isPending());
     if (g_watcher)
         g_watcher->stop();
     if (g_checker)
         g_checker->stop();
     YearStartRefresh::cancel();
+    // A rebuild asked for this file must not store its figures into the next one.
+    BalanceRebuild::cancel();
     releaseOpenLock();
 }
 
 bool integrityCheckRunning() { return g_checker && g_checker->running(); }
 bool integrityCheckFoundDamage() { return g_checkDamage; }
+bool integrityCheckGaveUp() { return g_checkGaveUp.load(); }
 double integrityCheckCpuSeconds() { return g_checkCpuSeconds.load(); }
 
 namespace {
@@ -544,59 +763,124 @@ Likeness compareEntries(const QHash<Key, QString>& a, const QHash<Key, QString>&
     return agreed ? Likeness::Same : Likeness::Unknown;
 }
 
-// A copy of the file at `path` with a sound SQLite header in place of its first 100 bytes, so
-// that what its pages hold can be read; empty when the file is not one to read so (too short,
-// or no page of it holds the company tables' schema).
-QString copyWithSoundHeader(const QString& path, QTemporaryDir& folder)
+const QByteArray kSqliteMagic("SQLite format 3\0", 16);
+
+// The page size a SQLite header gives (0 when it gives none that SQLite would accept).
+quint32 headerPageSize(const QByteArray& head)
+{
+    if (head.size() < 100 || !head.startsWith(kSqliteMagic))
+        return 0;
+    const quint32 size = (quint32(uchar(head[16])) << 8) | uchar(head[17]);
+    if (size == 1)
+        return 65536;
+    return size >= 512 && size <= 32768 && (size & (size - 1)) == 0 ? size : 0;
+}
+
+// The page size of a file whose first page was overwritten with zeros: its first bytes are all
+// zero up to a page of a SQLite table or index (0 when the file is not one of those).
+quint32 zeroedFirstPageSize(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = f.read(65536 + 1);
+    qsizetype zeros = 0; // the bytes known to be zero
+    for (quint32 size = 512; size <= 65536; size *= 2) {
+        if (head.size() <= qsizetype(size))
+            return 0;
+        for (; zeros < qsizetype(size); ++zeros)
+            if (head[zeros] != '\0')
+                return 0;
+        const uchar kind = uchar(head[qsizetype(size)]);
+        if (kind == 0x02 || kind == 0x05 || kind == 0x0a || kind == 0x0d)
+            return size;
+    }
+    return 0;
+}
+
+// A copy of the damaged file at `path` that SQLite reads as far as its pages go: a sound header
+// in place of its first 100 bytes, and a page count that fits its length (a file cut short
+// keeps its whole pages). With `firstPage` (the first page of another file of the program,
+// which holds where each table begins), that page stands for a first page that is gone.
+// Empty when the file is not one to read so (too short, or nothing says it holds the company
+// tables).
+QString readableCopy(const QString& path, QTemporaryDir& folder, const QByteArray& firstPage = {})
 {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const qint64 size = f.size();
-    if (size < 1024 || !f.read(65536).contains("CREATE TABLE Transactions"))
-        return {};
+    const QByteArray head = f.read(65536);
     f.close();
-    // The page size: the first at which the file divides evenly, the program's own first.
-    quint32 pageSize = 0;
-    for (quint32 candidate : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u})
-        if (size % candidate == 0) {
-            pageSize = candidate;
-            break;
-        }
-    if (pageSize == 0 || !folder.isValid())
-        return {};
-    static const QByteArray magic("SQLite format 3\0", 16);
-    QByteArray header(100, '\0');
-    header.replace(0, 16, magic);
-    auto put16 = [&header](int at, quint32 v) {
-        header[at] = char((v >> 8) & 0xff);
-        header[at + 1] = char(v & 0xff);
-    };
-    auto put32 = [&header](int at, quint32 v) {
+    quint32 pageSize = firstPage.isEmpty() ? headerPageSize(head) : quint32(firstPage.size());
+    QByteArray first;
+    if (!firstPage.isEmpty()) {
+        first = firstPage;
+    } else if (pageSize > 0) {
+        first = head.left(100);
+    } else {
+        if (size < 1024 || !head.contains("CREATE TABLE Transactions"))
+            return {};
+        // The page size: the first at which the file divides evenly, the program's own first.
+        for (quint32 candidate : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u})
+            if (size % candidate == 0) {
+                pageSize = candidate;
+                break;
+            }
+        if (pageSize == 0)
+            pageSize = 4096; // cut short as well: the program's own
+        first = QByteArray(100, '\0');
+        first.replace(0, 16, kSqliteMagic);
+        first[16] = char(pageSize == 65536 ? 0 : (pageSize >> 8) & 0xff);
+        first[17] = char(pageSize == 65536 ? 1 : pageSize & 0xff);
+        first[18] = 1; // legacy journal, as the program writes its files
+        first[19] = 1;
+        first[21] = 64; // payload fractions, fixed by SQLite
+        first[22] = 32;
+        first[23] = 32;
+        first[27] = 1; // change counter
+        first[43] = 1; // schema cookie
+        first[47] = 4; // schema format
+        first[59] = 1; // UTF-8
         for (int i = 0; i < 4; ++i)
-            header[at + i] = char((v >> (24 - 8 * i)) & 0xff);
-    };
-    put16(16, pageSize == 65536 ? 1 : pageSize);
-    header[18] = 1; // legacy journal, as the program writes its files
-    header[19] = 1;
-    header[21] = 64; // payload fractions, fixed by SQLite
-    header[22] = 32;
-    header[23] = 32;
-    put32(24, 1);                           // change counter
-    put32(28, quint32(size / pageSize));    // pages
-    put32(40, 1);                           // schema cookie
-    put32(44, 4);                           // schema format
-    put32(56, 1);                           // UTF-8
-    put32(92, 1);                           // the page count holds for this change
-    put32(96, quint32(SQLITE_VERSION_NUMBER));
-    const QString copy = folder.filePath(QStringLiteral("header.qmkd"));
+            first[96 + i] = char((quint32(SQLITE_VERSION_NUMBER) >> (24 - 8 * i)) & 0xff);
+    }
+    const qint64 pages = size / pageSize;
+    if (pages < 1 || !folder.isValid())
+        return {};
+    // The page count, and the change it holds for (that of the header itself).
+    for (int i = 0; i < 4; ++i) {
+        first[28 + i] = char((quint64(pages) >> (24 - 8 * i)) & 0xff);
+        first[92 + i] = first[24 + i];
+    }
+    const QString copy = folder.filePath(QStringLiteral("readable.qmkd"));
+    QFile::remove(copy);
     if (!QFile::copy(path, copy))
         return {};
     QFile out(copy);
-    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !out.open(QIODevice::ReadWrite) ||
-        out.write(header) != header.size())
+    if (!out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !out.resize(pages * pageSize) ||
+        !out.open(QIODevice::ReadWrite) || out.write(first) != first.size())
         return {};
     return copy;
+}
+
+// The first pages of the backups in the backup folder of `pageSize` bytes, newest first.
+QList<QByteArray> backupFirstPages(quint32 pageSize)
+{
+    QList<QByteArray> pages;
+    const QString folder = Preferences::automaticBackupFolder();
+    if (folder.isEmpty())
+        return pages;
+    for (const QFileInfo& b :
+         QDir(folder).entryInfoList({QStringLiteral("*.qmkb")}, QDir::Files | QDir::Readable, QDir::Time)) {
+        QFile f(b.absoluteFilePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray page = f.read(pageSize);
+        if (headerPageSize(page) == pageSize && page.size() == qsizetype(pageSize) && !pages.contains(page))
+            pages.append(page);
+    }
+    return pages;
 }
 
 } // namespace
@@ -682,11 +966,22 @@ CompanyMark readCompanyMark(const QString& path, const QList<qint64>& rowIDs)
         return mark;
     };
     CompanyMark mark = readAt(path);
-    if (!mark.read) {
-        QTemporaryDir folder;
-        const QString copy = copyWithSoundHeader(path, folder);
-        if (!copy.isEmpty())
-            mark = readAt(copy);
+    if (mark.read)
+        return mark;
+    QTemporaryDir folder;
+    const QString copy = readableCopy(path, folder);
+    if (!copy.isEmpty())
+        mark = readAt(copy);
+    // The first page gone (zeros): it held where each table begins, which a backup's first page
+    // says too; the first one through which the file's own pages read stands for it.
+    if (const quint32 pageSize = mark.read ? 0 : zeroedFirstPageSize(path)) {
+        for (const QByteArray& page : backupFirstPages(pageSize)) {
+            const QString patched = readableCopy(path, folder, page);
+            if (!patched.isEmpty())
+                mark = readAt(patched);
+            if (mark.read)
+                break;
+        }
     }
     return mark;
 }
@@ -804,13 +1099,24 @@ bool askAboutDamage(const QString& companyPath, const CompanyMark& mark, const Q
         tr_("Quillmark found damage in the company file \"%1\": some rows or figures may be wrong or missing, and "
             "changes may not be saved. Open your newest backup, or go on at your own risk.")
             .arg(fileName);
-    const FoundBackup found = findBackupOf(mark);
-    if (found.ambiguous) {
+    FoundBackup found = findBackupOf(mark);
+    // A file that cannot be opened and holds no company's backup that can be known: the backup
+    // folder is shown, so the user can choose.
+    const bool unidentified = !goOn.isEmpty() && found.file.isEmpty();
+    if (!mark.read) {
+        explanation += QStringLiteral("\n\n") +
+                       tr_("No backup of this company could be identified: nothing that can still be read of the "
+                           "file tells which company it holds. The backup folder is shown, so you can choose:") +
+                       QLatin1Char(' ') + QDir::toNativeSeparators(Preferences::automaticBackupFolder());
+    } else if (found.ambiguous) {
         explanation += QStringLiteral("\n\n") +
                        tr_("No backup of this company could be identified: what can still be read of the file fits "
                            "the backups of more than one company. The backup folder is shown, so you can choose.");
     } else if (found.file.isEmpty()) {
         explanation += QStringLiteral("\n\n") + tr_("No backup of this company was found in the backup folder.");
+        if (unidentified)
+            explanation += QLatin1Char(' ') + tr_("The backup folder is shown, so you can choose:") + QLatin1Char(' ') +
+                           QDir::toNativeSeparators(Preferences::automaticBackupFolder());
     } else {
         const QFileInfo b(found.file);
         explanation += QStringLiteral("\n\n") + tr_("Newest backup of this company: %1 (%2).")
@@ -820,6 +1126,7 @@ bool askAboutDamage(const QString& companyPath, const CompanyMark& mark, const Q
     if (!detail.isEmpty())
         explanation += QStringLiteral("\n\n") + tr_("Details:") + QLatin1Char(' ') + detail;
     const QString title = tr_("The company file is damaged.");
+    found.ambiguous = found.ambiguous || unidentified;
     if (found.file.isEmpty() && !found.ambiguous) {
         // A file that could not be opened at all is told so by the choices that follow.
         if (goOn.isEmpty())
@@ -859,16 +1166,21 @@ bool showDamageNotice(const QString& detail)
         return false;
     g_damageShown = true;
     g_toldFailedWrites = Db::failedWriteCount(); // the notice speaks for a save failing now
-    askAboutDamage(App().companyFilePath, openCompanyMark(), detail, QString());
+    // Answered without leaving the file: what was held is written now.
+    if (!askAboutDamage(App().companyFilePath, openCompanyMark(), detail, QString()))
+        releaseHeldWork();
     return true;
 }
 
-QString offerBackupOfUnopenable(const QString& path, bool* companyFile)
+QString offerBackupOfUnopenable(const QString& path, bool* companyFile, bool knownDamaged)
 {
     const CompanyMark mark = readCompanyMark(path);
+    // A file SQLite found damaged (cut short, say), or one whose first page is zeros, is a
+    // damaged company file even when nothing of it can be read.
+    const bool damaged = mark.read || knownDamaged || zeroedFirstPageSize(path) > 0;
     if (companyFile)
-        *companyFile = mark.read;
-    if (!mark.read)
+        *companyFile = damaged;
+    if (!damaged)
         return {};
     QString copy;
     askAboutDamage(path, mark, QString(), tr_("Other Choices..."), &copy);

@@ -26,6 +26,12 @@ bool canWriteCompanyFile(const QString& path);
 inline std::function<bool(const QString&)> writeCheck;
 // How often the open file is looked at for another program's commits (milliseconds).
 extern int changeLookIntervalMs;
+// How long the integrity check of an opening may take at most (milliseconds), whatever the
+// writes and the room in the temporary folder; past it, it gives up and notes so in the trail.
+extern int checkTimeLimitMs;
+// The pages the check's copy in the temporary folder may hold (0: as many as there is room
+// for; tests: a full temporary folder).
+extern int checkCopyPageLimit;
 
 // Right after a company file has been opened (the main window may not be shown yet): tells the
 // user at once when the file is open for viewing only and when another copy of Quillmark has
@@ -40,6 +46,18 @@ bool refuseImportWhenViewingOnly();
 // When the file closes: lets another copy open it without the notice.
 void beforeClose();
 
+// Before a company file is connected to: notes what tells whether another program changed it
+// while it was closed (SQLite's change counter, remembered in the preferences when the program
+// closes a file). afterOpen then has every balance and year-start balance computed again when
+// it was.
+void noteOpening(const QString& path);
+// After the file at `path` was closed (every write of the program done): remembers its counter.
+void rememberClosedFile(const QString& path);
+// Whether the work that writes after an opening (year-start balances, figures changed by
+// another program) still waits for the file to be known sound or for the user's answer to
+// the damage notice.
+bool holdingWritesUntilSound();
+
 // The notice for a damaged file, at most once per opening: "the file is damaged", the newest
 // backup of this company in the backup folder named when there is one, with a button to open
 // a copy of it, or the word that there is none. `detail` is SQLite's message. Returns false
@@ -52,6 +70,8 @@ bool takeUntoldFailedSave();
 // Whether the integrity check of the current opening has finished, and what it found.
 bool integrityCheckRunning();
 bool integrityCheckFoundDamage();
+// It ended without a verdict: past its time, the file taken as it is.
+bool integrityCheckGaveUp();
 // The processor time the last finished check took, in seconds.
 double integrityCheckCpuSeconds();
 
@@ -106,8 +126,10 @@ CompanyMark openCompanyMark();
 // tells so and offers the newest backup of its company as the damage notice does. Returns the
 // copy of the backup made for opening; empty when the file holds no company that can be
 // recognised, none of its backups is known, or the user chose the other choices.
-// `companyFile` (may be null) tells whether the file could be read as a company file at all.
-QString offerBackupOfUnopenable(const QString& path, bool* companyFile = nullptr);
+// `companyFile` (may be null) tells whether the file is a company file at all: one that can be
+// read as one, `knownDamaged` (SQLite found it damaged), or one whose first page is zeros. A
+// damaged file whose company cannot be known shows the backup folder.
+QString offerBackupOfUnopenable(const QString& path, bool* companyFile = nullptr, bool knownDamaged = false);
 
 // The lock that tells other copies of the program that this file is open. True when this
 // process holds it; false when another live process does (the holder is then left alone).
@@ -116,6 +138,9 @@ bool takeOpenLock(const QString& path);
 // after it), so copies run by other users or sessions see it too; in the user's runtime folder
 // where the file's folder cannot be written.
 QString openLockPath(const QString& path);
+// Whether another live copy of the program has the company file at `path` open (its mark);
+// marks of copies that ended without closing are removed on the way.
+bool isOpenInAnotherCopy(const QString& path);
 QString besideLockPath(const QString& path);
 void releaseOpenLock();
 

@@ -191,8 +191,9 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
         }
         return;
     }
-    // A file open for viewing only keeps its caches as they are: the figure is still shown.
-    if (Db::isReadOnly())
+    // A file open for viewing only keeps its caches as they are, and so does one not yet known
+    // to be sound: the figure is still shown.
+    if (Db::isReadOnly() || BalanceCache::cacheWritesHeld())
         return;
     const bool onUiThread =
         QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();

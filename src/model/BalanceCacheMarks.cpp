@@ -20,6 +20,7 @@ QSet<qint64> g_computed;
 std::atomic<qint64> g_cacheWrites{0};
 std::atomic<quint64> g_marks{0};
 std::atomic<quint64> g_changesElsewhere{0};
+std::atomic<bool> g_cacheWritesHeld{false};
 
 void forget(const QVector<qint64>& ids)
 {
@@ -92,10 +93,8 @@ qint64 writeStamp()
     return local + (Db::dataVersion() << 40);
 }
 
-bool forgetIfChangedElsewhere()
+void noteChangedElsewhere()
 {
-    if (!Db::changedElsewhere())
-        return false;
     // Another program wrote the file: what this one remembers of it may be out of date, and
     // it may have left year-start balances marked.
     forgetAll();
@@ -104,11 +103,22 @@ bool forgetIfChangedElsewhere()
     // It may also have added, changed or removed rows without the figures stored beside them
     // (any SQLite tool does): every stored balance and year-start balance is computed again
     // from the rows, and the open views show them once stored.
-    BalanceRebuild::request();
+    BalanceRebuild::requestEveryAccount();
+}
+
+bool forgetIfChangedElsewhere()
+{
+    if (!Db::changedElsewhere())
+        return false;
+    noteChangedElsewhere();
     return true;
 }
 
 quint64 changesSeenElsewhere() { return g_changesElsewhere.load(); }
+
+void holdCacheWrites(bool held) { g_cacheWritesHeld = held; }
+
+bool cacheWritesHeld() { return g_cacheWritesHeld.load(); }
 
 void noteCacheWrite(int changedRows) { g_cacheWrites += changedRows; }
 

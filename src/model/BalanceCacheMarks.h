@@ -37,10 +37,19 @@ void forgetAll();
 // command-line tool) committed to the file since the last look, and asks for the year-start
 // balances it may have marked to be rebuilt. Returns whether it had. wasComputed looks first.
 bool forgetIfChangedElsewhere();
+// What forgetIfChangedElsewhere does once it found such a change (also called at opening for
+// a file another program committed to while it was closed).
+void noteChangedElsewhere();
 // How many times forgetIfChangedElsewhere found a change by another connection since the
 // program started (whoever asked): a view that compares it with the count it saw last knows
 // it must read its figures again.
 quint64 changesSeenElsewhere();
+
+// While a company file that may be damaged is being checked after its opening, computed
+// balances are shown but not stored (nothing is written into a damaged file before the user
+// was told), and views do not ask for computations of their own.
+void holdCacheWrites(bool held);
+bool cacheWritesHeld();
 
 // A stamp of the writes made on the connection, other than the balance caches themselves.
 // A computation takes it before it reads the rows and stores its figure only while the stamp

@@ -34,7 +34,8 @@ public:
         // A failure leaves the "not computed" marks in place; the balances are computed on
         // their next read, so there is nothing for the user to act on.
         m_job.reportErrors = false;
-        m_job.onResult = [](Stored& stored) {
+        m_job.onResult = [this](Stored& stored) {
+            m_everyAccount = false;
             for (qint64 id : stored.accounts)
                 BalanceCache::noteComputed(id);
             ++g_completed;
@@ -46,8 +47,9 @@ public:
         };
     }
 
-    void request()
+    void request(bool everyAccount)
     {
+        m_everyAccount = m_everyAccount || everyAccount;
         m_quiet.setInterval(QuietMs);
         m_quiet.start();
     }
@@ -56,6 +58,7 @@ public:
     {
         m_quiet.stop();
         m_job.cancel();
+        m_everyAccount = false;
     }
 
 private:
@@ -63,7 +66,9 @@ private:
     {
         if (!Db::isOpen())
             return;
-        m_job.start([](JobRun<Stored>& run) {
+        // Until a run stores its figures: a run started again (a rollback, a new request) keeps it.
+        const bool everyAccount = m_everyAccount;
+        m_job.start([everyAccount](JobRun<Stored>& run) {
             // Balances marked between reading and storing (rows or rates changed meanwhile):
             // read again (a few times, then leave the marks for the readers). Other writes,
             // such as settings stored while the user types, do not make the figures stale.
@@ -71,8 +76,10 @@ private:
                 if (run.cancelled())
                     return;
                 const quint64 marks = BalanceCache::markCount();
+                const auto cancelled = [&run] { return run.cancelled(); };
                 const FiscalYearSplit::YearStartBalanceSet set =
-                    FiscalYearSplit::computeAllYearStartBalances([&run] { return run.cancelled(); });
+                    everyAccount ? FiscalYearSplit::computeYearStartBalances(everyAccountID(), cancelled)
+                                 : FiscalYearSplit::computeAllYearStartBalances(cancelled);
                 if (set.stopped || run.cancelled())
                     return;
                 bool stored = false;
@@ -99,8 +106,18 @@ private:
         });
     }
 
+    static QVector<qint64> everyAccountID()
+    {
+        QVector<qint64> ids;
+        SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts");
+        while (q.executeStep())
+            ids.append(q.getColumn(0).getInt64());
+        return ids;
+    }
+
     QTimer m_quiet;
     BackgroundJob<Stored> m_job;
+    bool m_everyAccount = false;
 };
 
 QPointer<Rebuilder> g_rebuilder;
@@ -117,18 +134,26 @@ Rebuilder* rebuilder()
 
 } // namespace
 
-void request()
+namespace {
+
+void requestOnAppThread(bool everyAccount)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app)
         return;
     if (QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [] { request(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(app, [everyAccount] { requestOnAppThread(everyAccount); }, Qt::QueuedConnection);
         return;
     }
     if (Rebuilder* r = rebuilder())
-        r->request();
+        r->request(everyAccount);
 }
+
+} // namespace
+
+void request() { requestOnAppThread(false); }
+
+void requestEveryAccount() { requestOnAppThread(true); }
 
 bool isPending() { return g_rebuilder && g_rebuilder->pending(); }
 

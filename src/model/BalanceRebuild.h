@@ -19,7 +19,11 @@ inline int QuietMs = 400;
 
 // Asks for a rebuild (any thread; the run is started from the user-interface thread).
 void request();
-// True while a rebuild waits for its quiet period or runs.
+// The same, with the year-start balances of income and expense accounts too (another program
+// may have changed any row).
+void requestEveryAccount();
+// True while a requested rebuild has not stored its figures yet: the balances shown are the
+// stored ones, being computed again.
 bool isPending();
 // Rebuilds stored since the program started.
 quint64 completedRuns();

@@ -192,7 +192,7 @@ QVector<qint64> recalculateInOnePass(const QVector<qint64>& accountIDs, const st
     for (qint64 id : accountIDs)
         if (id > 0 && !ids.contains(id))
             ids.append(id);
-    if (ids.isEmpty() || !Db::isOpen())
+    if (ids.isEmpty() || !Db::isOpen() || BalanceCache::cacheWritesHeld())
         return {};
     for (int attempt = 0; attempt < 4; ++attempt) {
         if (stop && stop())

@@ -1,6 +1,7 @@
 #include "model/ShownBalances.h"
 
 #include "model/BalanceCacheMarks.h"
+#include "model/BalanceRebuild.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/Formatters.h"
 #include "model/ValueText.h"
@@ -58,13 +59,17 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
         }
         if (!cacheNeedsComputing(id, it->balance)) {
             f.text = Formatters::formatMoney(ValueText::formatAmount(it->balance));
+            // Every balance is being computed again (another program changed the file, or the
+            // rates changed): the stored figure shows, flagged, until the new one is stored.
+            f.computing = BalanceRebuild::isPending();
         } else {
             // The last text shown, or the stored figure for an account not shown yet: either
             // way greyed until the worker has stored the computed one.
             const auto last = lastShown.constFind(id);
             f.text = last != lastShown.cend() ? *last : Formatters::formatMoney(ValueText::formatAmount(it->balance));
             f.computing = true;
-            if (!BalanceRecalcQueue::isPending(id))
+            // Asked for once the file may be written (the views read again then).
+            if (!BalanceCache::cacheWritesHeld() && !BalanceRecalcQueue::isPending(id))
                 BalanceRecalcQueue::request(id, -1);
         }
         figures.insert(id, f);

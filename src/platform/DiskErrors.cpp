@@ -33,10 +33,15 @@ QString diskFull(const QString& path)
         .arg(QDir::toNativeSeparators(file.absolutePath()), file.fileName());
 }
 
-QString sqliteWriteFailure(const QString& path, int sqliteCode, int systemError, const QString& fallback)
+bool isDiskFull(int sqliteCode, int systemError)
 {
     constexpr int sqliteFull = 13; // SQLITE_FULL
-    if ((sqliteCode & 0xff) == sqliteFull || systemError == ENOSPC)
+    return (sqliteCode & 0xff) == sqliteFull || systemError == ENOSPC;
+}
+
+QString sqliteWriteFailure(const QString& path, int sqliteCode, int systemError, const QString& fallback)
+{
+    if (isDiskFull(sqliteCode, systemError))
         return diskFull(path);
     if (systemError == EFBIG) {
         const QFileInfo file(path);

@@ -13,5 +13,7 @@ QString diskFull(const QString& path);
 // error number of the failure (sqlite3_system_errno): a full disk, a file grown past what the
 // disk or this process may write, or else `fallback`.
 QString sqliteWriteFailure(const QString& path, int sqliteCode, int systemError, const QString& fallback);
+// Whether SQLite's result code and the system's error number say the disk is full.
+bool isDiskFull(int sqliteCode, int systemError);
 
 } // namespace DiskErrors

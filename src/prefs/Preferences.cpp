@@ -36,6 +36,7 @@ QString mainWindowGeometry;
 qint64 sidebarWidth = 0;
 QString payPalImportSettings;
 QString lastOpenedFilePath;
+QString closedFileCounters;
 QString transactionWindowGeometry;
 QString recurringWindowGeometry;
 QString peopleWindowGeometry;
@@ -219,6 +220,7 @@ void setColorFor(const QVariant& key, const QColor& color)
 void loadPreferencesFromText(const QString& text)
 {
     readText(text, "LastLoadedFilePath", lastOpenedFilePath, QStringLiteral("-1"));
+    readText(text, "ClosedFileCounters", closedFileCounters, QString());
     readText(text, "PayPalImportSettings", payPalImportSettings, QStringLiteral("-1/-1/-1---"));
     {
         const auto v = entry(text, kFiscalYearKey);
@@ -331,6 +333,7 @@ QString preferencesText()
     addP("DownloadAddress", downloadAddress);
     addP("WebSiteAddress", webSiteAddress);
     addP("SidebarWidth", QString::number(sidebarWidth));
+    addP("ClosedFileCounters", closedFileCounters);
     // every line ends with a line end, and one more follows the last
     return lines.join(kLineEnd) + kLineEnd + kLineEnd;
 }

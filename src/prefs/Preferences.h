@@ -32,6 +32,9 @@ extern QString mainWindowGeometry;            // "left,top,width,height"
 extern qint64 sidebarWidth;                   // the main window's sidebar width; 0: as designed
 extern QString payPalImportSettings;
 extern QString lastOpenedFilePath;         // "-1": none
+// The company files closed last, each with SQLite's change counter when it was closed: a file
+// whose counter moved since was written by another program. Lines "counter<tab>path".
+extern QString closedFileCounters;
 extern QString transactionWindowGeometry;
 extern QString recurringWindowGeometry;
 extern QString peopleWindowGeometry;

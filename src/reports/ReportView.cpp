@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +25,25 @@
 #include <utility>
 
 namespace {
+
+// The permissions the process's file-creation mask takes away (read from the system, as
+// setting the mask to read it would change it for every thread).
+QFileDevice::Permissions ownerMask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    uint mask = 022;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:"))
+                mask = line.mid(6).trimmed().toUInt(nullptr, 8);
+    }
+    QFileDevice::Permissions taken;
+    if (mask & 0040) taken |= QFileDevice::ReadGroup;
+    if (mask & 0020) taken |= QFileDevice::WriteGroup;
+    if (mask & 0004) taken |= QFileDevice::ReadOther;
+    if (mask & 0002) taken |= QFileDevice::WriteOther;
+    return taken;
+}
 
 // Paper drawn at 72 units per inch, whatever the printer's resolution, so every size of the
 // report keeps its proportions on the page.
@@ -161,7 +181,11 @@ void ReportJob::drawOnPrinter(const Reports::Data& data)
         QDir().mkpath(info.absolutePath());
         QTemporaryFile file(info.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
         file.setAutoRemove(false);
-        if (!file.open()) {
+        // The mode every other file the program writes gets (a temporary file is private).
+        const QFileDevice::Permissions ordinary = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                  QFileDevice::ReadOther | QFileDevice::WriteOther;
+        if (!file.open() || !file.setPermissions(ordinary & ~ownerMask())) {
             QMutexLocker lock(&m_mutex);
             m_error = Localization::localText(QStringLiteral("The printer could not be opened.")) +
                       QLatin1Char(' ') + file.errorString();

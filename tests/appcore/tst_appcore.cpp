@@ -7,6 +7,7 @@
 
 #include "app/CompanyFile.h"
 #include "app/CompanySchema.h"
+#include "app/FileSafety.h"
 #include "app/MenuBar.h"
 #include "app/PasswordHash.h"
 #include "company/PasswordEntryWindow.h"
@@ -23,6 +24,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QScopeGuard>
+#include <sys/stat.h>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -464,11 +469,17 @@ private slots:
             writeFile(damaged, bytes.left(bytes.size() / 2));
         }
         ScriptedPrompter& p = TestEnv::prompter();
-        p.answers = {QStringLiteral("Reopen Previous Company")};
+        p.answers = {QStringLiteral("Other Choices..."), QStringLiteral("Reopen Previous Company")};
         QVERIFY(!App().switchToCompanyFile(damaged));
-        QCOMPARE(p.asked.size(), 1);
-        QVERIFY(p.asked[0].explanation.startsWith(QStringLiteral("The selected company file is damaged")));
-        QCOMPARE(p.asked[0].buttons,
+        QCOMPARE(p.asked.size(), 2);
+        // Nothing of it tells its company: the notice says so and offers to show the folder.
+        QCOMPARE(p.asked[0].message, QStringLiteral("The company file is damaged."));
+        QVERIFY2(p.asked[0].explanation.contains(QStringLiteral("No backup of this company could be identified")),
+                 qPrintable(p.asked[0].explanation));
+        QVERIFY(p.asked[0].explanation.contains(QDir::toNativeSeparators(Preferences::automaticBackupFolder())));
+        QCOMPARE(p.asked[0].buttons, (QStringList{"Show Backup Folder", "Other Choices..."}));
+        QVERIFY(p.asked[1].explanation.startsWith(QStringLiteral("The selected company file is damaged")));
+        QCOMPARE(p.asked[1].buttons,
                  (QStringList{"Reopen Previous Company", "Open Another File...", "Create New File", "Quit Quillmark"}));
         QVERIFY(Db::isOpen());
         QCOMPARE(App().companyFilePath, QFileInfo(previous).absoluteFilePath());
@@ -1020,6 +1031,118 @@ private slots:
         QCOMPARE(saved.readAll(), before);
         QCOMPARE(App().companyFilePath, QFileInfo(other).absoluteFilePath());
         QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM Transactions"), 0);
+    }
+
+    // Every copy the program makes of a company (a backup, the copy made before New Company
+    // replaces a file) and the company that replaces one keep the company file's mode.
+    void companyCopiesKeepTheFileMode_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("private") << 0600;
+        QTest::newRow("group reads") << 0640;
+        QTest::newRow("everyone reads") << 0644;
+    }
+    void companyCopiesKeepTheFileMode()
+    {
+        QFETCH(int, mode);
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+        const QString company = TestEnv::openNewCompany();
+        QCOMPARE(::chmod(QFile::encodeName(company).constData(), mode_t(mode)), 0);
+        const QString backup = TestEnv::newPath(QStringLiteral(".qmkb"));
+        QVERIFY(CompanyFile::writeBackup(backup));
+        QCOMPARE(modeOf(backup), mode);
+        TestEnv::closeCompany();
+
+        QVERIFY(App().loadCompanyFile(TestEnv::newPath(), true, false));
+        const QDir backups(Preferences::automaticBackupFolder());
+        for (const QString& old : backups.entryList({QStringLiteral("*.qmkb")}, QDir::Files))
+            QVERIFY(QFile::remove(backups.filePath(old)));
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.reset();
+        p.files = {company};
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Replace")};
+        App().createNewCompany(false, false);
+        QCOMPARE(App().companyFilePath, QFileInfo(company).absoluteFilePath());
+        QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM Transactions"), 0);
+        const QStringList copies = backups.entryList({QStringLiteral("*.qmkb")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(modeOf(backups.filePath(copies.first())), mode);
+        QCOMPARE(modeOf(company), mode);
+    }
+
+    // New Company refuses to replace a company another copy of the program has open (its mark
+    // beside the file) or another program holds at this moment, in words; the file stays.
+    void newCompanyLeavesAFileInUse_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::newRow("another copy of Quillmark") << "copy";
+        QTest::newRow("another program writing") << "writer";
+    }
+    void newCompanyLeavesAFileInUse()
+    {
+        QFETCH(QString, holder);
+        const QString other = TestEnv::openNewCompany();
+        db().exec("INSERT INTO Organizations (Name) VALUES ('in use')");
+        TestEnv::closeCompany();
+        const QString open = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(open, true, false));
+        const QByteArray before = [&] {
+            QFile f(other);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        QLockFile copyMark(FileSafety::besideLockPath(other));
+        std::unique_ptr<SQLite::Database> writer;
+        if (holder == QLatin1String("copy")) {
+            QVERIFY(copyMark.tryLock(0));
+        } else {
+            writer = std::make_unique<SQLite::Database>(other.toStdString(), SQLite::OPEN_READWRITE);
+            writer->exec("BEGIN IMMEDIATE");
+        }
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.reset();
+        p.files = {other, QString()};
+        p.answers = {QStringLiteral("OK"), QStringLiteral("Replace")};
+        App().createNewCompany(false, false);
+        QCOMPARE(p.fileCaptions.size(), 2); // chosen again
+        QCOMPARE(p.messages().value(1),
+                 QStringLiteral("This company file is open in another program, so a new company cannot replace it."));
+        QCOMPARE(App().companyFilePath, QFileInfo(open).absoluteFilePath());
+        if (writer)
+            writer->exec("ROLLBACK");
+        QFile kept(other);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), before);
+    }
+
+    // New Company onto a full disk says the disk is full, leaves nothing there and opens the
+    // company that was open again. The full disk is a small memory disk, mounted where the
+    // system allows it.
+    void newCompanyOntoFullDisk()
+    {
+        const QString disk = TestEnv::newPath(QStringLiteral(".disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                                         QStringLiteral("size=24k"), QStringLiteral("tmpfs"), disk}) != 0)
+            QSKIP("a small disk cannot be mounted here");
+        const auto unmount = qScopeGuard([disk] { QProcess::execute(QStringLiteral("umount"), {disk}); });
+        const QString open = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(open, true, false));
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.reset();
+        p.files = {disk + QStringLiteral("/Full.qmkd")};
+        p.answers = {QStringLiteral("OK")};
+        App().createNewCompany(false, false);
+        QCOMPARE(p.messages().value(1), QStringLiteral("The new company file could not be made: the disk is full."));
+        QVERIFY2(p.asked.value(1).explanation.startsWith(QStringLiteral("The disk is full")),
+                 qPrintable(p.asked.value(1).explanation));
+        QVERIFY(!p.messages().contains(QStringLiteral("Quillmark was unable to load the selected file!")));
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        QVERIFY(Db::isOpen());
+        QCOMPARE(App().companyFilePath, QFileInfo(open).absoluteFilePath());
     }
 
     // ---- backup ------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "model/Formatters.h"
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
+#include "model/ShownBalances.h"
 #include "model/YearStartMarks.h"
 #include "model/YearStartRefresh.h"
 #include "platform/DiskErrors.h"
@@ -38,7 +39,10 @@
 #include "register/RegisterView.h"
 #include "register/AccountRegisterWindow.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QFile>
 #include <QLockFile>
 #include <QRandomGenerator>
@@ -154,6 +158,14 @@ class TestCrashSafety : public QObject {
             bytes.replace(0, 100, QByteArray(100, '\0'));
         } else if (kind == QLatin1String("truncated")) {
             bytes.truncate(bytes.size() * 7 / 10 / pageSize * pageSize);
+        } else if (kind == QLatin1String("cut mid-page")) {
+            bytes.truncate(bytes.size() * 7 / 10 / pageSize * pageSize + 1234);
+        } else if (kind == QLatin1String("cut after a few pages")) {
+            bytes.truncate(3 * pageSize + 100);
+        } else if (kind == QLatin1String("first page zeroed")) {
+            bytes.replace(0, pageSize, QByteArray(pageSize, '\0'));
+        } else if (kind == QLatin1String("People page")) {
+            garble(rootPageOf(path, "People"));
         }
         QVERIFY(f.resize(0));
         QVERIFY(f.seek(0));
@@ -203,6 +215,29 @@ class TestCrashSafety : public QObject {
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
     }
+    static QByteArray md5(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex()
+                                           : QByteArray();
+    }
+    static void clearBackupFolder()
+    {
+        const QDir folder(Preferences::automaticBackupFolder());
+        for (const QString& old : folder.entryList({QStringLiteral("*.qmkb")}, QDir::Files))
+            QVERIFY(QFile::remove(folder.filePath(old)));
+    }
+    // A prompter that runs `onAsk` before it answers (to look at the file while a question is
+    // on screen).
+    struct WatchingPrompter : ScriptedPrompter {
+        std::function<void(const Request&)> onAsk;
+        QString ask(const Request& request) override
+        {
+            if (onAsk)
+                onAsk(request);
+            return ScriptedPrompter::ask(request);
+        }
+    };
     static int damageMessages()
     {
         int n = 0;
@@ -637,6 +672,60 @@ private slots:
         QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
+    // Copies A, B and C of the program on one file; A, the first, is killed (its mark stays,
+    // naming a process that is gone). C is still told that another copy has the file open, as
+    // B does; A's dead mark is cleared, and once B is gone too nobody is told.
+    void anotherCopyNoticeSurvivesACrash()
+    {
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        closeThroughProgram();
+        const QString first = FileSafety::besideLockPath(path);
+        QProcess a;
+        a.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(a.waitForStarted());
+        const qint64 killed = a.processId();
+        {
+            // A's mark, as a copy leaves it: made by a lock file, then naming A.
+            QLockFile made(first);
+            QVERIFY(made.tryLock(0));
+            QFile f(first);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QByteArray content = f.readAll();
+            f.close();
+            made.unlock();
+            content.replace(0, content.indexOf('\n'), QByteArray::number(killed));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        a.kill(); // kill -9
+        QVERIFY(a.waitForFinished());
+        // B: alive, with a mark of its own.
+        QString stem = first;
+        stem.chop(5);
+        QLockFile b(stem + QStringLiteral(".424242.lock"));
+        QVERIFY(b.tryLock(0));
+
+        TestEnv::prompter().reset();
+        QVERIFY(App().loadCompanyFile(path, false, false)); // C
+        QCOMPARE(TestEnv::prompter().messages(),
+                 QStringList{QStringLiteral("Another copy of Quillmark has this company file open.")});
+        qint64 holder = 0;
+        QString host, app;
+        QLockFile seen(first);
+        QVERIFY(seen.getLockInfo(&holder, &host, &app));
+        QCOMPARE(holder, QCoreApplication::applicationPid()); // A's mark taken over
+        QVERIFY(FileSafety::isOpenInAnotherCopy(path));
+        closeThroughProgram();
+        QVERIFY(!QFile::exists(first));
+
+        b.unlock();
+        QVERIFY(!FileSafety::isOpenInAnotherCopy(path));
+        TestEnv::prompter().reset();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
     // ---- a damaged file ---------------------------------------------------------------------
 
     // Bytes overwritten in the middle of the file: after opening, one notice names the newest
@@ -774,6 +863,9 @@ private slots:
         QTest::newRow("an index page") << "an index page" << true;
         QTest::newRow("the header") << "the header" << true;
         QTest::newRow("truncated") << "truncated" << true;
+        QTest::newRow("cut mid-page") << "cut mid-page" << true;
+        QTest::newRow("first page zeroed") << "first page zeroed" << true;
+        QTest::newRow("cut after a few pages") << "cut after a few pages" << false;
         QTest::newRow("Transactions unreadable, companies alike") << "Transactions unreadable" << false;
     }
     void damagedCopiesFindTheirOwnBackup()
@@ -794,6 +886,7 @@ private slots:
         QVERIFY(QFile::copy(otherCompany, others));
         setAge(others, 60);
         damageIn(path, damage);
+        const QByteArray damaged = md5(path);
 
         TestEnv::prompter().reset();
         TestEnv::urlOpener().opened.clear();
@@ -808,6 +901,7 @@ private slots:
             if (r.message == QStringLiteral("The company file is damaged."))
                 notice = r;
         QVERIFY(!notice.explanation.contains(QDir::toNativeSeparators(others)));
+        QCOMPARE(md5(path), damaged); // looked at, never written
         if (!known) {
             QVERIFY2(notice.explanation.contains(QStringLiteral("No backup of this company could be identified")),
                      qPrintable(notice.explanation));
@@ -823,6 +917,164 @@ private slots:
         QCOMPARE(Fixture::count("SELECT MIN(Amount) FROM Transactions"), 1);
         // The copy opened as the company is the company file's kind of file, not a private one.
         QCOMPARE(QFile::permissions(App().companyFilePath), QFile::permissions(own));
+    }
+
+    // A damaged file whose year-start balances were left to be rebuilt (as the first opening in
+    // a new year leaves them): nothing is written into it while the damage notice waits for
+    // the answer; Go On lets the rebuild write, opening the backup leaves the file as it was.
+    void damagedFileUntouchedUntilAnswered_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("go on") << "Go On at My Own Risk";
+        QTest::newRow("open the backup") << "Open Newest Backup";
+    }
+    void damagedFileUntouchedUntilAnswered()
+    {
+        QFETCH(QString, answer);
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        Fixture::setFiscalYears({2024, 2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        QVERIFY(Db::runWrite([&] {
+            for (int i = 0; i < 2000; ++i)
+                addTx(sales, bank, 1 + i, day(2024 + i % 3, 1 + i % 12, 1 + i % 28));
+        }));
+        QVERIFY(Db::runWrite([&] {
+            YearStartMarks::add({bank, sales});
+            BalanceCache::markNotComputed({bank});
+        }));
+        YearStartRefresh::cancel(); // left for the next opening
+        closeThroughProgram();
+        clearBackupFolder();
+        QVERIFY(QFile::copy(path, QDir(Preferences::automaticBackupFolder()).filePath(QStringLiteral("QMKD1.1.26(9.00 AM).qmkb"))));
+        damageIn(path, QStringLiteral("People page")); // a page the rebuild never reads
+        const QByteArray damaged = md5(path);
+
+        WatchingPrompter watching;
+        QByteArray atNotice;
+        watching.onAsk = [&](const Prompter::Request& r) {
+            if (r.message != QStringLiteral("The company file is damaged."))
+                return;
+            QTest::qWait(YearStartRefresh::QuietMs + 1500); // the user reads the notice
+            atNotice = md5(path);
+        };
+        watching.answers = {answer};
+        Prompter::install(&watching);
+        const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
+        const quint64 runs = YearStartRefresh::completedRuns();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        ShownBalances::read({bank}, {}); // the sidebar shows the bank's balance, not yet computed
+        QTRY_VERIFY_WITH_TIMEOUT(!atNotice.isEmpty(), 20000);
+        QCOMPARE(atNotice, damaged);
+        if (answer == QStringLiteral("Open Newest Backup")) {
+            QTRY_VERIFY_WITH_TIMEOUT(App().companyFilePath.endsWith(QStringLiteral("(from backup).qmkd")), 5000);
+            QTest::qWait(YearStartRefresh::QuietMs + 500);
+            QCOMPARE(md5(path), damaged);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(YearStartRefresh::completedRuns() > runs && !YearStartRefresh::isPending(), 10000);
+        QVERIFY(!FileSafety::holdingWritesUntilSound());
+        QVERIFY(YearStartMarks::read().isEmpty());
+    }
+
+    // Another program (the sqlite3 tool) adds a row of an earlier year and leaves a wrong
+    // balance stored while the program is closed: at the next opening every balance and
+    // year-start balance is computed again, flagged as being computed until stored, and then
+    // equals a fresh computation from the rows. A file nobody changed is taken as it is.
+    void changesWhileClosedComputedAtOpening_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("changed while closed") << true;
+        QTest::newRow("unchanged") << false;
+    }
+    void changesWhileClosedComputedAtOpening()
+    {
+        QFETCH(bool, changed);
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        Fixture::setFiscalYears({2024, 2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addTx(sales, bank, 50, day(2024, 5, 1));
+        addTx(bank, sales, 30, day(2026, 2, 1));
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
+        Globals::recalculateAccountBalance(bank, -2, true);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 120.0);
+        closeThroughProgram();
+        if (changed) {
+            SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
+            other.exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
+                       "TransactionAttachedTo, ExchangeRate, Currency) VALUES (" + std::to_string(sales) + ", " +
+                       std::to_string(bank) + ", 1000, '2025-03-01 12:00:00', 2025, 0, 1, '')");
+            other.exec("UPDATE Accounts SET CurrentBalance = 999 WHERE ID = " + std::to_string(bank));
+        }
+        const quint64 runs = BalanceRebuild::completedRuns();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        if (!changed) {
+            QTest::qWait(BalanceRebuild::QuietMs + 500);
+            QCOMPARE(BalanceRebuild::completedRuns(), runs);
+            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 120.0);
+            return;
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(BalanceRebuild::isPending(), 10000);
+        QVERIFY(ShownBalances::read({bank}, {}).value(bank).computing);
+        QTRY_VERIFY_WITH_TIMEOUT(BalanceRebuild::completedRuns() > runs && !BalanceRebuild::isPending()
+                                     && !YearStartRefresh::isPending(),
+                                 10000);
+        QVector<qint64> every;
+        {
+            SQLite::Statement ids(Db::conn(), "SELECT ID FROM Accounts");
+            while (ids.executeStep())
+                every.append(ids.getColumn(0).getInt64());
+        }
+        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::computeYearStartBalances(every);
+        QCOMPARE(qsizetype(fresh.accounts.size()), every.size());
+        for (const auto& a : fresh.accounts) {
+            QCOMPARE(storedYearStart(a.id), a.yearStartText);
+            QCOMPARE(Fixture::accountColumn(a.id, "CurrentBalance").toDouble(), a.total);
+        }
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 1120.0);
+        QCOMPARE(AccountInfo(bank).startingBalance(QString(), 2026), 1150.0);
+        const ShownBalances::Figure shown = ShownBalances::read({bank}, {}).value(bank);
+        QVERIFY(!shown.computing);
+        QCOMPARE(shown.text, money(1120));
+        // Remembered once computed: the next opening computes nothing more.
+        closeThroughProgram();
+        const quint64 after = BalanceRebuild::completedRuns();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        QTest::qWait(BalanceRebuild::QuietMs + 500);
+        QCOMPARE(BalanceRebuild::completedRuns(), after);
+    }
+
+    // The integrity check at opening ends within its time whatever happens: here its copy finds
+    // no room in the temporary folder, so it reads the file itself, and a write every few
+    // milliseconds keeps making it step aside. It gives up (noted), and what waited for it is
+    // written.
+    void integrityCheckEndsInBoundedTime()
+    {
+        const QString path = companyWithRows(20000, 1);
+        FileSafety::checkCopyPageLimit = 1;
+        FileSafety::checkTimeLimitMs = 1500;
+        const auto restore = qScopeGuard([] {
+            FileSafety::checkCopyPageLimit = 0;
+            FileSafety::checkTimeLimitMs = 180000;
+        });
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int writes = 0;
+        while (FileSafety::integrityCheckRunning() && elapsed.elapsed() < 15000) {
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("CompanyName"), QString::number(++writes)));
+            QTest::qWait(2);
+        }
+        QVERIFY2(!FileSafety::integrityCheckRunning(), qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY2(elapsed.elapsed() < 1500 + 5000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(!FileSafety::integrityCheckFoundDamage());
+        QVERIFY(FileSafety::integrityCheckGaveUp());
+        QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::holdingWritesUntilSound(), 2000);
     }
 
     // After "Go On at My Own Risk" on a file whose index is damaged, each OK in the transaction

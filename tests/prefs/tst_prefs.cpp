@@ -77,6 +77,7 @@ private slots:
         Preferences::registerColorMode = 3;
         Preferences::wasFullScreen = true;
         Preferences::currencyServiceAddress = QStringLiteral("https://rates.example.org");
+        Preferences::closedFileCounters = QStringLiteral("17:%2Fhome%2Fu%2FMy%20Company.qmkd");
         FiscalYearSplit::selectedFiscalYear = 2025;
         Preferences::setColorFor(QVariant(9), QColor(1, 2, 3));
         Preferences::setColorFor(QStringLiteral("NEGATIVEBALANCE"), QColor(200, 100, 50));
@@ -93,7 +94,8 @@ private slots:
         QCOMPARE(lines.at(44), QStringLiteral("<OtherColors-6>200,100,50<OtherColors-6>"));
         QCOMPARE(lines.at(49), QStringLiteral("<ModPrefs.CurrencyServiceAddress>https://rates.example.org<ModPrefs.CurrencyServiceAddress>"));
         QCOMPARE(lines.at(53), QStringLiteral("<ModPrefs.SidebarWidth>0<ModPrefs.SidebarWidth>"));
-        QCOMPARE(lines.size(), 1 + 27 + 10 + 11 + 4 + 1 + 2); // ends with an empty line
+        QCOMPARE(lines.at(54), QStringLiteral("<ModPrefs.ClosedFileCounters>17:%2Fhome%2Fu%2FMy%20Company.qmkd<ModPrefs.ClosedFileCounters>"));
+        QCOMPARE(lines.size(), 1 + 27 + 10 + 11 + 4 + 1 + 1 + 2); // ends with an empty line
         QVERIFY(text.endsWith(QStringLiteral(">\n\n")));
 
         Preferences::resetToDefaults();
@@ -112,6 +114,7 @@ private slots:
         QCOMPARE(Preferences::registerColorMode, 3);
         QCOMPARE(Preferences::wasFullScreen, true);
         QCOMPARE(Preferences::currencyServiceAddress, QStringLiteral("https://rates.example.org"));
+        QCOMPARE(Preferences::closedFileCounters, QStringLiteral("17:%2Fhome%2Fu%2FMy%20Company.qmkd"));
         QCOMPARE(Preferences::updateCheckAddress, QString());
         QCOMPARE(qint64(FiscalYearSplit::selectedFiscalYear), 2025);
         QCOMPARE(Preferences::colorFor(QVariant(9)), QColor(1, 2, 3));

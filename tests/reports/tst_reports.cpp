@@ -842,6 +842,11 @@ private slots:
         QVERIFY2(out.contains(QStringLiteral("Equipment - From")), qPrintable(out.left(300)));
         QVERIFY(out.contains(QStringLiteral("TOTAL")));
         QVERIFY(out.contains(QStringLiteral("1,900.00"))); // 1,500 + the 400 on the stop day
+        // The mode of any other file written here, not the private one of a temporary file.
+        QFile plain(TestEnv::newPath(QStringLiteral(".txt")));
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+        plain.close();
+        QCOMPARE(QFile::permissions(pdf), QFile::permissions(plain.fileName()));
     }
 
     // A long print shows its page in a small window; Cancel there stops it and leaves no file
