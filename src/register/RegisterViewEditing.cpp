@@ -335,7 +335,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         if (!name.isEmpty() && name != payeePlaceholder()) {
             const QString answer = prompter().askButtons(
                 Prompter::Kind::Confirm,
-                loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+                loc("There is no Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + QLatin1Char('.'),
                 loc("Would you like to set up this person now?"), {loc("Quick Add"), loc("Cancel")}, 1,
                 Prompter::Icon::Caution, window());
             const auto& add = registerServices().quickAddPerson;
@@ -352,7 +352,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         const QString name = cellText(row, Account);
         if (name.isEmpty() || name == accountPlaceholder()) {
             prompter().showMessageBox(loc("You must select an account for this transaction."),
-                              loc("A transaction must move money from from one account to another. Please select an "
+                              loc("A transaction must move money from one account to another. Please select an "
                                  "account for this transaction."),
                               window());
             reopenRefusedCell(row, Account);
@@ -360,7 +360,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         }
         const QString answer = prompter().askButtons(
             Prompter::Kind::Confirm,
-            loc("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+            loc("There is no Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + QLatin1Char('.'),
             loc("Would you like to set up this account now?"), {loc("Yes"), loc("No")}, 1, Prompter::Icon::Caution,
             window());
         const auto& create = registerServices().createAccount;

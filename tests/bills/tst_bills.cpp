@@ -385,7 +385,7 @@ private slots:
         w->accountCombo->setEditText(newName);
         p.answers = QStringList{QStringLiteral("No")};
         QVERIFY(!w->save());
-        QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"") + newName + QStringLiteral("\" does not exist?"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("There is no Account named \"") + newName + QStringLiteral("\"."));
         qint64 created = 0;
         BillWindow::createAccount = [&](const QString& name) { return created = Fixture::addAccount(name, 4); };
         qint64 person = 0;
@@ -402,7 +402,7 @@ private slots:
         p.answers = QStringList{QStringLiteral("Quick Add")};
         QVERIFY(w->save());
         QVERIFY(person > 0);
-        QCOMPARE(p.lastMessage(), QStringLiteral("The Payee named \"Zed'); DELETE FROM Accounts;--\" does not exist?"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("There is no Payee named \"Zed'); DELETE FROM Accounts;--\"."));
         QCOMPARE(Fixture::value("SELECT Payee FROM Transactions").toLongLong(), person);
         QCOMPARE(Fixture::value("SELECT AccountTo FROM Transactions").toLongLong(), created);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 7);

@@ -528,7 +528,7 @@ private slots:
             QCOMPARE(w->pages->currentIndex(), 2);
             QVERIFY(w->nextButton->isEnabled());
         } else {
-            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 2000 People."});
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 2,000 People."});
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before + 2000);
             QTRY_VERIFY(!w);
         }
