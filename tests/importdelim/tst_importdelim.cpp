@@ -506,7 +506,7 @@ private slots:
                                   [&](ImportProgressDialog* progress) {
                                       if (!progress)
                                           return;
-                                      caption = ImportHold::countShown(progress, QStringLiteral("Importing... 1499 of 2001"));
+                                      caption = ImportHold::countShown(progress, QStringLiteral("Importing... 1,499 of 2,001"));
                                       modal = QApplication::activeModalWidget() == progress;
                                       if (cancel) {
                                           QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
@@ -517,7 +517,7 @@ private slots:
             QTest::mouseClick(w->nextButton, Qt::LeftButton); // Import
             QVERIFY(hold.happened());
         }
-        QCOMPARE(caption, QStringLiteral("Importing... 1499 of 2001"));
+        QCOMPARE(caption, QStringLiteral("Importing... 1,499 of 2,001"));
         QVERIFY(modal);
         QCOMPARE(clicked, cancel);
         if (cancel) {
