@@ -235,8 +235,9 @@ void AccountWindow::buildControls()
     notes->setTabChangesFocus(true);
     place(notes, "notesField", 45, 218, 499, 71);
 
-    const QList<QWidget*> order{name, assoc, type, parentMenu, description, notes, bankNo, openingDate,
-                                openingBalance, currency, taxAccount, taxable, ok, cancel};
+    // Keyboard order as the window reads: row by row from the top, left to right within a row.
+    const QList<QWidget*> order{name,     type,          assoc,       parentMenu,     description, notes,  bankNo,
+                                taxAccount, taxable,     openingDate, openingBalance, currency,    cancel, ok};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 

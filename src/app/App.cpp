@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "controls/ButtonReturnKey.h"
 #include "controls/FocusShowingStyle.h"
 #include "controls/TextFit.h"
 #include "model/YearStartMarks.h"
@@ -38,6 +39,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     ValueText::dateReaderKind = 0;
     TextFit::install(this);
     FocusShowingStyle::install(this);
+    ButtonReturnKey::install(this);
 }
 
 QuillmarkApp::~QuillmarkApp()

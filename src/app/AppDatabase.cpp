@@ -323,8 +323,7 @@ ChosenFile checkNewCompanyFile(const QString& file)
     const QString folder = Preferences::automaticBackupFolder(&folderWhy);
     const QString message =
         held.readable ? tr_("Replace the company \"") + held.name + QStringLiteral("\" (")
-                            + ValueText::formatNumber(double(held.transactions), QStringLiteral("#,##0"))
-                            + QLatin1Char(' ') + tr_(held.transactions == 1 ? "transaction" : "transactions")
+                            + Localization::countedText(held.transactions, "transaction", "transactions")
                             + QStringLiteral(")?")
                       : tr_("Replace the file ") + fileName + QLatin1Char('?');
     const QString explanation =

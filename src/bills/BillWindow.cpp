@@ -394,7 +394,7 @@ bool BillWindow::checkPayee()
     if (text.isEmpty())
         return true;
     const QString quickAdd = L("Quick Add");
-    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, L("The Payee named \"") + text + L("\" does not exist?"),
+    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, L("There is no Payee named \"") + text + L("\"."),
                                                  L("Would you like to set up this person now?"), {quickAdd, L("Cancel")},
                                                  1, Prompter::Icon::Caution, this);
     if (answer != quickAdd)

@@ -102,7 +102,7 @@ int askCreateAccount(const QString& name, QWidget* parent)
 {
     const QString yes = L("Yes");
     const QString no = L("No");
-    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, L("The Account named \"") + name + L("\" does not exist?"),
+    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, L("There is no Account named \"") + name + L("\"."),
                                                  L("Would you like to set up this account now?"), {yes, no}, 1,
                                                  Prompter::Icon::Caution, parent);
     return answer == yes ? 1 : answer == no ? 0 : -1;

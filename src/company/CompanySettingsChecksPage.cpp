@@ -62,16 +62,17 @@ void CompanySettingsWindow::createChecksPage()
     place(accountCheckFormatList, 209, 312, 629, 175);
     connect(currencyTextField, &QLineEdit::textChanged, this, [this] { onCurrencyTextChanged(); });
     connect(currencySymbolField, &QLineEdit::textChanged, this, [this] { onCurrencySymbolChanged(); });
-    setTabOrder(checkFormatList, editCheckFormatButton);
-    setTabOrder(editCheckFormatButton, accountCheckFormatList);
     connect(checkFormatList, &QTreeWidget::itemSelectionChanged, this, [this] { onCheckFormatSelected(); });
     connect(checkFormatList, &QTreeWidget::itemDoubleClicked, this, [this] { editSelectedCheckFormat(); });
     connect(editCheckFormatButton, &QToolButton::clicked, this, [this] { editSelectedCheckFormat(); });
     accountCheckFormatList->CellClick = [this](qint64 row, qint64 column, qint64, qint64) {
         return onAccountCheckFormatClicked(int(row), int(column));
     };
-    setTabOrder(accountCheckFormatList, currencyTextField);
+    // Keyboard order as the page reads: the two fields, the formats and their button, the accounts.
     setTabOrder(currencyTextField, currencySymbolField);
+    setTabOrder(currencySymbolField, checkFormatList);
+    setTabOrder(checkFormatList, editCheckFormatButton);
+    setTabOrder(editCheckFormatButton, accountCheckFormatList);
 }
 
 void CompanySettingsWindow::loadCheckFormats()

@@ -169,19 +169,14 @@ void CompanySettingsWindow::createCurrenciesPage()
         if (on)
             onUpdateSourceChosen(id);
     });
-    // The selected currency's sign, then its rate, then back to the list for the next one.
-    setTabOrder(onlineTagPopup, currencySignField);
-    setTabOrder(currencySignField, exchangeRateField);
-    setTabOrder(exchangeRateField, currencyList);
-    setTabOrder(currencyList, setDefaultCurrencyButton);
-    setTabOrder(setDefaultCurrencyButton, removeCurrencyButton);
-    setTabOrder(removeCurrencyButton, newCurrencyButton);
-    setTabOrder(newCurrencyButton, saveRatePerItemCheckBox);
-    setTabOrder(saveRatePerItemCheckBox, updateSourceButton(0));
-    setTabOrder(updateSourceButton(0), updateSourceButton(1));
-    setTabOrder(updateSourceButton(1), updateSourceButton(2));
-    setTabOrder(updateSourceButton(2), updateRatesButton);
-    setTabOrder(updateRatesButton, useCurrenciesCheckBox);
+    // Keyboard order as the page reads: the switch, where rates come from, the list and its
+    // buttons, then the selected currency's fields.
+    const QList<QWidget*> order{useCurrenciesCheckBox, updateSourceButton(0), updateSourceButton(1),
+                                updateSourceButton(2), updateRatesButton, currencyList, setDefaultCurrencyButton,
+                                removeCurrencyButton, newCurrencyButton, currencySignField, exchangeRateField,
+                                onlineTagPopup, saveRatePerItemCheckBox};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 }
 
 void CompanySettingsWindow::loadCurrencies()
@@ -322,11 +317,11 @@ void CompanySettingsWindow::onCurrencySignChanged()
 // refused with a message naming the limits, and the field shows the rate from before the
 // edit again. Nothing is stored while the rate is being typed, so a half-typed "7" of "7x"
 // never becomes the rate.
-void CompanySettingsWindow::onExchangeRateEdited()
+bool CompanySettingsWindow::onExchangeRateEdited()
 {
     const int row = currencyList->listIndex();
     if (isLoadingCurrencies || row < 0 || m_refusing || !exchangeRateField->isEnabled())
-        return;
+        return true;
     const QString id = currencyList->cellText(row, 0);
     const QString stored = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(id))).value(3);
     const double before = ValueText::readNumberText(stored);
@@ -356,10 +351,11 @@ void CompanySettingsWindow::onExchangeRateEdited()
         isLoadingCurrencies = was;
     }
     if (!refused)
-        return;
+        return true;
     exchangeRateField->setFocus();
     exchangeRateField->selectAll();
     m_refusing = false;
+    return false;
 }
 
 // The tag of a currency in the tag pop-up: the service's row for it when listed, else the tag
@@ -393,11 +389,11 @@ void CompanySettingsWindow::onOnlineTagChosen()
     applyOnlineTag(choice == 0 ? uiText("None") : onlineTagPopup->rowTag(choice).toString());
 }
 
-void CompanySettingsWindow::onOnlineTagTyped()
+bool CompanySettingsWindow::onOnlineTagTyped()
 {
     const int row = currencyList->listIndex();
     if (isLoadingCurrencies || row < 0 || m_refusing)
-        return;
+        return true;
     const QString text = onlineTagPopup->currentText().trimmed();
     QString tag = text;
     for (int i = 0; i < onlineTagPopup->listCount(); ++i) {
@@ -406,7 +402,35 @@ void CompanySettingsWindow::onOnlineTagTyped()
             break;
         }
     }
-    applyOnlineTag(tag);
+    return applyOnlineTag(tag);
+}
+
+bool CompanySettingsWindow::settleTypedCurrencyFields()
+{
+    QLineEdit* tagField = onlineTagPopup->lineEdit();
+    const bool rateTyped = exchangeRateField->isEnabled() && exchangeRateField->isModified();
+    const bool tagTyped = tagField && tagField->isModified();
+    if (currencyList->listIndex() < 0 || (!rateTyped && !tagTyped))
+        return true;
+    const QString save = uiText("Save");
+    const QString dontSave = uiText("Don't Save");
+    const QString answer = prompter().askButtons(
+        Prompter::Kind::Confirm, uiText("Would you like to save the changes to this Currency?"),
+        uiText("Your changes will be lost if you don't save them."), {save, dontSave, uiText("Cancel")}, 2,
+        Prompter::Icon::Caution, this);
+    if (answer == dontSave) {
+        exchangeRateField->setModified(false);
+        if (tagField)
+            tagField->setModified(false);
+        onCurrencySelected(); // the fields show the stored values again
+        return true;
+    }
+    if (answer != save)
+        return false;
+    // A refused value keeps the window open with its field selected.
+    if (rateTyped && !onExchangeRateEdited())
+        return false;
+    return !tagTyped || onOnlineTagTyped();
 }
 
 bool CompanySettingsWindow::applyOnlineTag(const QString& tag)

@@ -89,14 +89,12 @@ void CompanySettingsWindow::createSyncPage()
                          "valid items of the selected type."),
           217, 464, 616, 28, 10, Centre | Multi | Localized, QColor(113, 113, 113));
 
-    setTabOrder(syncIncomeAccountPopup, syncModeButton(0));
-    setTabOrder(syncModeButton(0), syncModeButton(1));
-    setTabOrder(syncModeButton(1), syncModeButton(2));
-    setTabOrder(syncModeButton(2), importNewItemsButton);
-    setTabOrder(importNewItemsButton, importAllItemsButton);
-    setTabOrder(importAllItemsButton, syncBankAccountPopup);
-    setTabOrder(syncBankAccountPopup, convertInvoicesWhenPaidCheckBox);
-    setTabOrder(convertInvoicesWhenPaidCheckBox, syncModeButton(3));
+    // Keyboard order as the page reads: the two accounts, the modes from the top, the import buttons.
+    const QList<QWidget*> order{syncIncomeAccountPopup, syncBankAccountPopup, syncModeButton(0), syncModeButton(2),
+                                syncModeButton(1), syncModeButton(3), convertInvoicesWhenPaidCheckBox,
+                                importNewItemsButton, importAllItemsButton};
+    for (int i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1), order.at(i));
 
     connect(m_syncModes, &QButtonGroup::idToggled, this, [this](int id, bool on) {
         if (on)

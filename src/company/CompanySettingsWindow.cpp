@@ -813,6 +813,15 @@ bool CompanySettingsWindow::shouldKeepOpen(bool)
     return false;
 }
 
+bool CompanySettingsWindow::keyDown(const QString& key)
+{
+    if (key != QString(QChar(27)))
+        return false;
+    if (settleTypedCurrencyFields())
+        close();
+    return true;
+}
+
 void CompanySettingsWindow::closeEvent(QCloseEvent* event)
 {
     if (!m_closing && shouldKeepOpen(false)) {

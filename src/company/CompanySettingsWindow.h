@@ -223,9 +223,15 @@ public:
     void onCurrencySelected();
     void onCurrencySignChanged();
     void onOnlineTagChosen();
-    // The tag typed into the pop-up's field, taken when the field is left or Return pressed.
-    void onOnlineTagTyped();
-    void onExchangeRateEdited();
+    // The tag typed into the pop-up's field, taken when the field is left or Return pressed;
+    // false when it was refused.
+    bool onOnlineTagTyped();
+    // Leaving the rate field: stores the typed rate; false when it was refused.
+    bool onExchangeRateEdited();
+    // The rate and the online tag are stored as their field is left: one typed and not yet
+    // stored is saved, dropped or kept on the user's answer (Save / Don't Save / Cancel).
+    // False on Cancel or when the saved value was refused: the window stays open.
+    bool settleTypedCurrencyFields();
     void onNewCurrencyClicked();
     void onRemoveCurrencyClicked();
     void onSetDefaultCurrencyClicked();
@@ -261,6 +267,8 @@ public:
 
 protected:
     void Open() override;
+    // Escape closes the window as its close box does, once typed work is settled.
+    bool keyDown(const QString& key) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

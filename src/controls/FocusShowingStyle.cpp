@@ -3,6 +3,10 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <algorithm>
+#include <cmath>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -17,6 +21,20 @@ void markKeyboardFocus(QWidget* widget)
 bool isFocused(const QStyleOption* option)
 {
     return (option->state & QStyle::State_HasFocus) && (option->state & QStyle::State_Enabled);
+}
+
+bool isTextArea(const QWidget* widget)
+{
+    return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
+}
+
+// Fills the band `width` wide inside the edge of `rect`.
+void fillEdge(QPainter* painter, const QRect& rect, int width, const QColor& colour)
+{
+    painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), width), colour);
+    painter->fillRect(QRect(rect.left(), rect.bottom() - width + 1, rect.width(), width), colour);
+    painter->fillRect(QRect(rect.left(), rect.top(), width, rect.height()), colour);
+    painter->fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), colour);
 }
 } // namespace
 
@@ -57,11 +75,29 @@ void FocusShowingStyle::drawControl(ControlElement element, const QStyleOption* 
             painter->drawRect(option->rect.adjusted(inset + i, inset + i, -inset - 1 - i, -inset - 1 - i));
         painter->restore();
     } else if (element == CE_ShapedFrame && qobject_cast<const QAbstractScrollArea*>(widget)) {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(QPen(ring, 1));
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->restore();
+        // The whole frame, filled: the contents start right inside it, so nothing of the ring
+        // is covered, whatever the scale.
+        const int width = isTextArea(widget) ? pixelMetric(PM_DefaultFrameWidth, option, widget) : 1;
+        fillEdge(painter, option->rect, std::max(1, width), ring);
     }
+}
+
+int FocusShowingStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
+{
+    const int value = QProxyStyle::pixelMetric(metric, option, widget);
+    if (metric != PM_DefaultFrameWidth || !isTextArea(widget) || value != 1)
+        return value;
+    // A frame of one pixel is a pixel and a half at 150 %: the contents, placed on whole
+    // pixels, would cover half the focus ring. Two there make three whole pixels.
+    const qreal ratio = widget->devicePixelRatioF();
+    return ratio == std::floor(ratio) ? value : 2;
+}
+
+void FocusShowingStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                           QPainter* painter, const QWidget* widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control != CC_ScrollBar || !option || !painter || !isFocused(option))
+        return;
+    fillEdge(painter, option->rect, 2, option->palette.color(QPalette::Active, QPalette::Highlight));
 }

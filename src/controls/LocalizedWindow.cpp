@@ -5,11 +5,7 @@
 #include "controls/LocalizedText.h"
 #include "platform/WindowPlacement.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QGuiApplication>
-#include <QPushButton>
-#include <QToolButton>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -106,17 +102,8 @@ void LocalizedWindow::showEvent(QShowEvent* event)
 
 void LocalizedWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Return on a button reached by Tab presses that button, never the window's default one:
-    // Cancel with the keys must not do what OK does.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
-        if (button && (qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button)) && isAncestorOf(button)
-            && button->isEnabled()) {
-            button->click();
-            event->accept();
-            return;
-        }
-    }
+    // Return on a focused button never comes here: ButtonReturnKey presses that button, never
+    // the window's default one (Cancel with the keys must not do what OK does).
     const QString key = localizedKeyText(event);
     if (key.isEmpty()) {
         QDialog::keyPressEvent(event);

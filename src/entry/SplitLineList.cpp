@@ -533,7 +533,7 @@ QString SplitLineList::summarySentence()
 {
     const qint64 to = findToAccount();
     if (to == -1)
-        return Localization::localText(QStringLiteral("Please select an Account to associate the transaction(s) with."));
+        return Localization::localText(QStringLiteral("Please select the Account this transaction belongs to."));
     const QString quote = QStringLiteral("\"");
     const QString boxText = toAccountBox ? toAccountBox->currentText() : QString();
     QString toPart = quote + boxText + quote;

@@ -136,14 +136,14 @@ bool TransactionWindow::checkToAccount()
     }
     if (text.isEmpty()) {
         prompter().showMessageBox(uiText("You must select an account for this transaction."),
-                          uiText("A transaction must move money from from one account to another. Please select an account "
+                          uiText("A transaction must move money from one account to another. Please select an account "
                             "for this transaction."),
                           this);
         toAccountCombo->setFocus(Qt::OtherFocusReason);
         return false;
     }
     const QString yes = uiText("Yes");
-    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("The Account named ") + kQuote + text + kQuote + uiText(" does not exist?"),
+    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("There is no Account named ") + kQuote + text + kQuote + QLatin1Char('.'),
                                                  uiText("Would you like to set up this account now?"), {yes, uiText("No")}, 1,
                                                  Prompter::Icon::Caution, this);
     if (answer != yes) {
@@ -312,7 +312,7 @@ bool TransactionWindow::saveTransaction(bool)
         const QString payeeText = lineList->cellText(i, SplitLineList::ColPayee);
         if (lineTag(i, SplitLineList::ColPayee) < 1 && !payeeText.isEmpty() && payeeText != payeePlaceholder) {
             const QString quickAdd = uiText("Quick Add");
-            const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("The Payee named ") + kQuote + payeeText + kQuote + uiText(" does not exist?"),
+            const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("There is no Payee named ") + kQuote + payeeText + kQuote + QLatin1Char('.'),
                                                          uiText("Would you like to set up this person now?"),
                                                          {quickAdd, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
             if (answer != quickAdd)
@@ -327,13 +327,13 @@ bool TransactionWindow::saveTransaction(bool)
             const QString accountText = lineList->cellText(i, SplitLineList::ColAccount);
             if (accountText.isEmpty() || accountText == accountPlaceholder) {
                 prompter().showMessageBox(uiText("You must select an account for this transaction."),
-                                  uiText("A transaction must move money from from one account to another. Please select an "
+                                  uiText("A transaction must move money from one account to another. Please select an "
                                     "account for this transaction."),
                                   this);
                 return false;
             }
             const QString yes = uiText("Yes");
-            const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("The Account named ") + kQuote + accountText + kQuote + uiText(" does not exist?"),
+            const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("There is no Account named ") + kQuote + accountText + kQuote + QLatin1Char('.'),
                                                          uiText("Would you like to set up this account now?"), {yes, uiText("No")}, 1,
                                                          Prompter::Icon::Caution, this);
             if (answer != yes)

@@ -1,6 +1,7 @@
 #include "export/AboutWindow.h"
 
 #include "app/App.h"
+#include "controls/LocalizedKeys.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/LocalizedWindow.h"
 #include "export/WebLinkView.h"
@@ -155,7 +156,8 @@ void AboutWindow::onActivated()
 bool AboutWindow::handleKey(const QString& key, Qt::KeyboardModifiers modifiers)
 {
     App().addToMethodTrail(QStringLiteral("0001541"));
-    if (key.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 && modifiers.testFlag(Qt::ControlModifier)) {
+    const bool escape = key == QString(QChar(27));
+    if (escape || (key.compare(QLatin1String("w"), Qt::CaseInsensitive) == 0 && modifiers.testFlag(Qt::ControlModifier))) {
         close();
         return true;
     }
@@ -164,7 +166,7 @@ bool AboutWindow::handleKey(const QString& key, Qt::KeyboardModifiers modifiers)
 
 void AboutWindow::keyPressEvent(QKeyEvent* e)
 {
-    const QString key = e->key() == Qt::Key_W ? QStringLiteral("w") : e->text();
+    const QString key = e->key() == Qt::Key_W ? QStringLiteral("w") : localizedKeyText(e);
     if (handleKey(key, e->modifiers() | QGuiApplication::queryKeyboardModifiers())) {
         e->accept();
         return;

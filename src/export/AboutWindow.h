@@ -7,7 +7,7 @@ class QLabel;
 
 // The about box: the program icon, the name, the version and build lines and the maker's
 // name beside the link arrow to the web site. One shared instance, fixed size, not modal;
-// Ctrl+W or the close box closes it.
+// Escape, Ctrl+W or the close box closes it.
 class AboutWindow : public QWidget {
     Q_OBJECT
 public:
@@ -27,7 +27,7 @@ public:
 
     void onOpened();
     void onActivated();
-    // Ctrl+W closes the box (true); other keys are not used.
+    // Escape and Ctrl+W close the box (true); other keys are not used.
     bool handleKey(const QString& key, Qt::KeyboardModifiers modifiers);
 
 protected:

@@ -11,6 +11,7 @@
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
 #include "model/Localization.h"
+#include "model/ValueText.h"
 #include "platform/Prompter.h"
 
 #include <QApplication>
@@ -367,9 +368,9 @@ void AddressBookImportWindow::onImportClicked()
     if (!ImportFileWindows::writeWithProgress(std::move(plan), out))
         return; // said why; the window stays as it was
     // "4 people imported, 0 updated"
-    prompter().showMessageBox(QString::number(out.imported) + QLatin1Char(' ') +
+    prompter().showMessageBox(ValueText::formatCount(out.imported) + QLatin1Char(' ') +
                                   L(out.imported == 1 ? "person imported," : "people imported,") + QLatin1Char(' ') +
-                                  QString::number(out.updated) + QLatin1Char(' ') + L("updated"),
+                                  ValueText::formatCount(out.updated) + QLatin1Char(' ') + L("updated"),
                               QString(), this);
     if (isFromCompanySetup)
         CompanySettingsWindows::refreshPeople();

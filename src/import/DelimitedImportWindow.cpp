@@ -94,7 +94,7 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
         if (s.finish)
             s.finish();
         else
-            statusLabel->setText(QString::number(s.row) + QLatin1Char('/') + QString::number(s.lastRow));
+            statusLabel->setText(ValueText::formatCount(s.row) + QLatin1Char('/') + ValueText::formatCount(s.lastRow));
     };
     m_splitJob.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o != BackgroundJobOutcome::Done) {
@@ -108,7 +108,7 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
             // Questions and messages wait until the hand-over has returned.
             QTimer::singleShot(0, this, s.finish);
         } else {
-            statusLabel->setText(QString::number(s.row) + QLatin1Char('/') + QString::number(s.lastRow));
+            statusLabel->setText(ValueText::formatCount(s.row) + QLatin1Char('/') + ValueText::formatCount(s.lastRow));
         }
     };
     m_importJob.onFinished = [this](BackgroundJobOutcome o, const QString&) {

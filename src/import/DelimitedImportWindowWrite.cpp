@@ -251,7 +251,7 @@ void DelimitedImportWindow::importPeople()
               [this](const Outcome& o) {
                   if (!importSucceeded(o))
                       return;
-                  prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ') + QString::number(o.written)
+                  prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ') + ValueText::formatCount(o.written)
                                         + QLatin1Char(' ') + localText(QStringLiteral("People")) + QLatin1Char('.'),
                                     QString(), this);
                   if (isFromCompanySetup)
@@ -377,10 +377,10 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
                   // The touched accounts' balances, the last one reloading the views.
                   for (int i = 0; i < o.touchedAccounts.size(); ++i)
                       Globals::recalculateAccountBalance(o.touchedAccounts[i], -2, i + 1 < o.touchedAccounts.size());
-                  QString more = QString::number(o.skipped) + QLatin1Char(' ')
+                  QString more = ValueText::formatCount(o.skipped) + QLatin1Char(' ')
                                  + localText(QStringLiteral("skipped due to Account incompatibilities."));
                   if (o.withoutAmount > 0)
-                      more += QLatin1Char('\n') + QString::number(o.withoutAmount) + QLatin1Char(' ')
+                      more += QLatin1Char('\n') + ValueText::formatCount(o.withoutAmount) + QLatin1Char(' ')
                               + localText(QStringLiteral("left out: their amount is empty or could not be read."));
                   prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ')
                                         + Localization::countedText(o.written, "Transaction", "Transactions")

@@ -9,6 +9,7 @@
 #include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
+#include "model/ValueText.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
@@ -75,8 +76,8 @@ void ImportProgressDialog::tick()
     const qint64 done = m_control.done.load();
     progressBar->setValue(int(std::min<qint64>(1000, done * 1000 / m_total)));
     if (!m_control.cancel.load())
-        captionLabel->setText(L("Importing...") + QLatin1Char(' ') + QString::number(done) + QLatin1Char(' ') +
-                             L("of") + QLatin1Char(' ') + QString::number(m_total));
+        captionLabel->setText(L("Importing...") + QLatin1Char(' ') + ValueText::formatCount(done) + QLatin1Char(' ') +
+                             L("of") + QLatin1Char(' ') + ValueText::formatCount(m_total));
 }
 
 void ImportProgressDialog::closeEvent(QCloseEvent* event)
@@ -146,7 +147,7 @@ bool refuseProblems(const QVector<ImportProblem>& problems)
     if (problems.isEmpty())
         return false;
     prompter().showMessageBox(L("The file cannot be imported, so nothing was imported. Lines that cannot be read:") +
-                          QLatin1Char(' ') + QString::number(problems.size()),
+                          QLatin1Char(' ') + ValueText::formatCount(problems.size()),
                       ImportFileText::problemsText(problems));
     return true;
 }

@@ -241,7 +241,7 @@ QString rowList(const QVector<int>& rows)
         shown.append(localText(QStringLiteral("Row")) + u' ' + QString::number(rows[i]));
     QString text = shown.join(QStringLiteral(", "));
     if (rows.size() > 10)
-        text += QStringLiteral(" ") + localText(QStringLiteral("and")) + u' ' + QString::number(rows.size() - 10)
+        text += QStringLiteral(" ") + localText(QStringLiteral("and")) + u' ' + ValueText::formatCount(rows.size() - 10)
                 + u' ' + localText(QStringLiteral("more"));
     return text;
 }

@@ -290,7 +290,7 @@ void OverviewView::Paint(QPainter& g)
     // 14. Period line.
     setTextSize(g, 14);
     g.setPen(QColor(120, 120, 120));
-    const QString line = tr8("Past 30 Days") + QStringLiteral(" - ") + QString::number(transactionCount) +
+    const QString line = tr8("Past 30 Days") + QStringLiteral(" - ") + ValueText::formatCount(transactionCount) +
                          QLatin1Char(' ') + (transactionCount == 1 ? tr8("Transaction") : tr8("Transactions"));
     g.drawText(QPoint(int(W - 40 - textWidth(g, line)), int(titleBaseline + 18)), line);
 

@@ -104,7 +104,7 @@ qint64 reloadRecurringItems(const Controls& c)
     }
     if (c.reviewRecurringButton) {
         c.reviewRecurringButton->setEnabled(n > 0);
-        c.reviewRecurringButton->setText(tr("Review Recurred Items") + QStringLiteral(": ") + QString::number(n));
+        c.reviewRecurringButton->setText(tr("Review Recurred Items") + QStringLiteral(": ") + ValueText::formatCount(n));
     }
 
     if (list) {

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "controls/GraphicsExtras.h"
+#include "controls/TypeAhead.h"
 #include "mainwindow/InterfacePictures.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
@@ -556,9 +557,10 @@ qint64 SidebarView::paintCellText(QPainter& g, SidebarRow* row, qint64 index, qi
         const qint64 avail = width - r - ws - 4 - (level * 18 + indent);
         const QString whole = row->columnText(0);
         // No room even for the dots (a narrow sidebar, a long balance): the name is left out,
-        // whole in the row's tooltip.
+        // whole in the row's tooltip. A name cut keeps its end, where names of one group
+        // often differ ("Savings 1", "Savings 2").
         const bool anyRoom = avail > QFontMetrics(g.font()).horizontalAdvance(QStringLiteral("..."));
-        const QString caption = anyRoom ? Formatters::textThatFits(&g, avail, whole) : QString();
+        const QString caption = anyRoom ? Formatters::textThatFitsKeepingEnd(g.fontMetrics(), avail, whole) : QString();
         noteCut(index, caption, whole);
         g.setPen(captionColour);
         g.drawText(QPoint(int(level * 18 + indent + 2), int(y + v + 15)), caption);
@@ -715,6 +717,28 @@ bool SidebarView::onKeyDown(int code)
     return false;
 }
 
+bool SidebarView::typeAhead(const QString& text)
+{
+    if (!m_typedAt.isValid() || m_typedAt.elapsed() > QApplication::keyboardInputInterval())
+        m_typed.clear();
+    m_typedAt.restart();
+    m_typed += text;
+    // The rows a user can choose: accounts and the special rows other than the search's.
+    QStringList names;
+    names.reserve(rowData.size());
+    for (const SidebarRow& row : rowData) {
+        const bool account = !isHeaderRow(row) && !isSpecialRow(row) && SidebarTag::toNumber(row.columnTag(0)) > 0;
+        const bool special = isSpecialRow(row) && SidebarTag::toText(row.rowTag) != QLatin1String("SEARCHROW");
+        names.append(account || special ? row.columnText(0) : QString());
+    }
+    const int row = TypeAhead::findRow(names, m_typed);
+    if (row < 0)
+        return false;
+    setSelectedRow(row);
+    scrollRowIntoView(row);
+    return true;
+}
+
 qint64 SidebarView::accountRowAtEnd(bool last) const
 {
     const qint64 count = listCount();
@@ -792,6 +816,13 @@ void SidebarView::keyPressEvent(QKeyEvent* e)
             setSelectedRow(row);
             scrollRowIntoView(row);
         }
+        e->accept();
+        return;
+    }
+    const QString text = e->text();
+    const bool plainKey = !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (plainKey && !text.isEmpty() && text.at(0).isPrint() && (!text.at(0).isSpace() || !m_typed.isEmpty())) {
+        typeAhead(text);
         e->accept();
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include "model/ShownBalances.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QImage>
 #include <QStringList>
@@ -151,6 +152,11 @@ public:
     // Scrolls the rows so that the row lies wholly in view (a row taller than the control
     // shows its top).
     void scrollRowIntoView(qint64 row);
+    // Type-ahead: `text` typed on the sidebar joins what was typed just before (within the
+    // system's keyboard input interval) and selects the account or special row that text
+    // names, as the other lists do (TypeAhead's rule: a whole name wins over the first
+    // beginning with it). False when no row is named.
+    bool typeAhead(const QString& text);
 
 signals:
     void Change();
@@ -178,4 +184,6 @@ private:
     ShownBalances::ViewMemory m_balances;
     qint64 mListIndex = -1;
     int m_wheelRemainder = 0;
+    QString m_typed;          // the type-ahead text so far
+    QElapsedTimer m_typedAt;  // when its last key came
 };

@@ -52,24 +52,60 @@ QString monthText(qint64 month, bool shortForm)
     return Localization::localText(QString::fromLatin1(shortForm ? shortNames[month - 1] : names[month - 1]));
 }
 
-QString textThatFits(double maxWidth, const QString& text, const std::function<double(const QString&)>& width)
+namespace {
+const QString kEllipsis = QStringLiteral("...");
+
+// The longest of `shortened(n)` (n characters of the text kept, from 0 to size - 1) narrower
+// than maxWidth (widths grow with n); the dots alone when none is.
+QString longestThatFits(double maxWidth, qsizetype size, const std::function<QString(qsizetype)>& shortened,
+                        const std::function<double(const QString&)>& width)
 {
-    static const QString ellipsis = QStringLiteral("...");
-    if (width(text) < maxWidth)
-        return text;
-    // The longest start of the text that leaves room for the dots (widths grow with the length);
-    // the dots alone when none does.
-    qsizetype low = 0, high = text.size() - 1;
+    qsizetype low = 0, high = size - 1;
     while (low < high) {
         const qsizetype mid = (low + high + 1) / 2;
-        if (width(text.left(mid) + ellipsis) < maxWidth)
+        if (width(shortened(mid)) < maxWidth)
             low = mid;
         else
             high = mid - 1;
     }
-    if (low > 0 && text.at(low - 1).isHighSurrogate())
-        --low; // never split a character in two
-    return text.left(low) + ellipsis;
+    return low > 0 ? shortened(low) : kEllipsis;
+}
+
+// The first n characters of `text`, never a character split in two.
+QString startOf(const QString& text, qsizetype n)
+{
+    if (n > 0 && n < text.size() && text.at(n - 1).isHighSurrogate())
+        --n;
+    return text.left(n);
+}
+
+// The last n characters of `text`, never a character split in two.
+QString endOf(const QString& text, qsizetype n)
+{
+    if (n > 0 && n < text.size() && text.at(text.size() - n).isLowSurrogate())
+        --n;
+    return text.right(n);
+}
+} // namespace
+
+QString textThatFits(double maxWidth, const QString& text, const std::function<double(const QString&)>& width)
+{
+    if (width(text) < maxWidth)
+        return text;
+    return longestThatFits(
+        maxWidth, text.size(), [&text](qsizetype n) { return startOf(text, n) + kEllipsis; }, width);
+}
+
+QString textThatFitsKeepingEnd(const QFontMetrics& metrics, qint64 maxWidth, const QString& text)
+{
+    const auto width = [&metrics](const QString& t) { return double(metrics.horizontalAdvance(t)); };
+    if (width(text) < double(maxWidth))
+        return text;
+    // Two thirds of the characters kept before the dots, where a name says most, one third
+    // after them.
+    return longestThatFits(
+        double(maxWidth), text.size(),
+        [&text](qsizetype n) { return startOf(text, n - n / 3) + kEllipsis + endOf(text, n / 3); }, width);
 }
 
 QString textThatFits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text)

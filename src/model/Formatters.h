@@ -27,5 +27,9 @@ QString textThatFits(QPainter* g, qint64 maxWidth, const QString& text);
 QString textThatFits(const QFontMetrics& metrics, qint64 maxWidth, const QString& text);
 // The same for any way of measuring a text (`width`).
 QString textThatFits(double maxWidth, const QString& text, const std::function<double(const QString&)>& width);
+// The same, cut in the middle: the start of the text and the end (a third of what is kept)
+// stand around the dots, so that names differing only at their end still differ when cut
+// ("Asset acco...nt 2").
+QString textThatFitsKeepingEnd(const QFontMetrics& metrics, qint64 maxWidth, const QString& text);
 
 } // namespace Formatters

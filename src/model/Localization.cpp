@@ -1,5 +1,7 @@
 #include "model/Localization.h"
 
+#include "model/ValueText.h"
+
 namespace Localization {
 
 QString localText(const QString& text)
@@ -10,7 +12,7 @@ QString localText(const QString& text)
 
 QString countedText(qint64 count, const char* one, const char* many)
 {
-    return QString::number(count) + QLatin1Char(' ') + localText(QString::fromUtf8(count == 1 ? one : many));
+    return ValueText::formatCount(count) + QLatin1Char(' ') + localText(QString::fromUtf8(count == 1 ? one : many));
 }
 
 } // namespace Localization

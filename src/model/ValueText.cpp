@@ -163,6 +163,8 @@ QString formatNumber(double value, const QString& pattern)
     return formatWith(value, pattern, loc.decimalPoint(), loc.groupSeparator());
 }
 
+QString formatCount(qint64 count) { return formatNumber(double(count), QStringLiteral("#,##0")); }
+
 double roundHalfAway(double value, int decimals)
 {
     if (!std::isfinite(value))

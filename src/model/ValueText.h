@@ -25,6 +25,8 @@ namespace ValueText {
 //   leading '+' writes '+' or '-', '\x' writes x unchanged.
 // Rounding takes halves away from zero; a value that rounds to zero has no sign.
 QString formatNumber(double value, const QString& pattern);
+// A count as figures are shown: whole, grouped in threes by the locale ("36,500").
+QString formatCount(qint64 count);
 // The lenient locale number reader: skips grouping separators where the money text puts
 // them (after the first one to three integer digits, then after every three), reads the locale decimal
 // separator (a lone ".50" included), a leading '-' (or '+') and one currency sign after it

@@ -478,12 +478,19 @@ void PreferencesWindow::createControls()
     dataFilePathLabel->installEventFilter(this);
     place(dataFilePathLabel, 356, 24, 392, 39);
 
-    // Keyboard order: the page list, then each page's controls by their place in the design.
-    QWidget* order[] = {pageList,        arrowKeysPopup,      confirmSavingCheckBox, m_displayOrderButtons[0],
-                        m_displayOrderButtons[1], colorList,    typeIconsCheckBox,         restoreColorsButton,
-                        backupIntervalPopup, backupFolderButton,     limitBackupsCheckBox,             backupLimitField,
-                        backupLimitUnitPopup,     colorModePopup,      remindIntervalPopup,             syncSettingsButton,
-                        tabEndOfLinePopup,     checkForUpdatesCheckBox,         showErrorWarningsCheckBox,             subAccountTotalsCheckBox};
+    // Keyboard order: the page list, then each page's controls as they are read, row by row
+    // from the top, left to right within a row.
+    QWidget* order[] = {pageList,
+                        // General
+                        m_displayOrderButtons[0], m_displayOrderButtons[1], backupIntervalPopup, backupFolderButton,
+                        limitBackupsCheckBox, backupLimitField, backupLimitUnitPopup, subAccountTotalsCheckBox,
+                        checkForUpdatesCheckBox, showErrorWarningsCheckBox,
+                        // Program Behavior
+                        arrowKeysPopup, confirmSavingCheckBox, tabEndOfLinePopup, remindIntervalPopup,
+                        // Display
+                        colorList, typeIconsCheckBox, restoreColorsButton, colorModePopup,
+                        // Brackenwell Sync
+                        syncSettingsButton};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 

@@ -100,7 +100,7 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     auto* label = new LocalizedStaticText(this);
     label->setObjectName(QStringLiteral("explanationLabel"));
     label->setText(QStringLiteral(
-        "Click the Amount column, or select a row and type or press F2, to customize the amount of this recur."));
+        "Click the Amount column, or select a row and type or press F2, to customize an item's amount."));
     {
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, QColor(125, 125, 125));

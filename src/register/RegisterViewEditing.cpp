@@ -338,7 +338,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         if (!name.isEmpty() && name != payeePlaceholder()) {
             const QString answer = prompter().askButtons(
                 Prompter::Kind::Confirm,
-                loc("The Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+                loc("There is no Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + QLatin1Char('.'),
                 loc("Would you like to set up this person now?"), {loc("Quick Add"), loc("Cancel")}, 1,
                 Prompter::Icon::Caution, window());
             const auto& add = registerServices().quickAddPerson;
@@ -355,7 +355,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         const QString name = cellText(row, Account);
         if (name.isEmpty() || name == accountPlaceholder()) {
             prompter().showMessageBox(loc("You must select an account for this transaction."),
-                              loc("A transaction must move money from from one account to another. Please select an "
+                              loc("A transaction must move money from one account to another. Please select an "
                                  "account for this transaction."),
                               window());
             reopenRefusedCell(row, Account);
@@ -363,7 +363,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         }
         const QString answer = prompter().askButtons(
             Prompter::Kind::Confirm,
-            loc("The Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + loc(" does not exist?"),
+            loc("There is no Account named ") + QLatin1Char('"') + name + QLatin1Char('"') + QLatin1Char('.'),
             loc("Would you like to set up this account now?"), {loc("Yes"), loc("No")}, 1, Prompter::Icon::Caution,
             window());
         // The account starts as the type the row needs: an expense account for a payment,

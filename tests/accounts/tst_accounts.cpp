@@ -607,8 +607,9 @@ private slots:
         w->cancelButton()->click();
     }
 
-    // Tab reaches the currency pop-up between the opening balance and the tax check box, and
-    // the arrow keys choose a currency.
+    // Tab reaches the currency pop-up after the opening balance, and the arrow keys choose a
+    // currency. Tab walks the whole editor of a bank account (every field shown) as it reads:
+    // row by row from the top, left to right within a row.
     void currencyByKeyboard()
     {
         const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
@@ -630,8 +631,11 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key_End);
         QCOMPARE(w->currencyPopup()->currentData().toString(), QStringLiteral("CU2"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->taxAccountCheckBox()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cancelButton()));
+        QVERIFY(w->taxAccountCheckBox()->isVisible());
+        const QStringList against = TestEnv::tabStepsAgainstLayout(w->accountNameField());
         w->cancelButton()->click();
+        QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
     }
 
     // ---- account picker ----------------------------------------------------------------------

@@ -386,7 +386,7 @@ private slots:
         w->accountCombo->setEditText(newName);
         p.answers = QStringList{QStringLiteral("No")};
         QVERIFY(!w->save());
-        QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"") + newName + QStringLiteral("\" does not exist?"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("There is no Account named \"") + newName + QStringLiteral("\"."));
         qint64 created = 0;
         const auto realCreate = BillWindow::createAccount;
         BillWindow::createAccount = [&](const QString& name, const AccountForRow&) { return created = Fixture::addAccount(name, 4); };
@@ -404,7 +404,7 @@ private slots:
         p.answers = QStringList{QStringLiteral("Quick Add")};
         QVERIFY(w->save());
         QVERIFY(person > 0);
-        QCOMPARE(p.lastMessage(), QStringLiteral("The Payee named \"Zed'); DELETE FROM Accounts;--\" does not exist?"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("There is no Payee named \"Zed'); DELETE FROM Accounts;--\"."));
         QCOMPARE(Fixture::value("SELECT Payee FROM Transactions").toLongLong(), person);
         QCOMPARE(Fixture::value("SELECT AccountTo FROM Transactions").toLongLong(), created);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 7);
@@ -890,7 +890,7 @@ private slots:
         keys.prepend(Keys{Qt::Key_Return}); // the question: Yes
         ModalAnswerer answerer(keys);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // OK
-        seen.prepend(QStringLiteral("The Account named \"Legal Fees\" does not exist?"));
+        seen.prepend(QStringLiteral("There is no Account named \"Legal Fees\"."));
         QCOMPARE(answerer.seen, seen);
         if (type == -1) {
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
@@ -924,7 +924,7 @@ private slots:
         QCOMPARE(p.messages(),
                  (QStringList{QStringLiteral("This transaction is dated before the start date of the account "
                                              "\"Accounts Payable\" (3/1/2026)."),
-                              QStringLiteral("The Account named \"Legal Fees\" does not exist?")}));
+                              QStringLiteral("There is no Account named \"Legal Fees\".")}));
         QCOMPARE(Fixture::accountColumn(ap, "StartDate").toString(), QStringLiteral("2026-03-01 00:00:00"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
 

@@ -452,6 +452,77 @@ private slots:
         }
     }
 
+    // Tab walks the editor's pages as they read: row by row from the top, left to right within
+    // a row (a currency chosen, so its fields are stops too). The Company page is left out: it
+    // walks its two columns one after the other, the legal name right after the name it
+    // takes its first text from.
+    void editorTabFollowsLayout()
+    {
+        twoCurrencies();
+        CompanySettingsWindow* w = openEditor();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int page = 0; page < w->pageList->listCount(); ++page) {
+            w->pageList->setListIndex(page);
+            if (w->pages->currentWidget()->isAncestorOf(w->companyNameField))
+                continue;
+            if (w->pages->currentWidget()->isAncestorOf(w->currencyList))
+                w->currencyList->setListIndex(1);
+            const QStringList against = TestEnv::tabStepsAgainstLayout(w->pageList);
+            QVERIFY2(against.isEmpty(), qPrintable(w->pageList->cellText(page, 0) + QStringLiteral(": ")
+                                                  + against.join(QStringLiteral("; "))));
+        }
+    }
+
+    // Escape closes the editor as its close box does. The settings are stored as they are
+    // typed, but for a currency's rate, stored as its field is left: a rate typed and not yet
+    // stored is asked about first (Save / Don't Save / Cancel, Save on Return).
+    void escapeCloses_data()
+    {
+        QTest::addColumn<QString>("typedRate");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<double>("storedRate");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("nothing typed") << "" << "" << 2.0 << false;
+        QTest::newRow("rate typed, Save") << "3.5" << "Save" << 3.5 << false;
+        QTest::newRow("rate typed, Don't Save") << "3.5" << "Don't Save" << 2.0 << false;
+        QTest::newRow("rate typed, Cancel") << "3.5" << "Cancel" << 2.0 << true;
+        QTest::newRow("refused rate, Save") << "7x" << "Save" << 2.0 << true;
+    }
+
+    void escapeCloses()
+    {
+        QFETCH(QString, typedRate);
+        QFETCH(QString, answer);
+        QFETCH(double, storedRate);
+        QFETCH(bool, staysOpen);
+        twoCurrencies();
+        QPointer<CompanySettingsWindow> w = openEditor(2);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->currencyList->setListIndex(1);
+        w->exchangeRateField->setFocus(Qt::TabFocusReason);
+        if (!typedRate.isEmpty()) {
+            w->exchangeRateField->selectAll();
+            QTest::keyClicks(TestEnv::focused(), typedRate);
+        }
+        TestEnv::prompter().reset();
+        if (!answer.isEmpty())
+            TestEnv::prompter().answers = QStringList{answer};
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        const QList<Prompter::Request> asked = TestEnv::prompter().asked;
+        if (typedRate.isEmpty()) {
+            QVERIFY(asked.isEmpty());
+        } else {
+            QCOMPARE(asked.at(0).message, QStringLiteral("Would you like to save the changes to this Currency?"));
+            QCOMPARE(asked.at(0).buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+            QCOMPARE(asked.at(0).defaultIndex, 0);
+            QCOMPARE(asked.at(0).cancelIndex, 2);
+        }
+        QCOMPARE(eurRate(), storedRate);
+        QCOMPARE(bool(w) && w->isVisible(), staysOpen);
+        if (answer == QStringLiteral("Cancel"))
+            QCOMPARE(w->exchangeRateField->text(), typedRate); // the typed rate is kept
+    }
+
     void leavingAsksFirst_data()
     {
         QTest::addColumn<QList<int>>("existingTypes");
@@ -1221,8 +1292,9 @@ private slots:
         QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
         QCOMPARE(list->cellText(1, 3), QStringLiteral("EUR"));
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("EUR")));
-        QCOMPARE(TestEnv::focused(), w->currencySignField); // the sign, then the rate
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), w->saveRatePerItemCheckBox); // the tag is the group's last field
+        w->currencySignField->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // the sign, then the rate
         QCOMPARE(TestEnv::focused(), w->exchangeRateField);
         w->exchangeRateField->selectAll();
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.5"));
@@ -1448,8 +1520,8 @@ private slots:
         CurrencyRates::reset();
     }
 
-    // Tab from the online tag into the sign field selects the sign, so typing replaces it:
-    // "£" typed is stored as "£" (the tag left as it was, and a tag typed anew).
+    // Shift+Tab from the online tag back into the sign field selects the sign, so typing
+    // replaces it: "£" typed is stored as "£" (the tag left as it was, and a tag typed anew).
     void tabIntoTheSignSelectsIt_data()
     {
         QTest::addColumn<QString>("tag");
@@ -1468,7 +1540,9 @@ private slots:
             w->onlineTagPopup->lineEdit()->selectAll();
             QTest::keyClicks(TestEnv::focused(), tag);
         }
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        // back past the rate to the sign
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencySignField));
         QCOMPARE(w->currencySignField->selectedText(), QStringLiteral("E"));
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("\u00a3"));

@@ -287,11 +287,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("message");
         QTest::newRow("no To account") << 0 << "You must select an account for this transaction.";
-        QTest::newRow("To account not on file") << 1 << "The Account named \"Nowhere\" does not exist?";
+        QTest::newRow("To account not on file") << 1 << "There is no Account named \"Nowhere\".";
         QTest::newRow("line of a refused type") << 2 << "This transaction cannot be saved!";
         QTest::newRow("line on the To account") << 3 << "This transaction cannot be saved!";
-        QTest::newRow("payee not on file") << 4 << "The Payee named \"Zed\" does not exist?";
-        QTest::newRow("new line account under A/P") << 5 << "The Account named \"Newacc\" does not exist?";
+        QTest::newRow("payee not on file") << 4 << "There is no Payee named \"Zed\".";
+        QTest::newRow("new line account under A/P") << 5 << "There is no Account named \"Newacc\".";
         QTest::newRow("check number used") << 6 << "The check number \"101\" has already been used for this Account.";
         QTest::newRow("unreadable date") << 7 << "The date of this transaction cannot be read.";
         QTest::newRow("line without account") << 8 << "This transaction cannot be saved!";
@@ -613,8 +613,8 @@ private slots:
     {
         QTest::addColumn<bool>("toAccount");
         QTest::addColumn<QString>("message");
-        QTest::newRow("the To account") << true << "The Account named \"Savings\" does not exist?";
-        QTest::newRow("a line's account") << false << "The Account named \"Travel\" does not exist?";
+        QTest::newRow("the To account") << true << "There is no Account named \"Savings\".";
+        QTest::newRow("a line's account") << false << "There is no Account named \"Travel\".";
     }
     void accountDeletedWhileOpenIsNotWritten()
     {
@@ -1210,7 +1210,7 @@ private slots:
         QTest::addColumn<QStringList>("amounts");
         QTest::addColumn<QString>("sentence");
         QTest::newRow("no To account") << QString() << QStringList{"50"}
-                                       << "Please select an Account to associate the transaction(s) with.";
+                                       << "Please select the Account this transaction belongs to.";
         QTest::newRow("paid to") << "Office Supplies" << QStringList{"50"}
                                  << "A total of 50.00 will be paid to \"Office Supplies\" from \"Checking.\"";
         QTest::newRow("paid from, several accounts") << "Checking" << QStringList{"-20", "-30"}
@@ -1484,7 +1484,7 @@ private slots:
         keys.prepend(Keys{Qt::Key_Return}); // the question: Yes
         ModalAnswerer answerer(keys);
         pressKey(Qt::Key_Return); // OK
-        seen.prepend(QStringLiteral("The Account named \"Tea Inventory\" does not exist?"));
+        seen.prepend(QStringLiteral("There is no Account named \"Tea Inventory\"."));
         QCOMPARE(answerer.seen, seen);
         if (type == -1) {
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
@@ -1515,7 +1515,7 @@ private slots:
         QVERIFY(!w->saveTransaction(false));
         QCOMPARE(answerer.seen, QStringList{QStringLiteral("AccountWindow")});
         QCOMPARE(TestEnv::prompter().messages(),
-                 (QStringList{QStringLiteral("The Account named \"Brand New\" does not exist?"),
+                 (QStringList{QStringLiteral("There is no Account named \"Brand New\"."),
                               QStringLiteral("This transaction cannot be saved!")}));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
         QCOMPARE(rowCount(), 0);

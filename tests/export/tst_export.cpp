@@ -1072,6 +1072,19 @@ private slots:
         QVERIFY(!w);
     }
 
+    // Escape closes the box, as Ctrl+W and the close box do (the box has no focus widget: the
+    // key goes to the window itself).
+    void aboutClosesOnEscape()
+    {
+        AppCommands::run(QStringLiteral("FileAboutQuillmark"));
+        QPointer<AboutWindow> w = AboutWindow::existing();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QVERIFY(!QApplication::focusWidget());
+        QTest::keyClick(w, Qt::Key_Escape);
+        flushDeletes();
+        QVERIFY(!w);
+    }
+
     // With no addresses set (none is built in), the about box shows no link and Check for
     // Updates says that none is set, sending nothing.
     void noAddressesSet()

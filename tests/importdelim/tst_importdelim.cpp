@@ -601,7 +601,7 @@ private slots:
                                   [&](ImportProgressDialog* progress) {
                                       if (!progress)
                                           return;
-                                      caption = ImportHold::countShown(progress, QStringLiteral("Importing... 1499 of 2001"));
+                                      caption = ImportHold::countShown(progress, QStringLiteral("Importing... 1,499 of 2,001"));
                                       modal = QApplication::activeModalWidget() == progress;
                                       if (cancel) {
                                           QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
@@ -612,7 +612,7 @@ private slots:
             QTest::mouseClick(w->nextButton, Qt::LeftButton); // Import
             QVERIFY(hold.happened());
         }
-        QCOMPARE(caption, QStringLiteral("Importing... 1499 of 2001"));
+        QCOMPARE(caption, QStringLiteral("Importing... 1,499 of 2,001"));
         QVERIFY(modal);
         QCOMPARE(clicked, cancel);
         if (cancel) {
@@ -623,7 +623,7 @@ private slots:
             QCOMPARE(w->pages->currentIndex(), 2);
             QVERIFY(w->nextButton->isEnabled());
         } else {
-            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 2000 People."});
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{"Imported 2,000 People."});
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), before + 2000);
             QTRY_VERIFY(!w);
         }

@@ -78,6 +78,7 @@
 #include <QComboBox>
 #include <QStyleOptionComboBox>
 #include <QGroupBox>
+#include <QPlainTextEdit>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -482,6 +483,41 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Globals::waitForBalanceWorkers();
         TestEnv::closeCompany();
+    }
+
+    // A focused text area shows its whole focus ring, at 150 % too: on every side as many
+    // device pixels of it as the scale makes of one (the contents, placed on whole pixels,
+    // used to cover the ring's right and bottom sides there).
+    void focusedTextAreaShowsItsWholeRing()
+    {
+        QWidget window;
+        auto* area = new QPlainTextEdit(&window);
+        area->setGeometry(10, 10, 200, 60);
+        window.resize(220, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        area->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(area));
+        const QImage picture = area->grab().toImage();
+        const QColor ring = area->palette().color(QPalette::Active, QPalette::Highlight);
+        const int least = qRound(area->devicePixelRatioF());
+        // The run of ring pixels from the edge inwards, from (x, y) by (dx, dy).
+        const auto run = [&](int x, int y, int dx, int dy) {
+            int n = 0;
+            while (x >= 0 && y >= 0 && x < picture.width() && y < picture.height()
+                   && picture.pixelColor(x, y).rgb() == ring.rgb()) {
+                ++n;
+                x += dx;
+                y += dy;
+            }
+            return n;
+        };
+        const int midX = picture.width() / 2, midY = picture.height() / 2;
+        const QList<int> sides{run(0, midY, 1, 0), run(picture.width() - 1, midY, -1, 0), run(midX, 0, 0, 1),
+                               run(midX, picture.height() - 1, 0, -1)};
+        for (int side : sides)
+            QVERIFY2(side >= least, qPrintable(QStringLiteral("ring pixels left, right, top, bottom: %1 %2 %3 %4")
+                                                   .arg(sides[0]).arg(sides[1]).arg(sides[2]).arg(sides[3])));
     }
 
     void everyTextShowsWhole_data()

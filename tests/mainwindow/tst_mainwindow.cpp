@@ -981,6 +981,41 @@ private slots:
         QCOMPARE(calls, (QStringList{"person -1", "preferences"}));
     }
 
+    // Return (and Enter) on a button reached by the keyboard presses it, as Space does: the
+    // toolbar's two menu buttons and the recurring pane's "+".
+    void returnPressesFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("+ of the toolbar") << "newButton" << 0 << int(Qt::Key_Return) << "menu New Transaction";
+        QTest::newRow("... of the toolbar") << "otherButton" << 0 << int(Qt::Key_Enter) << "menu Charts";
+        QTest::newRow("+ of the recurring pane") << "recurringAddButton" << 2 << int(Qt::Key_Return) << "recurring -1";
+    }
+    void returnPressesFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, page);
+        QFETCH(int, key);
+        QFETCH(QString, done);
+        MainWindow* w = freshWindow();
+        QStringList calls;
+        Globals::openers().openRecurringItem = [&](qint64 id) { calls << QStringLiteral("recurring %1").arg(id); };
+        TestEnv::prompter().reset();
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->pages->setCurrentIndex(page);
+        auto* target = w->findChild<QPushButton*>(button);
+        QVERIFY(target && target->isVisible());
+        target->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(target));
+        QTest::keyClick(TestEnv::focused(), Qt::Key(key));
+        for (const QString& menu : std::as_const(TestEnv::prompter().menusShown))
+            calls << QStringLiteral("menu ") + menu.section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(calls, QStringList{done});
+    }
+
     // The title names the company and the file, and says so when the file is a backup.
     void titleNamesTheFile_data()
     {

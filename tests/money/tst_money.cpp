@@ -131,6 +131,28 @@ private slots:
         QCOMPARE(ValueText::formatNumber(value, pattern), expected);
     }
 
+    // Counts shown with their noun are grouped as figures are.
+    void countsAreGrouped_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << "us" << qint64(1) << "1 transaction";
+        QTest::newRow("none") << "us" << qint64(0) << "0 transactions";
+        QTest::newRow("below a thousand") << "us" << qint64(999) << "999 transactions";
+        QTest::newRow("thousands") << "us" << qint64(36500) << "36,500 transactions";
+        QTest::newRow("a million") << "us" << qint64(1000000) << "1,000,000 transactions";
+        QTest::newRow("german grouping") << "de" << qint64(908984) << "908.984 transactions";
+    }
+    void countsAreGrouped()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        useLocale(localeNamed(locale));
+        QCOMPARE(Localization::countedText(count, "transaction", "transactions"), expected);
+    }
+
     void moneyText_data()
     {
         QTest::addColumn<QString>("locale");

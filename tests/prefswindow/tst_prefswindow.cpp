@@ -138,6 +138,20 @@ private slots:
         QTRY_VERIFY(alive.isNull() || !alive->isVisible());
     }
 
+    // Tab walks each page as it reads: row by row from the top, left to right within a row.
+    void tabFollowsLayout()
+    {
+        PreferencesWindow* w = openWindow();
+        QVERIFY(w && QTest::qWaitForWindowActive(w));
+        w->limitBackupsCheckBox->setChecked(true); // its limit fields become stops too
+        for (int page = 0; page < w->pageList->listCount(); ++page) {
+            showPage(w, page);
+            const QStringList against = TestEnv::tabStepsAgainstLayout(w->pageList);
+            QVERIFY2(against.isEmpty(), qPrintable(w->pageList->cellText(page, 0) + QStringLiteral(": ")
+                                                  + against.join(QStringLiteral("; "))));
+        }
+    }
+
     void layout()
     {
         PreferencesWindow* w = openWindow();

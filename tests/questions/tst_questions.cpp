@@ -230,7 +230,7 @@ private slots:
             << QStringList{QStringLiteral("Delete"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("set up a missing account")
             << std::function<void()>([] { Bills::askCreateAccount(QStringLiteral("Nowhere"), nullptr); })
-            << "The Account named \"Nowhere\" does not exist?"
+            << "There is no Account named \"Nowhere\"."
             << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
             << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("set up a missing person (bill window)")
@@ -244,7 +244,7 @@ private slots:
                    w->okButton->click();
                    delete w;
                })
-            << "The Payee named \"Nobody\" does not exist?"
+            << "There is no Payee named \"Nobody\"."
             << QStringList{QStringLiteral("Quick Add"), cancel}
             << Prompter::Kind::Confirm << QStringLiteral("Quick Add") << cancel;
         QTest::newRow("import moves start dates")
@@ -373,12 +373,12 @@ private slots:
             << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
         QTest::newRow("set up a missing person (register)")
             << std::function<void()>([] { saveRegisterRow(QStringLiteral("Nobody"), QStringLiteral("Rent"), g_company.rent, false); })
-            << "The Payee named \"Nobody\" does not exist?"
+            << "There is no Payee named \"Nobody\"."
             << QStringList{QStringLiteral("Quick Add"), cancel}
             << Prompter::Kind::Confirm << QStringLiteral("Quick Add") << cancel;
         QTest::newRow("set up a missing account (register)")
             << std::function<void()>([] { saveRegisterRow({}, QStringLiteral("Nowhere"), -1, false); })
-            << "The Account named \"Nowhere\" does not exist?"
+            << "There is no Account named \"Nowhere\"."
             << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
             << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("pay more than is open")
@@ -391,17 +391,17 @@ private slots:
             << QStringList{QStringLiteral("Pay"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("set up a missing account (transaction window)")
             << std::function<void()>([] { saveTransactionTyping(-1, QStringLiteral("Nowhere")); })
-            << "The Account named \"Nowhere\" does not exist?"
+            << "There is no Account named \"Nowhere\"."
             << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
             << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("set up a missing person (transaction window)")
             << std::function<void()>([] { saveTransactionTyping(SplitLineList::ColPayee, QStringLiteral("Zed")); })
-            << "The Payee named \"Zed\" does not exist?"
+            << "There is no Payee named \"Zed\"."
             << QStringList{QStringLiteral("Quick Add"), cancel}
             << Prompter::Kind::Confirm << QStringLiteral("Quick Add") << cancel;
         QTest::newRow("set up a missing line account (transaction window)")
             << std::function<void()>([] { saveTransactionTyping(SplitLineList::ColAccount, QStringLiteral("Newacc")); })
-            << "The Account named \"Newacc\" does not exist?"
+            << "There is no Account named \"Newacc\"."
             << QStringList{QStringLiteral("Yes"), QStringLiteral("No")}
             << Prompter::Kind::Confirm << QStringLiteral("Yes") << QStringLiteral("No");
         QTest::newRow("pasted lines that do not read")

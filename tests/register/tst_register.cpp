@@ -982,8 +982,8 @@ private slots:
         QTest::addColumn<QString>("question");
         QTest::addColumn<int>("column");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("payee not on file") << "The Payee named \"Stranger\" does not exist?" << int(Payee) << "Stranger";
-        QTest::newRow("account not on file") << "The Account named \"Nowhere\" does not exist?" << int(Account)
+        QTest::newRow("payee not on file") << "There is no Payee named \"Stranger\"." << int(Payee) << "Stranger";
+        QTest::newRow("account not on file") << "There is no Account named \"Nowhere\"." << int(Account)
                                              << "Nowhere";
         QTest::newRow("check number used") << "The check number \"1001\" has already been used for this Account."
                                            << int(Number) << "1001";
@@ -1054,9 +1054,9 @@ private slots:
         ModalAnswerer answerer;
         QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
         press(Qt::Key_Return);
-        QCOMPARE(answerer.seen, (QStringList{QStringLiteral("The Payee named \"Acme Supplies\" does not exist?"),
+        QCOMPARE(answerer.seen, (QStringList{QStringLiteral("There is no Payee named \"Acme Supplies\"."),
                                         QStringLiteral("QuickAddPersonWindow"),
-                                        QStringLiteral("The Account named \"Office Costs\" does not exist?"),
+                                        QStringLiteral("There is no Account named \"Office Costs\"."),
                                         QStringLiteral("AccountWindow"),
                                         QStringLiteral("Would you like to save the changes to this Transaction?")}));
         QVERIFY(reloaded.wait(5000));
@@ -1167,7 +1167,7 @@ private slots:
         TestEnv::prompter().answers = {QStringLiteral("Quick Add"), QStringLiteral("Don't Save")};
         press(Qt::Key_Return);
         QCOMPARE(TestEnv::prompter().messages(),
-                 (QStringList{QStringLiteral("The Payee named \"Stranger\" does not exist?"),
+                 (QStringList{QStringLiteral("There is no Payee named \"Stranger\"."),
                               QStringLiteral("Would you like to save the changes to this Transaction?")}));
         QCOMPARE(added, 1);
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt(), 1);
@@ -1395,7 +1395,7 @@ private slots:
         list->takeEditorText(QStringLiteral("Nobody"), -1);
         p.answers = {QStringLiteral("Cancel")};
         QVERIFY(!list->saveRow(true, true));
-        QCOMPARE(p.lastMessage(), QStringLiteral("The Payee named \"Nobody\" does not exist?"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("There is no Payee named \"Nobody\"."));
         // Quick Add with no person created (the window was cancelled) also keeps the edit.
         registerServices().quickAddPerson = [](const QString&, QWidget*) { return qint64(-1); };
         p.answers = {QStringLiteral("Quick Add")};
@@ -1425,7 +1425,7 @@ private slots:
         list->takeEditorText(QStringLiteral("Nowhere"), -1);
         p.answers = {QStringLiteral("Yes")};
         QVERIFY(!list->saveRow(true, true));
-        QCOMPARE(p.lastMessage(), QStringLiteral("The Account named \"Nowhere\" does not exist?"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("There is no Account named \"Nowhere\"."));
         QString askedName;
         registerServices().createAccount = [&](const QString& name, const AccountForRow&, QWidget*) {
             askedName = name;
@@ -1597,7 +1597,7 @@ private slots:
         ModalAnswerer answerer(keys);
         QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
         press(Qt::Key_Return);
-        seen.prepend(QStringLiteral("The Account named \"Tea Inventory\" does not exist?"));
+        seen.prepend(QStringLiteral("There is no Account named \"Tea Inventory\"."));
         QCOMPARE(answerer.seen, seen);
         const qint64 made = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Tea Inventory'");
         if (type == -1) {

@@ -1253,8 +1253,9 @@ private slots:
         App().isLocked = false;
     }
 
-    // Tab goes from the vertical bar through every setting, row by row, to the horizontal bar;
-    // the keys then change the pop-ups and the check box.
+    // Tab goes from the vertical bar through every setting, row by row, to the horizontal bar,
+    // and every stop shows the focus (the scroll bars a ring); the keys then change the pop-ups
+    // and the check box.
     void keyboardReachesEverySetting()
     {
         makeCompany();
@@ -1263,6 +1264,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w->firstDrawTimer()->isActive() && !w->reportView()->isDrawing(), 5000);
         w->verticalBar()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->verticalBar()));
+        const QStringList unseen = TestEnv::unseenFocusStops(20);
+        QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join(QStringLiteral("; "))));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->verticalBar()));
         QList<QWidget*> expected{w->kindPopup(),         w->accountPopup(),  w->datePresetPopup(),
                                  w->fromDateField(),     w->toDateField(),   w->showItemsCheckBox(),
                                  w->fontSizePopup(),     w->currencyPopup(), w->excludeButton(),

@@ -460,8 +460,11 @@ private slots:
                                                     .arg(name.text).arg(clear).arg(right.text)));
             }
             if (nameText != s.rowData[row].columnText(0)) {
-                // cut: its whole name is the tooltip of its row
-                QVERIFY(nameText.isEmpty() || nameText.endsWith(QStringLiteral("...")));
+                // cut: its whole name is the tooltip of its row; the end of the name stays, so
+                // the two long names still differ
+                QVERIFY(nameText.isEmpty() || nameText.contains(QStringLiteral("...")));
+                if (!nameText.isEmpty() && s.rowData[row].columnText(0).startsWith(QStringLiteral("Massachusetts")))
+                    QVERIFY2(nameText.endsWith(s.rowData[row].columnText(0).right(1)), qPrintable(nameText));
                 QHelpEvent help(QEvent::ToolTip, QPoint(20, int(s.rowData[row].Y + 5)),
                                 s.mapToGlobal(QPoint(20, int(s.rowData[row].Y + 5))));
                 QApplication::sendEvent(&s, &help);
@@ -472,6 +475,44 @@ private slots:
     }
 
     // ---- mouse and keys --------------------------------------------------------------------
+
+    // Letters typed on the sidebar select the row they name, as in the other lists: a whole
+    // name wins over one that only begins with the text; a pause starts a new text.
+    void typeAheadSelectsTheNamedRow_data()
+    {
+        QTest::addColumn<QString>("typed"); // '|' stands for a pause longer than the key interval
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("a beginning") << "ch" << "Checking";
+        QTest::newRow("letter case ignored, first in the list") << "SAV" << "Savings Plus";
+        QTest::newRow("a whole name wins") << "savings" << "Savings";
+        QTest::newRow("a space inside the name") << "savings p" << "Savings Plus";
+        QTest::newRow("a special row") << "peo" << "People";
+        QTest::newRow("no such name: the selection stays") << "zz" << "Company Overview";
+        QTest::newRow("a pause starts anew") << "c|p" << "People";
+    }
+    void typeAheadSelectsTheNamedRow()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, selected);
+        addAccount(QStringLiteral("Savings Plus"), 0, QStringLiteral("Bank"));
+        addAccount(QStringLiteral("Checking"), 0);
+        addAccount(QStringLiteral("Savings"), 0);
+        SidebarView s;
+        s.resize(288, 400);
+        s.listColumnCount = 1;
+        QVERIFY(s.fillAccountRows(QString()));
+        s.setListIndex(0);
+        s.show();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        s.setFocus(Qt::TabFocusReason);
+        const QStringList parts = typed.split(QLatin1Char('|'));
+        for (int i = 0; i < parts.size(); ++i) {
+            if (i > 0)
+                QTest::qWait(QApplication::keyboardInputInterval() + 100);
+            QTest::keyClicks(TestEnv::focused(), parts.at(i));
+        }
+        QCOMPARE(s.cellText(s.listIndex(), 0), selected);
+    }
 
     void clicksDoubleClicksAndContextualClicks_data()
     {

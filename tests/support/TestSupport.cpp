@@ -4,6 +4,7 @@
 #include "model/ValueText.h"
 #include "platform/ProcessTimeZone.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -285,6 +286,38 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops)
         }
     }
     return unseen;
+}
+
+QStringList tabStepsAgainstLayout(QWidget* first, int limit)
+{
+    if (!first)
+        return {QStringLiteral("no first stop")};
+    first->setFocus(Qt::TabFocusReason);
+    if (QApplication::focusWidget() != first)
+        return {nameOf(first) + QStringLiteral(" takes no focus")};
+    QWidget* window = first->window();
+    const auto placeOf = [window](const QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    QStringList against;
+    QWidget* before = first;
+    for (int i = 0; i < limit; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        if (!w || (w == before && w != first)) {
+            against << QStringLiteral("Tab stays on ") + nameOf(before);
+            return against;
+        }
+        if (w == first)
+            return against;
+        const QRect a = placeOf(before);
+        const QRect b = placeOf(w);
+        const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+        const bool sameRow = overlap * 2 >= std::min(a.height(), b.height());
+        if (sameRow ? b.center().x() <= a.center().x() : b.top() <= a.top())
+            against << nameOf(w) + QStringLiteral(" comes after ") + nameOf(before);
+        before = w;
+    }
+    against << QStringLiteral("Tab does not come back to ") + nameOf(first);
+    return against;
 }
 
 namespace {
