@@ -182,6 +182,7 @@ public:
             d.secondAmounts.clear();
             d.secondKeys.clear();
             m_range = Range();
+            d.unreadableLeftOut = 0;
             d.maxAmount = 0.0;
             d.minAmount = 0.0;
         }
@@ -273,9 +274,12 @@ private:
             const bool fromIn = from != to && accounts.contains(from);
             if (!toIn && !fromIn)
                 continue;
+            // A row has no place on the time axis when its stored date does not read.
             const Moment m = readMoment(q.getColumn(2));
-            if (!m.valid)
+            if (!m.valid) {
+                ++m_d.unreadableLeftOut;
                 continue;
+            }
             const double amount = q.getColumn(3).getDouble();
             double value = 0.0;
             if (subtractIn || addIn) {

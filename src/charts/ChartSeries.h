@@ -44,6 +44,7 @@ struct ChartData {
     qint64 columnCount = 0;
     qint64 displayMode = 0;
     int keysFiscalStartMonth = 1;     // month of the fiscal-year start the keys were made with
+    qint64 unreadableLeftOut = 0;     // rows of the charted accounts whose date does not read
 };
 
 // The interval key of the month (year, month) in `mode`; empty for a mode outside 0 to 5.

@@ -1,4 +1,5 @@
 #include "charts/ChartView.h"
+#include "model/StoredDates.h"
 
 #include "app/App.h"
 #include "charts/ChartLoadJob.h"
@@ -366,14 +367,18 @@ void ChartView::drawChart(QPainter& g, int W, int H, qint64 mouseX, qint64 mouse
                         : localText(QStringLiteral("Loading Chart Data..."));
         const int w = ink.width(message);
         ink.text(message, W / 2.0 - w / 2.0, H / 2.0);
-        if (failed) {
+        const QString note = failed ? loadError : StoredDates::leftOutNote(unreadableLeftOut);
+        if (!note.isEmpty()) {
             ink.setBold(false);
-            const int w2 = ink.width(loadError);
-            ink.text(loadError, W / 2.0 - w2 / 2.0, H / 2.0 + 18);
+            const int w2 = ink.width(note);
+            ink.text(note, W / 2.0 - w2 / 2.0, H / 2.0 + 18);
         }
         return;
     }
     ink.setBold(false);
+    // Rows another program stored with a date that does not read have no column: say so.
+    if (const QString note = StoredDates::leftOutNote(unreadableLeftOut); !note.isEmpty())
+        ink.text(note, W / 2.0 - ink.width(note) / 2.0, 14);
     hoverZones.clear();
 
     // Geometry. The value axis stands right of the widest value label, so no digit or minus

@@ -1,4 +1,5 @@
 #include "model/AccountInfo.h"
+#include "model/StoredDates.h"
 
 #include "model/AccountRowIDs.h"
 #include "model/BalanceCacheMarks.h"
@@ -413,28 +414,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         const std::string sql =
             "SELECT ID, AccountTo, Amount, DateCreated, Currency, ExchangeRate, FiscalYear, AccountFrom "
             "FROM Transactions WHERE ID IN (SELECT value FROM json_each(?1))";
-        const QByteArray windowStartText =
-            windowStart.isValid() ? windowStart.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8() : QByteArray();
-        const QByteArray windowEndText = windowEnd.isValid() ? Db::dateText(windowEnd).toUtf8() : QByteArray();
-        const auto insideWindow = [&](sqlite3_stmt* st) {
-            if (!windowStart.isValid() && !windowEnd.isValid())
-                return true;
-            switch (sqlite3_column_type(st, 3)) {
-            case SQLITE_NULL: return false;
-            case SQLITE_TEXT: {
-                const std::string_view d(reinterpret_cast<const char*>(sqlite3_column_text(st, 3)),
-                                         size_t(sqlite3_column_bytes(st, 3)));
-                if (windowStart.isValid() &&
-                    d < std::string_view(windowStartText.constData(), size_t(windowStartText.size())))
-                    return false;
-                if (windowEnd.isValid() && d > std::string_view(windowEndText.constData(), size_t(windowEndText.size())))
-                    return false;
-                return true;
-            }
-            case SQLITE_BLOB: return !windowEnd.isValid();
-            default: return !windowStart.isValid(); // a number sorts before any text
-            }
-        };
+        const StoredDates::Window window = StoredDates::Window::between(windowStart, windowEnd);
+        const auto insideWindow = [&](sqlite3_stmt* st) { return window.holds(st, 3); };
         sqlite3* handle = Db::conn().getHandle();
         std::vector<qint64> ids;
         bool idsRead = false;

@@ -66,6 +66,13 @@ public:
             r.reportWidth = g.width();
             return r;
         }
+        // Rows another program stored with a date that does not read, left out by the window.
+        if (d.unreadableLeftOut > 0) {
+            g.setBold(false);
+            g.drawString(StoredDates::leftOutNote(d.unreadableLeftOut), 40, double(y));
+            g.setBold(true);
+            y += lineUnit;
+        }
 
         bool stop = false;
         switch (o.reportType) {
@@ -331,7 +338,9 @@ private:
     QString rowDate(const ItemRow& r) const
     {
         const QString dateText = QString::fromUtf8(d.dates.data() + r.dateOffset, int(r.dateLength));
-        return ValueText::formatDate(Db::parseStoredDate(dateText));
+        // A stored date that does not read shows as it is stored.
+        const QDateTime date = Db::parseStoredDate(dateText);
+        return date.isValid() ? ValueText::formatDate(date) : dateText;
     }
     QString rowAmount(const ItemRow& r, bool trans) const
     {

@@ -3,6 +3,8 @@
 // (summed and sorted here), then draws the report onto a drawing surface: the screen picture
 // of the reports window or printer pages. Window-free: the reports window, its canvas and
 // the benchmarks drive it.
+#include "model/StoredDates.h"
+
 #include <QColor>
 #include <QDateTime>
 #include <QHash>
@@ -86,9 +88,7 @@ struct Block {
 // in the window (compared as stored text), plus the opening balance when asked, in two currencies
 // (the shown one and the one totals are summed in).
 struct Figure {
-    QByteArray start; // empty: open
-    QByteArray end;   // empty: open
-    bool anyWindow = false;
+    StoredDates::Window window; // by the rows' stored dates, as the balance computation
     bool withOpening = false;
     QString shownCurrency;   // as calculateBalance takes it ("" the account's own)
     QString totalCurrency;
@@ -111,6 +111,8 @@ struct Data {
     QString defaultCurrency;
     double cashAtStart = 0;       // cash flows: cash at the end of the day before the start
     QString error;                // a read that failed: the report ends with a notice
+    qint64 unreadableLeftOut = 0; // rows of the shown accounts whose date does not read and
+                                  // that fall outside the report's window (a note says so)
     bool cancelled = false;
 
     const AccountRec* account(qint64 id) const;

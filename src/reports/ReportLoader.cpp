@@ -41,19 +41,6 @@ QByteArray nocaseKey(const QString& name)
 QByteArray dayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8(); }
 QByteArray dayEndText(const QDate& d) { return Db::dateText(QDateTime(d, QTime(23, 59, 59))).toUtf8(); }
 
-// A stored date text that reads as a day ("yyyy-MM-dd...").
-bool readableDay(std::string_view t)
-{
-    if (t.size() < 10 || t[4] != '-' || t[7] != '-')
-        return false;
-    for (int i : {0, 1, 2, 3, 5, 6, 8, 9})
-        if (t[size_t(i)] < '0' || t[size_t(i)] > '9')
-            return false;
-    const int month = (t[5] - '0') * 10 + (t[6] - '0');
-    const int day = (t[8] - '0') * 10 + (t[9] - '0');
-    return month >= 1 && month <= 12 && day >= 1 && day <= 31;
-}
-
 struct StatementCloser {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
 };
@@ -166,9 +153,7 @@ private:
                    const QString& total)
     {
         Figure f;
-        f.start = start;
-        f.end = end;
-        f.anyWindow = !start.isEmpty() || !end.isEmpty();
+        f.window = StoredDates::Window::ofTexts(start, end);
         f.withOpening = withOpening;
         f.shownCurrency = shown;
         f.totalCurrency = total;
@@ -225,10 +210,9 @@ private:
                     addBlockTree(top, s.taxable, path);
                 }
             }
-            if (o.startDate.isValid())
-                blockStart = dayText(o.startDate.date());
-            if (o.stopDate.isValid())
-                blockEnd = dayEndText(o.stopDate.date());
+            blockWindow = StoredDates::Window::ofTexts(
+                o.startDate.isValid() ? dayText(o.startDate.date()) : QByteArray(),
+                o.stopDate.isValid() ? dayEndText(o.stopDate.date()) : QByteArray());
         }
     }
 
@@ -275,26 +259,6 @@ private:
         if (keepsCounted[k] < 0)
             keepsCounted[k] = rates.recordKeepsAmount(cur < 0 ? QString() : d.currencyNames[cur], countedIn) ? 1 : 0;
         return keepsCounted[k] ? amount : convertRecord(amount, rate, cur, countedIn);
-    }
-
-    static bool insideFigure(const Figure& f, sqlite3_stmt* st, int dateCol)
-    {
-        if (!f.anyWindow)
-            return true;
-        switch (sqlite3_column_type(st, dateCol)) {
-        case SQLITE_NULL: return false;
-        case SQLITE_TEXT: {
-            const std::string_view t(reinterpret_cast<const char*>(sqlite3_column_text(st, dateCol)),
-                                     size_t(sqlite3_column_bytes(st, dateCol)));
-            if (!f.start.isEmpty() && t < std::string_view(f.start.constData(), size_t(f.start.size())))
-                return false;
-            if (!f.end.isEmpty() && t > std::string_view(f.end.constData(), size_t(f.end.size())))
-                return false;
-            return true;
-        }
-        case SQLITE_BLOB: return f.end.isEmpty();
-        default: return f.start.isEmpty();
-        }
     }
 
     void readTransactions()
@@ -375,35 +339,37 @@ private:
             auto inBlockWindow = [&] {
                 if (inWindow < 0) {
                     inWindow = 0;
-                    if (sqlite3_column_type(st, 4) == SQLITE_TEXT) {
+                    const int type = sqlite3_column_type(st, 4);
+                    if (type == SQLITE_TEXT)
                         t = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
                                              size_t(sqlite3_column_bytes(st, 4)));
-                        if (readableDay(t) &&
-                            (blockStart.isEmpty() ||
-                             t >= std::string_view(blockStart.constData(), size_t(blockStart.size()))) &&
-                            (blockEnd.isEmpty() || t <= std::string_view(blockEnd.constData(), size_t(blockEnd.size())))) {
-                            inWindow = 1;
-                            rowCounted = countedAmount(amount, rate, cur, countedIn);
-                        }
+                    if (blockWindow.holds(type, t)) {
+                        inWindow = 1;
+                        rowCounted = countedAmount(amount, rate, cur, countedIn);
                     }
                 }
                 return inWindow == 1;
             };
+            bool leftOut = false; // a side of the row fell outside its window
             for (int side = 0; side < 2; ++side) {
                 Watch* w = side == 0 ? wTo : wFrom;
                 if (!w)
                     continue;
                 const bool incoming = side == 0;
                 if (Figure* f = w->figure) {
-                    if (insideFigure(*f, st, 4)) {
+                    if (!f->window.holds(st, 4)) {
+                        leftOut = true;
+                    } else {
                         const double s = incoming ? w->sign : -w->sign;
                         f->shown += s * convert(amount, rate, cur, w->shownTarget);
                         f->total += s * convert(amount, rate, cur, w->totalTarget);
                     }
                 }
                 if (Block* b = w->block) {
-                    if (!inBlockWindow())
+                    if (!inBlockWindow()) {
+                        leftOut = true;
                         continue;
+                    }
                     double counted = rowCounted;
                     double shownValue = trans ? convertRecord(amount, rate, cur, QStringLiteral("trans")) : counted;
                     if (!incoming) {
@@ -434,6 +400,9 @@ private:
                     }
                 }
             }
+            // A row left out only because its stored date does not read is named in a note.
+            if (leftOut && !StoredDates::reads(st, 4))
+                ++d.unreadableLeftOut;
         }
         if (rc != SQLITE_DONE)
             throw std::runtime_error(sqlite3_errmsg(handle));
@@ -472,11 +441,11 @@ private:
             // elsewhere: no cash moved in this file, so a statement of cash flows leaves them out
             // (its end cash would otherwise differ from what the cash accounts hold).
             if ((a.type == 3 || a.type == 4) && o.reportType != CashFlows) {
-                const QDateTime start = f.start.isEmpty() ? QDateTime()
-                                                          : QDateTime(QDate::fromString(QString::fromUtf8(f.start),
+                const QDateTime start = f.window.start().isEmpty() ? QDateTime()
+                                                          : QDateTime(QDate::fromString(QString::fromUtf8(f.window.start()),
                                                                                         QStringLiteral("yyyy-MM-dd")),
                                                                       QTime(0, 0));
-                const QDateTime end = f.end.isEmpty() ? QDateTime() : Db::parseStoredDate(QString::fromUtf8(f.end));
+                const QDateTime end = f.window.end().isEmpty() ? QDateTime() : Db::parseStoredDate(QString::fromUtf8(f.window.end()));
                 for (double change : AccountInfo::historicalChanges(a.id, a.type, start, end)) {
                     f.shown += change;
                     f.total += change;
@@ -508,7 +477,7 @@ private:
     SQLite::Database& db;
     Data d;
     const CurrencyRates::Snapshot rates;
-    QByteArray blockStart, blockEnd;
+    StoredDates::Window blockWindow;
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
     std::vector<qint8> keepsCounted; // by currency index + 1: -1 not known yet

@@ -385,6 +385,49 @@ private slots:
 
     // ---- drawing ---------------------------------------------------------------------------------
 
+    // Rows whose stored date does not read have no column: a line above the plot, or under the
+    // "no data" text, says how many were left out.
+    void unreadableDatesNote_data()
+    {
+        QTest::addColumn<bool>("withData");
+        QTest::newRow("beside a chart") << true;
+        QTest::newRow("under no data") << false;
+    }
+
+    void unreadableDatesNote()
+    {
+        QFETCH(bool, withData);
+        ChartView canvas;
+        canvas.resize(741, 409);
+        canvas.hasLoaded = true;
+        if (withData) {
+            canvas.firstKeys = {QStringLiteral("2020-01")};
+            canvas.firstAmounts = {100};
+            canvas.maxAmount = 500;
+            canvas.axisStep = 50;
+            canvas.columnCount = 1;
+            canvas.displayMode = 1;
+            canvas.chartAccountType = 4;
+            canvas.oldestDate = canvas.newestDate = at(2020, 1, 10);
+        }
+        const int top = withData ? 3 : 409 / 2 + 7, bottom = withData ? 17 : 409 / 2 + 22;
+        auto inkInNoteBand = [&](qint64 leftOut) {
+            canvas.unreadableLeftOut = leftOut;
+            QImage image(741, 409, QImage::Format_RGB32);
+            {
+                QPainter p(&image);
+                canvas.drawChart(p, 741, 409, -2, -2);
+            }
+            int dark = 0;
+            for (int y = top; y <= bottom; ++y)
+                for (int x = 200; x < 541; ++x)
+                    dark += image.pixelColor(x, y).lightness() < 128;
+            return dark;
+        };
+        QCOMPARE(inkInNoteBand(0), 0);
+        QVERIFY(inkInNoteBand(2) > 20);
+    }
+
     void continuousDrawing()
     {
         ChartView canvas;

@@ -9,7 +9,9 @@
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
 #include "mainwindow/AccountTreeList.h"
+#include "charts/ChartSeries.h"
 #include "model/AccountInfo.h"
+#include "model/StoredDates.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
@@ -444,6 +446,102 @@ private slots:
         const double cashAtEnd = Globals::cashTotalAtDate(QDateTime(QDate(2025, 3, 31), QTime(23, 59, 59)));
         QCOMPARE(number(g.amountBeside(QStringLiteral("Cash at end of period"))), cashAtEnd);
         Fixture::exec("DELETE FROM HistoricalData");
+    }
+
+    // A date another program stored that does not read is counted the same way by the sidebar's
+    // balances, the balance sheet, a period report and the chart: as the stored text compares
+    // with the window. A view that leaves such a row out says how many it left.
+    void unreadableStoredDates_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<bool>("inYear");  // 2025, by the stored text
+        QTest::addColumn<bool>("byYearEnd"); // up to the end of 2025, by the stored text
+        QTest::newRow("good date") << "2025-06-01 00:00:00" << true << true << true;
+        QTest::newRow("month 13") << "2025-13-40" << false << false << false;
+        QTest::newRow("30 February") << "2024-02-30" << false << false << true;
+        QTest::newRow("month 13, early year") << "2024-13-40" << false << false << true;
+        QTest::newRow("30 February in the year") << "2025-02-30" << false << true << true;
+        QTest::newRow("garbage") << "garbage" << false << false << false;
+    }
+
+    void unreadableStoredDates()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, reads);
+        QFETCH(bool, inYear);
+        QFETCH(bool, byYearEnd);
+        const Company c = makeCompany();
+        const QDateTime yearStart = at(2025, 1, 1), yearEnd(QDate(2025, 12, 31), QTime(23, 59, 59));
+        Reports::Options sheet;
+        sheet.reportType = Reports::BalanceSheet;
+        sheet.startDate = at(2025, 12, 31);
+        Reports::Options income;
+        income.reportType = Reports::AllIncome;
+        income.startDate = yearStart;
+        income.stopDate = at(2025, 12, 31);
+        income.drawEachItem = true;
+        Reports::Options allTime = income;
+        allTime.startDate = allTime.stopDate = QDateTime();
+        auto figures = [&] {
+            const AccountInfo bank(c.bank), consulting(c.consulting);
+            ChartSeries::ChartData chart;
+            chart.chartChoice = c.consulting;
+            chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
+            QString error;
+            ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error);
+            double charted = 0;
+            for (double v : chart.firstAmounts)
+                charted += v;
+            const Reports::Data s = Reports::load(sheet), i = Reports::load(income), a = Reports::load(allTime);
+            return QVector<double>{
+                number(bank.calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -1)),
+                number(bank.calculateBalance(0, yearEnd, QDateTime(), QDateTime(), false, QString(), -1)),
+                number(consulting.calculateBalance(55, QDateTime(), yearStart, yearEnd, false, QString(), -1)),
+                s.figures.value(c.bank).shown,
+                i.blocks.value(c.consulting).counted,
+                a.blocks.value(c.consulting).counted,
+                charted,
+                double(s.unreadableLeftOut),
+                double(i.unreadableLeftOut),
+                double(a.unreadableLeftOut),
+                double(chart.unreadableLeftOut)};
+        };
+        const QVector<double> before = figures();
+        // Written as another program writes it: plain SQL, no cache marked.
+        Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
+                      "Currency, ExchangeRate) VALUES (?, ?, 10000, ?, 0, 'CU-1111', 0)",
+                      {c.consulting, c.bank, stored});
+        const QVector<double> after = figures();
+        QVector<double> change(after.size());
+        for (int k = 0; k < after.size(); ++k)
+            change[k] = after[k] - before[k];
+        const double all = 10000, year = inYear ? 10000 : 0, toEnd = byYearEnd ? 10000 : 0;
+        const QVector<double> expected{
+            all, toEnd, year, // the sidebar: whole, as of the year end, the year's change
+            toEnd, year, all, // balance sheet at the year end, the year's income, all income
+            reads ? 10000 : 0, // a chart has no column for a date that does not read
+            double(!reads && !byYearEnd), double(!reads && !inYear), 0, double(!reads)};
+        QCOMPARE(change, expected);
+
+        // The notes, and a counted row's stored text in its Date cell.
+        RecordingGraphics g;
+        draw(income, g);
+        const QString note = StoredDates::leftOutNote(1);
+        QCOMPARE(note, QStringLiteral("1 transaction with a date that does not read was left out."));
+        QCOMPARE(g.find(note) != nullptr, !reads && !inYear);
+        if (!reads && inYear)
+            QVERIFY(g.find(stored));
+        Q_UNUSED(c);
+    }
+
+    // The count in a note is grouped as numbers are.
+    void unreadableDatesNoteGroupsItsCount()
+    {
+        QCOMPARE(StoredDates::leftOutNote(0), QString());
+        QCOMPARE(StoredDates::leftOutNote(12345),
+                 ValueText::formatNumber(12345, QStringLiteral("#,##0")) +
+                     QStringLiteral(" transactions with a date that does not read were left out."));
     }
 
     void kindTotals_data()
@@ -1437,7 +1535,8 @@ private slots:
         o.reportType = Reports::AllIncome;
         RecordingGraphics g;
         draw(o, g);
-        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("1,700.00"));
+        // Without a window every row counts, as in the account's own balance.
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("1,843.00"));
 
         Reports::Options gone;
         gone.reportType = Reports::SpecificAccount;
