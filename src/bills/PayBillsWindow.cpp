@@ -77,6 +77,7 @@ PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Docume
     setUpFrame();
     createControls();
     m_load.setPollInterval(250);
+    m_load.busyWhere = itemList;
     m_load.onResult = [this](PayBillsLoadSlice& s) { appendRows(s.items, s.total); };
     m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o == BackgroundJobOutcome::LoadAgain) {
