@@ -126,7 +126,7 @@ using StopTest = std::function<bool()>;
 // of its own (Db::OwnReader), in one read transaction, so a report shows one committed state
 // of the file. The reader steps aside while this program writes; it then goes on from the row
 // it had reached when nothing it had read was changed, else reads again from the start, and
-// after two such restarts it holds its read to the end (the writes wait for it). A file
+// after one such restart it holds its read to the end (the writes wait for it). A file
 // without a path is read through the shared connection, where a rollback while it reads makes
 // it read again. A failed read leaves the message in `error` (another program's lock:
 // `errorCode` SQLITE_BUSY, after a short wait).

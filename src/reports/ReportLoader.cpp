@@ -622,9 +622,11 @@ private:
     SQLite::Database& m_db;
 };
 
-// A read begun again from the start this often (each after a write of this program changed
-// rows it had passed) holds its read to the end the next time.
-constexpr int kRestartsBeforeHolding = 2;
+// A read begun again from the start (a write of this program changed rows it had passed) holds
+// its read to the end the next time: what was read before the restart is at most one whole
+// read, so the report is ready within about twice its time alone however often the program
+// writes; the writes of that second read wait for it, as for another program's read.
+constexpr int kRestartsBeforeHolding = 1;
 
 Data load(const Options& options, const StopTest& cancel)
 {
