@@ -3,9 +3,15 @@
 // thread measures how long it ever waits; the general ledger against reading its rows; then
 // the largest bank account's 2024 report with individual items printed to PDF.
 //
-//   bench_reports COMPANY_FILE      (works on a copy; the file itself is not changed)
+// With --writes: the balance sheet over all dates alone, then while the program writes every
+// 100 ms and every 500 ms (a company setting, as typing in Company Settings stores each key;
+// or an edit of the file's first transaction, a row every pass has read), five runs each,
+// printed as the runs' minimum and maximum.
+//
+//   bench_reports COMPANY_FILE [--writes]   (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
 
+#include "model/CompanySettings.h"
 #include "platform/Db.h"
 #include "reports/ReportView.h"
 
@@ -44,6 +50,81 @@ double runWorker(ReportJob& worker)
     return clock.nsecsElapsed() / 1e6;
 }
 
+enum class Writes { None, Setting, FirstTransaction };
+
+// The balance sheet over all dates while the user-interface thread writes every `everyMs`.
+// The figure is the time until the report is ready; `writes` counts the writes made meanwhile.
+double balanceSheetWhileWriting(Writes kind, int everyMs, int& writes, QString& error)
+{
+    Reports::Options o;
+    o.reportType = 14;
+    ReportJob worker(o, 1);
+    worker.pictureWidth = 705;
+    QTimer writer;
+    writer.setInterval(everyMs);
+    qint64 first = 0;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT MIN(ID) FROM Transactions");
+        if (q.executeStep())
+            first = q.getColumn(0).getInt64();
+    }
+    int n = 0;
+    QObject::connect(&writer, &QTimer::timeout, [&] {
+        ++n;
+        if (kind == Writes::Setting) {
+            Globals::saveCompanySetting(QStringLiteral("LegalCompanyName"), QStringLiteral("Bench %1").arg(n));
+        } else {
+            Db::runWrite([&] {
+                SQLite::Statement q(Db::conn(), "UPDATE Transactions SET Memo = ? WHERE ID = ?");
+                Db::bindText(q, 1, QStringLiteral("bench %1").arg(n));
+                q.bind(2, static_cast<int64_t>(first));
+                q.exec();
+            });
+        }
+    });
+    if (kind != Writes::None)
+        writer.start();
+    const double ms = runWorker(worker);
+    writer.stop();
+    writes = n;
+    error = worker.error();
+    return ms;
+}
+
+void writesFigures()
+{
+    struct Mode {
+        const char* name;
+        Writes kind;
+        int everyMs;
+    };
+    const Mode modes[] = {{"balance_sheet_alone", Writes::None, 0},
+                          {"balance_sheet_setting_every_100ms", Writes::Setting, 100},
+                          {"balance_sheet_setting_every_500ms", Writes::Setting, 500},
+                          {"balance_sheet_first_row_every_100ms", Writes::FirstTransaction, 100},
+                          {"balance_sheet_first_row_every_500ms", Writes::FirstTransaction, 500}};
+    double aloneMax = 0;
+    for (const Mode& m : modes) {
+        std::vector<double> runs;
+        int writes = 0;
+        for (int run = 0; run < 5; ++run) {
+            QString error;
+            runs.push_back(balanceSheetWhileWriting(m.kind, m.everyMs, writes, error));
+            if (!error.isEmpty())
+                std::printf("# %s failed: %s\n", m.name, qPrintable(error));
+        }
+        const auto [low, high] = std::minmax_element(runs.begin(), runs.end());
+        if (m.kind == Writes::None)
+            aloneMax = *high;
+        figure((QByteArray(m.name) + "_min_ms").constData(), *low, "ms");
+        figure((QByteArray(m.name) + "_max_ms").constData(), *high, "ms");
+        if (m.kind != Writes::None)
+            figure((QByteArray(m.name) + "_max_vs_alone_max").constData(), aloneMax > 0 ? *high / aloneMax : 0, "x",
+                   "<= 2 x", 2);
+        figure((QByteArray(m.name) + "_writes_last_run").constData(), writes, "writes", 0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -54,6 +135,10 @@ int main(int argc, char** argv)
     const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
+    if (argc > 2 && QByteArray(argv[2]) == "--writes") {
+        writesFigures();
+        return 0;
+    }
     const Bench::LargestAccount account = Bench::largestBankAccount();
     if (account.id == 0)
         return 1;

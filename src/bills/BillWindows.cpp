@@ -6,10 +6,12 @@
 #include "bills/PayBillsWindow.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
 #include <QComboBox>
+#include <QPointer>
 
 namespace {
 QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
@@ -20,12 +22,32 @@ void bringUp(QWidget* w)
     w->raise();
     w->activateWindow();
 }
+
+// While another program holds the file, whether the company uses AR/AP and which account
+// holds the bills cannot be read: the window opens saying the file is busy and is made ready
+// (or told why not) once the file is free. True when it waits.
+template <class Window>
+bool waitForFreeFile(qint64 kind, void (*open)(qint64))
+{
+    if (BusyFile::fileIsFree())
+        return false;
+    Window* w = Window::instance();
+    bringUp(w);
+    const QPointer<Window> guard(w);
+    BusyFile::readAgainWhenFree(w, "open", [guard, kind, open] {
+        if (guard)
+            open(kind);
+    });
+    return true;
+}
 } // namespace
 
 namespace Globals {
 
 void openBillWindow(qint64 kind)
 {
+    if (waitForFreeFile<BillWindow>(kind, &openBillWindow))
+        return;
     if (!Bills::accountsPayableGate())
         return;
     const qint64 account = App().findOrCreateReceivablePayable(kind);
@@ -39,6 +61,8 @@ void openBillWindow(qint64 kind)
 
 void openPayBillsWindow(qint64 kind)
 {
+    if (waitForFreeFile<PayBillsWindow>(kind, &openPayBillsWindow))
+        return;
     if (!Bills::accountsPayableGate())
         return;
     if (App().findOrCreateReceivablePayable(kind) <= 0)

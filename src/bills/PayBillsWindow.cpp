@@ -75,6 +75,7 @@ PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Docume
     setUpFrame();
     createControls();
     m_load.setPollInterval(250);
+    m_load.busyWhere = itemList;
     m_load.onResult = [this](PayBillsLoadSlice& s) {
         m_names = std::move(s.names);
         m_items = std::move(s.items);

@@ -5,6 +5,7 @@
 #include "model/CurrencyRates.h"
 #include "model/FiscalDates.h"
 #include "platform/Clock.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 
 #include <QHash>
@@ -525,7 +526,7 @@ Outcome load(ChartData& data, const LoadInput& input, const CurrencyRates::Snaps
         if (e.getExtendedErrorCode() == SQLITE_ABORT_ROLLBACK || Db::rollbackCount() != rollbacks)
             return Outcome::RolledBack;
         error = QString::fromUtf8(e.what());
-        return Outcome::Failed;
+        return BusyFile::isBusyCode(e.getErrorCode()) ? Outcome::Busy : Outcome::Failed;
     } catch (const std::exception& e) {
         error = QString::fromUtf8(e.what());
         return Outcome::Failed;

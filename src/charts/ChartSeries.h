@@ -68,6 +68,7 @@ enum class Outcome {
     Cancelled,   // stopped on request: nothing to hand over
     RolledBack,  // a transaction was rolled back while the rows were read: load again
     Failed,      // a read failed: `error` holds the database's message
+    Busy,        // another program's lock refused a read: load again once the file is free
 };
 
 struct LoadInput {

@@ -9,6 +9,7 @@
 #include "model/FiscalDates.h"
 #include "model/Localization.h"
 #include "platform/Beeper.h"
+#include "platform/BusyFile.h"
 #include "platform/Prompter.h"
 
 #include <QFontMetricsF>
@@ -264,6 +265,14 @@ void ChartView::redraw(bool reload, qint64, qint64)
 
 void ChartView::startLoad()
 {
+    // The chart's settings are read here: while another program holds the file, the chart
+    // says so and loads once the file is free.
+    if (!BusyFile::fileIsFree()) {
+        stopLoading();
+        BusyFile::readAgainWhenFree(this, "chart", [this] { startLoad(); });
+        return;
+    }
+    BusyFile::forget(this, "chart");
     if (chartsWindow && chartsWindow->progressWheel())
         chartsWindow->progressWheel()->setVisible(true);
     hasLoaded = false;
@@ -295,6 +304,12 @@ void ChartView::takeResults()
     if (h.outcome == ChartSeries::Outcome::RolledBack) {
         // It may have read rows that are gone: load again.
         startLoad();
+        return;
+    }
+    if (h.outcome == ChartSeries::Outcome::Busy) {
+        if (chartsWindow && chartsWindow->progressWheel())
+            chartsWindow->progressWheel()->setVisible(false);
+        BusyFile::readAgainWhenFree(this, "chart", [this] { startLoad(); });
         return;
     }
     if (h.outcome == ChartSeries::Outcome::Done) {

@@ -9,6 +9,7 @@
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Beeper.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
 
@@ -203,6 +204,32 @@ void ChartsWindow::loadMenus()
     bool keptIsID = false;
     const qint64 keptID = keptTag.typeId() == QMetaType::QString ? 0 : keptTag.toLongLong(&keptIsID);
     const int keptDisplay = m_display->currentIndex();
+    auto readAccounts = [](const char* type) {
+        std::vector<std::pair<QString, qint64>> rows;
+        SQLite::Statement q(Db::conn(), "SELECT Name, ID FROM Accounts WHERE Type = ? ORDER BY Name COLLATE NOCASE");
+        q.bind(1, type);
+        while (q.executeStep())
+            rows.emplace_back(Db::readText(q.getColumn(0)), q.getColumn(1).getInt64());
+        return rows;
+    };
+    std::vector<std::pair<QString, qint64>> income, expense;
+    try {
+        income = readAccounts("3");
+        expense = readAccounts("4");
+    } catch (const SQLite::Exception& e) {
+        if (BusyFile::isBusyCode(e.getErrorCode())) {
+            // Another program holds the file: the menus stay as they are, the chart says the
+            // file is busy, and both are read once it is free.
+            BusyFile::readAgainWhenFree(m_canvas, "menus", [this] {
+                loadMenus();
+                chartRequest(false);
+            });
+            return;
+        }
+        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
+        return;
+    }
+    BusyFile::forget(m_canvas, "menus");
     m_chart->clear();
     m_display->clear();
 
@@ -218,17 +245,7 @@ void ChartsWindow::loadMenus()
                 m_chart->setCurrentIndex(m_chart->count() - 1);
         }
     };
-    auto readAccounts = [](const char* type) {
-        std::vector<std::pair<QString, qint64>> rows;
-        SQLite::Statement q(Db::conn(), "SELECT Name, ID FROM Accounts WHERE Type = ? ORDER BY Name COLLATE NOCASE");
-        q.bind(1, type);
-        while (q.executeStep())
-            rows.emplace_back(Db::readText(q.getColumn(0)), q.getColumn(1).getInt64());
-        return rows;
-    };
-
-    try {
-        const auto income = readAccounts("3");
+    {
         addGroup("Taxable Expenses vs. Taxable Income", ChartSeries::ExpenseVsIncome, false);
         m_chart->insertSeparator(m_chart->count());
         addGroup("All Income Accounts", QStringLiteral("allincome"), true);
@@ -241,10 +258,7 @@ void ChartsWindow::loadMenus()
         addGroup("All Taxable Expense Accounts", QStringLiteral("taxexpense"), false);
         addGroup("All Non-Taxable Expense Accounts", QStringLiteral("nontaxexpense"), false);
         m_chart->insertSeparator(m_chart->count());
-        addAccounts(readAccounts("4"));
-    } catch (const SQLite::Exception& e) {
-        App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
-        return;
+        addAccounts(expense);
     }
     if (m_chart->currentIndex() < 0 && m_chart->count() > 0)
         m_chart->setCurrentIndex(0);

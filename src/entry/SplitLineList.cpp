@@ -514,7 +514,7 @@ qint64 SplitLineList::findToAccount()
     const QStringList names = TypeAhead::rowNames(toAccountBox);
     const int row = TypeAhead::findRow(names, typed);
     if (row < 0)
-        return -2;
+        return Globals::isNameListWaiting(toAccountBox) ? -3 : -2;
     if (toAccountBox->currentIndex() != row || toAccountBox->currentText() != names.at(row))
         toAccountBox->setCurrentIndex(row);
     return toAccountBox->itemData(row).toLongLong();

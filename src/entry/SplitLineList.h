@@ -52,7 +52,8 @@ public:
     // direction does nothing (false).
     bool moveEdit(const QString& direction);
     // The account ID of the To account named by toAccountBox's text: -1 for an empty text,
-    // -2 when no row matches. A row whose name equals the text (letter case ignored) wins,
+    // -2 when no row matches, -3 when none matches while the list waits for a busy file (the
+    // name may be on file). A row whose name equals the text (letter case ignored) wins,
     // else the first row that begins with it; the match is selected in the combo box.
     qint64 findToAccount();
     // Announces the removal of the row (rowDeleted); true when it may be removed.

@@ -31,6 +31,7 @@
 #include "platform/WindowPlacement.h"
 #include "prefs/Preferences.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -532,7 +533,7 @@ void TransactionWindow::loadBlankTransaction(bool keep)
     pictureWell->clear();
     receiptPicture.clear();
     if (!keep) {
-        Globals::fillNameCombo(toAccountCombo, 0, -1, QString(), -2, -1);
+        Globals::fillNameCombo(toAccountCombo, 0, -1, QString(), -2, -1, keepCleanAcrossRefill());
         loadCurrencies(QString());
     }
     lineList->addBlankLine(false);
@@ -620,7 +621,7 @@ void TransactionWindow::loadToAccountMenu(qint64 accountID)
 {
     toAccountCombo->clear();
     toAccountCombo->setEditText(QString());
-    Globals::fillNameCombo(toAccountCombo, 0, accountID, QString(), -2, -1);
+    Globals::fillNameCombo(toAccountCombo, 0, accountID, QString(), -2, -1, keepCleanAcrossRefill());
     QString currency;
     try {
         currency = AccountInfo(accountID).currencyID();
@@ -664,6 +665,18 @@ QString TransactionWindow::contentSnapshot() const
 bool TransactionWindow::hasUnsavedChanges() const { return contentSnapshot() != m_cleanSnapshot; }
 
 void TransactionWindow::markClean() { m_cleanSnapshot = contentSnapshot(); }
+
+// The To account list filled once a busy file is free changes no work of the user's: a window
+// clean before it stays clean.
+std::function<void(const std::function<void()>&)> TransactionWindow::keepCleanAcrossRefill()
+{
+    return [window = QPointer<TransactionWindow>(this)](const std::function<void()>& refill) {
+        const bool wasClean = window && !window->hasUnsavedChanges();
+        refill();
+        if (window && wasClean)
+            window->markClean();
+    };
+}
 
 bool TransactionWindow::settleUnsavedWork()
 {

@@ -219,6 +219,7 @@ private:
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     QString contentSnapshot() const;
+    std::function<void(const std::function<void()>&)> keepCleanAcrossRefill();
     QString m_cleanSnapshot;
     bool m_shownOnce = false;
     bool m_closingByCommand = false;

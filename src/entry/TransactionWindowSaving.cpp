@@ -20,6 +20,7 @@
 #include "model/ValueText.h"
 #include "app/App.h"
 #include "controls/LocalizedPopupMenu.h"
+#include "platform/BusyFile.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -28,6 +29,7 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSet>
+#include <sqlite3.h>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <cmath>
@@ -90,7 +92,9 @@ bool accountOnFile(qint64 id)
 }
 
 // The account whose name is `name` (letter case ignored; the first by name order when several
-// are), or -1 when none is on file.
+// are), or -1 when none is on file. When another program's lock refuses the lookup, nobody
+// knows: -3, and the user has been told the file is busy.
+constexpr qint64 kLookupRefused = -3;
 qint64 accountNamed(const QString& name)
 {
     if (name.isEmpty())
@@ -101,7 +105,11 @@ qint64 accountNamed(const QString& name)
             if (Db::readText(q.getColumn(1)).compare(name, Qt::CaseInsensitive) == 0)
                 return q.getColumn(0).getInt64();
         }
-    } catch (const SQLite::Exception&) {
+    } catch (const SQLite::Exception& e) {
+        if (BusyFile::isBusyCode(e.getErrorCode())) {
+            App().showDatabaseError(false, SQLITE_BUSY, QString::fromUtf8(e.what()));
+            return kLookupRefused;
+        }
     }
     return -1;
 }
@@ -133,6 +141,21 @@ bool TransactionWindow::checkToAccount()
     if (found >= 0 && toAccountCombo->itemData(found).toLongLong() >= 1) {
         m_checkedToAccount = toAccountCombo->itemData(found).toLongLong();
         return true;
+    }
+    if (found < 0 && !text.isEmpty()) {
+        // The list may not hold every account (it waits for a busy file, or the account was made
+        // since it was filled): the file says whether the name is new.
+        const qint64 onFile = accountNamed(text);
+        if (onFile == kLookupRefused) {
+            toAccountCombo->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (onFile > 0) {
+            toAccountCombo->addItem(AccountInfo(onFile).name(), onFile);
+            toAccountCombo->setCurrentIndex(toAccountCombo->count() - 1);
+            m_checkedToAccount = onFile;
+            return true;
+        }
     }
     if (text.isEmpty()) {
         prompter().showMessageBox(uiText("You must select an account for this transaction."),
@@ -203,6 +226,8 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
             // account refuses, an account made since the list was filled) still names that
             // account: it is checked as such, never offered for creation a second time.
             const qint64 onFile = accountNamed(lineList->cellText(i, SplitLineList::ColAccount));
+            if (onFile == kLookupRefused)
+                return false;
             if (onFile > 0) {
                 a = onFile;
                 lineList->setCellTag(i, SplitLineList::ColAccount, a);

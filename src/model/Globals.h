@@ -105,8 +105,15 @@ QString personNameOf(qint64 personID);
 // Fills `combo` with accounts (kind 0) or people (any other kind), each row's data the ID.
 // relatedAccountID -2: every account; otherwise that account is left out and only partners
 // of relatedType (-1: the related account's type) are listed.
+// A list refused by another program's lock is filled again by itself once the file is free;
+// `aroundRefill`, when given, is called then with that refill to run (a window that was clean
+// before it stays clean).
 void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
-                     qint64 relatedAccountID, qint64 relatedType);
+                     qint64 relatedAccountID, qint64 relatedType,
+                     std::function<void(const std::function<void()>& refill)> aroundRefill = {});
+// While such a list waits (the field shows the busy notice and keeps what is typed), a name
+// not in it may well be on file: isNameListWaiting says so.
+bool isNameListWaiting(const QComboBox* combo);
 // Fills a pop-up with every account (kinds 0 and 3) and selects `selectedID` or the first row.
 void fillAccountPopup(QComboBox* popup, qint64 kind, qint64 selectedID);
 // Sorted distinct values; with a combo box, also fills it under "None" and a separator.

@@ -7,10 +7,12 @@
 #include "model/AccountInfo.h"
 #include "model/PayeeInfo.h"
 #include "model/Localization.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
 #include <QComboBox>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -209,10 +211,12 @@ void putBackText(QComboBox* combo, bool selected, const QString& currentText, co
 } // namespace
 
 void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
-                     qint64 relatedAccountID, qint64 relatedType)
+                     qint64 relatedAccountID, qint64 relatedType,
+                     std::function<void(const std::function<void()>& refill)> aroundRefill)
 {
     if (!combo)
         return;
+    BusyFile::forget(combo, "names");
     combo->clear();
     if (combo->isEditable())
         combo->setEditText(QString());
@@ -254,13 +258,43 @@ void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QStri
             }
         }
         putBackText(combo, selected, currentText, tr("Account..."));
+    } catch (const SQLite::Exception& e) {
+        if (!BusyFile::isBusyCode(e.getErrorCode())) {
+            // An unreadable list leaves the field empty; the caller goes on with it.
+            combo->clear();
+            if (combo->isEditable())
+                combo->setEditText(QString());
+            return;
+        }
+        // Another program holds the file: the list is not empty, only not read yet. The field
+        // keeps what was typed, says it waits, and fills itself once the file is free; the
+        // choice given stays only while the text typed is still the one it went with.
+        combo->clear();
+        putBackText(combo, false, currentText, QString());
+        const QPointer<QComboBox> box(combo);
+        const QString textThen = combo->currentText();
+        BusyFile::readAgainWhenFree(combo, "names", [box, kind, selectedID, textThen, relatedAccountID, relatedType,
+                                                     aroundRefill] {
+            if (!box)
+                return;
+            const QString typed = box->currentText();
+            const auto refill = [&] {
+                fillNameCombo(box, kind, typed == textThen ? selectedID : 0, typed, relatedAccountID, relatedType,
+                              aroundRefill);
+            };
+            if (aroundRefill)
+                aroundRefill(refill);
+            else
+                refill();
+        });
     } catch (...) {
-        // An unreadable list leaves the field empty; the caller goes on with it.
         combo->clear();
         if (combo->isEditable())
             combo->setEditText(QString());
     }
 }
+
+bool isNameListWaiting(const QComboBox* combo) { return BusyFile::isWaiting(combo); }
 
 void fillAccountPopup(QComboBox* popup, qint64 kind, qint64 selectedID)
 {

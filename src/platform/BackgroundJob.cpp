@@ -1,5 +1,6 @@
 #include "platform/BackgroundJob.h"
 
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 
 #include <QPointer>
@@ -178,6 +179,14 @@ void BackgroundJobCore::finish()
     reap();
     if (run->m_outcome == BackgroundJobOutcome::Cancelled)
         return;
+    if (run->m_outcome == BackgroundJobOutcome::Failed && busyWhere && BusyFile::isBusyCode(run->m_errorCode)) {
+        const QPointer<BackgroundJobCore> self(this);
+        BusyFile::readAgainWhenFree(busyWhere, "job", [self] {
+            if (self && self->onFinished)
+                self->onFinished(BackgroundJobOutcome::LoadAgain, QString());
+        });
+        return;
+    }
     if (run->m_outcome == BackgroundJobOutcome::Failed && reportErrors)
         Db::reportError(run->m_errorCode, run->m_error);
     if (onFinished)

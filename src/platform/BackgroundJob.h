@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <QTimer>
 #include <atomic>
@@ -82,6 +84,10 @@ public:
     quint64 generation() const { return m_generation; }
     // Failed runs are reported with Db::reportError on the UI thread (default on).
     bool reportErrors = true;
+    // Where a run refused by another program's lock says so (the busy notice, BusyFile): such
+    // a run is not reported as failed; once the file is free onFinished gets LoadAgain. Unset:
+    // it fails as any other run.
+    QPointer<QWidget> busyWhere;
 
     std::function<void(BackgroundJobOutcome, const QString& error)> onFinished;
 

@@ -22,6 +22,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace Db {
 
@@ -303,7 +305,8 @@ void beginOwnReader() { ++g_ownReaders; }
 void endOwnReader() { --g_ownReaders; }
 bool ownReaderShouldYield() { return steadyMs() - g_readerYieldAskedAt.load() < 250; }
 
-OwnReader::OwnReader(const QString& path, std::function<bool()> stop) : m_stop(std::move(stop))
+OwnReader::OwnReader(const QString& path, std::function<bool()> stop, int busyWaitMs)
+    : m_stop(std::move(stop)), m_busyWaitMs(busyWaitMs)
 {
     // A thread inside a group of writes reads what the group wrote, and could never wait for
     // it: it reads through the shared connection.
@@ -316,12 +319,12 @@ OwnReader::OwnReader(const QString& path, std::function<bool()> stop) : m_stop(s
         return;
     }
     beginOwnReader();
-    // Another program's lock is waited for up to the time a write would wait, unless stopped.
+    // Another program's lock is waited for up to the time asked, unless stopped.
     sqlite3_busy_handler(
         m_db->getHandle(),
         [](void* self, int count) -> int {
             const auto* reader = static_cast<OwnReader*>(self);
-            if ((reader->m_stop && reader->m_stop()) || count * 5 >= BusyTimeoutMs)
+            if ((reader->m_stop && reader->m_stop()) || count * 5 >= reader->m_busyWaitMs)
                 return 0;
             sqlite3_sleep(5);
             return 1;
@@ -333,7 +336,7 @@ OwnReader::OwnReader(const QString& path, std::function<bool()> stop) : m_stop(s
             auto* reader = static_cast<OwnReader*>(self);
             if (reader->m_stop && reader->m_stop())
                 return 1;
-            if (WriteGroup::openDepth() > 0 || ownReaderShouldYield()) {
+            if (reader->m_stepsAside.load() && (WriteGroup::openDepth() > 0 || reader->isAskedToStepAside())) {
                 reader->m_steppedAside = true;
                 return 1;
             }
@@ -362,9 +365,64 @@ QString OwnReader::sharedFilePath()
 void OwnReader::waitForWrites()
 {
     m_steppedAside = false;
-    while ((WriteGroup::openDepth() > 0 || ownReaderShouldYield()) && !(m_stop && m_stop()))
-        QThread::msleep(20);
-    QThread::msleep(20);
+    while ((WriteGroup::openDepth() > 0 || isAskedToStepAside()) && !(m_stop && m_stop()))
+        QThread::msleep(m_pollMs);
+    QThread::msleep(m_pollMs);
+}
+
+bool OwnReader::isAskedToStepAside() const { return steadyMs() - g_readerYieldAskedAt.load() < m_askedWindowMs; }
+
+void noteRowWritten(const char* table, qint64 rowid);
+
+namespace {
+std::mutex g_watchMutex;
+std::vector<RowChangeWatch*> g_watches; // guarded by g_watchMutex
+std::atomic<int> g_watchCount{0};
+
+void rowWritten(void*, int, const char*, const char* table, sqlite3_int64 rowid)
+{
+    if (g_watchCount.load(std::memory_order_relaxed) > 0)
+        noteRowWritten(table, rowid);
+}
+} // namespace
+
+void noteRowWritten(const char* table, qint64 rowid)
+{
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    for (RowChangeWatch* w : g_watches) {
+        auto it = w->m_lowest.find(std::string_view(table));
+        if (it == w->m_lowest.end())
+            w->m_lowest.emplace(table, rowid);
+        else
+            it->second = std::min(it->second, rowid);
+    }
+}
+
+RowChangeWatch::RowChangeWatch()
+{
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    g_watches.push_back(this);
+    ++g_watchCount;
+}
+
+RowChangeWatch::~RowChangeWatch()
+{
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    std::erase(g_watches, this);
+    --g_watchCount;
+}
+
+qint64 RowChangeWatch::lowestWritten(const char* table) const
+{
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    const auto it = m_lowest.find(std::string_view(table));
+    return it == m_lowest.end() ? std::numeric_limits<qint64>::max() : it->second;
+}
+
+void RowChangeWatch::clear()
+{
+    std::lock_guard<std::mutex> lock(g_watchMutex);
+    m_lowest.clear();
 }
 
 void setBusyHandling(SQLite::Database& db) { sqlite3_busy_handler(db.getHandle(), &busyWait, nullptr); }
@@ -381,6 +439,7 @@ void prepareConnection(SQLite::Database& db)
 {
     setBusyHandling(db);
     addTextFunctions(db);
+    sqlite3_update_hook(db.getHandle(), &rowWritten, nullptr);
     // Changes by others count from now on.
     qint64 version = -1;
     try {
@@ -754,6 +813,8 @@ WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(lockForGroup())
     ++g_depth;
     ++t_groups;
     sqlite3_commit_hook(m_db.getHandle(), &refuseStrayCommit, nullptr);
+    // Also on a connection opened without prepareConnection.
+    sqlite3_update_hook(m_db.getHandle(), &rowWritten, nullptr);
 }
 
 WriteGroup::~WriteGroup()

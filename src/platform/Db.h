@@ -4,9 +4,12 @@
 #include <QString>
 #include <QVariant>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class QThread;
 struct sqlite3;
@@ -190,7 +193,9 @@ bool ownReaderShouldYield();
 // over (steppedAside(), waitForWrites()). `stop` breaks its statements off for good.
 class OwnReader {
 public:
-    OwnReader(const QString& path, std::function<bool()> stop);
+    // Another program's lock is waited for up to `busyWaitMs`, then the statement fails with
+    // SQLITE_BUSY.
+    OwnReader(const QString& path, std::function<bool()> stop, int busyWaitMs = BusyTimeoutMs);
     ~OwnReader();
     OwnReader(const OwnReader&) = delete;
     OwnReader& operator=(const OwnReader&) = delete;
@@ -209,11 +214,48 @@ public:
     // Waits until no group of writes is open and nobody asks the reader to step aside (or
     // `stop` turns true).
     void waitForWrites();
+    // False: the reader no longer steps aside; this program's commits wait for its read to end,
+    // as they wait for another program's read.
+    void setStepsAside(bool stepsAside) { m_stepsAside = stepsAside; }
+    // How long after a statement of the user-interface thread asked it to step aside the reader
+    // still keeps out of the way (default 250 ms), and how often waitForWrites looks whether it
+    // may go on (default every 20 ms, then 20 ms more).
+    void setPauses(int askedWindowMs, int pollMs)
+    {
+        m_askedWindowMs = askedWindowMs;
+        m_pollMs = pollMs;
+    }
 
 private:
     std::unique_ptr<SQLite::Database> m_db;
     std::function<bool()> m_stop;
+    int m_busyWaitMs = BusyTimeoutMs;
+    int m_askedWindowMs = 250;
+    int m_pollMs = 20;
+    bool isAskedToStepAside() const;
+    std::atomic<bool> m_stepsAside{true};
     bool m_steppedAside = false;
+};
+
+// Notes the rows this program writes through its connections while it lives: per table, the
+// lowest rowid inserted, changed or deleted (also in a group later rolled back). A reader of a
+// connection of its own that stepped aside can tell from it whether the rows it had passed
+// are still as it read them.
+class RowChangeWatch {
+public:
+    RowChangeWatch();
+    ~RowChangeWatch();
+    RowChangeWatch(const RowChangeWatch&) = delete;
+    RowChangeWatch& operator=(const RowChangeWatch&) = delete;
+
+    // The lowest rowid of `table` written since the watch began or was last cleared
+    // (the largest qint64 when none).
+    qint64 lowestWritten(const char* table) const;
+    void clear();
+
+private:
+    friend void noteRowWritten(const char* table, qint64 rowid);
+    std::map<std::string, qint64, std::less<>> m_lowest; // guarded by the watches' mutex
 };
 
 // The busy handling alone (prepareConnection does it).

@@ -434,11 +434,14 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     }
     if (BusyFile::isBusyCode(thread->errorCode())) {
         // Another program holds the file: the register says so and reads the account again
-        // once the file is free.
+        // once the file is free, with its captions, widths and type (read when it was shown,
+        // they may have been refused too).
         const qint64 account = viewedAccountID;
         BusyFile::readAgainWhenFree(this, "load", [this, account] {
-            if (viewedAccountID == account)
-                loadAccount(account, true, false);
+            if (viewedAccountID != account)
+                return;
+            setUpForAccount(account);
+            loadAccount(account, true, false);
         });
     } else if (thread->errorCode() != 0) {
         App().showDatabaseError(false, thread->errorCode(), thread->errorMessage());

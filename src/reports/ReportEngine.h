@@ -113,6 +113,7 @@ struct Data {
     QString error;                // a read that failed: the report ends with a notice
     qint64 unreadableLeftOut = 0; // rows of the shown accounts whose date does not read and
                                   // that fall outside the report's window (a note says so)
+    int errorCode = 0;            // its SQLite code (0: none, or not the database's)
     bool cancelled = false;
 
     const AccountRec* account(qint64 id) const;
@@ -124,10 +125,13 @@ using StopTest = std::function<bool()>;
 
 // Reads what the report needs. Runs on any thread; polls `stop` while it reads (a
 // cancelled read returns with `cancelled` set). The rows are read over a read-only connection
-// of its own (Db::OwnReader) that steps aside while this program writes and then reads again,
-// so a report shows what the file holds committed; a file without one is read through the
-// shared connection, where a rollback while it reads makes it read again. A failed read
-// leaves the message in `error`.
+// of its own (Db::OwnReader), in one read transaction, so a report shows one committed state
+// of the file. The reader steps aside while this program writes; it then goes on from the row
+// it had reached when nothing it had read was changed, else reads again from the start, and
+// after one such restart it holds its read to the end (the writes wait for it). A file
+// without a path is read through the shared connection, where a rollback while it reads makes
+// it read again. A failed read leaves the message in `error` (another program's lock:
+// `errorCode` SQLITE_BUSY, after a short wait).
 Data load(const Options& options, const StopTest& stop = {});
 
 // ---- drawing ------------------------------------------------------------------------------

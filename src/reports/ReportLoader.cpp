@@ -9,14 +9,17 @@
 #include "model/PayeeInfo.h"
 #include "platform/Db.h"
 
+#include <QCryptographicHash>
 #include <QSet>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
@@ -69,9 +72,17 @@ struct Watch {
     Target shownTarget, totalTarget;
 };
 
+// The pass over the transaction rows was broken off and may not go on: read again.
+struct ReadAgain {};
+
 class Loader {
 public:
     Loader(const Options& o, const StopTest& cancel, SQLite::Database& db) : o(o), cancel(cancel), db(db) {}
+
+    // Called when the reader broke a statement off to let a write through, with the ID of the
+    // last transaction row counted: true goes on after that row, false reads again.
+    std::function<bool(qint64 lastID)> goOnAfter;
+    bool mustReadAgain = false;
 
     Data run()
     {
@@ -87,11 +98,27 @@ public:
             if (o.drawEachItem && !d.blocks.isEmpty())
                 readPayees();
             d.legalName = Globals::readCompanySetting(QStringLiteral("LegalCompanyName"), QStringLiteral("string"), 1).toString();
+        } catch (const ReadAgain&) {
+            mustReadAgain = true;
+        } catch (const SQLite::Exception& e) {
+            d.error = QString::fromUtf8(e.what());
+            d.errorCode = e.getErrorCode();
         } catch (const std::exception& e) {
             d.error = QString::fromUtf8(e.what());
         }
         return std::move(d);
     }
+
+    // What the accounts read now hold of what a report uses: equal fingerprints, equal reports.
+    static QByteArray accountsFingerprint(SQLite::Database& db)
+    {
+        SQLite::Statement q(db, kAccountsQuery);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        while (q.executeStep())
+            addRow(hash, q);
+        return hash.result();
+    }
+    QByteArray readFingerprint() const { return m_accountsFingerprint; }
 
 private:
     Data flagCancelled()
@@ -100,12 +127,30 @@ private:
         return std::move(d);
     }
 
+    static constexpr const char* kAccountsQuery =
+        "SELECT ID, Name, Type, AccountAttachedTo, Taxable, Currency, StartingBalance, StartDate FROM Accounts";
+
+    static void addRow(QCryptographicHash& hash, SQLite::Statement& q)
+    {
+        for (int c = 0; c < q.getColumnCount(); ++c) {
+            const SQLite::Column col = q.getColumn(c);
+            const char type = char(col.getType());
+            hash.addData(QByteArrayView(&type, 1));
+            const int n = col.getBytes();
+            const char* bytes = static_cast<const char*>(col.getBlob());
+            hash.addData(QByteArrayView(reinterpret_cast<const char*>(&n), sizeof n));
+            if (bytes && n > 0)
+                hash.addData(QByteArrayView(bytes, n));
+        }
+    }
+
     void readAccounts()
     {
-        SQLite::Statement q(db, "SELECT ID, Name, Type, AccountAttachedTo, Taxable, Currency, StartingBalance, "
-                                "StartDate FROM Accounts");
+        SQLite::Statement q(db, kAccountsQuery);
+        QCryptographicHash hash(QCryptographicHash::Sha1);
         QVector<QPair<QByteArray, qint64>> keys;
         while (q.executeStep()) {
+            addRow(hash, q);
             AccountRec a;
             a.id = q.getColumn(0).getInt64();
             a.name = Db::readText(q.getColumn(1));
@@ -123,6 +168,7 @@ private:
             keys.append({nocaseKey(a.name), a.id});
             d.accounts.insert(a.id, a);
         }
+        m_accountsFingerprint = hash.result();
         std::sort(keys.begin(), keys.end());
         for (const auto& k : keys)
             d.byName << k.second;
@@ -305,20 +351,48 @@ private:
         std::string sql = "SELECT ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, ExchangeRate";
         if (items)
             sql += ", CheckNumber, Payee, Memo";
+        // In the order of the rows' IDs (the table's own order, nothing to sort), so that a
+        // pass broken off can go on after the last row it counted.
         sql += " FROM Transactions";
+        const std::string fromStart = sql + " ORDER BY ID";
+        const std::string goingOn = sql + " WHERE ID > ? ORDER BY ID";
         sqlite3* handle = db.getHandle();
-        sqlite3_stmt* prepared = nullptr;
-        if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &prepared, nullptr) != SQLITE_OK || !prepared) {
-            const std::string message = sqlite3_errmsg(handle);
-            if (prepared)
-                sqlite3_finalize(prepared);
-            throw std::runtime_error(message);
-        }
-        std::unique_ptr<sqlite3_stmt, StatementCloser> q(prepared);
+        std::unique_ptr<sqlite3_stmt, StatementCloser> q;
+        qint64 lastID = std::numeric_limits<qint64>::min();
+        const auto prepare = [&](bool after) {
+            q.reset();
+            sqlite3_stmt* prepared = nullptr;
+            const std::string& text = after ? goingOn : fromStart;
+            const int prc = sqlite3_prepare_v2(handle, text.c_str(), -1, &prepared, nullptr);
+            if (prc != SQLITE_OK || !prepared) {
+                if (prepared)
+                    sqlite3_finalize(prepared);
+                throw SQLite::Exception(handle, prc);
+            }
+            q.reset(prepared);
+            if (after)
+                sqlite3_bind_int64(prepared, 1, lastID);
+        };
+        prepare(false);
         sqlite3_stmt* st = q.get();
+        // The reader broke the pass off to let a write through: after the write, on from the
+        // last row counted when that may be, else from the start.
+        const auto goOnAfterWrite = [&] {
+            if (!goOnAfter || cancelled(cancel))
+                return false;
+            q.reset(); // the pause holds no statement of the reader open
+            if (!goOnAfter(lastID))
+                throw ReadAgain{};
+            prepare(true);
+            st = q.get();
+            return true;
+        };
         int rc;
         qint64 n = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW || (rc == SQLITE_INTERRUPT && goOnAfterWrite())) {
+            if (rc != SQLITE_ROW)
+                continue;
+            lastID = sqlite3_column_int64(st, 0);
             if ((++n & 4095) == 0 && cancelled(cancel))
                 return;
             const qint64 from = sqlite3_column_int64(st, 1);
@@ -405,7 +479,7 @@ private:
                 ++d.unreadableLeftOut;
         }
         if (rc != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(handle));
+            throw SQLite::Exception(handle, rc);
         if (items) {
             const std::string& dates = d.dates;
             for (auto it = d.blocks.begin(); it != d.blocks.end(); ++it) {
@@ -481,6 +555,7 @@ private:
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
     std::vector<qint8> keepsCounted; // by currency index + 1: -1 not known yet
+    QByteArray m_accountsFingerprint;
 };
 
 } // namespace
@@ -499,20 +574,93 @@ QString Data::accountName(qint64 id) const
     return a ? a->name : QString();
 }
 
+// One read transaction of the reader: every statement between begin and end sees one state
+// of the file, and the file's read lock is held from the first of them to the end.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(SQLite::Database& db) : m_db(db) { m_db.exec("BEGIN"); }
+    ~ReadTransaction() { end(); }
+    void end() noexcept
+    {
+        if (sqlite3_get_autocommit(m_db.getHandle()) == 0)
+            sqlite3_exec(m_db.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void begin() { m_db.exec("BEGIN"); }
+
+private:
+    SQLite::Database& m_db;
+};
+
+// A read begun again from the start (a write of this program changed rows it had passed) holds
+// its read to the end the next time: what was read before the restart is at most one whole
+// read, so the report is ready within about twice its time alone however often the program
+// writes; the writes of that second read wait for it, as for another program's read.
+constexpr int kRestartsBeforeHolding = 1;
+
 Data load(const Options& options, const StopTest& cancel)
 {
     Data d;
     // The rows are read over a connection of the report's own: the shared connection stays
-    // free, and what is read is what the file holds committed. The read steps aside for this
-    // program's writes and is made again after them.
-    Db::OwnReader reader(Db::OwnReader::sharedFilePath(), [&cancel] { return cancelled(cancel); });
+    // free, and what is read is what the file holds committed. Another program's lock is not
+    // waited out here: the report says the file is busy and is read again when it is free.
+    Db::OwnReader reader(Db::OwnReader::sharedFilePath(), [&cancel] { return cancelled(cancel); },
+                         Db::WorkerBusyWaitMs);
+    // A write of the user-interface thread that found the file held asks again every few
+    // milliseconds while it waits: the reader goes on soon after the last ask.
+    reader.setPauses(30, 2);
+    const bool trace = qEnvironmentVariableIsSet("QM_REPORT_TRACE");
     if (reader.isOpen()) {
-        for (;;) {
-            d = Loader(options, cancel, reader.db()).run();
+        Db::RowChangeWatch written;
+        for (int restarts = 0;; ++restarts) {
+            if (restarts >= kRestartsBeforeHolding)
+                reader.setStepsAside(false);
+            written.clear();
+            // Another program's commit shows in the shared connection's data version.
+            const qint64 versionAtStart = Db::dataVersion();
+            Loader loader(options, cancel, reader.db());
+            std::optional<ReadTransaction> transaction;
+            try {
+                transaction.emplace(reader.db());
+            } catch (const SQLite::Exception& e) {
+                d = Data();
+                d.error = QString::fromUtf8(e.what());
+                d.errorCode = e.getErrorCode();
+                return d;
+            }
+            // Stepped aside in the pass over the rows: the write is let through, then the pass
+            // goes on after the last row counted when no row it passed was written (the
+            // program's writes are noted by row; another program's commit, or changed accounts,
+            // start the read again).
+            loader.goOnAfter = [&](qint64 lastID) {
+                transaction->end();
+                reader.waitForWrites();
+                if (cancelled(cancel))
+                    return false;
+                try {
+                    transaction->begin();
+                    // The accounts are read first, which takes the file's read lock: nothing is
+                    // committed from here until the read ends.
+                    if (Loader::accountsFingerprint(reader.db()) != loader.readFingerprint())
+                        return false;
+                } catch (const SQLite::Exception&) {
+                    return false;
+                }
+                const bool goOn = Db::dataVersion() == versionAtStart && written.lowestWritten("Transactions") > lastID;
+                if (trace)
+                    std::fprintf(stderr, "report: stepped aside after row %lld, %s\n", (long long)lastID,
+                                 goOn ? "going on" : "reading again");
+                return goOn;
+            };
+            d = loader.run();
+            transaction.reset();
             if (cancelled(cancel))
                 d.cancelled = true;
-            if (d.cancelled || !reader.steppedAside())
+            if (d.cancelled)
                 return d;
+            if (!loader.mustReadAgain && !reader.steppedAside())
+                return d;
+            if (trace)
+                std::fprintf(stderr, "report: read again (%d)\n", restarts + 1);
             reader.waitForWrites();
         }
     }

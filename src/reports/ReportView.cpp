@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "model/Localization.h"
 #include "platform/Beeper.h"
+#include "platform/BusyFile.h"
 #include "platform/Prompter.h"
 
 #include <QDialog>
@@ -100,6 +101,12 @@ QString ReportJob::error() const
     return m_error;
 }
 
+bool ReportJob::wasRefusedByLock() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_refusedByLock;
+}
+
 namespace {
 QMutex g_spareMutex;
 QImage g_sparePicture; // guarded by g_spareMutex
@@ -142,6 +149,12 @@ void ReportJob::work()
                 drawOnPrinter(data);
             QMutexLocker lock(&m_mutex);
             m_error = data.error;
+            return;
+        }
+        if (BusyFile::isBusyCode(data.errorCode)) {
+            QMutexLocker lock(&m_mutex);
+            m_error = data.error;
+            m_refusedByLock = true;
             return;
         }
         QImage picture = pictureOfWidth(std::max(1, pictureWidth));
@@ -297,6 +310,7 @@ void ReportView::showLoading(bool visible)
 void ReportView::redraw()
 {
     App().addToMethodTrail(QStringLiteral("2110101"));
+    BusyFile::forget(this, "report");
     stopLoading();
     auto* worker = new ReportJob(options(), ++m_generation);
     worker->pictureWidth = std::max(1, width());
@@ -332,7 +346,16 @@ void ReportView::onPollTimeout()
     worker->wait();
     QImage picture = worker->takePicture();
     const Reports::DrawResult r = worker->result();
+    const bool refusedByLock = worker->wasRefusedByLock();
     delete worker;
+    if (refusedByLock) {
+        // Another program holds the file: the report keeps what it showed, says the file is
+        // busy, and is read again once the file is free.
+        m_timer->stop();
+        showLoading(false);
+        BusyFile::readAgainWhenFree(this, "report", [this] { redraw(); });
+        return;
+    }
     if (!picture.isNull()) {
         ReportJob::recyclePicture(std::exchange(reportPicture, std::move(picture)));
         reportHeight = r.reportHeight;

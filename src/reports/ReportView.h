@@ -41,6 +41,8 @@ public:
     QImage takePicture();
     Reports::DrawResult result() const;
     QString error() const; // a read that failed
+    // Another program's lock refused the read: nothing was drawn.
+    bool wasRefusedByLock() const;
     int pagesPrinted() const { return m_pages; }
     // The pages begun so far, read while the run prints.
     int pagesSoFar() const { return m_pagesSoFar.load(); }
@@ -67,6 +69,7 @@ private:
     QImage m_picture;
     Reports::DrawResult m_result;
     QString m_error;
+    bool m_refusedByLock = false;
     int m_pages = 0;
     std::atomic<int> m_pagesSoFar{0};
     bool m_printCancelled = false;

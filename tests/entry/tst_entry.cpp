@@ -26,6 +26,17 @@
 #include "platform/MenuCommands.h"
 #include "platform/UnsavedWork.h"
 #include "prefs/Preferences.h"
+#include "bills/BillWindow.h"
+#include "bills/BillWindows.h"
+#include "bills/PayBillsWindow.h"
+#include "charts/ChartView.h"
+#include "charts/ChartsWindow.h"
+#include "platform/BusyFile.h"
+#include "register/AccountRegisterWindow.h"
+#include "register/RegisterModel.h"
+#include "reports/ReportView.h"
+#include "reports/ReportWindow.h"
+#include "reports/ReportWindows.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -126,7 +137,13 @@ private:
     }
 
 private slots:
-    void initTestCase() { registerEntryWindows(); }
+    void initTestCase()
+    {
+        registerEntryWindows();
+        Bills::registerBillWindows();
+        registerReportWindows();
+        registerChartWindows();
+    }
 
     void init()
     {
@@ -148,6 +165,143 @@ private slots:
             if (w->inherits("PictureWindow"))
                 delete w;
         TestEnv::closeCompany();
+    }
+
+    // ---- another program holding the file ----------------------------------------------------
+
+    // Windows opened while another program holds the file (BEGIN EXCLUSIVE) say so over what
+    // could not be read, ask nothing, and fill themselves once the lock ends.
+    void windowsOpenedDuringAnotherProgramsLockFillThemselves_data()
+    {
+        using Open = std::function<QWidget*(TestEntry*)>; // opens the window, gives the view that waits
+        using Filled = std::function<bool(QWidget*)>;
+        QTest::addColumn<Open>("open");
+        QTest::addColumn<Filled>("filled");
+        QTest::newRow("transaction window's To account list")
+            << Open([](TestEntry* t) -> QWidget* {
+                   auto* w = t->blankWindow(t->checking).release();
+                   w->setAttribute(Qt::WA_DeleteOnClose);
+                   w->show();
+                   return w->toAccountCombo;
+               })
+            << Filled([](QWidget* v) {
+                   auto* c = static_cast<QComboBox*>(v);
+                   // filled as it was asked, which is no change of the user's
+                   return c->count() > 3 && c->currentText() == QStringLiteral("Checking")
+                          && !static_cast<TransactionWindow*>(c->window())->hasUnsavedChanges();
+               });
+        QTest::newRow("bill window's account and payee lists")
+            << Open([](TestEntry*) -> QWidget* {
+                   Globals::openBillWindow(6);
+                   return BillWindow::current();
+               })
+            << Filled([](QWidget* v) {
+                   auto* w = static_cast<BillWindow*>(v);
+                   return w->accountCombo->count() > 0 && w->payeeCombo->count() > 0 && w->holdingAccountID > 0;
+               });
+        QTest::newRow("pay bills window's account list")
+            << Open([](TestEntry*) -> QWidget* {
+                   Globals::openPayBillsWindow(6);
+                   return PayBillsWindow::current();
+               })
+            << Filled([](QWidget* v) { return static_cast<PayBillsWindow*>(v)->accountCombo->count() > 0; });
+        QTest::newRow("register window")
+            << Open([](TestEntry* t) -> QWidget* {
+                   return AccountRegisterWindow::openFor(t->checking, QStringLiteral("Checking"))->registerView;
+               })
+            << Filled([](QWidget* v) {
+                   auto* r = static_cast<RegisterView*>(v);
+                   return !r->IsLoading() && r->listCount() > 1 && !r->model()->heading(RegisterColumns::Amount5).isEmpty();
+               });
+        QTest::newRow("balance sheet")
+            << Open([](TestEntry*) -> QWidget* { return ReportWindow::open(14, -1)->reportView(); })
+            << Filled([](QWidget* v) {
+                   auto* r = static_cast<ReportView*>(v);
+                   return r->deliveries() > 0 && !r->isDrawing();
+               });
+        QTest::newRow("charts")
+            << Open([](TestEntry*) -> QWidget* {
+                   ChartsWindow* w = ChartsWindow::instance();
+                   w->show();
+                   return w->chartView();
+               })
+            << Filled([](QWidget* v) {
+                   auto* c = static_cast<ChartView*>(v);
+                   auto* w = static_cast<ChartsWindow*>(c->window());
+                   return c->hasLoaded && w->chartPopup()->count() > 3 && !c->firstKeys.isEmpty();
+               });
+    }
+    void windowsOpenedDuringAnotherProgramsLockFillThemselves()
+    {
+        QFETCH(std::function<QWidget*(TestEntry*)>, open);
+        QFETCH(std::function<bool(QWidget*)>, filled);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addTx(office, checking, 30);
+        addTx(sales, checking, 80);
+        Fixture::exec("INSERT INTO People (Type, FirstName, LastName) VALUES (0, 'Ada', 'Byron')");
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
+        QPointer<QWidget> view;
+        {
+            TestEnv::OtherProgramLock other;
+            view = open(this);
+            QVERIFY(view);
+            QTRY_VERIFY(BusyFile::isWaiting(view));
+            auto* notice = view->findChild<QLabel*>(QStringLiteral("busyNotice"));
+            QVERIFY(notice && notice->isVisible());
+            QTest::qWait(300); // still held: nothing more is read, nothing is asked
+            QVERIFY(!filled(view));
+            QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(view && filled(view), 10000);
+        QVERIFY(!BusyFile::isWaiting(view));
+        QVERIFY(!view->findChild<QLabel*>(QStringLiteral("busyNotice"))->isVisible());
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+        view->window()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A name typed while the lists could not be read is not called new: OK says the file is
+    // busy (nothing asked about creating it), and once the lock ends the row saves to the
+    // account on file.
+    void accountTypedDuringAnotherProgramsLockSavesToTheAccountOnFile()
+    {
+        QStringList proposed;
+        const auto original = TransactionWindow::createAccount;
+        TransactionWindow::createAccount = [&](const QString& name) {
+            proposed << name;
+            return qint64(-1);
+        };
+        const auto restore = qScopeGuard([&] { TransactionWindow::createAccount = original; });
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        std::unique_ptr<TransactionWindow> w;
+        {
+            TestEnv::OtherProgramLock other;
+            w = shownWindow(-1);
+            QVERIFY(w);
+            QVERIFY(BusyFile::isWaiting(w->toAccountCombo));
+            w->toAccountCombo->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->toAccountCombo));
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("Checking"));
+            type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Office Supplies"), -1);
+            type(*w, 0, SplitLineList::ColAmount, QStringLiteral("25"));
+            QVERIFY2(!w->summaryLabel->text().contains(QStringLiteral("new account")), qPrintable(w->summaryLabel->text()));
+            TestEnv::prompter().answers = {QStringLiteral("Yes"), QStringLiteral("Yes")};
+            QVERIFY(!w->saveTransaction(false));
+            const QStringList said = TestEnv::prompter().messages();
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.at(0).contains(QStringLiteral("The company file is busy.")), qPrintable(said.at(0)));
+        }
+        QCOMPARE(rowCount(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!BusyFile::isWaiting(w->toAccountCombo), 5000);
+        QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
+        QVERIFY2(!w->summaryLabel->text().contains(QStringLiteral("new account")), qPrintable(w->summaryLabel->text()));
+        TestEnv::prompter().reset();
+        QVERIFY(w->saveTransaction(false));
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+        QCOMPARE(proposed, QStringList());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+        QCOMPARE(Fixture::count("SELECT AccountTo FROM Transactions"), checking);
+        QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), office);
     }
 
     // ---- saving ---------------------------------------------------------------------------------

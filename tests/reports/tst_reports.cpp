@@ -39,7 +39,11 @@
 #include <QScrollBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QtConcurrent>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -745,6 +749,62 @@ private slots:
         QVERIFY(worker->isFinished());
         QVERIFY(!Db::isOpen());
         delete worker;
+    }
+
+    // A write of this program in the middle of the pass over the rows: the report shows the file
+    // as the write left it, never rows read before the write beside rows read after it. A write
+    // that changes no row passed lets the pass go on; one that does, or changes the accounts,
+    // has it read again.
+    void writeDuringThePassShowsOneState_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::newRow("a row already counted changed")
+            << "UPDATE Transactions SET Amount = 1001 WHERE ID = (SELECT MIN(ID) FROM Transactions WHERE Amount = 1)";
+        QTest::newRow("a row not reached yet changed")
+            << "UPDATE Transactions SET Amount = 1002 WHERE ID = (SELECT MAX(ID) FROM Transactions WHERE Amount = 1)";
+        QTest::newRow("a new row") << "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                      "TransactionAttachedTo, ExchangeRate) SELECT AccountFrom, AccountTo, 1003, "
+                                      "DateCreated, 0, 1 FROM Transactions WHERE Amount = 1 LIMIT 1";
+        QTest::newRow("a row counted deleted")
+            << "DELETE FROM Transactions WHERE ID = (SELECT MIN(ID) FROM Transactions WHERE Amount = 1)";
+        QTest::newRow("an account moved under another")
+            << "UPDATE Accounts SET AccountAttachedTo = (SELECT ID FROM Accounts WHERE Name = 'Consulting') "
+               "WHERE Name = 'Paper'";
+        QTest::newRow("a company setting") << "UPDATE CompanySettings SET SettingStringValue = 'x' WHERE ID = "
+                                              "(SELECT MIN(ID) FROM CompanySettings)";
+    }
+    void writeDuringThePassShowsOneState()
+    {
+        QFETCH(QString, sql);
+        const Company c = makeCompany();
+        addManyRows(c, 20000);
+        Reports::Options o = quarter(Reports::GeneralLedger);
+        // The pass asks whether to stop every few thousand rows: at the second ask the write
+        // opens its group, and the pass goes on once the group is open.
+        std::atomic<int> asks{0};
+        std::atomic<bool> writeNow{false};
+        const Reports::StopTest stop = [&] {
+            if (asks++ == 1) {
+                writeNow = true;
+                QElapsedTimer waited;
+                waited.start();
+                while (Db::WriteGroup::openDepth() == 0 && waited.elapsed() < 5000)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return false;
+        };
+        QFuture<Reports::Data> read = QtConcurrent::run([o, &stop] { return Reports::load(o, stop); });
+        QTRY_VERIFY_WITH_TIMEOUT(writeNow.load(), 10000);
+        QVERIFY(Db::runWrite([&] { SQLite::Statement(Db::conn(), sql.toStdString()).exec(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(read.isFinished(), 20000);
+        const Reports::Data during = read.result();
+        QCOMPARE(during.error, QString());
+        const Reports::Data after = Reports::load(o);
+        QVERIFY(after.blocks.size() > 3);
+        QCOMPARE(during.blocks.keys(), after.blocks.keys());
+        for (auto it = after.blocks.cbegin(); it != after.blocks.cend(); ++it)
+            QCOMPARE(during.blocks.value(it.key()).counted, it->counted);
+        QCOMPARE(during.children, after.children);
     }
 
     // A drawing may go into the picture of an earlier one (kept so that its memory is used

@@ -7,6 +7,8 @@
 #include "model/Globals.h"
 #include "platform/Db.h"
 
+#include <chrono>
+
 namespace TestEnv {
 
 QString openNewCompany()
@@ -41,6 +43,30 @@ void reopenCompany(int flags)
     Db::waitForWorkers();
     App().companyDb = std::make_unique<SQLite::Database>(path, flags | SQLite::OPEN_FULLMUTEX);
     Db::addTextFunctions(*App().companyDb);
+}
+
+OtherProgramLock::OtherProgramLock() : m_path(Db::conn().getFilename())
+{
+    m_thread = std::thread([this] {
+        SQLite::Database db(m_path, SQLite::OPEN_READWRITE);
+        db.setBusyTimeout(5000); // waits for the program's brief reads
+        db.exec("BEGIN EXCLUSIVE");
+        m_holding = true;
+        while (!m_release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        db.exec("ROLLBACK");
+    });
+    while (!m_holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+OtherProgramLock::~OtherProgramLock() { release(); }
+
+void OtherProgramLock::release()
+{
+    m_release = true;
+    if (m_thread.joinable())
+        m_thread.join();
 }
 
 } // namespace TestEnv

@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+#include <atomic>
+#include <string>
+#include <thread>
+
 // Fresh company files for tests.
 namespace TestEnv {
 
@@ -17,5 +21,21 @@ void closeCompany();
 // underneath the windows), once the workers still reading through the old connection have
 // stopped: the old connection can only close after them.
 void reopenCompany(int flags);
+
+// Another program holding the open company file in BEGIN EXCLUSIVE (a connection of its own on
+// a thread of its own) from construction until release() or destruction.
+class OtherProgramLock {
+public:
+    OtherProgramLock();
+    ~OtherProgramLock();
+    OtherProgramLock(const OtherProgramLock&) = delete;
+    OtherProgramLock& operator=(const OtherProgramLock&) = delete;
+    void release();
+
+private:
+    std::string m_path;
+    std::thread m_thread;
+    std::atomic<bool> m_holding{false}, m_release{false};
+};
 
 } // namespace TestEnv
