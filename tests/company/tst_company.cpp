@@ -1566,6 +1566,7 @@ private slots:
         RateServer server;
         if (ratePage)
             CompanySettingsWindow::currencyServiceUrl = server.base();
+        const auto forget = qScopeGuard([] { CompanySettingsWindow::currencyServiceUrl.clear(); });
         CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                        ValueText::storedNumberText(1.0), "0", "", ""}});
         CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
@@ -1580,7 +1581,10 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->onlineTagPopup));
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
         server.replies = {{200, "EUR::Euro::1.08\n"}};
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        // The sign field stands two fields above the tag: Shift+Tab twice, in reading order.
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->exchangeRateField));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backtab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencySignField));
         if (ratePage) {
             QTRY_COMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)), 1.08);
