@@ -5,9 +5,7 @@
 // thread could not run (a 5 ms probe timer), run after run (each on a fresh copy of the
 // file, with fresh preferences); the first paint itself after the window was asked to show.
 //
-//   bench_startup [--runs N] [--plain-mutex] COMPANY_FILE     (N: default 3; --plain-mutex:
-//                  with SQLite's own mutexes, where a worker reading row by row can keep the
-//                  user-interface thread waiting for the shared connection)
+//   bench_startup [--runs N] COMPANY_FILE     (N: default 3)
 //
 // With QM_BENCH_TRACE set, every stall over 20 ms is printed; with QM_BENCH_SAMPLE set, each
 // stall over 25 ms is printed with the stack frames it was found in.
@@ -18,7 +16,6 @@
 #include "mainwindow/SidebarView.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
-#include "platform/ConnectionTurns.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 
@@ -54,20 +51,6 @@ protected:
     }
 };
 
-// Takes `option` out of the arguments; true when it was there.
-bool takeFlag(int& argc, char** argv, const char* option)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], option) != 0)
-            continue;
-        for (int k = i; k + 1 < argc; ++k)
-            argv[k] = argv[k + 1];
-        --argc;
-        return true;
-    }
-    return false;
-}
-
 int takeRunsOption(int& argc, char** argv)
 {
     int runs = 3;
@@ -88,23 +71,14 @@ int takeRunsOption(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     const int runs = takeRunsOption(argc, argv);
-    // --plain-mutex: SQLite's own mutexes (a connection opened first keeps the program from
-    // giving the user-interface thread the next turn), to compare.
-    const bool plainMutex = takeFlag(argc, argv, "--plain-mutex");
-    if (!Bench::checkArguments(argc, argv, 1, "[--runs N] [--plain-mutex] COMPANY_FILE"))
+    if (!Bench::checkArguments(argc, argv, 1, "[--runs N] COMPANY_FILE"))
         return 2;
-    sqlite3* early = nullptr;
-    if (plainMutex)
-        sqlite3_open(":memory:", &early);
     // Preferences of its own: a fresh folder for the program's settings and data.
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     const auto app = Bench::startApp(argc, argv);
-    if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-        std::fprintf(stderr, "the user-interface thread %s served first on the connection\n",
-                     ConnectionTurns::installed() ? "is" : "is not");
     const QString source = QString::fromLocal8Bit(argv[1]);
     const bool sample = qEnvironmentVariableIsSet("QM_BENCH_SAMPLE");
 
@@ -161,7 +135,5 @@ int main(int argc, char** argv)
     figure("startup_first_paint_ms", Bench::median(firstPaints), "ms");
     figure("startup_ui_stall_min_ms", *std::min_element(stalls.begin(), stalls.end()), "ms");
     figure("startup_ui_stall_max_ms", *std::max_element(stalls.begin(), stalls.end()), "ms", "<= 50 ms");
-    if (early)
-        sqlite3_close(early);
     return 0;
 }

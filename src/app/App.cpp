@@ -9,7 +9,6 @@
 #include "model/Globals.h"
 #include "model/PreferenceValues.h"
 #include "model/ValueText.h"
-#include "platform/ConnectionTurns.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
 #include "platform/MethodTrail.h"
@@ -20,8 +19,6 @@
 QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     Memory::setUpAllocator();
-    // Before the first connection: this thread gets the next turn on a connection workers share.
-    ConnectionTurns::install();
     setApplicationName(QStringLiteral("Quillmark"));
     setOrganizationName(QStringLiteral("Quillmark"));
     setApplicationVersion(QStringLiteral("4.1.1"));

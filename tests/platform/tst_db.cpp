@@ -1,5 +1,4 @@
 #include "TestSupport.h"
-#include "platform/ConnectionTurns.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
 
@@ -349,40 +348,6 @@ private slots:
         first.join();
         second.join();
         third.join();
-    }
-
-    // A worker that reads row by row gives the shared connection back and takes it again at
-    // once; the user-interface thread, waiting for it meanwhile, gets it first.
-    void waitingUserInterfaceGetsTheConnectionNext()
-    {
-        QVERIFY(ConnectionTurns::installed());
-        sqlite3_mutex* connection = sqlite3_db_mutex(Db::conn().getHandle());
-        std::mutex logged;
-        QStringList order;
-        std::atomic<bool> held{false};
-        std::thread worker([&] {
-            sqlite3_mutex_enter(connection);
-            held = true;
-            while (!ConnectionTurns::servedThreadWaiting())
-                std::this_thread::yield();
-            sqlite3_mutex_leave(connection);
-            sqlite3_mutex_enter(connection); // the next row
-            {
-                const std::lock_guard<std::mutex> lock(logged);
-                order << QStringLiteral("worker");
-            }
-            sqlite3_mutex_leave(connection);
-        });
-        while (!held)
-            std::this_thread::yield();
-        sqlite3_mutex_enter(connection); // as a statement does: waits for the worker's row
-        {
-            const std::lock_guard<std::mutex> lock(logged);
-            order << QStringLiteral("user interface");
-        }
-        sqlite3_mutex_leave(connection);
-        worker.join();
-        QCOMPARE(order, (QStringList{QStringLiteral("user interface"), QStringLiteral("worker")}));
     }
 };
 

@@ -517,21 +517,27 @@ private slots:
 
         // The progress handler tells when the loader's thread is inside its read (not another
         // worker's, such as a balance pass of the attempt before).
+        // Each attempt waits for another number of its steps, so that some attempt lands inside
+        // the read of the rows rather than between the loader's statements.
         static std::atomic<bool> loaderReading;
         static std::atomic<QThread*> loaderThread;
+        static std::atomic<int> loaderSteps;
+        static std::atomic<int> stepsWanted;
         loaderReading = false;
         sqlite3* handle = Db::conn().getHandle();
         bool aborted = false;
         for (int attempt = 0; attempt < 20 && !aborted; ++attempt) { // a busy machine may need several
             loaderReading = false;
             loaderThread = nullptr;
+            loaderSteps = 0;
+            stepsWanted = 1 + (attempt * 37) % 200;
             // Only a rolled-back change of the schema aborts statements that only read.
             Db::conn().exec("BEGIN");
             Db::conn().exec("CREATE TABLE Scratch (a INTEGER)");
             sqlite3_progress_handler(
                 handle, 200,
                 [](void*) {
-                    if (QThread::currentThread() == loaderThread.load())
+                    if (QThread::currentThread() == loaderThread.load() && ++loaderSteps >= stepsWanted)
                         loaderReading = true;
                     return 0;
                 },
