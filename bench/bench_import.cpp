@@ -135,6 +135,17 @@ double timed(const char* caption, qint64 rows, F&& work, double& stall)
     return ms;
 }
 
+// Gives what was freed back to the system and starts the process's peak resident size
+// afresh (/proc/self/clear_refs); returns the resident size now, which figures are taken above.
+double peakFromHere()
+{
+    malloc_trim(0);
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    return Bench::rssMb();
+}
+
 // Peak memory of reading about 50 MB of one kind: the process's peak resident size is reset
 // (/proc/self/clear_refs) with the file's bytes already held, so the figure is what reading
 // adds on top of them, also as a multiple of the file's size.
@@ -144,13 +155,7 @@ void peakOfReading(const char* kind, const QByteArray& bytes, F&& read)
     const QByteArray only = qgetenv("BENCH_IMPORT_MEMORY");
     if (!only.isEmpty() && only != "only" && only != kind)
         return;
-    malloc_trim(0); // what earlier readings freed goes back to the system first
-    {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-    }
-    const double before = Bench::rssMb();
+    const double before = peakFromHere();
     read(bytes);
     const double added = Bench::peakRssMb() - before;
     const double size = double(bytes.size()) / (1024.0 * 1024.0);
@@ -400,13 +405,7 @@ int measureWholeImport(const QByteArray& kind)
                 std::fprintf(stderr, "summary read: rss %.1f peak %.1f\n", Bench::rssMb(), Bench::peakRssMb());
         };
     QCoreApplication::processEvents();
-    malloc_trim(0);
-    {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-    }
-    const double before = Bench::rssMb();
+    const double before = peakFromHere();
     QElapsedTimer t;
     t.start();
     bool ok = true;
@@ -583,13 +582,7 @@ int measureLargeStep2(const QByteArray& kind)
     if (path.isEmpty())
         return 1;
     QCoreApplication::processEvents();
-    malloc_trim(0);
-    {
-        QFile reset(QStringLiteral("/proc/self/clear_refs"));
-        if (reset.open(QIODevice::WriteOnly))
-            reset.write("5");
-    }
-    const double before = Bench::rssMb();
+    const double before = peakFromHere();
     QElapsedTimer t;
     t.start();
     QPointer<DelimitedImportWindow> w = delimitedUpToReading(path);
