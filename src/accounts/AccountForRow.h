@@ -21,6 +21,6 @@ struct AccountForRow {
     static qint64 typeFacing(qint64 partnerType, bool moneyGoesToIt)
     {
         const qint64 wanted = moneyGoesToIt ? 4 : 3;
-        return AccountTypes::partnerList(partnerType).contains(QStringLiteral(",%1,").arg(wanted)) ? wanted : 0;
+        return AccountTypes::canExchange(partnerType, wanted) ? wanted : 0;
     }
 };

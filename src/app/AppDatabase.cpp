@@ -17,6 +17,7 @@
 #include "model/ValueText.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/BusyFile.h"
 #include "platform/DbFileState.h"
 #include "platform/DiskErrors.h"
 #include "platform/Prompter.h"
@@ -284,7 +285,7 @@ bool isHeldByAnotherProgram(const QString& path)
         db.exec("ROLLBACK");
         return false;
     } catch (const SQLite::Exception& e) {
-        return (e.getErrorCode() & 0xff) == SQLITE_BUSY || (e.getErrorCode() & 0xff) == SQLITE_LOCKED;
+        return BusyFile::isBusyCode(e.getErrorCode());
     }
 }
 

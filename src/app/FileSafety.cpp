@@ -550,8 +550,11 @@ bool liveMarkIn(const QString& first)
     const QString name = at.fileName();
     const QString stem = name.left(name.size() - int(qstrlen(".lock")));
     bool live = false;
-    const QStringList marks = at.absoluteDir().entryList({stem + QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
+    // The name is compared as text: a file name may hold the filter's wildcard characters.
+    const QStringList marks = at.absoluteDir().entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
     for (const QString& mark : marks) {
+        if (!mark.startsWith(stem))
+            continue;
         if (mark != name) {
             // The others' marks: the stem, a dot and a process number.
             const QString middle = mark.mid(stem.size() + 1, mark.size() - name.size() - 1);
@@ -1154,7 +1157,13 @@ bool askAboutDamage(const QString& companyPath, const CompanyMark& mark, const Q
     }
     // Outside whatever found the damage (a failed save may still be unwinding).
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [copy] { App().switchToCompanyFile(copy); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [copy] {
+            // The switch refused (its question cancelled): the user stays on this file.
+            if (!App().switchToCompanyFile(copy) && Db::isOpen())
+                releaseHeldWork();
+        },
+        Qt::QueuedConnection);
     return true;
 }
 

@@ -367,7 +367,6 @@ void PayBillsWindow::loadItems()
     itemList->removeAllRows();
     m_quiet = false;
     ++m_loadGeneration;
-    // Rows made but not placed in the list yet are the window's own.
     m_items = {};
     m_rows.clear();
     m_rowsOfTransaction.clear();
@@ -539,6 +538,10 @@ void PayBillsWindow::placeRows()
         row.amount = ValueText::roundHalfAway(it.shownAmount, 2);
         row.checkNumber = it.checkNumber;
         row.memo = it.memo;
+        // a further line placed after its transaction was ticked goes with it
+        for (int other : rowsOfTransaction(it.firstLineID))
+            if (size_t(other) < m_rows.size() && m_rows[size_t(other)].checked)
+                row.checked = true;
         row.cell = new ItemRow(this, index);
         made.append(row.cell);
         m_rows.push_back(std::move(row));
@@ -760,7 +763,7 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         // every line of the transaction (and a transaction listed twice) goes with it
         const QVector<int> same = rowsOfTransaction(row.item->firstLineID);
         for (int other : same)
-            if (other != index)
+            if (other != index && size_t(other) < m_rows.size()) // the rows placed so far
                 setMark(m_rows[other], checked);
         showResultingBalance();
         break;

@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/AppCommands.h"
+#include "controls/UnsavedQuestion.h"
 #include "controls/LocalizedBevelButton.h"
 #include "controls/RefusedInput.h"
 #include "controls/LocalizedCheckBox.h"
@@ -412,20 +413,20 @@ bool CompanySettingsWindow::settleTypedCurrencyFields()
     const bool tagTyped = tagField && tagField->isModified();
     if (currencyList->listIndex() < 0 || (!rateTyped && !tagTyped))
         return true;
-    const QString save = uiText("Save");
-    const QString dontSave = uiText("Don't Save");
-    const QString answer = prompter().askButtons(
-        Prompter::Kind::Confirm, uiText("Would you like to save the changes to this Currency?"),
-        uiText("Your changes will be lost if you don't save them."), {save, dontSave, uiText("Cancel")}, 2,
-        Prompter::Icon::Caution, this);
-    if (answer == dontSave) {
+    // The question takes the focus from the field, which would store what was typed before the
+    // user answers: the fields' own handlers wait while it is up.
+    m_refusing = true;
+    const UnsavedQuestion::Answer answer =
+        UnsavedQuestion::ask(uiText("Would you like to save the changes to this Currency?"), this);
+    m_refusing = false;
+    if (answer == UnsavedQuestion::Answer::DontSave) {
         exchangeRateField->setModified(false);
         if (tagField)
             tagField->setModified(false);
         onCurrencySelected(); // the fields show the stored values again
         return true;
     }
-    if (answer != save)
+    if (answer != UnsavedQuestion::Answer::Save)
         return false;
     // A refused value keeps the window open with its field selected.
     if (rateTyped && !onExchangeRateEdited())

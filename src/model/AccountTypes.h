@@ -34,4 +34,10 @@ inline QString partnerList(qint64 type)
     return QString();
 }
 
+// Whether accounts of the two types may exchange money (`b` is in the partner list of `a`).
+inline bool canExchange(qint64 a, qint64 b)
+{
+    return partnerList(a).contains(QLatin1Char(',') + QString::number(b) + QLatin1Char(','));
+}
+
 } // namespace AccountTypes

@@ -66,6 +66,11 @@ private:
     {
         if (!Db::isOpen())
             return;
+        if (BalanceCache::cacheWritesHeld()) { // the file is being checked: asked again later
+            m_quiet.setInterval(QuietMs);
+            m_quiet.start();
+            return;
+        }
         // Until a run stores its figures: a run started again (a rollback, a new request) keeps it.
         const bool everyAccount = m_everyAccount;
         m_job.start([everyAccount](JobRun<Stored>& run) {

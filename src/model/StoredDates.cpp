@@ -99,7 +99,7 @@ QString leftOutNote(qint64 count)
 {
     if (count <= 0)
         return {};
-    const QString number = ValueText::formatNumber(double(count), QStringLiteral("#,##0"));
+    const QString number = ValueText::formatCount(count);
     return count == 1 ? Localization::localText(QStringLiteral("1 transaction with a date that does not read was left out."))
                       : Localization::localText(QStringLiteral("%1 transactions with a date that does not read were left out."))
                             .arg(number);

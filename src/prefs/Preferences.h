@@ -33,7 +33,8 @@ extern qint64 sidebarWidth;                   // the main window's sidebar width
 extern QString payPalImportSettings;
 extern QString lastOpenedFilePath;         // "-1": none
 // The company files closed last, each with SQLite's change counter when it was closed: a file
-// whose counter moved since was written by another program. Lines "counter<tab>path".
+// whose counter moved since was written by another program. Entries "counter:path" (the path
+// percent-encoded), joined by "|".
 extern QString closedFileCounters;
 extern QString transactionWindowGeometry;
 extern QString recurringWindowGeometry;

@@ -5,12 +5,14 @@
 #include "controls/TextFit.h"
 
 #include "model/Formatters.h"
+#include "model/StoredDates.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
 #include <QDate>
+#include <sqlite3.h>
 #include <QPainter>
 #include <QSet>
 #include <optional>
@@ -18,7 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 namespace Reports {
 
@@ -392,6 +393,10 @@ private:
                 lowAmount = std::min(lowAmount, r.shown);
                 highAmount = std::max(highAmount, r.shown);
                 anyDate = anyDate || r.dateLength > 0;
+                // a stored date that does not read shows as it is stored: measured as such
+                if (r.dateLength > 0 &&
+                    !StoredDates::reads(SQLITE_TEXT, std::string_view(d.dates.data() + r.dateOffset, r.dateLength)))
+                    w.date = std::max<qint64>(w.date, g.stringWidth(rowDate(r)));
             }
         }
         if (anyDate)

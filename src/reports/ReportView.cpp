@@ -199,6 +199,8 @@ void ReportJob::drawOnPrinter(const Reports::Data& data)
                                                   QFileDevice::ReadGroup | QFileDevice::WriteGroup |
                                                   QFileDevice::ReadOther | QFileDevice::WriteOther;
         if (!file.open() || !file.setPermissions(ordinary & ~ownerMask())) {
+            if (file.isOpen())
+                file.remove(); // no half-made file is left beside the target
             QMutexLocker lock(&m_mutex);
             m_error = Localization::localText(QStringLiteral("The printer could not be opened.")) +
                       QLatin1Char(' ') + file.errorString();

@@ -859,7 +859,7 @@ private slots:
         // Expense, then two down: Accounts Payable, which a payable cannot be paid into.
         QTest::newRow("bill, payable refused, then left")
             << 6
-            << QList<Keys>{{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return},
+            << QList<Keys>{accountWindowPayableKeys,
                            {Qt::Key_Return},
                            {Qt::Key_Escape}}
             << QStringList{"AccountWindow", "This is not a compatible Account Type.", "AccountWindow"} << -1;

@@ -675,9 +675,17 @@ private slots:
     // Copies A, B and C of the program on one file; A, the first, is killed (its mark stays,
     // naming a process that is gone). C is still told that another copy has the file open, as
     // B does; A's dead mark is cleared, and once B is gone too nobody is told.
+    void anotherCopyNoticeSurvivesACrash_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("plain name") << QStringLiteral(".qmkd");
+        // the marks are found by the name as text, not as a pattern
+        QTest::newRow("name with wildcard characters") << QStringLiteral(" Books [2024] *.qmkd");
+    }
     void anotherCopyNoticeSurvivesACrash()
     {
-        const QString path = TestEnv::newPath();
+        QFETCH(QString, suffix);
+        const QString path = TestEnv::newPath(suffix);
         QVERIFY(App().loadCompanyFile(path, false, false));
         closeThroughProgram();
         const QString first = FileSafety::besideLockPath(path);

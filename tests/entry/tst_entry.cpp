@@ -1602,7 +1602,7 @@ private slots:
     void accountMadeFromLineFitsTheLine_data()
     {
         using Keys = QList<QKeyCombination>;
-        const Keys payable{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}; // the Type pop-up comes right after the name
+        const Keys payable = accountWindowPayableKeys;
         QTest::addColumn<QString>("amount");
         QTest::addColumn<QList<Keys>>("keys"); // for the windows after the question
         QTest::addColumn<QStringList>("seen");  // after the question

@@ -1560,7 +1560,7 @@ private slots:
     void accountMadeFromRowFitsTheRow_data()
     {
         using Keys = QList<QKeyCombination>;
-        const Keys payable{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}; // the Type pop-up comes right after the name
+        const Keys payable = accountWindowPayableKeys;
         const QString refused = QStringLiteral("These account types are not compatible!");
         QTest::addColumn<bool>("deposit");
         QTest::addColumn<QList<Keys>>("keys"); // for the windows after the question

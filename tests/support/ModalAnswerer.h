@@ -26,3 +26,8 @@ private:
     QPointer<QWidget> m_last;
     QTimer m_timer;
 };
+
+// The keys that choose Accounts Payable in an account window opened for a name typed in a row
+// (it opens on Expense, the name field focused; the Type pop-up comes right after the name)
+// and save it: a type a payment or bill cannot go to.
+inline const QList<QKeyCombination> accountWindowPayableKeys{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return};
