@@ -171,10 +171,14 @@ int main(int argc, char** argv)
         QPointer<PayBillsWindow> w = PayBillsWindow::instance();
         w->resize(705, 500);
         w->show();
-        // QM_BENCH_SAMPLE: each stall of the run printed with the stack it was found in.
+        // QM_BENCH_SAMPLE: each stall of the run printed with the stack it was found in (its
+        // value, when a number, is the shortest stall in ms; 40 otherwise).
         std::unique_ptr<Bench::StallSampler> sampler;
-        if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE"))
-            sampler = std::make_unique<Bench::StallSampler>(40);
+        if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE")) {
+            bool isNumber = false;
+            const int threshold = qEnvironmentVariableIntValue("QM_BENCH_SAMPLE", &isNumber);
+            sampler = std::make_unique<Bench::StallSampler>(isNumber && threshold > 0 ? threshold : 40);
+        }
         Bench::StallProbe probe(5);
         QElapsedTimer clock;
         probe.start();

@@ -48,7 +48,7 @@ QString L(const char* text) { return Localization::localText(QString::fromUtf8(t
 QPointer<PayBillsWindow> g_instance;
 
 constexpr int kRowIndexRole = Qt::UserRole + 2; // column 0: the index into the window's rows
-constexpr int kPlaceRows = 500;                 // rows placed in the list at a time once all are made
+constexpr int kPlaceRows = 500;                 // rows made between two clock reads
 constexpr int kGatherRows = 200;               // rows looked at between two clock reads on OK
 constexpr int kBroadcastLimit = 200;            // more rows: the final full reload serves instead
 
@@ -79,6 +79,7 @@ PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Docume
     m_load.onResult = [this](PayBillsLoadSlice& s) {
         m_names = std::move(s.names);
         m_items = std::move(s.items);
+        m_rowsOfTransaction = std::move(s.byTransaction);
     };
     m_load.onFinished = [this](BackgroundJobOutcome o, const QString&) {
         if (o == BackgroundJobOutcome::LoadAgain) {
@@ -113,6 +114,7 @@ PayBillsWindow::~PayBillsWindow()
     m_quiet = true;
     disconnect(itemList, nullptr, this, nullptr);
     m_load.cancelAndWait();
+    qDeleteAll(std::exchange(m_madeCells, {}));
     itemList->removeAllRowsAside();
     if (m_rows.size() >= 1000) {
         // A long list's records go with its rows, a slice at a time between events.
@@ -366,6 +368,7 @@ void PayBillsWindow::loadItems()
     itemList->setSortingEnabled(false);
     itemList->removeAllRows();
     m_quiet = false;
+    qDeleteAll(std::exchange(m_madeCells, {}));
     ++m_loadGeneration;
     m_items = {};
     m_rows.clear();
@@ -383,6 +386,13 @@ void PayBillsWindow::loadItems()
         if (run.cancelled())
             return;
         PayBillsLoadSlice whole;
+        whole.byTransaction.reserve(size_t(all.size()));
+        for (int index = 0; index < int(all.size()); ++index)
+            whole.byTransaction.emplace_back(all.at(index).firstLineID, index);
+        std::stable_sort(whole.byTransaction.begin(), whole.byTransaction.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        if (run.cancelled())
+            return;
         whole.items = std::move(all);
         whole.names = std::move(names);
         run.post(std::move(whole));
@@ -519,18 +529,12 @@ void PayBillsWindow::placeRows()
     if (m_rows.empty()) {
         // room for the whole list at once: growing by copies would hold the window up
         m_rows.reserve(size_t(m_items.size()));
-        m_rowsOfTransaction.reserve(size_t(m_items.size()));
-        for (int index = 0; index < int(m_items.size()); ++index)
-            m_rowsOfTransaction.emplace_back(m_items.at(index).firstLineID, index);
-        // the rows of each transaction are found by a search
-        std::stable_sort(m_rowsOfTransaction.begin(), m_rowsOfTransaction.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
         m_italic = itemList->font();
         m_italic.setItalic(true);
     }
     const int end = std::min<int>(int(m_items.size()), int(m_rows.size()) + kPlaceRows);
-    QList<QTreeWidgetItem*> made;
-    made.reserve(end - int(m_rows.size()));
+    QList<QTreeWidgetItem*>& made = m_madeCells;
+    made.reserve(m_items.size());
     for (int index = int(m_rows.size()); index < end; ++index) {
         const OpenItem& it = m_items.at(index);
         Row row;
@@ -546,7 +550,9 @@ void PayBillsWindow::placeRows()
         made.append(row.cell);
         m_rows.push_back(std::move(row));
     }
-    itemList->addTopLevelItems(made);
+    // The list takes every row at once: each addition lays out and draws the whole list again.
+    if (m_rows.size() == size_t(m_items.size()))
+        itemList->addTopLevelItems(std::exchange(made, {}));
 }
 
 QVector<int> PayBillsWindow::rowsOfTransaction(qint64 firstLineID) const
@@ -964,6 +970,10 @@ bool PayBillsWindow::save()
     m_gathering.active = true;
     m_gathering.paymentAccount = accountCombo->itemData(accountCombo->currentIndex()).toLongLong();
     m_gathering.method = methodCombo->currentText();
+    // room for every checked row at once: growing by copies would hold the window up
+    const auto checked = std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row& r) { return r.checked; });
+    m_gathering.items.reserve(checked);
+    m_gathering.rows.reserve(checked);
     // Marks, cells and choices stay as they are while the checked rows are gathered.
     setBusy(true);
     return gatherAndPay();
@@ -997,6 +1007,21 @@ bool PayBillsWindow::gatherPayItems()
             p.memo = r.memo;
             g.items.append(std::move(p));
             g.rows.append(index);
+            if (r.amountEdited
+                && std::fabs(ValueText::roundHalfAway(r.amount, 2))
+                       != std::fabs(ValueText::roundHalfAway(r.item->shownAmount, 2)))
+                g.unevenRows.append(index);
+            // rows of one day (and, with an edited date, one other account) are asked about as one
+            const QDate day = r.dateEdited ? r.editedDate.date() : r.item->day;
+            const qint64 other = r.dateEdited ? r.item->otherAccount : 0;
+            const std::pair<qint64, qint64> key{day.toJulianDay(), other};
+            const auto dated = g.datedIndex.constFind(key);
+            if (dated != g.datedIndex.cend()) {
+                ++g.datedRows[*dated].count;
+            } else {
+                g.datedIndex.insert(key, int(g.datedRows.size()));
+                g.datedRows.append({day, g.paymentAccount, other});
+            }
         }
         if (budget.elapsed() >= BackgroundJobCore::SliceMs)
             break;
@@ -1027,16 +1052,10 @@ bool PayBillsWindow::gatherAndPay()
     }
     // Paying more or less than an item's open amount is asked first, naming both figures: a
     // smaller payment settles the item, and what remains is no longer open.
-    QVector<Globals::DatedRow> datedRows;
-    datedRows.reserve(g.rows.size());
-    for (int index : std::as_const(g.rows)) {
+    for (int index : std::as_const(g.unevenRows)) {
         const Row& r = m_rows.at(index);
-        datedRows.append({r.dateEdited ? r.editedDate.date() : r.item->day, g.paymentAccount,
-                          r.dateEdited ? r.item->otherAccount : 0});
         const double open = ValueText::roundHalfAway(r.item->shownAmount, 2);
         const double paid = ValueText::roundHalfAway(r.amount, 2);
-        if (!r.amountEdited || std::fabs(paid) == std::fabs(open))
-            continue;
         const QString go = L(itemKind == 5 ? "Receive" : "Pay");
         const bool larger = std::fabs(paid) > std::fabs(open);
         const QString explanation =
@@ -1054,8 +1073,11 @@ bool PayBillsWindow::gatherAndPay()
             return false;
         }
     }
-    // A payment dated before the paying account's start date would not count in its balance.
-    if (!Globals::confirmRowsBeforeStart(datedRows, this)) {
+    // A payment dated before the paying account's start date would not count in its balance;
+    // a start date moved for it is stored with the payments, so a payment not stored moves
+    // nothing.
+    QHash<qint64, QDate> startDateMoves;
+    if (!Globals::confirmRowsBeforeStart(g.datedRows, this, &startDateMoves)) {
         givenUp();
         return false;
     }
@@ -1064,8 +1086,8 @@ bool PayBillsWindow::gatherAndPay()
     progressBar->setRange(0, int(g.items.size()));
     progressBar->setValue(0);
     progressBar->setVisible(true);
-    m_pay.start([kind, paymentAccount = g.paymentAccount, method = g.method,
-                 items = std::move(g.items)](JobRun<PayBillsPayStep>& run) {
+    m_pay.start([kind, paymentAccount = g.paymentAccount, method = g.method, items = std::move(g.items),
+                 startDateMoves](JobRun<PayBillsPayStep>& run) {
         PayBillsPayStep end;
         end.finished = true;
         end.ok = Db::runWrite(
@@ -1075,8 +1097,11 @@ bool PayBillsWindow::gatherAndPay()
                     step.done = done;
                     run.post(std::move(step));
                 });
+                Globals::writeStartDates(startDateMoves);
             },
             false, &end.error);
+        if (end.ok)
+            end.startDateMoves = startDateMoves;
         run.post(std::move(end));
     });
     return true;
@@ -1109,6 +1134,12 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
     if (out.written.size() <= kBroadcastLimit)
         for (qint64 id : out.written)
             Globals::broadcastTransaction(id);
+    // an account whose start date moved counts its rows anew in every year (a touched one is
+    // recalculated so below)
+    QHash<qint64, QDate> moved = step.startDateMoves;
+    for (qint64 id : out.touched)
+        moved.remove(id);
+    Globals::recalculateMovedStartDates(moved, !out.touched.isEmpty());
     for (int i = 0; i < out.touched.size(); ++i)
         Globals::recalculateAccountBalance(out.touched.at(i), -2, i != out.touched.size() - 1);
     if (out.written.size() > kBroadcastLimit && out.touched.isEmpty())

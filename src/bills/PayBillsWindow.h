@@ -1,5 +1,6 @@
 #pragma once
 #include "bills/OpenItems.h"
+#include "model/ConfirmStartDate.h"
 #include "controls/LocalizedWindow.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
@@ -26,6 +27,9 @@ class AlternatingListBox;
 struct PayBillsLoadSlice {
     QVector<OpenItem> items;
     std::shared_ptr<const OpenItemNames> names; // the names the rows show
+    // (first-line ID, index into items), sorted by the ID: the rows of each transaction are
+    // found by a search
+    std::vector<std::pair<qint64, int>> byTransaction;
 };
 struct PayBillsPayStep {
     int done = 0;
@@ -33,6 +37,7 @@ struct PayBillsPayStep {
     bool ok = false;
     Db::WriteError error;
     OpenItems::PayOutcome outcome;
+    QHash<qint64, QDate> startDateMoves; // stored with the payments
 };
 
 // The window that pays bills (kind 6, Accounts Payable) or receives payments (kind 5,
@@ -143,6 +148,10 @@ private:
         int next = 0; // the list row looked at next
         QVector<OpenItems::PayItem> items;
         QVector<int> rows;
+        QVector<int> unevenRows; // checked rows whose edited amount differs from the open amount
+        // the checked rows by day and accounts, for the question on start dates
+        QVector<Globals::DatedRow> datedRows;
+        QHash<std::pair<qint64, qint64>, int> datedIndex; // (Julian day, other account) -> datedRows
     };
     bool gatherPayItems();
     bool gatherAndPay();
@@ -161,7 +170,8 @@ private:
     std::vector<Row> m_rows;
     QVector<OpenItem> m_items;              // the listed items, as the loader handed them over
     quint64 m_loadGeneration = 0;           // a new listing drops the placing of the last one
-    std::vector<std::pair<qint64, int>> m_rowsOfTransaction; // (first-line ID, row), sorted once all are in
+    std::vector<std::pair<qint64, int>> m_rowsOfTransaction; // (first-line ID, row), sorted by the loader
+    QList<QTreeWidgetItem*> m_madeCells; // rows made, not yet in the list
     std::shared_ptr<const OpenItemNames> m_names;
     mutable QHash<qint64, QString> m_dayTexts;      // short dates by Julian day
     mutable QHash<QString, QString> m_currencyTexts; // descriptive texts by currency ID

@@ -20,18 +20,22 @@ namespace Globals {
 bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accounts, qint64 storedRow,
                             QWidget* parent, QHash<qint64, QDate>* movesToStore = nullptr);
 
-// A row about to be stored: its day and the accounts it falls in (0: none).
+// Rows about to be stored: their day and the accounts they fall in (0: none); `count` rows of
+// the same day and accounts may be given as one.
 struct DatedRow {
     QDate date;
     qint64 from = 0;
     qint64 to = 0;
+    qint64 count = 1;
 };
 
 // Before a batch of rows is stored: when some are dated before the start date of one of their
 // accounts, asks once (Move Start Date(s) / Save / Cancel), naming how many rows fall before
 // which account's start date; a move takes each such account's start date back to its
-// earliest row. True to go on (also when none do).
-bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent);
+// earliest row. True to go on (also when none do). A move is stored at once unless
+// `movesToStore` is given, as for confirmDateBeforeStart.
+bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent,
+                            QHash<qint64, QDate>* movesToStore = nullptr);
 
 // New start dates (account ID -> its first day), written inside the caller's group of writes.
 void writeStartDates(const QHash<qint64, QDate>& startDates);

@@ -220,8 +220,10 @@ bool confirmDateBeforeStart(const QDateTime& date, const QVector<qint64>& accoun
     return askSavingOneRowBeforeStart(firstName, firstStart, moves, parent, movesToStore);
 }
 
-bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
+bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent, QHash<qint64, QDate>* movesToStore)
 {
+    if (movesToStore)
+        movesToStore->clear();
     if (rows.isEmpty())
         return true;
     struct Start {
@@ -246,9 +248,10 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
     } catch (const SQLite::Exception&) {
         return true; // as the single row's question, which asks nothing when it cannot read
     }
-    qint64 rowsBefore = 0;
+    qint64 rowsBefore = 0, rowsGiven = 0;
     for (const DatedRow& row : rows) {
-        if (!row.date.isValid())
+        rowsGiven += row.count;
+        if (!row.date.isValid() || row.count < 1)
             continue;
         bool before = false;
         const qint64 accounts[2] = {row.from, row.to};
@@ -257,14 +260,14 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
                 continue;
             const auto it = starts.find(accounts[i]);
             if (it != starts.end() && row.date < it->day) {
-                ++it->rowsBefore;
+                it->rowsBefore += row.count;
                 if (!it->earliest.isValid() || row.date < it->earliest)
                     it->earliest = row.date;
                 before = true;
             }
         }
         if (before)
-            ++rowsBefore;
+            rowsBefore += row.count;
     }
     if (rowsBefore == 0)
         return true;
@@ -278,12 +281,12 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
         named << QLatin1Char('"') + s.name + QStringLiteral("\" (") + ValueText::formatDate(s.day)
                      + QStringLiteral("): ") + QString::number(s.rowsBefore);
     }
-    if (rows.size() == 1 && named.size() == 1) {
+    if (rowsGiven == 1 && named.size() == 1) {
         const Start* s = nullptr;
         for (const Start& each : std::as_const(starts))
             if (each.rowsBefore > 0)
                 s = &each;
-        return askSavingOneRowBeforeStart(s->name, s->day, moves, parent);
+        return askSavingOneRowBeforeStart(s->name, s->day, moves, parent, movesToStore);
     }
     const QString count = QString::number(rowsBefore) + QLatin1Char(' ')
                           + (rowsBefore == 1 ? tr("transaction is") : tr("transactions are"));
@@ -294,7 +297,8 @@ bool confirmRowsBeforeStart(const QVector<DatedRow>& rows, QWidget* parent)
                                : tr("They will be listed, but they will not count in the accounts' balances. Save them "
                                     "anyway?")),
         moves, tr("Move Start Dates"),
-        tr("Move Start Dates makes each account start on the day of its first of these transactions."), parent);
+        tr("Move Start Dates makes each account start on the day of its first of these transactions."), parent,
+        movesToStore);
 }
 
 void writeStartDates(const QHash<qint64, QDate>& startDates)

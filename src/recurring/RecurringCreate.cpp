@@ -77,7 +77,8 @@ std::atomic<bool> g_writing{false};
 
 namespace RecurringCreate {
 
-bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, Db::WriteError* error)
+bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, Db::WriteError* error,
+           const QHash<qint64, QDate>& startDateMoves)
 {
     Result out;
     const bool ok = Db::runWrite(
@@ -132,6 +133,8 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
                 move.reset();
             }
             out.touchedAccounts = writer.touchedAccounts();
+            Globals::writeStartDates(startDateMoves);
+            out.startDateMoves = startDateMoves;
         },
         report, error);
     if (ok)
@@ -139,8 +142,10 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
     return ok;
 }
 
-bool confirmStartDates(const QVector<Occurrence>& occurrences, QWidget* parent)
+bool confirmStartDates(const QVector<Occurrence>& occurrences, QWidget* parent, QHash<qint64, QDate>* startDateMoves)
 {
+    if (startDateMoves)
+        startDateMoves->clear();
     QHash<qint64, Item> items;
     try {
         items = readItems();
@@ -154,10 +159,11 @@ bool confirmStartDates(const QVector<Occurrence>& occurrences, QWidget* parent)
         if (it != items.constEnd())
             rows.append({o.date.date(), it->from, it->to});
     }
-    return Globals::confirmRowsBeforeStart(rows, parent);
+    return Globals::confirmRowsBeforeStart(rows, parent, startDateMoves);
 }
 
-bool writeOnWorker(const QVector<Occurrence>& occurrences, Result& result, QWidget* parent)
+bool writeOnWorker(const QVector<Occurrence>& occurrences, Result& result, QWidget* parent,
+                   const QHash<qint64, QDate>& startDateMoves)
 {
     bool ok = false;
     Db::WriteError error;
@@ -165,7 +171,7 @@ bool writeOnWorker(const QVector<Occurrence>& occurrences, Result& result, QWidg
     WorkerWait::run(
         [&] {
             try {
-                ok = write(occurrences, result, false, &error);
+                ok = write(occurrences, result, false, &error, startDateMoves);
             } catch (const std::exception& e) {
                 ok = false;
                 error = Db::WriteError{-1, QString::fromUtf8(e.what())};
@@ -186,7 +192,12 @@ void announce(const Result& result, int broadcastLimit)
         for (qint64 id : result.transactionIDs)
             Globals::broadcastTransaction(id);
     }
-    const qint64 year = result.fiscalYears.size() == 1 ? result.fiscalYears.first() : -2;
+    const qint64 year =
+        result.fiscalYears.size() == 1 && result.startDateMoves.isEmpty() ? result.fiscalYears.first() : -2;
+    QHash<qint64, QDate> movedAlone = result.startDateMoves; // moved accounts the rows did not touch
+    for (qint64 id : result.touchedAccounts)
+        movedAlone.remove(id);
+    Globals::recalculateMovedStartDates(movedAlone, !result.touchedAccounts.isEmpty());
     for (int i = 0; i < result.touchedAccounts.size(); ++i)
         Globals::recalculateAccountBalance(result.touchedAccounts.at(i), year, i != result.touchedAccounts.size() - 1);
 }

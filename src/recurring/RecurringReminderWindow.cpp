@@ -649,10 +649,12 @@ bool RecurringReminderWindow::onCreateClicked()
         }
         rows.append({item->data(ColDate, Qt::UserRole + 1).toLongLong(), date, amount});
     }
-    if (!RecurringCreate::confirmStartDates(rows, this))
+    // a start date moved is stored with the rows: a write that fails moves none
+    QHash<qint64, QDate> startDateMoves;
+    if (!RecurringCreate::confirmStartDates(rows, this, &startDateMoves))
         return false; // the rows and the edits stay
     RecurringCreate::Result result;
-    if (!RecurringCreate::writeOnWorker(rows, result, this))
+    if (!RecurringCreate::writeOnWorker(rows, result, this, startDateMoves))
         return false; // shown; the rows and the edits stay
     RecurringCreate::announce(result);
     if (MainWindow* main = MainWindow::existing())

@@ -939,6 +939,32 @@ private slots:
         QCOMPARE(Fixture::accountColumn(ap, "CurrentBalance").toDouble(), -10.0); // counted: on or after the start
     }
 
+    // Pay Bills stores "Move Start Date" with the payments: a write that fails leaves the paying
+    // account's start date as it was, one that is stored moves it and counts the payment.
+    void payMovesStartDateWithThePayments()
+    {
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {QStringLiteral("2026-03-01 00:00:00"), bank});
+        const qint64 id = bill(ap, rent, 12, QStringLiteral("2026-02-01 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        check(w, id);
+        Fixture::exec("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON Transactions BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        auto& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Move Start Date")};
+        QVERIFY(!payAndWait(w));
+        QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(Fixture::accountColumn(bank, "StartDate").toString(), QStringLiteral("2026-03-01 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(id, "AccountFrom").toLongLong(), ap);
+
+        Fixture::exec("DROP TRIGGER refuse");
+        p.answers = {QStringLiteral("Move Start Date")};
+        QVERIFY(payAndWait(w));
+        QCOMPARE(Fixture::accountColumn(bank, "StartDate").toString(), QStringLiteral("2026-02-01 00:00:00"));
+        QCOMPARE(Fixture::transactionColumn(id, "AccountFrom").toLongLong(), bank);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -12.0); // counted: on the start
+    }
+
     // A person quick-added from a receivable payment is proposed, and filed, as a Customer;
     // from a payable bill as a Vendor.
     void quickAddProposesTheKindsPerson_data()

@@ -125,6 +125,16 @@ private:
         QCOMPARE(combo->currentText(), text);
     }
 
+    // The reminder of an item due on 6/13, 6/14 and 6/15 from "Checking", which starts on 6/15.
+    RecurringReminderWindow* reminderBeforeStart()
+    {
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {at(2026, 6, 15), m_bank});
+        addItem(at(2026, 6, 12), 2, 1, 5);
+        mainWindow();
+        ValueText::scanDueOccurrences(true, true);
+        return shownReminder();
+    }
+
 private slots:
     void initTestCase() { RecurringWindows::registerRecurringWindows(); }
 
@@ -596,11 +606,7 @@ private slots:
     // before which account's; Cancel (the default) writes nothing and keeps the window.
     void createBeforeStartDateAsksOnce()
     {
-        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {at(2026, 6, 15), m_bank});
-        addItem(at(2026, 6, 12), 2, 1, 5); // due 13, 14, 15
-        mainWindow();
-        ValueText::scanDueOccurrences(true, true);
-        RecurringReminderWindow* w = shownReminder();
+        RecurringReminderWindow* w = reminderBeforeStart();
         QVERIFY(w);
         QCOMPARE(w->occurrenceList()->listCount(), 3);
         auto& p = TestEnv::prompter();
@@ -618,6 +624,30 @@ private slots:
         p.answers = {QStringLiteral("Save")};
         QVERIFY(w->onCreateClicked());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+    }
+
+    // "Move Start Dates" is stored with the created rows: a write that fails leaves the start
+    // date as it was; one that is stored moves it to the earliest row, and every row counts.
+    void createMovesStartDateWithTheRows()
+    {
+        RecurringReminderWindow* w = reminderBeforeStart();
+        QVERIFY(w);
+        Fixture::exec("CREATE TEMP TRIGGER f BEFORE UPDATE ON main.RecurringTransactions "
+                      "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        auto& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Move Start Dates")};
+        QVERIFY(!w->onCreateClicked());
+        QVERIFY(p.lastMessage().startsWith(QStringLiteral("Database Error: ")));
+        QCOMPARE(Fixture::accountColumn(m_bank, "StartDate").toString(), QStringLiteral("2026-06-15 00:00:00"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+
+        Fixture::exec("DROP TRIGGER f");
+        p.answers = {QStringLiteral("Move Start Dates")};
+        QVERIFY(w->onCreateClicked());
+        QCOMPARE(Fixture::accountColumn(m_bank, "StartDate").toString(), QStringLiteral("2026-06-13 00:00:00"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(std::fabs(Fixture::accountColumn(m_bank, "CurrentBalance").toDouble()), 15.0);
     }
 
     void lastRecurMovesOnlyForward()
