@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <malloc.h>
 #include <cstdio>
 #include <thread>
 
@@ -54,8 +55,11 @@ double waitFor(PayBillsWindow* w, Signal signal, QElapsedTimer& clock)
 std::atomic<const char*> g_step{"start"};
 void trace(const char* step)
 {
-    if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-        std::fprintf(stderr, "%s: %.0f MB held, %.0f MB at the peak\n", step, Bench::rssMb(), Bench::peakRssMb());
+    if (qEnvironmentVariableIsSet("QM_BENCH_TRACE")) {
+        const struct mallinfo2 heap = mallinfo2();
+        std::fprintf(stderr, "%s: %.0f MB held (%.1f MB of it in use on the heap), %.0f MB at the peak\n", step,
+                     Bench::rssMb(), (heap.uordblks + heap.hblkhd) / 1048576.0, Bench::peakRssMb());
+    }
     g_step = step;
 }
 // Runs the event loop for `ms`.
@@ -241,6 +245,10 @@ int main(int argc, char** argv)
         Globals::waitForBalanceWorkers(120000);
         Db::waitForWorkers();
         app->companyDb.reset();
+        settle(500); // what goes with the windows a part at a time
+        trace("file closed");
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            figure("held_after_pay_run_mb", Bench::rssMb(), "MB");
     }
     auto medianOf = [&runs](double PayRun::*field) {
         std::vector<double> v;

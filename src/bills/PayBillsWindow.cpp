@@ -25,6 +25,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 #include "platform/Prompter.h"
 #include "prefs/Preferences.h"
 
@@ -139,6 +140,8 @@ PayBillsWindow::~PayBillsWindow()
             }
             items = {};
             records->byTransaction = {};
+            // tens of thousands of small records went: their memory goes back to the system
+            Memory::giveBackFreed();
             return false;
         });
     }
