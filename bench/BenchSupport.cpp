@@ -291,6 +291,8 @@ QString frameName(void* address)
 
 } // namespace
 
+std::atomic<bool> StallSampler::dumpArmed{true};
+
 struct StallSampler::Impl {
     int threshold;
     pthread_t target;
@@ -347,7 +349,7 @@ StallSampler::StallSampler(int thresholdMs) : m_impl(std::make_unique<Impl>())
             current.lengthMs = lateMs;
             // QM_BENCH_GDB: the first stall over 60 ms also gets every thread's stack, by gdb.
             static bool dumped = false;
-            if (lateMs > 60 && !dumped && qEnvironmentVariableIsSet("QM_BENCH_GDB")) {
+            if (lateMs > 60 && !dumped && StallSampler::dumpArmed.load() && qEnvironmentVariableIsSet("QM_BENCH_GDB")) {
                 dumped = true;
                 const QByteArray command = "gdb -p " + QByteArray::number(qint64(getpid()))
                                            + " -batch -ex 'thread apply all bt 30' > " + qgetenv("QM_BENCH_GDB")

@@ -126,6 +126,8 @@ public:
     StallSampler(const StallSampler&) = delete;
     StallSampler& operator=(const StallSampler&) = delete;
     void print() const;
+    // QM_BENCH_GDB dumps the threads of the first long stall only while this is set.
+    static std::atomic<bool> dumpArmed;
 
 private:
     struct Impl;

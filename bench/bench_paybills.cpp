@@ -178,6 +178,7 @@ int main(int argc, char** argv)
         // QM_BENCH_SAMPLE: each stall of the run printed with the stack it was found in (its
         // value, when a number, is the shortest stall in ms; 40 otherwise).
         std::unique_ptr<Bench::StallSampler> sampler;
+        Bench::StallSampler::dumpArmed = false; // the threads are dumped for a stall after OK
         if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE")) {
             bool isNumber = false;
             const int threshold = qEnvironmentVariableIntValue("QM_BENCH_SAMPLE", &isNumber);
@@ -209,6 +210,7 @@ int main(int argc, char** argv)
 
         probe.start();
         clock.restart();
+        Bench::StallSampler::dumpArmed = true;
         trace("ok pressed");
         w->onOkClicked();
         if (w && w->isPaying()) {

@@ -214,8 +214,12 @@ public:
         }
 
         Pass buckets(amounts, keys, d.displayMode, m_in.fiscalStartMonth);
+        // A row of both passes whose date does not read is counted as left out by the first.
+        if (!secondPass)
+            m_firstAccounts.clear();
+        const QSet<qint64>& countedBefore = m_firstAccounts;
         if (!accounts.isEmpty()) {
-            if (!readTransactions(accounts, single, passType, d.chartAccountType, buckets))
+            if (!readTransactions(accounts, single, passType, d.chartAccountType, buckets, countedBefore))
                 return false;
             readHistory(accounts, passType, d.chartAccountType, buckets);
         }
@@ -240,8 +244,10 @@ public:
         sortByKey(amounts, keys);
 
         if (vsIncome) {
-            if (!secondPass)
+            if (!secondPass) {
+                m_firstAccounts = std::move(accounts);
                 return pass(true);
+            }
             buildNet();
         }
         return true;
@@ -250,7 +256,9 @@ public:
 private:
     bool stopped() { return m_stop && m_stop(); }
 
-    bool readTransactions(const QSet<qint64>& accounts, qint64 single, qint64 passType, qint64 accountType, Pass& buckets)
+    // `countedBefore`: the accounts of an earlier pass, whose rows were counted there.
+    bool readTransactions(const QSet<qint64>& accounts, qint64 single, qint64 passType, qint64 accountType, Pass& buckets,
+                          const QSet<qint64>& countedBefore)
     {
         SQLite::Statement q(Db::conn(),
                             single != 0 || accounts.size() == 1
@@ -278,7 +286,8 @@ private:
             // A row has no place on the time axis when its stored date does not read.
             const Moment m = readMoment(q.getColumn(2));
             if (!m.valid) {
-                ++m_d.unreadableLeftOut;
+                if (!countedBefore.contains(to) && !countedBefore.contains(from))
+                    ++m_d.unreadableLeftOut;
                 continue;
             }
             const double amount = q.getColumn(3).getDouble();
@@ -398,6 +407,7 @@ private:
     const CurrencyRates::Snapshot& m_cur;
     const std::function<bool()>& m_stop;
     Range m_range;
+    QSet<qint64> m_firstAccounts; // the accounts of the first pass (expense versus income)
 };
 
 } // namespace

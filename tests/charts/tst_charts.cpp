@@ -271,6 +271,36 @@ private slots:
                  QStringLiteral("2020-03=-100 2020-05=30 2020-07=0 2020-01=70"));
     }
 
+    // Expense versus income reads its rows twice, once per side: a row whose stored date does
+    // not read is left out, and counted in the note, once whichever accounts it joins.
+    void expenseVsIncomeCountsAnUnreadableRowOnce_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("income to expense") << "Sales" << "Food" << 1;
+        QTest::newRow("income to bank") << "Sales" << "Bank" << 1;
+        QTest::newRow("bank to expense") << "Bank" << "Food" << 1;
+        QTest::newRow("bank to bank") << "Bank" << "Bank" << 0;
+    }
+    void expenseVsIncomeCountsAnUnreadableRowOnce()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, leftOut);
+        const Fixture::Columns taxable{{QStringLiteral("Taxable"), 1}};
+        const QHash<QString, qint64> ids{{QStringLiteral("Bank"), Fixture::addAccount(QStringLiteral("Bank"), 0)},
+                                         {QStringLiteral("Food"), Fixture::addAccount(QStringLiteral("Food"), 4, taxable)},
+                                         {QStringLiteral("Sales"), Fixture::addAccount(QStringLiteral("Sales"), 3, taxable)}};
+        Fixture::addTransaction(ids.value(QStringLiteral("Sales")), ids.value(QStringLiteral("Food")), 20, at(2020, 3, 5));
+        Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo) "
+                      "VALUES (?, ?, 10, '2025-13-40', 0)",
+                      {ids.value(from), ids.value(to)});
+        const ChartData d = loadChart(ChartSeries::ExpenseVsIncome, 1);
+        QCOMPARE(d.unreadableLeftOut, qint64(leftOut));
+        QCOMPARE(seriesText(d.netKeys, d.netAmounts), QStringLiteral("2020-03=0"));
+    }
+
     void edgeCases()
     {
         // No accounts at all, and an account without rows: no data, no dates.
