@@ -736,7 +736,20 @@ double AccountInfo::startingBalance(const QString& targetCurrency, qint64 fiscal
     }
 }
 
-qint64 AccountInfo::accountTypeOrThrow() const { return readType(AccountNumber).value_or(0); }
+qint64 AccountInfo::accountTypeOrThrow() const
+{
+    // A read that fails is no account of type 0 (Bank): it is passed on to the caller.
+    SQLite::Statement st(Db::conn(), "SELECT Type FROM Accounts WHERE ID = ?");
+    st.bind(1, static_cast<int64_t>(AccountNumber));
+    if (!st.executeStep())
+        throw NoSuchAccount(AccountNumber);
+    return st.getColumn(0).getInt64();
+}
+
+AccountInfo::NoSuchAccount::NoSuchAccount(qint64 id)
+    : std::runtime_error("No account has the ID " + std::to_string(id) + ".")
+{
+}
 
 qint64 AccountInfo::accountType() const
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <stdexcept>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -23,7 +24,12 @@ public:
     // The opening balance: StartingBalance for fiscal year 0, -1 or -2, else that year's entry
     // of YearStartBalances; converted into `targetCurrency` when it is not empty.
     double startingBalance(const QString& targetCurrency, qint64 fiscalYear) const;
-    // Throws when no company file is open.
+    // Thrown by accountTypeOrThrow for an ID that no account has.
+    struct NoSuchAccount : std::runtime_error {
+        explicit NoSuchAccount(qint64 id);
+    };
+    // The account's Type. Throws SQLite::Exception when it cannot be read (no company file
+    // open, the file busy or unreadable) and NoSuchAccount when no account has the ID.
     qint64 accountTypeOrThrow() const;
     QString decreaseColumnCaption() const;  // caption of the decrease column
     // As accountTypeOrThrow, but 0 on any failure.

@@ -239,10 +239,15 @@ void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QStri
             return;
         }
         QString partners;
-        const bool filtered = relatedAccountID != -2;
+        bool filtered = relatedAccountID != -2;
         if (filtered) {
-            const qint64 filterType = relatedType == -1 ? AccountInfo(relatedAccountID).accountTypeOrThrow() : relatedType;
-            partners = partnerListForType(filterType);
+            try {
+                const qint64 filterType =
+                    relatedType == -1 ? AccountInfo(relatedAccountID).accountTypeOrThrow() : relatedType;
+                partners = partnerListForType(filterType);
+            } catch (const AccountInfo::NoSuchAccount&) {
+                filtered = false; // the related account is gone: every account is offered
+            }
         }
         SQLite::Statement q(Db::conn(), "SELECT Name, ID, Type FROM Accounts ORDER BY Name COLLATE NOCASE");
         while (q.executeStep()) {

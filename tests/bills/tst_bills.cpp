@@ -965,6 +965,22 @@ private slots:
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), -12.0); // counted: on the start
     }
 
+    // A paying account whose type cannot be read (deleted since it was chosen) is no bank
+    // account: OK says so and pays nothing.
+    void payingAccountGoneIsRefused()
+    {
+        const qint64 id = bill(ap, rent, 12, QStringLiteral("2026-02-01 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        check(w, id);
+        Fixture::exec("DELETE FROM Accounts WHERE ID = ?", {bank});
+        auto& p = TestEnv::prompter();
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
+        QCOMPARE(p.lastMessage(), QStringLiteral("Error checking Account."));
+        QVERIFY(w->isVisible() && !w->isPaying());
+        QCOMPARE(Fixture::transactionColumn(id, "AccountFrom").toLongLong(), ap);
+    }
+
     // A person quick-added from a receivable payment is proposed, and filed, as a Customer;
     // from a payable bill as a Vendor.
     void quickAddProposesTheKindsPerson_data()
