@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <malloc.h>
 #include <cstdio>
@@ -150,7 +151,7 @@ int main(int argc, char** argv)
     // Five times on a fresh copy each: the main window open behind the pay window, as in use;
     // Pay Bills opened until its list is complete, Select All, then OK until the group of
     // writes is committed. The stall of each step (opening, Select All, OK) is measured
-    // apart; the medians are printed.
+    // apart; the medians are printed, and the worst run of each stall.
     struct PayRun {
         double listReady = -1, openStall = -1, selectAllStall = -1, okStall = -1, paid = -1, balances = -1,
                afterStall = -1, listed = 0, left = 0;
@@ -267,6 +268,16 @@ int main(int argc, char** argv)
     figure("balances_after_pay_ms", medianOf(&PayRun::balances), "ms");
     figure("after_pay_ui_stall_max_ms", medianOf(&PayRun::afterStall), "ms");
     figure("payable_rows_left", medianOf(&PayRun::left), "rows");
+    // The stalls' worst run: the targets hold for every run, not only the median.
+    auto maxOf = [&runs](double PayRun::*field) {
+        double most = 0;
+        for (const PayRun& r : runs)
+            most = std::max(most, r.*field);
+        return most;
+    };
+    figure("pay_open_ui_stall_worst_ms", maxOf(&PayRun::openStall), "ms", "<= 50 ms");
+    figure("pay_select_all_ui_stall_worst_ms", maxOf(&PayRun::selectAllStall), "ms", "<= 50 ms");
+    figure("pay_ok_ui_stall_worst_ms", maxOf(&PayRun::okStall), "ms", "<= 50 ms");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     return 0;
 }
