@@ -75,6 +75,8 @@ struct CompactRow {
     // Kept here for the list that holds the row: its running balance is set, and bold.
     bool hasBalance : 1 = false;
     bool balanceBold : 1 = false;
+    // The row's cells are made (the list keeps them aside, by row).
+    bool hasCells : 1 = false;
     // The row colour: NoColour, Black, 0..AccountColour-1 an entry of the other colours,
     // AccountColour + t the colour of account type t.
     quint8 colour = NoColour;
