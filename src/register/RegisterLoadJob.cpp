@@ -341,6 +341,7 @@ void RegisterLoadJob::loadRows()
         } gone{feed};
         try {
             RegisterRows::RowContext own(db, account, viewedType, prefs);
+            own.shareExtrasOf(ctx);
             own.readAllNames(NamesAtOnce);
             while (true) {
                 FeedBatch batch;
@@ -709,7 +710,8 @@ void RegisterLoadJob::loadRows()
         // The running balances go straight into the rows (the register shows them as the rows
         // come in).
         QString longest;
-        if (opening && !staged.sumBalances(*opening, displayOrder == 1, startKey, ctx.useCurrencies, viewedType,
+        if (opening && !staged.sumBalances(*opening, displayOrder == 1, startKey, ctx.lookups().extras.get(),
+                                           ctx.useCurrencies, viewedType,
                                            [this] { return isCancelled(); }, longest))
             return;
         auto lookups = std::make_shared<RowLookups>(ctx.lookups());
@@ -741,7 +743,7 @@ void RegisterLoadJob::loadRows()
             for (size_t i = 0; i < rows.size(); ++i) {
                 LoadedBalanceRow& r = order.emplace_back();
                 r.transactionID = rows[i].id;
-                r.change = rows[i].balanceChange(ctx.useCurrencies, viewedType);
+                r.change = rows[i].balanceChange(ctx.lookups().extras.get(), ctx.useCurrencies, viewedType);
                 r.sortKey = rows[i].sortKey;
                 r.place = quint32(firstOf[k] + i);
             }

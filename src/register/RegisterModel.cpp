@@ -31,6 +31,12 @@ bool RegisterModel::valid(int row, int column) const
     return row >= 0 && row < listCount() && column >= 0 && column < Count;
 }
 
+const RowExtras* RegisterModel::extrasOf(int row) const
+{
+    const quint8 at = m_rows[size_t(row)].compact.lookups;
+    return at < m_lookups.size() && m_lookups[at] ? m_lookups[at]->extras.get() : nullptr;
+}
+
 RegisterRow* RegisterModel::madeCells(int row) const
 {
     if (!m_rows[size_t(row)].compact.hasCells)
@@ -68,7 +74,8 @@ RegisterRow& RegisterModel::cells(int row) const
                                                   ? *m_lookups[e.compact.lookups]
                                                   : none;
     const QString balance = balanceText(row);
-    RegisterRow& made = keepCells(row, std::make_unique<RegisterRow>(RegisterRows::expandRow(e.compact, lookups, m_texts)));
+    RegisterRow& made = keepCells(
+        row, std::make_unique<RegisterRow>(RegisterRows::expandRow(e.compact.facts(lookups.extras.get()), lookups, m_texts)));
     made.text[Balance] = balance;
     made.balanceBold = e.compact.balanceBold;
     return made;
@@ -252,24 +259,34 @@ int RegisterModel::appendCompactRows(std::vector<CompactRow>&& rows,
         // A fresh load: number and date texts follow the locale and preferences of now.
         m_texts = RegisterRows::TextCache();
     }
+    // Where the facts the new rows keep aside now stand in their table (moved on when the
+    // table is merged into another).
+    quint32 extrasFrom = 0;
     if (m_lookups.empty() || m_lookups.back() != lookups) {
         if (m_lookups.size() < MaxLookups) {
             m_lookups.push_back(lookups);
         } else if (lookups) {
-            // Every number is taken (rows of tens of thousands of loads appended without one
-            // reset): the last table learns what the new one knows.
-            auto merged = std::make_shared<RowLookups>(m_lookups.back() ? *m_lookups.back() : RowLookups());
+            // Every number is taken (rows of many loads appended without one reset): the last
+            // table learns what the new one knows, and takes its rows' extras after its own.
+            const RowLookups last = m_lookups.back() ? *m_lookups.back() : RowLookups();
+            auto merged = std::make_shared<RowLookups>(last);
             merged->merge(*lookups);
+            merged->extras = std::make_shared<RowExtras>();
+            if (last.extras)
+                merged->extras->append(*last.extras);
+            if (lookups->extras)
+                extrasFrom = merged->extras->append(*lookups->extras);
             m_lookups.back() = std::move(merged);
         }
     }
-    const auto at = quint16(m_lookups.size() - 1);
+    const auto at = quint8(m_lookups.size() - 1);
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     for (CompactRow& r : rows) {
-        Entry e;
-        e.compact = std::move(r);
+        Entry& e = m_rows.emplace_back();
+        e.compact = r;
         e.compact.lookups = at;
-        m_rows.push_back(std::move(e));
+        if (e.compact.hasExtra)
+            e.compact.check = qint32(quint32(e.compact.check) + extrasFrom);
     }
     endInsertRows();
     return first;
@@ -363,8 +380,9 @@ void RegisterModel::StagedRows::sortForDisplay(bool oldestFirst)
     other.join();
 }
 
-bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qint64 startKey, bool useCurrencies,
-                                            qint64 viewedType, const std::function<bool()>& stop, QString& longest)
+bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qint64 startKey, const RowExtras* extras,
+                                            bool useCurrencies, qint64 viewedType, const std::function<bool()>& stop,
+                                            QString& longest)
 {
     const long last = RegisterRows::runningBalances(
         m_rows.size(), newestFirst, opening,
@@ -373,7 +391,7 @@ bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qi
             row.balanceBold = false;
             row.hasBalance = row.id > 0 && RegisterRows::countsInBalance(row.sortKey, startKey);
             if (row.hasBalance)
-                change = row.balanceChange(useCurrencies, viewedType);
+                change = row.balanceChange(extras, useCurrencies, viewedType);
             return bool(row.hasBalance);
         },
         [&](size_t i, double balance) { m_rows[i].balance = balance; },
@@ -416,7 +434,7 @@ QDateTime RegisterModel::rowDate(int row) const
     if (row < 0 || row >= listCount())
         return {};
     const RegisterRow* made = madeCells(row);
-    return made ? made->tag[Number].toDateTime() : m_rows[size_t(row)].compact.date();
+    return made ? made->tag[Number].toDateTime() : m_rows[size_t(row)].compact.facts(extrasOf(row)).date();
 }
 
 double RegisterModel::rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const
@@ -425,7 +443,7 @@ double RegisterModel::rowBalanceChange(int row, bool useCurrencies, qint64 viewe
         return 0;
     const RegisterRow* made = madeCells(row);
     return made ? RegisterRows::balanceChange(*made, useCurrencies, viewedType)
-                : m_rows[size_t(row)].compact.balanceChange(useCurrencies, viewedType);
+                : m_rows[size_t(row)].compact.balanceChange(extrasOf(row), useCurrencies, viewedType);
 }
 
 int RegisterModel::rowOfTransaction(qint64 id) const

@@ -23,7 +23,7 @@ public:
     static constexpr int TagRole = Qt::UserRole + 1;
 
 private:
-    // 72 bytes: a large register holds one per row. The compact row also keeps the entry's
+    // 48 bytes: a large register holds one per row. The compact row also keeps the entry's
     // index into m_lookups, its balance marks (lookups, hasBalance, balanceBold) and whether
     // its cells are made (hasCells): made on first use from `compact`, or given whole (addRow,
     // replaceRow), they are kept in m_cells by row. Once made, they hold the balance text;
@@ -32,9 +32,9 @@ private:
         CompactRow compact;
         double balance = 0;
     };
-    static_assert(sizeof(Entry) <= 72, "a large register holds one entry per row");
+    static_assert(sizeof(Entry) <= 48, "a large register holds one entry per row");
     using CellsByRow = std::unordered_map<int, std::unique_ptr<RegisterRow>>;
-    static constexpr size_t MaxLookups = 65535;
+    static constexpr size_t MaxLookups = size_t(CompactRow::MaxLookups) + 1;
 
 public:
     explicit RegisterModel(QObject* parent = nullptr);
@@ -86,8 +86,9 @@ public:
         // each row that counts in the balance (RegisterRows::countsInBalance against `startKey`)
         // adds its change to `opening`, and the newest of them is bold. `longest` receives the
         // longest balance text. False when `stop` ended it early.
-        bool sumBalances(double opening, bool newestFirst, qint64 startKey, bool useCurrencies, qint64 viewedType,
-                         const std::function<bool()>& stop, QString& longest);
+        // `extras` is the table of the rows' load.
+        bool sumBalances(double opening, bool newestFirst, qint64 startKey, const RowExtras* extras, bool useCurrencies,
+                         qint64 viewedType, const std::function<bool()>& stop, QString& longest);
         size_t size() const { return m_rows.size(); }
 
     private:
@@ -116,6 +117,8 @@ public:
 
 private:
     QString balanceText(int row) const;
+    // The table of facts a row keeps aside (of its load), or null.
+    const RowExtras* extrasOf(int row) const;
     // The made cells of a row, or null.
     RegisterRow* madeCells(int row) const;
     // Keeps `cells` as the row's cells.
