@@ -3,6 +3,7 @@
 #include "model/AccountRowIDs.h"
 
 #include "model/AccountInfo.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/ValueText.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
@@ -267,6 +268,14 @@ void RegisterLoadJob::loadRows()
     const double cpuStart = processCpuMs();
     if (timing)
         std::fprintf(stderr, "loader start memory: %s\n", qPrintable(memoryNow()));
+    // The balances recalculated after a write (an import's every account) are read first: they
+    // read the same rows through the shared connection, and a large account's rows would
+    // otherwise be held by both at once.
+    while (BalanceRecalcQueue::busy()) {
+        if (isCancelled())
+            return;
+        QThread::msleep(20);
+    }
     const qint64 account = viewedAccountID;
     SQLite::Database& db = Db::conn();
     RegisterRows::RowContext ctx(db, account, viewedAccountType, rowPreferences);
