@@ -3,6 +3,7 @@
 #include "model/AccountRowIDs.h"
 
 #include "model/AccountInfo.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/ValueText.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
@@ -198,13 +199,6 @@ double processCpuMs()
     return double(ts.tv_sec) * 1000.0 + double(ts.tv_nsec) / 1e6;
 }
 
-// What the ordering and the balance records need of a built row.
-struct BuiltMeta {
-    qint64 sortKey = -1;
-    qint64 id = 0;
-    double balanceValue = 0; // the row's change to the balance, as its cells read back
-};
-
 // The first lines among `ids` that have at least one further line, in any account. The IDs go
 // to the statement as one bound JSON array.
 QSet<qint64> firstLinesWithFurtherLines(SQLite::Database& db, const QList<qint64>& ids)
@@ -229,16 +223,40 @@ QSet<qint64> firstLinesWithFurtherLines(SQLite::Database& db, const QList<qint64
 // load lets its built rows go.
 constexpr size_t GiveBackEvery = 65536;
 
-BuiltMeta makeRow(const TransactionRecord& r, const RegisterRows::RowShape& shape, RegisterRows::RowContext& ctx,
-                  CompactRow& row)
-{
-    BuiltMeta b;
-    b.sortKey = r.sortKey;
-    b.id = r.id;
-    row = RegisterRows::compactRow(r, shape, ctx);
-    b.balanceValue = row.balanceChange(ctx.useCurrencies, ctx.viewedType);
-    return b;
-}
+// Finds the current-date line of rows met in display order: the last row before the first one
+// dated after `referenceKey` (oldest first), or before the first one dated before it after a
+// later one (newest first).
+class DateLine {
+public:
+    DateLine(std::atomic<qint64>& line, qint64 referenceKey, bool oldestFirst)
+        : m_line(line), m_reference(referenceKey), m_oldestFirst(oldestFirst)
+    {
+    }
+    void see(qint64 key, qint64 id)
+    {
+        if (m_line.load(std::memory_order_relaxed) == -1 && key >= 0) {
+            const bool later = key > m_reference;
+            const bool earlier = key < m_reference;
+            if (m_oldestFirst) {
+                if (later)
+                    m_line.store(m_lastShown);
+            } else if (!m_seenLater) {
+                if (later)
+                    m_seenLater = true;
+            } else if (earlier) {
+                m_line.store(m_lastShown);
+            }
+        }
+        m_lastShown = id;
+    }
+
+private:
+    std::atomic<qint64>& m_line;
+    qint64 m_reference;
+    bool m_oldestFirst;
+    qint64 m_lastShown = 0;
+    bool m_seenLater = false;
+};
 
 } // namespace
 
@@ -250,6 +268,14 @@ void RegisterLoadJob::loadRows()
     const double cpuStart = processCpuMs();
     if (timing)
         std::fprintf(stderr, "loader start memory: %s\n", qPrintable(memoryNow()));
+    // The balances recalculated after a write (an import's every account) are read first: they
+    // read the same rows through the shared connection, and a large account's rows would
+    // otherwise be held by both at once.
+    while (BalanceRecalcQueue::busy()) {
+        if (isCancelled())
+            return;
+        QThread::msleep(20);
+    }
     const qint64 account = viewedAccountID;
     SQLite::Database& db = Db::conn();
     RegisterRows::RowContext ctx(db, account, viewedAccountType, rowPreferences);
@@ -275,16 +301,14 @@ void RegisterLoadJob::loadRows()
     // its first reservation, so no row moves until it is filed); put in display order at the end.
     struct BuiltBatch {
         std::vector<CompactRow> rows;
-        std::vector<BuiltMeta> meta;
     };
     std::vector<BuiltBatch> built;
     auto buildBatch = [](std::vector<TransactionRecord>& records, const RegisterRows::RowShape* shapes,
                          RegisterRows::RowContext& c, BuiltBatch& into) {
         into.rows.resize(records.size());
-        into.meta.resize(records.size());
         const RegisterRows::RowShape single;
         for (size_t i = 0; i < records.size(); ++i)
-            into.meta[i] = makeRow(records[i], shapes ? shapes[i] : single, c, into.rows[i]);
+            into.rows[i] = RegisterRows::compactRow(records[i], shapes ? shapes[i] : single, c);
     };
 
     // Rows of a single line need nothing but their own record, so a builder thread makes their
@@ -326,6 +350,7 @@ void RegisterLoadJob::loadRows()
         } gone{feed};
         try {
             RegisterRows::RowContext own(db, account, viewedType, prefs);
+            own.shareExtrasOf(ctx);
             own.readAllNames(NamesAtOnce);
             while (true) {
                 FeedBatch batch;
@@ -650,133 +675,23 @@ void RegisterLoadJob::loadRows()
         std::vector<SplitLine>().swap(lines);
     }
 
-    // Where each built batch starts in read order.
-    std::vector<size_t> firstOf(built.size() + 1, 0);
-    for (size_t k = 0; k < built.size(); ++k)
-        firstOf[k + 1] = firstOf[k] + built[k].rows.size();
-    const size_t count = firstOf.back();
-
-    // The ordering keys (see LoadedBalanceRow): made from each batch's facts, each batch's
-    // facts let go as soon as they are copied. They are sorted in the loader's own list, kept
-    // from one fresh load to the next: a fresh list of this size costs more in first touches of
-    // its memory than its sort. Rows gathered whole let the list go once they are in order.
-    std::vector<LoadedBalanceRow>& order = m_order;
-    order.clear();
-    order.reserve(count);
-    {
-        size_t sinceGivenBack = 0;
-        for (size_t k = 0; k < built.size(); ++k) {
-            const std::vector<BuiltMeta>& meta = built[k].meta;
-            for (size_t i = 0; i < meta.size(); ++i) {
-                LoadedBalanceRow& r = order.emplace_back();
-                r.transactionID = meta[i].id;
-                r.change = meta[i].balanceValue;
-                r.sortKey = meta[i].sortKey;
-                r.place = quint32(firstOf[k] + i);
-            }
-            // Rows gathered whole (a reload in place, beside the rows shown) hand freed memory
-            // back as they go; a fresh load keeps its pace.
-            sinceGivenBack += meta.size();
-            std::vector<BuiltMeta>().swap(built[k].meta);
-            if (gatherWhole && sinceGivenBack >= GiveBackEvery) {
-                Memory::giveBackFreed();
-                sinceGivenBack = 0;
-            }
-        }
-        if (gatherWhole && count >= GiveBackEvery)
-            Memory::giveBackFreed();
-    }
-
-    if (timing)
-        std::fprintf(stderr, "loader keys memory: %s\n", qPrintable(memoryNow()));
+    size_t count = 0;
+    for (const BuiltBatch& b : built)
+        count += b.rows.size();
     // The display order: by date, then ID (newest first reverses both).
     const bool oldestFirst = displayOrder == 0;
-    const auto before = [oldestFirst](const LoadedBalanceRow& x, const LoadedBalanceRow& y) {
-        if (x.sortKey != y.sortKey)
-            return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
-        return oldestFirst ? x.transactionID < y.transactionID : x.transactionID > y.transactionID;
-    };
-    // A long list is sorted in two halves at once. A fresh load then merges them (quickest);
-    // rows gathered whole, beside the rows shown, part the list at its middle first instead,
-    // so nothing is held beside it as the merge would.
-    if (order.size() >= 16384) {
-        const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
-        if (gatherWhole)
-            std::nth_element(order.begin(), middle, order.end(), before);
-        std::thread other([&] { std::sort(middle, order.end(), before); });
-        std::sort(order.begin(), middle, before);
-        other.join();
-        if (!gatherWhole)
-            std::inplace_merge(order.begin(), middle, order.end(), before);
-    } else {
-        std::sort(order.begin(), order.end(), before);
-    }
-    lastReadMs = clock.elapsed();
-    if (timing)
-        std::fprintf(stderr, "loader sorted memory: %s\n", qPrintable(memoryNow()));
-
-    // The current-date line and the balance records (the register asks for both when the run
-    // has ended): the rows that count in the balance, in display order. Rows gathered whole
-    // need no records (their balances are written into them below): the keys just go.
     const QDateTime start = accountStartDate;
     const qint64 startKey = start.isValid() ? RegisterRows::sortKeyOf(QDateTime(start.date(), QTime(0, 0), Qt::UTC)) : -1;
-    const auto fileBalanceRecords = [&](bool makeRecords) {
-        const qint64 referenceKey = RegisterRows::sortKeyOf(referenceMoment);
-        qint64 lastShown = 0;
-        bool seenLater = false;
-        std::vector<LoadedBalanceRow> balances;
-        if (makeRecords)
-            balances.reserve(order.size());
-        for (size_t j = 0; j < order.size(); ++j) {
-            const qint64 key = order[j].sortKey;
-            const qint64 id = order[j].transactionID;
-            const double change = order[j].change;
-            if (currentDateLineID.load(std::memory_order_relaxed) == -1 && key >= 0) {
-                const bool later = key > referenceKey;
-                const bool earlier = key < referenceKey;
-                if (oldestFirst) {
-                    if (later)
-                        currentDateLineID.store(lastShown);
-                } else if (!seenLater) {
-                    if (later)
-                        seenLater = true;
-                } else if (earlier) {
-                    currentDateLineID.store(lastShown);
-                }
-            }
-            lastShown = id;
-            if (makeRecords && RegisterRows::countsInBalance(key, startKey)) {
-                LoadedBalanceRow& bal = balances.emplace_back();
-                bal.transactionID = id;
-                bal.change = change;
-            }
-        }
-        if (!makeRecords) {
-            std::vector<LoadedBalanceRow>().swap(order);
-            return;
-        }
-        order.clear();
-        QMutexLocker lock(&m_mutex);
-        m_balanceRows = std::move(balances);
-    };
+    const qint64 referenceKey = RegisterRows::sortKeyOf(referenceMoment);
 
-    // Every row is filed at once, where it was built, with its place in the display order; the
-    // load timer takes them from here in slices.
-    totalRows.store(qint64(order.size()));
     if (gatherWhole) {
-        // The rows go into the list all at once: they are put in display order here, in the
-        // form the list keeps them, each built batch let go as soon as its rows are placed, so
-        // the rows are never held twice over.
-        std::vector<quint32> placeOf(count);
-        const size_t shown = order.size();
-        for (size_t j = 0; j < shown; ++j)
-            placeOf[order[j].place] = quint32(j);
-        fileBalanceRecords(false); // the keys go before the rows are placed
-        // The list is filled in read order (its memory touched only as it fills, with room for
-        // the entry row so the register takes it without a copy), then put in display order
-        // where it stands.
+        // The rows go into the list all at once (a reload in place, beside the rows shown):
+        // they are moved into the form the list keeps them, each built batch let go as soon as
+        // its rows are moved, and put in display order where they stand, so no row is held
+        // twice over and no ordering keys beside them.
+        std::vector<LoadedBalanceRow>().swap(m_order); // a fresh load's keys, kept for the next one
         RegisterModel::StagedRows staged;
-        staged.reserve(shown + 1);
+        staged.reserve(count + 1); // with room for the entry row, so the register takes it without a copy
         size_t sinceGivenBack = 0;
         for (size_t k = 0; k < built.size(); ++k) {
             std::vector<CompactRow>& rows = built[k].rows;
@@ -789,13 +704,23 @@ void RegisterLoadJob::loadRows()
                 sinceGivenBack = 0;
             }
         }
+        std::vector<BuiltBatch>().swap(built);
         Memory::giveBackFreed();
-        staged.arrange(placeOf);
-        std::vector<quint32>().swap(placeOf);
+        if (timing)
+            std::fprintf(stderr, "loader staged memory: %s\n", qPrintable(memoryNow()));
+        staged.sortForDisplay(oldestFirst);
+        lastReadMs = clock.elapsed();
+        if (timing)
+            std::fprintf(stderr, "loader sorted memory: %s\n", qPrintable(memoryNow()));
+        DateLine line(currentDateLineID, referenceKey, oldestFirst);
+        for (size_t j = 0; j < staged.size(); ++j)
+            line.see(staged.row(j).sortKey, staged.row(j).id);
+        totalRows.store(qint64(count));
         // The running balances go straight into the rows (the register shows them as the rows
         // come in).
         QString longest;
-        if (opening && !staged.sumBalances(*opening, displayOrder == 1, startKey, ctx.useCurrencies, viewedType,
+        if (opening && !staged.sumBalances(*opening, displayOrder == 1, startKey, ctx.lookups().extras.get(),
+                                           ctx.useCurrencies, viewedType,
                                            [this] { return isCancelled(); }, longest))
             return;
         auto lookups = std::make_shared<RowLookups>(ctx.lookups());
@@ -808,7 +733,76 @@ void RegisterLoadJob::loadRows()
         m_longestBalance = longest;
         m_builtPublished = true;
         m_builtComplete = true;
-    } else {
+    }
+
+    // Rows handed over in slices (a fresh load) stay where they were built; they are taken in
+    // the order of the ordering keys (see LoadedBalanceRow), sorted in the loader's own list,
+    // kept from one fresh load to the next: a fresh list of this size costs more in first
+    // touches of its memory than its sort.
+    std::vector<LoadedBalanceRow>& order = m_order;
+    // Where each built batch starts in read order.
+    std::vector<size_t> firstOf(built.size() + 1, 0);
+    if (!gatherWhole) {
+        for (size_t k = 0; k < built.size(); ++k)
+            firstOf[k + 1] = firstOf[k] + built[k].rows.size();
+        order.clear();
+        order.reserve(count);
+        for (size_t k = 0; k < built.size(); ++k) {
+            const std::vector<CompactRow>& rows = built[k].rows;
+            for (size_t i = 0; i < rows.size(); ++i) {
+                LoadedBalanceRow& r = order.emplace_back();
+                r.transactionID = rows[i].id;
+                r.change = rows[i].balanceChange(ctx.lookups().extras.get(), ctx.useCurrencies, viewedType);
+                r.sortKey = rows[i].sortKey;
+                r.place = quint32(firstOf[k] + i);
+            }
+        }
+        if (timing)
+            std::fprintf(stderr, "loader keys memory: %s\n", qPrintable(memoryNow()));
+        const auto before = [oldestFirst](const LoadedBalanceRow& x, const LoadedBalanceRow& y) {
+            if (x.sortKey != y.sortKey)
+                return oldestFirst ? x.sortKey < y.sortKey : x.sortKey > y.sortKey;
+            return oldestFirst ? x.transactionID < y.transactionID : x.transactionID > y.transactionID;
+        };
+        // A long list is sorted in two halves at once, then merged.
+        if (order.size() >= 16384) {
+            const auto middle = order.begin() + std::ptrdiff_t(order.size() / 2);
+            std::thread other([&] { std::sort(middle, order.end(), before); });
+            std::sort(order.begin(), middle, before);
+            other.join();
+            std::inplace_merge(order.begin(), middle, order.end(), before);
+        } else {
+            std::sort(order.begin(), order.end(), before);
+        }
+        lastReadMs = clock.elapsed();
+        if (timing)
+            std::fprintf(stderr, "loader sorted memory: %s\n", qPrintable(memoryNow()));
+    }
+
+    // The current-date line and the balance records (the register asks for both when the run
+    // has ended): the rows that count in the balance, in display order.
+    const auto fileBalanceRecords = [&] {
+        DateLine line(currentDateLineID, referenceKey, oldestFirst);
+        std::vector<LoadedBalanceRow> balances;
+        balances.reserve(order.size());
+        for (size_t j = 0; j < order.size(); ++j) {
+            const qint64 key = order[j].sortKey;
+            line.see(key, order[j].transactionID);
+            if (RegisterRows::countsInBalance(key, startKey)) {
+                LoadedBalanceRow& bal = balances.emplace_back();
+                bal.transactionID = order[j].transactionID;
+                bal.change = order[j].change;
+            }
+        }
+        order.clear();
+        QMutexLocker lock(&m_mutex);
+        m_balanceRows = std::move(balances);
+    };
+
+    if (!gatherWhole) {
+        // Every row is filed at once, where it was built, with its place in the display order;
+        // the load timer takes them from here in slices.
+        totalRows.store(qint64(order.size()));
         // Each row's batch and place in it, from its place in read order.
         std::vector<quint32> batchOf(count);
         for (size_t k = 0; k < built.size(); ++k)
@@ -840,7 +834,7 @@ void RegisterLoadJob::loadRows()
     readyAtMs.store(clock.msecsSinceReference() + clock.elapsed());
 
     if (!gatherWhole)
-        fileBalanceRecords(true);
+        fileBalanceRecords();
     if (timing)
         std::fprintf(stderr, "loader memory: %s\n", qPrintable(memoryNow()));
     if (timing)

@@ -1,6 +1,7 @@
 #include "register/RegisterModel.h"
 
 #include <algorithm>
+#include <thread>
 
 #include <QThreadPool>
 
@@ -30,26 +31,61 @@ bool RegisterModel::valid(int row, int column) const
     return row >= 0 && row < listCount() && column >= 0 && column < Count;
 }
 
-RegisterRow& RegisterModel::cells(int row) const
+const RowExtras* RegisterModel::extrasOf(int row) const
 {
-    const Entry& e = m_rows[size_t(row)];
-    if (!e.cells) {
-        static const RowLookups none;
-        const RowLookups& lookups = e.compact.lookups < m_lookups.size() && m_lookups[e.compact.lookups]
-                                                      ? *m_lookups[e.compact.lookups]
-                                                      : none;
-        const QString balance = balanceText(e);
-        e.cells = std::make_unique<RegisterRow>(RegisterRows::expandRow(e.compact, lookups, m_texts));
-        e.cells->text[Balance] = balance;
-        e.cells->balanceBold = e.compact.balanceBold;
-    }
-    return *e.cells;
+    const quint8 at = m_rows[size_t(row)].compact.lookups;
+    return at < m_lookups.size() && m_lookups[at] ? m_lookups[at]->extras.get() : nullptr;
 }
 
-QString RegisterModel::balanceText(const Entry& e) const
+RegisterRow* RegisterModel::madeCells(int row) const
 {
-    if (e.cells)
-        return e.cells->text[Balance];
+    if (!m_rows[size_t(row)].compact.hasCells)
+        return nullptr;
+    const auto it = m_cells.find(row);
+    return it == m_cells.end() ? nullptr : it->second.get();
+}
+
+RegisterRow& RegisterModel::keepCells(int row, std::unique_ptr<RegisterRow> cells) const
+{
+    RegisterRow& kept = *cells;
+    m_cells[row] = std::move(cells);
+    const_cast<Entry&>(m_rows[size_t(row)]).compact.hasCells = true;
+    return kept;
+}
+
+void RegisterModel::shiftCells(int from, int by)
+{
+    if (m_cells.empty())
+        return;
+    CellsByRow shifted;
+    shifted.reserve(m_cells.size());
+    for (auto& [row, cells] : m_cells)
+        shifted.emplace(row >= from ? row + by : row, std::move(cells));
+    m_cells.swap(shifted);
+}
+
+RegisterRow& RegisterModel::cells(int row) const
+{
+    if (RegisterRow* made = madeCells(row))
+        return *made;
+    const Entry& e = m_rows[size_t(row)];
+    static const RowLookups none;
+    const RowLookups& lookups = e.compact.lookups < m_lookups.size() && m_lookups[e.compact.lookups]
+                                                  ? *m_lookups[e.compact.lookups]
+                                                  : none;
+    const QString balance = balanceText(row);
+    RegisterRow& made = keepCells(
+        row, std::make_unique<RegisterRow>(RegisterRows::expandRow(e.compact.facts(lookups.extras.get()), lookups, m_texts)));
+    made.text[Balance] = balance;
+    made.balanceBold = e.compact.balanceBold;
+    return made;
+}
+
+QString RegisterModel::balanceText(int row) const
+{
+    if (const RegisterRow* made = madeCells(row))
+        return made->text[Balance];
+    const Entry& e = m_rows[size_t(row)];
     return e.compact.hasBalance ? m_texts.money(e.balance) : QString();
 }
 
@@ -63,7 +99,7 @@ QVariant RegisterModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         if (c == Balance)
-            return balanceText(m_rows[size_t(index.row())]);
+            return balanceText(index.row());
         return cells(index.row()).text[size_t(c)];
     case TagRole:
         return cells(index.row()).tag[size_t(c)];
@@ -112,7 +148,7 @@ QString RegisterModel::cellText(int row, int column) const
     if (!valid(row, column))
         return QString();
     if (column == Balance)
-        return balanceText(m_rows[size_t(row)]);
+        return balanceText(row);
     return cells(row).text[size_t(column)];
 }
 
@@ -124,7 +160,7 @@ void RegisterModel::setCellText(int row, int column, const QString& text)
         // A text of its own lives in the row's cells; an empty one needs none.
         Entry& e = m_rows[size_t(row)];
         e.compact.hasBalance = false;
-        if (e.cells || !text.isEmpty())
+        if (madeCells(row) || !text.isEmpty())
             cells(row).text[Balance] = text;
     } else {
         cells(row).text[size_t(column)] = text;
@@ -138,7 +174,7 @@ QVariant RegisterModel::cellTag(int row, int column) const
     if (!valid(row, column))
         return QVariant();
     const Entry& e = m_rows[size_t(row)];
-    if (column == ID && !e.cells)
+    if (column == ID && !e.compact.hasCells)
         return QVariant(e.compact.id);
     return cells(row).tag[size_t(column)];
 }
@@ -156,10 +192,9 @@ bool RegisterModel::cellCheck(int row, int column) const
 {
     if (!valid(row, column))
         return false;
-    const Entry& e = m_rows[size_t(row)];
-    if (!e.cells)
-        return column == Reconciled && e.compact.reconciled;
-    return e.cells->check[size_t(column)];
+    if (const RegisterRow* made = madeCells(row))
+        return made->check[size_t(column)];
+    return column == Reconciled && m_rows[size_t(row)].compact.reconciled;
 }
 
 void RegisterModel::setCellCheck(int row, int column, bool checked)
@@ -180,10 +215,9 @@ void RegisterModel::setCellBold(int row, int column, bool bold)
 {
     if (column != Balance || !valid(row, column))
         return;
-    Entry& e = m_rows[size_t(row)];
-    e.compact.balanceBold = bold;
-    if (e.cells)
-        e.cells->balanceBold = bold;
+    m_rows[size_t(row)].compact.balanceBold = bold;
+    if (RegisterRow* made = madeCells(row))
+        made->balanceBold = bold;
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
 }
@@ -192,11 +226,10 @@ void RegisterModel::replaceRow(int row, const RegisterRow& cells)
 {
     if (row < 0 || row >= listCount())
         return;
-    Entry& e = m_rows[size_t(row)];
-    const QString balance = balanceText(e);
-    e.cells = std::make_unique<RegisterRow>(cells);
-    e.cells->text[Balance] = balance;
-    e.cells->balanceBold = e.compact.balanceBold;
+    const QString balance = balanceText(row);
+    RegisterRow& kept = keepCells(row, std::make_unique<RegisterRow>(cells));
+    kept.text[Balance] = balance;
+    kept.balanceBold = m_rows[size_t(row)].compact.balanceBold;
     emit dataChanged(index(row, 0), index(row, Count - 1));
 }
 
@@ -207,11 +240,10 @@ int RegisterModel::appendRows(std::vector<RegisterRow>&& rows)
         return first;
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     for (RegisterRow& r : rows) {
-        Entry e;
+        Entry& e = m_rows.emplace_back();
         e.compact.balanceBold = r.balanceBold;
         e.compact.id = r.id();
-        e.cells = std::make_unique<RegisterRow>(std::move(r));
-        m_rows.push_back(std::move(e));
+        keepCells(int(m_rows.size()) - 1, std::make_unique<RegisterRow>(std::move(r)));
     }
     endInsertRows();
     return first;
@@ -227,24 +259,34 @@ int RegisterModel::appendCompactRows(std::vector<CompactRow>&& rows,
         // A fresh load: number and date texts follow the locale and preferences of now.
         m_texts = RegisterRows::TextCache();
     }
+    // Where the facts the new rows keep aside now stand in their table (moved on when the
+    // table is merged into another).
+    quint32 extrasFrom = 0;
     if (m_lookups.empty() || m_lookups.back() != lookups) {
         if (m_lookups.size() < MaxLookups) {
             m_lookups.push_back(lookups);
         } else if (lookups) {
-            // Every number is taken (rows of tens of thousands of loads appended without one
-            // reset): the last table learns what the new one knows.
-            auto merged = std::make_shared<RowLookups>(m_lookups.back() ? *m_lookups.back() : RowLookups());
+            // Every number is taken (rows of many loads appended without one reset): the last
+            // table learns what the new one knows, and takes its rows' extras after its own.
+            const RowLookups last = m_lookups.back() ? *m_lookups.back() : RowLookups();
+            auto merged = std::make_shared<RowLookups>(last);
             merged->merge(*lookups);
+            merged->extras = std::make_shared<RowExtras>();
+            if (last.extras)
+                merged->extras->append(*last.extras);
+            if (lookups->extras)
+                extrasFrom = merged->extras->append(*lookups->extras);
             m_lookups.back() = std::move(merged);
         }
     }
-    const auto at = quint16(m_lookups.size() - 1);
+    const auto at = quint8(m_lookups.size() - 1);
     beginInsertRows(QModelIndex(), first, first + int(rows.size()) - 1);
     for (CompactRow& r : rows) {
-        Entry e;
-        e.compact = std::move(r);
+        Entry& e = m_rows.emplace_back();
+        e.compact = r;
         e.compact.lookups = at;
-        m_rows.push_back(std::move(e));
+        if (e.compact.hasExtra)
+            e.compact.check = qint32(quint32(e.compact.check) + extrasFrom);
     }
     endInsertRows();
     return first;
@@ -261,7 +303,10 @@ void RegisterModel::deleteRow(int row)
     if (row < 0 || row >= listCount())
         return;
     beginRemoveRows(QModelIndex(), row, row);
+    if (m_rows[size_t(row)].compact.hasCells)
+        m_cells.erase(row);
     m_rows.erase(m_rows.begin() + row);
+    shiftCells(row + 1, -1);
     endRemoveRows();
 }
 
@@ -274,19 +319,24 @@ void RegisterModel::removeAllRows()
     old.swap(m_rows);
     std::vector<std::shared_ptr<const RowLookups>> lookups;
     lookups.swap(m_lookups);
+    CellsByRow cells;
+    cells.swap(m_cells);
     endResetModel();
-    discard(std::move(old), std::move(lookups));
+    discard(std::move(old), std::move(lookups), std::move(cells));
 }
 
-void RegisterModel::discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups)
+void RegisterModel::discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups,
+                            CellsByRow&& cells)
 {
     // Freeing a large register's rows takes tens of milliseconds: a worker of the shared
     // pool does it, so the window stays responsive. The rows are nobody else's any more.
-    if (rows.size() >= 5000) {
+    if (rows.size() >= 5000 || cells.size() >= 5000) {
         auto doomed = std::make_shared<std::vector<Entry>>(std::move(rows));
-        QThreadPool::globalInstance()->start([doomed, names = std::move(lookups)]() mutable {
+        auto doomedCells = std::make_shared<CellsByRow>(std::move(cells));
+        QThreadPool::globalInstance()->start([doomed, doomedCells, names = std::move(lookups)]() mutable {
             doomed->clear();
             doomed->shrink_to_fit();
+            doomedCells->clear();
         });
     }
 }
@@ -298,8 +348,9 @@ void RegisterModel::insertRow(int at, const RegisterRow& row)
     Entry e;
     e.compact.balanceBold = row.balanceBold;
     e.compact.id = row.id();
-    e.cells = std::make_unique<RegisterRow>(row);
     m_rows.insert(m_rows.begin() + at, std::move(e));
+    shiftCells(at, 1);
+    keepCells(at, std::make_unique<RegisterRow>(row));
     endInsertRows();
 }
 
@@ -309,29 +360,29 @@ void RegisterModel::StagedRows::add(CompactRow&& row)
     e.compact = std::move(row);
 }
 
-void RegisterModel::StagedRows::arrange(const std::vector<quint32>& placeOf)
+void RegisterModel::StagedRows::sortForDisplay(bool oldestFirst)
 {
-    // Each cycle of the permutation is followed once; a bit a row marks the rows placed.
-    std::vector<bool> placed(m_rows.size(), false);
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        if (placed[i])
-            continue;
-        placed[i] = true;
-        size_t to = placeOf[i];
-        if (to == i)
-            continue;
-        Entry moving = std::move(m_rows[i]);
-        while (to != i) {
-            std::swap(moving, m_rows[to]);
-            placed[to] = true;
-            to = placeOf[to];
-        }
-        m_rows[i] = std::move(moving);
+    const auto before = [oldestFirst](const Entry& x, const Entry& y) {
+        if (x.compact.sortKey != y.compact.sortKey)
+            return oldestFirst ? x.compact.sortKey < y.compact.sortKey : x.compact.sortKey > y.compact.sortKey;
+        return oldestFirst ? x.compact.id < y.compact.id : x.compact.id > y.compact.id;
+    };
+    // A long list is parted at its middle, then its halves are sorted at once (a merge would
+    // hold half the list again beside it).
+    if (m_rows.size() < 16384) {
+        std::sort(m_rows.begin(), m_rows.end(), before);
+        return;
     }
+    const auto middle = m_rows.begin() + std::ptrdiff_t(m_rows.size() / 2);
+    std::nth_element(m_rows.begin(), middle, m_rows.end(), before);
+    std::thread other([&] { std::sort(middle, m_rows.end(), before); });
+    std::sort(m_rows.begin(), middle, before);
+    other.join();
 }
 
-bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qint64 startKey, bool useCurrencies,
-                                            qint64 viewedType, const std::function<bool()>& stop, QString& longest)
+bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qint64 startKey, const RowExtras* extras,
+                                            bool useCurrencies, qint64 viewedType, const std::function<bool()>& stop,
+                                            QString& longest)
 {
     const long last = RegisterRows::runningBalances(
         m_rows.size(), newestFirst, opening,
@@ -340,7 +391,7 @@ bool RegisterModel::StagedRows::sumBalances(double opening, bool newestFirst, qi
             row.balanceBold = false;
             row.hasBalance = row.id > 0 && RegisterRows::countsInBalance(row.sortKey, startKey);
             if (row.hasBalance)
-                change = row.balanceChange(useCurrencies, viewedType);
+                change = row.balanceChange(extras, useCurrencies, viewedType);
             return bool(row.hasBalance);
         },
         [&](size_t i, double balance) { m_rows[i].balance = balance; },
@@ -359,45 +410,47 @@ void RegisterModel::replaceWithStagedRows(StagedRows&& rows, const std::shared_p
     std::vector<std::shared_ptr<const RowLookups>> freshLookups;
     if (lookups)
         freshLookups.push_back(lookups);
+    CellsByRow oldCells;
     beginResetModel();
     m_rows.swap(fresh);
     m_lookups.swap(freshLookups);
+    m_cells.swap(oldCells);
     // Number and date texts follow the locale and preferences of now, as in a fresh load.
     m_texts = RegisterRows::TextCache();
     endResetModel();
-    discard(std::move(fresh), std::move(freshLookups));
+    discard(std::move(fresh), std::move(freshLookups), std::move(oldCells));
 }
 
 qint64 RegisterModel::transactionIDAt(int row) const
 {
     if (row < 0 || row >= listCount())
         return 0;
-    const Entry& e = m_rows[size_t(row)];
-    return e.cells ? e.cells->id() : e.compact.id;
+    const RegisterRow* made = madeCells(row);
+    return made ? made->id() : m_rows[size_t(row)].compact.id;
 }
 
 QDateTime RegisterModel::rowDate(int row) const
 {
     if (row < 0 || row >= listCount())
         return {};
-    const Entry& e = m_rows[size_t(row)];
-    return e.cells ? e.cells->tag[Number].toDateTime() : e.compact.date();
+    const RegisterRow* made = madeCells(row);
+    return made ? made->tag[Number].toDateTime() : m_rows[size_t(row)].compact.facts(extrasOf(row)).date();
 }
 
 double RegisterModel::rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const
 {
     if (row < 0 || row >= listCount())
         return 0;
-    const Entry& e = m_rows[size_t(row)];
-    return e.cells ? RegisterRows::balanceChange(*e.cells, useCurrencies, viewedType)
-                   : e.compact.balanceChange(useCurrencies, viewedType);
+    const RegisterRow* made = madeCells(row);
+    return made ? RegisterRows::balanceChange(*made, useCurrencies, viewedType)
+                : m_rows[size_t(row)].compact.balanceChange(extrasOf(row), useCurrencies, viewedType);
 }
 
 int RegisterModel::rowOfTransaction(qint64 id) const
 {
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Entry& e = m_rows[i];
-        if ((e.cells ? e.cells->id() : e.compact.id) == id)
+        if ((e.compact.hasCells ? transactionIDAt(int(i)) : e.compact.id) == id)
             return int(i);
     }
     return -1;
@@ -414,16 +467,15 @@ void RegisterModel::setBalances(const std::vector<std::pair<int, double>>& balan
         Entry& e = m_rows[size_t(row)];
         e.balance = balance;
         e.compact.hasBalance = true;
-        if (e.cells)
-            e.cells->text[Balance] = m_texts.money(balance);
+        if (RegisterRow* made = madeCells(row))
+            made->text[Balance] = m_texts.money(balance);
         lo = std::min(lo, row);
         hi = std::max(hi, row);
     }
     if (boldRow >= 0 && boldRow < listCount()) {
-        Entry& e = m_rows[size_t(boldRow)];
-        e.compact.balanceBold = true;
-        if (e.cells)
-            e.cells->balanceBold = true;
+        m_rows[size_t(boldRow)].compact.balanceBold = true;
+        if (RegisterRow* made = madeCells(boldRow))
+            made->balanceBold = true;
         lo = std::min(lo, boldRow);
         hi = std::max(hi, boldRow);
     }

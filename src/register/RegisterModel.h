@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 // The rows of a register: ten columns, each cell with a text, a tag and (column 6) a check
@@ -22,18 +23,18 @@ public:
     static constexpr int TagRole = Qt::UserRole + 1;
 
 private:
-    // 80 bytes: a large register holds one per row. The compact row also keeps the entry's
-    // index into m_lookups and its balance marks (lookups, hasBalance, balanceBold).
+    // 48 bytes: a large register holds one per row. The compact row also keeps the entry's
+    // index into m_lookups, its balance marks (lookups, hasBalance, balanceBold) and whether
+    // its cells are made (hasCells): made on first use from `compact`, or given whole (addRow,
+    // replaceRow), they are kept in m_cells by row. Once made, they hold the balance text;
+    // before, `balance` does, when compact.hasBalance.
     struct Entry {
         CompactRow compact;
-        // The row's cells: made on first use from `compact`, or given whole (addRow,
-        // replaceRow). Once made, they hold the balance text; before, `balance` does, when
-        // compact.hasBalance.
-        mutable std::unique_ptr<RegisterRow> cells;
         double balance = 0;
     };
-    static_assert(sizeof(Entry) <= 80, "a large register holds one entry per row");
-    static constexpr size_t MaxLookups = 65535;
+    static_assert(sizeof(Entry) <= 48, "a large register holds one entry per row");
+    using CellsByRow = std::unordered_map<int, std::unique_ptr<RegisterRow>>;
+    static constexpr size_t MaxLookups = size_t(CompactRow::MaxLookups) + 1;
 
 public:
     explicit RegisterModel(QObject* parent = nullptr);
@@ -76,16 +77,18 @@ public:
     public:
         void reserve(size_t rows) { if (rows > m_rows.capacity()) m_rows.reserve(rows); }
         void add(CompactRow&& row);
-        // Puts the rows in their places where they stand: row i goes to placeOf[i], which holds
-        // every place once.
-        void arrange(const std::vector<quint32>& placeOf);
+        // Puts the rows in display order where they stand: by date, then ID (the newest first
+        // unless `oldestFirst`).
+        void sortForDisplay(bool oldestFirst);
+        const CompactRow& row(size_t i) const { return m_rows[i].compact; }
         // Writes the running balances into the rows, which stand in display order (the newest
         // first when `newestFirst`), as the balance worker sums them: from the oldest row on,
         // each row that counts in the balance (RegisterRows::countsInBalance against `startKey`)
         // adds its change to `opening`, and the newest of them is bold. `longest` receives the
         // longest balance text. False when `stop` ended it early.
-        bool sumBalances(double opening, bool newestFirst, qint64 startKey, bool useCurrencies, qint64 viewedType,
-                         const std::function<bool()>& stop, QString& longest);
+        // `extras` is the table of the rows' load.
+        bool sumBalances(double opening, bool newestFirst, qint64 startKey, const RowExtras* extras, bool useCurrencies,
+                         qint64 viewedType, const std::function<bool()>& stop, QString& longest);
         size_t size() const { return m_rows.size(); }
 
     private:
@@ -113,13 +116,23 @@ public:
     void setHeading(int column, const QString& text);
 
 private:
-    QString balanceText(const Entry& e) const;
+    QString balanceText(int row) const;
+    // The table of facts a row keeps aside (of its load), or null.
+    const RowExtras* extrasOf(int row) const;
+    // The made cells of a row, or null.
+    RegisterRow* madeCells(int row) const;
+    // Keeps `cells` as the row's cells.
+    RegisterRow& keepCells(int row, std::unique_ptr<RegisterRow> cells) const;
+    // Moves the made cells of rows from `from` on by `by` rows (a row put in or taken out).
+    void shiftCells(int from, int by);
     bool valid(int row, int column) const;
     // Lets rows go that no view shows any more (a large set is freed on a worker).
-    static void discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups);
+    static void discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups,
+                        CellsByRow&& cells);
     // The cells of a row, made now when the row is still compact.
     RegisterRow& cells(int row) const;
     std::vector<Entry> m_rows;
+    mutable CellsByRow m_cells;
     std::vector<std::shared_ptr<const RowLookups>> m_lookups;
     mutable RegisterRows::TextCache m_texts;
     QStringList m_headings;

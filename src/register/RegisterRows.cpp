@@ -15,9 +15,9 @@
 
 // ---- compact rows ----------------------------------------------------------------------------------
 
-static_assert(sizeof(CompactRow) <= 64, "a loaded register holds one compact row per row");
+static_assert(sizeof(CompactRow) <= 40, "a loaded register holds one compact row per row");
 
-QDateTime CompactRow::date() const
+QDateTime RowFacts::date() const
 {
     if (sortKey < 0)
         return {};
@@ -25,13 +25,100 @@ QDateTime CompactRow::date() const
     return msec != 0 ? d.addMSecs(msec) : d;
 }
 
-double CompactRow::balanceChange(bool useCurrencies, qint64 viewedType) const
+double RowFacts::balanceChange(bool useCurrencies, qint64 viewedType) const
 {
     double figure = 0;
     if (amountColumn == RegisterColumns::Amount5 || amountColumn == RegisterColumns::Amount7) {
         // The amount text read back is the figure rounded to cents; with currencies the tag.
         figure = useCurrencies ? (hasConvertedTag ? convertedTag : 0) : ValueText::roundHalfAway(shown, 2);
         if (amountColumn == RegisterColumns::Amount5)
+            figure = -figure;
+    }
+    return viewedType == 2 ? -figure : figure;
+}
+
+quint32 RowExtras::add(const RowFacts& facts)
+{
+    QMutexLocker lock(&m_mutex);
+    m_facts.push_back(facts);
+    return quint32(m_facts.size() - 1);
+}
+
+quint32 RowExtras::append(const RowExtras& other)
+{
+    QMutexLocker lock(&m_mutex);
+    const auto first = quint32(m_facts.size());
+    m_facts.insert(m_facts.end(), other.m_facts.begin(), other.m_facts.end());
+    return first;
+}
+
+namespace {
+bool narrow(qint64 v) { return v > std::numeric_limits<qint32>::min() && v <= std::numeric_limits<qint32>::max(); }
+} // namespace
+
+CompactRow CompactRow::pack(const RowFacts& f, RowExtras& extras)
+{
+    CompactRow row;
+    row.id = f.id;
+    row.sortKey = f.sortKey;
+    row.shown = f.shown;
+    row.colour = f.colour;
+    row.amountColumn = f.amountColumn == RegisterColumns::Amount5 ? 1 : f.amountColumn == RegisterColumns::Amount7 ? 2 : 0;
+    row.editable = f.editable;
+    row.splitMark = f.splitMark;
+    row.reconciled = f.reconciled;
+    // A converted figure equal to the amount's (bit for bit) needs no room of its own.
+    const bool ownTag = f.hasConvertedTag && std::memcmp(&f.convertedTag, &f.shown, sizeof(double)) != 0;
+    row.tagIsShown = f.hasConvertedTag && !ownTag;
+    if (narrow(f.payee) && narrow(f.other) && narrow(f.checkNumber) && !ownTag && f.msec == 0 &&
+        f.currency < NarrowCurrencies) {
+        row.payee = qint32(f.payee);
+        row.other = qint32(f.other);
+        row.check = qint32(f.checkNumber);
+        row.currency = quint8(f.currency);
+    } else {
+        row.hasExtra = true;
+        row.check = qint32(extras.add(f));
+    }
+    return row;
+}
+
+RowFacts CompactRow::facts(const RowExtras* extras) const
+{
+    if (hasExtra && extras && quint32(check) < extras->size()) {
+        RowFacts f = extras->at(quint32(check));
+        // What the list changed of the row since it was packed.
+        f.reconciled = reconciled;
+        return f;
+    }
+    RowFacts f;
+    f.id = id;
+    f.sortKey = sortKey;
+    f.shown = shown;
+    f.colour = colour;
+    f.amountColumn = amountColumn == 1 ? qint16(RegisterColumns::Amount5) : amountColumn == 2 ? qint16(RegisterColumns::Amount7) : qint16(-1);
+    f.editable = editable;
+    f.splitMark = splitMark;
+    f.reconciled = reconciled;
+    f.hasConvertedTag = tagIsShown;
+    f.convertedTag = tagIsShown ? shown : 0;
+    if (!hasExtra) {
+        f.payee = payee;
+        f.other = other;
+        f.checkNumber = check;
+        f.currency = currency;
+    }
+    return f;
+}
+
+double CompactRow::balanceChange(const RowExtras* extras, bool useCurrencies, qint64 viewedType) const
+{
+    if (hasExtra)
+        return facts(extras).balanceChange(useCurrencies, viewedType);
+    double figure = 0;
+    if (amountColumn != 0) {
+        figure = useCurrencies ? (tagIsShown ? shown : 0) : ValueText::roundHalfAway(shown, 2);
+        if (amountColumn == 1)
             figure = -figure;
     }
     return viewedType == 2 ? -figure : figure;
@@ -174,6 +261,7 @@ RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type, const 
     m_lookups.accountColors = accountColors;
     m_lookups.otherColors = otherColors;
     m_lookups.splitMark = splitMark;
+    m_lookups.extras = std::make_shared<RowExtras>();
     {
         SQLite::Statement q(m_db, "SELECT Type, Currency FROM Accounts WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(account));
@@ -413,7 +501,12 @@ Placement placeAmount(qint64 type, double s, bool inflowing)
 
 CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx)
 {
-    CompactRow row;
+    return CompactRow::pack(rowFacts(rec, shape, ctx), *ctx.lookups().extras);
+}
+
+RowFacts rowFacts(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx)
+{
+    RowFacts row;
     row.id = rec.id;
     row.editable = shape.editable;
     if (rec.date.isValid()) {
@@ -448,7 +541,7 @@ CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowCo
         }
     }
 
-    auto otherColour = [&](int k) { return k < ctx.otherColors.size() ? quint8(k) : quint8(CompactRow::Black); };
+    auto otherColour = [&](int k) { return k < ctx.otherColors.size() ? quint8(k) : quint8(RowFacts::Black); };
     switch (ctx.colorMode) {
     case 0:
     case 1:
@@ -477,7 +570,7 @@ CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowCo
     return row;
 }
 
-RegisterRow expandRow(const CompactRow& c, const RowLookups& lookups, TextCache& texts)
+RegisterRow expandRow(const RowFacts& c, const RowLookups& lookups, TextCache& texts)
 {
     using namespace RegisterColumns;
     RegisterRow row;
@@ -514,8 +607,7 @@ RegisterRow expandRow(const CompactRow& c, const RowLookups& lookups, TextCache&
 
 RegisterRow buildRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx)
 {
-    const CompactRow c = compactRow(rec, shape, ctx);
-    return expandRow(c, ctx.lookups(), ctx.texts);
+    return expandRow(rowFacts(rec, shape, ctx), ctx.lookups(), ctx.texts);
 }
 
 double readAmountText(const QString& text) { return ValueText::readNumber(text); }

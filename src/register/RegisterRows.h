@@ -8,11 +8,13 @@
 #include <QColor>
 #include <QDateTime>
 #include <QHash>
+#include <QMutex>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -50,10 +52,10 @@ struct RegisterRow {
     qint64 id() const { return tag[RegisterColumns::ID].toLongLong(); }
 };
 
-// What a loaded row keeps until its texts are asked for: IDs, figures and marks, no texts.
+// What a row shows, as the builder works it out from its record: IDs, figures and marks, no
+// texts. A loaded register keeps it packed (CompactRow) until its texts are asked for;
 // RegisterRows::expandRow turns it into the cells buildRow gives for the same record.
-struct CompactRow {
-    // 64 bytes: a loaded register holds one per row.
+struct RowFacts {
     enum : quint8 { NoColour = 255, Black = 254, AccountColour = 16 };
     qint64 id = 0;
     qint64 sortKey = -1;      // the date (see TransactionRecord::sortKey), -1 for none
@@ -63,18 +65,12 @@ struct CompactRow {
     double shown = 0;         // the figure of the amount cell
     double convertedTag = 0;  // its tag while currencies are on
     quint16 currency = 0;     // the currency ID as stored (RegisterRows::currencyNumber)
-    // Kept here for the list that holds the row (RegisterModel): which of its name tables the
-    // row refers to.
-    quint16 lookups = 0;
-    quint16 msec : 10 = 0;        // milliseconds of the date, beyond the sort key
-    qint16 amountColumn : 4 = -1; // 5, 7 or -1 (no amount cell)
-    bool editable : 1 = true;
-    bool splitMark : 1 = false;
-    bool reconciled : 1 = false;
-    bool hasConvertedTag : 1 = false;
-    // Kept here for the list that holds the row: its running balance is set, and bold.
-    bool hasBalance : 1 = false;
-    bool balanceBold : 1 = false;
+    quint16 msec = 0;         // milliseconds of the date, beyond the sort key
+    qint16 amountColumn = -1; // 5, 7 or -1 (no amount cell)
+    bool editable = true;
+    bool splitMark = false;
+    bool reconciled = false;
+    bool hasConvertedTag = false;
     // The row colour: NoColour, Black, 0..AccountColour-1 an entry of the other colours,
     // AccountColour + t the colour of account type t.
     quint8 colour = NoColour;
@@ -82,6 +78,61 @@ struct CompactRow {
     QDateTime date() const;
     // The row's change to the running balance, as its cells read back (see balanceChange).
     double balanceChange(bool useCurrencies, qint64 viewedType) const;
+};
+
+// The facts of rows that do not fit a CompactRow (large IDs or check numbers, a converted
+// figure other than the amount, milliseconds, a currency numbered past the narrow range), by
+// number. Rows of one load share one table; rows are added from any thread.
+class RowExtras {
+public:
+    quint32 add(const RowFacts& facts);
+    // Only once every row is added (no add meanwhile).
+    const RowFacts& at(quint32 number) const { return m_facts[number]; }
+    size_t size() const { return m_facts.size(); }
+    // Appends the facts of `other`; returns the number its first one gets here.
+    quint32 append(const RowExtras& other);
+
+private:
+    mutable QMutex m_mutex;
+    std::deque<RowFacts> m_facts;
+};
+
+// A loaded row, packed to 40 bytes (a loaded register holds one per row): the facts most rows
+// have in place, the others in the load's RowExtras (hasExtra; `check` is then its number).
+struct CompactRow {
+    enum : quint8 { NoColour = RowFacts::NoColour, Black = RowFacts::Black, AccountColour = RowFacts::AccountColour };
+    qint64 id = 0;
+    qint64 sortKey = -1;
+    double shown = 0;
+    qint32 payee = 0;
+    qint32 other = 0;
+    qint32 check = 0;
+    quint8 currency : 7 = 0;
+    // The converted figure is the amount's own (a row in the viewed currency).
+    bool tagIsShown : 1 = false;
+    quint8 colour = NoColour;
+    // Kept here for the list that holds the row (RegisterModel): which of its name tables the
+    // row refers to, and whether its cells are made (the list keeps them aside, by row).
+    quint8 lookups : 7 = 0;
+    bool hasCells : 1 = false;
+    quint8 amountColumn : 2 = 0; // 0: none, 1: column 5, 2: column 7
+    bool editable : 1 = true;
+    bool splitMark : 1 = false;
+    bool reconciled : 1 = false;
+    // Kept here for the list that holds the row: its running balance is set, and bold.
+    bool hasBalance : 1 = false;
+    bool balanceBold : 1 = false;
+    bool hasExtra : 1 = false;
+
+    static constexpr quint8 MaxLookups = 127;
+    static constexpr quint16 NarrowCurrencies = 127;
+
+    // Packs `facts`, adding to `extras` what does not fit.
+    static CompactRow pack(const RowFacts& facts, RowExtras& extras);
+    // The row's facts; `extras` is the table of its load.
+    RowFacts facts(const RowExtras* extras) const;
+    // The row's change to the running balance (RowFacts::balanceChange), read in place.
+    double balanceChange(const RowExtras* extras, bool useCurrencies, qint64 viewedType) const;
 };
 
 // The names, currency texts and colours the compact rows of one load refer to.
@@ -92,7 +143,9 @@ struct RowLookups {
     QVector<QColor> accountColors;
     QVector<QColor> otherColors;
     QString splitMark;
-    // Adds what `other` knows and this does not.
+    // The facts of the load's rows that do not fit them.
+    std::shared_ptr<RowExtras> extras;
+    // Adds what `other` knows and this does not (names and texts; the rows' extras stay).
     void merge(const RowLookups& other);
 };
 
@@ -200,6 +253,9 @@ public:
     void readAllNames(int limit);
     // Every name and text the rows compacted so far refer to.
     const RowLookups& lookups() const { return m_lookups; }
+    // Rows compacted here put what does not fit them into `other`'s table (one table for every
+    // row of a load built on several threads).
+    void shareExtrasOf(const RowContext& other) { m_lookups.extras = other.m_lookups.extras; }
 
 private:
     struct AccountFacts {
@@ -243,10 +299,12 @@ void totalSplit(const TransactionRecord& first, const QVector<const SplitLine*>&
 
 // Builds the cells of a shown row: expandRow of compactRow.
 RegisterRow buildRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx);
-// What a shown row keeps of its record; the names it refers to are in ctx.lookups() after.
+// What a shown row shows of its record; the names it refers to are in ctx.lookups() after.
+RowFacts rowFacts(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx);
+// The same, packed (what does not fit goes into ctx.lookups().extras).
 CompactRow compactRow(const TransactionRecord& rec, const RowShape& shape, RowContext& ctx);
-// The cells of a compact row, texts made now.
-RegisterRow expandRow(const CompactRow& row, const RowLookups& lookups, TextCache& texts);
+// The cells of a row, texts made now.
+RegisterRow expandRow(const RowFacts& row, const RowLookups& lookups, TextCache& texts);
 
 // Amount placement on its own (also used by tests): the two amount cells of a row with the
 // amount `s` (converted `c`) of a record that flows into the viewed account or not.

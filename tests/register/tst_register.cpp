@@ -319,6 +319,151 @@ private slots:
         QVERIFY(!list->isColumnHidden(Balance));
     }
 
+    // A loaded row keeps its facts packed, the ones that do not fit in a table of its load:
+    // every fact comes back as it went in, and the balance change reads the same.
+    void packedRowsKeepEveryFact_data()
+    {
+        QTest::addColumn<qint64>("payee");
+        QTest::addColumn<qint64>("other");
+        QTest::addColumn<qint64>("check");
+        QTest::addColumn<double>("tag"); // NaN: no converted figure, the amount's: the same as shown
+        QTest::addColumn<int>("msec");
+        QTest::addColumn<int>("currency");
+        QTest::addColumn<bool>("kept");  // packed in place, nothing aside
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        QTest::newRow("small facts") << qint64(12) << qint64(7) << qint64(1041) << none << 0 << 3 << true;
+        QTest::newRow("no payee, negative check") << qint64(-1) << qint64(7) << qint64(-5) << none << 0 << 0 << true;
+        QTest::newRow("converted figure of the amount itself") << qint64(12) << qint64(7) << qint64(0) << 25.5 << 0 << 3 << true;
+        QTest::newRow("payee ID past 32 bits") << (qint64(1) << 32) + 7 << qint64(7) << qint64(0) << none << 0 << 3 << false;
+        QTest::newRow("account ID past 32 bits") << qint64(12) << (qint64(1) << 40) << qint64(0) << none << 0 << 3 << false;
+        QTest::newRow("lowest 32-bit check") << qint64(12) << qint64(7) << qint64(std::numeric_limits<qint32>::min()) << none << 0 << 3 << false;
+        QTest::newRow("check past 32 bits") << qint64(12) << qint64(7) << qint64(9876543210) << none << 0 << 3 << false;
+        QTest::newRow("converted figure of its own") << qint64(12) << qint64(7) << qint64(0) << 31.25 << 0 << 3 << false;
+        QTest::newRow("milliseconds") << qint64(12) << qint64(7) << qint64(0) << none << 250 << 3 << false;
+        QTest::newRow("currency numbered late") << qint64(12) << qint64(7) << qint64(0) << none << 0 << 4000 << false;
+    }
+    void packedRowsKeepEveryFact()
+    {
+        QFETCH(qint64, payee);
+        QFETCH(qint64, other);
+        QFETCH(qint64, check);
+        QFETCH(double, tag);
+        QFETCH(int, msec);
+        QFETCH(int, currency);
+        QFETCH(bool, kept);
+        RowFacts f;
+        f.id = (qint64(1) << 35) + 3;
+        f.sortKey = 20240302120000;
+        f.payee = payee;
+        f.other = other;
+        f.checkNumber = check;
+        f.shown = 25.5;
+        f.hasConvertedTag = !std::isnan(tag);
+        f.convertedTag = f.hasConvertedTag ? tag : 0;
+        f.msec = quint16(msec);
+        f.currency = quint16(currency);
+        f.amountColumn = Amount7;
+        f.editable = false;
+        f.splitMark = true;
+        f.reconciled = true;
+        f.colour = RowFacts::AccountColour + 2;
+        RowExtras extras;
+        extras.add(RowFacts()); // rows of the load packed before this one
+        const CompactRow row = CompactRow::pack(f, extras);
+        QCOMPARE(row.hasExtra, !kept);
+        QCOMPARE(extras.size(), size_t(kept ? 1 : 2));
+        const RowFacts back = row.facts(&extras);
+        QCOMPARE(back.id, f.id);
+        QCOMPARE(back.sortKey, f.sortKey);
+        QCOMPARE(back.payee, payee);
+        QCOMPARE(back.other, other);
+        QCOMPARE(back.checkNumber, check);
+        QCOMPARE(back.shown, f.shown);
+        QCOMPARE(back.hasConvertedTag, f.hasConvertedTag);
+        QCOMPARE(back.convertedTag, f.convertedTag);
+        QCOMPARE(back.msec, f.msec);
+        QCOMPARE(back.currency, f.currency);
+        QCOMPARE(back.amountColumn, f.amountColumn);
+        QCOMPARE(back.editable, f.editable);
+        QCOMPARE(back.splitMark, f.splitMark);
+        QCOMPARE(back.reconciled, f.reconciled);
+        QCOMPARE(back.colour, f.colour);
+        QCOMPARE(back.date(), f.date());
+        for (const bool currencies : {false, true})
+            for (const qint64 type : {qint64(0), qint64(2)})
+                QCOMPARE(row.balanceChange(&extras, currencies, type), f.balanceChange(currencies, type));
+    }
+
+    // Cells made or edited in a large register are kept aside by row: they stay with their
+    // row when rows are put in or taken out before it, and rows of many loads appended to one
+    // list keep the facts their loads kept aside.
+    void madeCellsAndExtrasFollowTheirRows()
+    {
+        RegisterModel m;
+        std::vector<RegisterRow> given(4);
+        for (int i = 0; i < 4; ++i) {
+            given[size_t(i)].tag[ID] = qint64(100 + i);
+            given[size_t(i)].text[Payee] = QStringLiteral("P%1").arg(i);
+        }
+        m.appendRows(std::move(given));
+        m.setCellText(2, Account, QStringLiteral("edited"));
+        m.insertRow(1, RegisterRow());
+        QCOMPARE(m.cellText(3, Account), QStringLiteral("edited"));
+        QCOMPARE(m.transactionIDAt(3), qint64(102));
+        QCOMPARE(m.cellText(4, Payee), QStringLiteral("P3"));
+        m.deleteRow(0);
+        QCOMPARE(m.cellText(2, Account), QStringLiteral("edited"));
+        QCOMPARE(m.transactionIDAt(2), qint64(102));
+        QCOMPARE(m.rowOfTransaction(103), 3);
+        m.removeAllRows();
+
+        // One row a load, each with a check number too large to keep in place, more loads than
+        // the list numbers apart.
+        const int loads = int(CompactRow::MaxLookups) + 10;
+        for (int k = 0; k < loads; ++k) {
+            auto lookups = std::make_shared<RowLookups>();
+            lookups->extras = std::make_shared<RowExtras>();
+            RowFacts f;
+            f.id = k + 1;
+            f.checkNumber = (qint64(1) << 33) + k;
+            f.sortKey = 20240101000000 + k;
+            std::vector<CompactRow> rows{CompactRow::pack(f, *lookups->extras)};
+            m.appendCompactRows(std::move(rows), lookups);
+        }
+        QCOMPARE(m.listCount(), loads);
+        for (int k = 0; k < loads; ++k) {
+            QCOMPARE(m.transactionIDAt(k), qint64(k + 1));
+            QCOMPARE(m.cellText(k, Number), QString::number((qint64(1) << 33) + k));
+        }
+    }
+
+    // Facts too large to keep in place (IDs and check numbers past 32 bits) show as stored,
+    // loaded afresh and again in place.
+    void wideFactsShowAfterALoad()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 far = (qint64(1) << 32) + 7;
+        Fixture::addPerson(QStringLiteral("Far"), QStringLiteral("Away"), {{"ID", far}});
+        const qint64 wide = addTx(bank, rent, 12.5, day(2024, 3, 2), 0, far, 9876543210);
+        const qint64 plain = addTx(bank, rent, 3, day(2024, 3, 3), 0, 0, 17);
+        load(bank);
+        for (const bool again : {false, true}) {
+            if (again) {
+                QSignalSpy balances(list.get(), &RegisterView::balancesShown);
+                list->registerAsView(false);
+                list->showAccount(bank);
+                QVERIFY(balances.wait(5000));
+            }
+            QCOMPARE(list->cellText(rowOf(wide), Payee), QStringLiteral("Far Away"));
+            QCOMPARE(list->cellTag(rowOf(wide), Payee).toLongLong(), far);
+            QCOMPARE(list->cellText(rowOf(wide), Number), QStringLiteral("9876543210"));
+            QCOMPARE(list->cellText(rowOf(wide), Amount5), money(12.5));
+            QCOMPARE(list->cellText(rowOf(plain), Number), QStringLiteral("17"));
+            QCOMPARE(list->cellText(rowOf(plain), Balance), money(-15.5));
+        }
+    }
+
     void rowColours_data()
     {
         QTest::addColumn<int>("mode");
