@@ -11,6 +11,7 @@
 #include <string_view>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 namespace SQLite {
 class Column;
 }
@@ -32,17 +33,26 @@ public:
 
     // `type` is the SQLite storage class of the value (SQLITE_NULL, SQLITE_TEXT...); `text`
     // its bytes when it is text.
-    bool holds(int type, std::string_view text) const;
+    bool holds(int type, std::string_view text) const
+    {
+        if (type != kTextType)
+            return holdsOther(type);
+        return (m_start.isEmpty() || text >= std::string_view(m_start.constData(), size_t(m_start.size()))) &&
+               (m_end.isEmpty() || text <= std::string_view(m_end.constData(), size_t(m_end.size())));
+    }
     bool holds(sqlite3_stmt* st, int column) const;
     bool holds(const SQLite::Column& c) const;
 
 private:
+    static constexpr int kTextType = 3; // SQLITE_TEXT
+    bool holdsOther(int type) const;
     QByteArray m_start, m_end;
 };
 
 // Whether a stored DateCreated reads as a date (Db::readDate gives a valid one).
 bool reads(int type, std::string_view text);
 bool reads(sqlite3_stmt* st, int column);
+bool reads(sqlite3_value* value);
 
 // The line a report or chart shows when it left out rows whose date does not read: "" for
 // none, else e.g. "2 transactions with a date that does not read were left out."
