@@ -7,7 +7,9 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QtEndian>
 
+#include <cstring>
 #include <string_view>
 
 struct sqlite3_stmt;
@@ -37,13 +39,27 @@ public:
     {
         if (type != kTextType)
             return holdsOther(type);
-        return (m_start.isEmpty() || text >= std::string_view(m_start.constData(), size_t(m_start.size()))) &&
-               (m_end.isEmpty() || text <= std::string_view(m_end.constData(), size_t(m_end.size())));
+        return (m_start.isEmpty() || compareText(text, std::string_view(m_start.constData(), size_t(m_start.size()))) >= 0) &&
+               (m_end.isEmpty() || compareText(text, std::string_view(m_end.constData(), size_t(m_end.size()))) <= 0);
     }
     bool holds(sqlite3_stmt* st, int column) const;
     bool holds(const SQLite::Column& c) const;
 
 private:
+    // Compares bytes as std::string_view does, deciding on the first eight where they differ
+    // (where a stored date and a window's end differ as a rule: in the year or the month).
+    static int compareText(std::string_view a, std::string_view b)
+    {
+        if (a.size() >= 8 && b.size() >= 8) {
+            quint64 x, y;
+            std::memcpy(&x, a.data(), 8);
+            std::memcpy(&y, b.data(), 8);
+            if (x != y)
+                return qFromBigEndian(x) < qFromBigEndian(y) ? -1 : 1;
+        }
+        return a.compare(b);
+    }
+
     static constexpr int kTextType = 3; // SQLITE_TEXT
     bool holdsOther(int type) const;
     QByteArray m_start, m_end;

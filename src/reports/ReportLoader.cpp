@@ -741,6 +741,10 @@ Data load(const Options& options, const StopTest& cancel)
     reader.setPauses(30, 2);
     const bool trace = qEnvironmentVariableIsSet("QM_REPORT_TRACE");
     if (reader.isOpen()) {
+        // The pass reads each page of the rows once: a page cache of SQLite's usual 2 MB keeps
+        // nothing it reads again, and only pushes the report's own sums out of the processor's
+        // caches. A small one keeps both close (only the speed hangs on it).
+        sqlite3_exec(reader.db().getHandle(), "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
         Db::RowChangeWatch written;
         for (int restarts = 0;; ++restarts) {
             if (restarts >= kRestartsBeforeHolding)
