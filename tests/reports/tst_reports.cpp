@@ -373,7 +373,18 @@ private slots:
             const QString expected = AccountInfo(it.key()).balanceText(at(2025, 3, 31, 23, 59).addSecs(59), QString());
             QCOMPARE(it->shown, number(expected));
         }
-        Q_UNUSED(c);
+
+        // Read inside a group of writes (through the shared connection), a report counts the
+        // group's own rows, also past the rows one step of its read takes.
+        {
+            Db::WriteGroup group;
+            addManyRows(c, 2500); // 2,500 rows of 1.00 into Equipment
+            const Reports::Data inGroup = Reports::load(o);
+            QVERIFY(inGroup.error.isEmpty());
+            QCOMPARE(inGroup.figures.value(c.equipment).shown, 2900.0);
+            group.rollback();
+        }
+        QCOMPARE(Reports::load(o).figures.value(c.equipment).shown, 400.0);
     }
 
     // The closing cash is the real cash at the end of the stop day; each adjustment shows its
