@@ -1,7 +1,8 @@
 // Every report kind of a large company file drawn on the report worker into the screen
 // picture, over all dates and over 2024, while a 10 ms probe timer on the user-interface
-// thread measures how long it ever waits; the general ledger against reading its rows; then
-// the largest bank account's 2024 report with individual items printed to PDF.
+// thread measures how long it ever waits; the general ledger, the balance sheet and the cash
+// flows against reading their rows; then the largest bank account's 2024 report with
+// individual items printed to PDF.
 //
 // With --writes: the balance sheet over all dates alone, then while the program writes every
 // 100 ms and every 500 ms (a company setting, as typing in Company Settings stores each key;
@@ -143,9 +144,9 @@ int main(int argc, char** argv)
     if (account.id == 0)
         return 1;
 
-    // The plain scan a report's one pass is measured against.
-    double scanMs = 0;
-    {
+    // The plain scan a report's one pass is measured against: every column a report reads of
+    // every row (SQLite takes each of them out of the row), through the shared connection.
+    const auto plainScan = [](qint64& rows) {
         QElapsedTimer t;
         t.start();
         SQLite::Statement q(Db::conn(), "SELECT ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, "
@@ -153,7 +154,13 @@ int main(int argc, char** argv)
         qint64 n = 0;
         while (q.executeStep())
             n += q.getColumn(0).getInt64() > 0 ? 1 : 0;
-        scanMs = t.nsecsElapsed() / 1e6;
+        rows = n;
+        return t.nsecsElapsed() / 1e6;
+    };
+    double scanMs = 0;
+    {
+        qint64 n = 0;
+        scanMs = plainScan(n);
         figure("scan_rows", double(n), "rows");
         figure("plain_scan_ms", scanMs, "ms");
     }
@@ -219,6 +226,40 @@ int main(int argc, char** argv)
         figure("general_ledger_all_ms", Bench::median(ledgers), "ms");
         figure("general_ledger_vs_own_scan", Bench::median(ledgers) / std::max(0.001, Bench::median(scans)), "x",
                "<= 1.2 x", 2);
+    }
+
+    // The balance sheet over all dates and the cash flows from 1990 to the end of 2024 against
+    // the plain scan, each run right after a scan of its own so that both meet the machine
+    // alike: the medians of five such pairs, and the lowest and highest ratio of a pair.
+    {
+        struct Statement {
+            const char* name;
+            qint64 kind;
+        };
+        for (const Statement& k : {Statement{"balance_sheet_all", Reports::BalanceSheet}, Statement{"cash_flows_all", Reports::CashFlows}}) {
+            std::vector<double> scans, reports, ratios;
+            for (int run = 0; run < 5; ++run) {
+                qint64 rows = 0;
+                scans.push_back(plainScan(rows));
+                Reports::Options o;
+                o.reportType = k.kind;
+                if (k.kind == Reports::CashFlows) {
+                    o.startDate = QDateTime(QDate(1990, 1, 1), QTime(0, 0));
+                    o.stopDate = QDateTime(QDate(2024, 12, 31), QTime(0, 0));
+                }
+                ReportJob worker(o, 1);
+                worker.pictureWidth = 705;
+                reports.push_back(runWorker(worker));
+                ratios.push_back(reports.back() / std::max(0.001, scans.back()));
+            }
+            const QByteArray name(k.name);
+            figure((name + "_paired_scan_ms").constData(), Bench::median(scans), "ms");
+            figure((name + "_paired_ms").constData(), Bench::median(reports), "ms");
+            figure((name + "_vs_scan_median").constData(), Bench::median(ratios), "x", "<= 1.2 x", 2);
+            const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+            figure((name + "_vs_scan_min").constData(), *low, "x", 2);
+            figure((name + "_vs_scan_max").constData(), *high, "x", 2);
+        }
     }
 
     // Printing: the largest bank account over 2024 with every row.

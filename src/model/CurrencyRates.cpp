@@ -353,6 +353,18 @@ double storedRate(sqlite3_stmt* st, int col)
     }
 }
 
+double storedRate(sqlite3_value* value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL: return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT: return sqlite3_value_double(value);
+    default:
+        return ValueText::readNumberText(
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(value)), sqlite3_value_bytes(value)));
+    }
+}
+
 double recordAmountIn(double amount, double exchangeRate, const QString& currency, const QString& target)
 {
     return convertRecord(amount, exchangeRate, currency, target, defaultCurrency(),

@@ -8,6 +8,7 @@ class Column;
 class Statement;
 }
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // The currencies of the open company file: the table (one row of seven texts per
 // currency: ID, symbol, online tag, rate, three spare columns), the default currency and
@@ -74,6 +75,8 @@ double recordAmountIn(double amount, double exchangeRate, const QString& currenc
 // The exchange rate stored in a column of a row being read: a number, or the
 // locale-independent number text; 0 for NULL.
 double storedRate(sqlite3_stmt* row, int column);
+// The same from a value SQLite hands to a function.
+double storedRate(sqlite3_value* value);
 
 // A frozen copy of the table and options for a long run of conversions on a worker: no
 // locking per row. Lookups on the copy never change the shared state.

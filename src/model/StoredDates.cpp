@@ -23,18 +23,14 @@ Window Window::ofTexts(const QByteArray& start, const QByteArray& end)
     return w;
 }
 
-bool Window::holds(int type, std::string_view text) const
+static_assert(SQLITE_TEXT == 3, "Window::holds compares text inline");
+
+bool Window::holdsOther(int type) const
 {
     if (!any())
         return true;
     switch (type) {
     case SQLITE_NULL: return false;
-    case SQLITE_TEXT:
-        if (!m_start.isEmpty() && text < std::string_view(m_start.constData(), size_t(m_start.size())))
-            return false;
-        if (!m_end.isEmpty() && text > std::string_view(m_end.constData(), size_t(m_end.size())))
-            return false;
-        return true;
     case SQLITE_BLOB: return m_end.isEmpty();
     default: return m_start.isEmpty(); // a number sorts before any text
     }
@@ -61,6 +57,15 @@ bool Window::holds(const SQLite::Column& c) const
     return holds(type, std::string_view(static_cast<const char*>(c.getBlob()), size_t(c.getBytes())));
 }
 
+// Whether the two characters at p are decimal digits.
+static bool twoDigits(const unsigned char* p)
+{
+    return unsigned(p[0]) - unsigned('0') <= 9 && unsigned(p[1]) - unsigned('0') <= 9;
+}
+
+// The number the two digits at p write.
+static int twoDigitNumber(const unsigned char* p) { return int(p[0] - '0') * 10 + int(p[1] - '0'); }
+
 bool reads(int type, std::string_view text)
 {
     if (type == SQLITE_NULL)
@@ -68,31 +73,48 @@ bool reads(int type, std::string_view text)
     // The form the program writes, read without a QDateTime.
     if (type == SQLITE_TEXT && text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' &&
         text[13] == ':' && text[16] == ':') {
-        int v[6] = {};
-        const int at[6] = {0, 5, 8, 11, 14, 17}, len[6] = {4, 2, 2, 2, 2, 2};
-        bool digits = true;
-        for (int i = 0; i < 6 && digits; ++i)
-            for (int k = at[i]; k < at[i] + len[i]; ++k) {
-                if (text[size_t(k)] < '0' || text[size_t(k)] > '9') {
-                    digits = false;
-                    break;
-                }
-                v[i] = v[i] * 10 + (text[size_t(k)] - '0');
-            }
-        if (digits)
-            return QDate::isValid(v[0], v[1], v[2]) && QTime::isValid(v[3], v[4], v[5]);
+        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+        if (twoDigits(p) && twoDigits(p + 2) && twoDigits(p + 5) && twoDigits(p + 8) && twoDigits(p + 11) &&
+            twoDigits(p + 14) && twoDigits(p + 17)) {
+            const int v[6] = {twoDigitNumber(p) * 100 + twoDigitNumber(p + 2), twoDigitNumber(p + 5),
+                              twoDigitNumber(p + 8), twoDigitNumber(p + 11), twoDigitNumber(p + 14),
+                              twoDigitNumber(p + 17)};
+            // A day that every month has is found without the calendar. A day with a time of
+            // day reads; anything else is read below as the program reads it.
+            const bool day = (v[0] != 0 && v[1] >= 1 && v[1] <= 12 && v[2] >= 1 && v[2] <= 28) ||
+                             QDate::isValid(v[0], v[1], v[2]);
+            if (day && v[3] < 24 && v[4] < 60 && v[5] < 60)
+                return true;
+        }
     }
     return Db::parseStoredDate(QString::fromUtf8(text.data(), qsizetype(text.size()))).isValid();
 }
 
+namespace {
+
+// Numbers and bytes are read as their text, as Db::readDate reads them.
+bool readsAsText(const unsigned char* text, int bytes)
+{
+    const char* p = reinterpret_cast<const char*>(text);
+    return reads(SQLITE_TEXT, std::string_view(p ? p : "", size_t(p ? bytes : 0)));
+}
+
+} // namespace
+
 bool reads(sqlite3_stmt* st, int column)
 {
-    const int type = sqlite3_column_type(st, column);
-    if (type == SQLITE_NULL)
+    if (sqlite3_column_type(st, column) == SQLITE_NULL)
         return false;
-    // Numbers and bytes are read as their text, as Db::readDate reads them.
-    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
-    return reads(SQLITE_TEXT, std::string_view(p ? p : "", size_t(sqlite3_column_bytes(st, column))));
+    const unsigned char* text = sqlite3_column_text(st, column);
+    return readsAsText(text, sqlite3_column_bytes(st, column));
+}
+
+bool reads(sqlite3_value* value)
+{
+    if (sqlite3_value_type(value) == SQLITE_NULL)
+        return false;
+    const unsigned char* text = sqlite3_value_text(value);
+    return readsAsText(text, sqlite3_value_bytes(value));
 }
 
 QString leftOutNote(qint64 count)

@@ -7,10 +7,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QtEndian>
 
+#include <cstring>
 #include <string_view>
 
 struct sqlite3_stmt;
+struct sqlite3_value;
 namespace SQLite {
 class Column;
 }
@@ -32,17 +35,40 @@ public:
 
     // `type` is the SQLite storage class of the value (SQLITE_NULL, SQLITE_TEXT...); `text`
     // its bytes when it is text.
-    bool holds(int type, std::string_view text) const;
+    bool holds(int type, std::string_view text) const
+    {
+        if (type != kTextType)
+            return holdsOther(type);
+        return (m_start.isEmpty() || compareText(text, std::string_view(m_start.constData(), size_t(m_start.size()))) >= 0) &&
+               (m_end.isEmpty() || compareText(text, std::string_view(m_end.constData(), size_t(m_end.size()))) <= 0);
+    }
     bool holds(sqlite3_stmt* st, int column) const;
     bool holds(const SQLite::Column& c) const;
 
 private:
+    // Compares bytes as std::string_view does, deciding on the first eight where they differ
+    // (where a stored date and a window's end differ as a rule: in the year or the month).
+    static int compareText(std::string_view a, std::string_view b)
+    {
+        if (a.size() >= 8 && b.size() >= 8) {
+            quint64 x, y;
+            std::memcpy(&x, a.data(), 8);
+            std::memcpy(&y, b.data(), 8);
+            if (x != y)
+                return qFromBigEndian(x) < qFromBigEndian(y) ? -1 : 1;
+        }
+        return a.compare(b);
+    }
+
+    static constexpr int kTextType = 3; // SQLITE_TEXT
+    bool holdsOther(int type) const;
     QByteArray m_start, m_end;
 };
 
 // Whether a stored DateCreated reads as a date (Db::readDate gives a valid one).
 bool reads(int type, std::string_view text);
 bool reads(sqlite3_stmt* st, int column);
+bool reads(sqlite3_value* value);
 
 // The line a report or chart shows when it left out rows whose date does not read: "" for
 // none, else e.g. "2 transactions with a date that does not read were left out."

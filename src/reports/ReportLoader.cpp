@@ -17,11 +17,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Reports {
@@ -52,6 +54,9 @@ struct StatementCloser {
 struct Target {
     QString target;    // "" for the account's own when that is unknown: the default then
     QString effective; // the currency rows are compared against
+    // By currency index + 1: whether a row of that currency keeps its amount here (1), is
+    // converted (0), or not known yet (-1). Found once per currency, not per row.
+    std::vector<qint8> keeps;
 };
 
 Target resolveTarget(const QString& asked, const AccountRec& a, const QString& defaultCurrency)
@@ -63,13 +68,25 @@ Target resolveTarget(const QString& asked, const AccountRec& a, const QString& d
     return t;
 }
 
-// Everything the pass needs per account it counts.
+// Everything the pass needs per account it counts, side by side for all of them: a row finds
+// its accounts' figures, windows and currency decisions in one place.
 struct Watch {
     Block* block = nullptr;
     Figure* figure = nullptr;
-    qint64 type = -1;
+    // The figure's sums of the rows counted so far, added to it when the pass is done.
+    double shown = 0;
+    double total = 0;
     int sign = 1;
+    qint64 type = -1;
+    StoredDates::Window window; // the figure's
+    // Whether a row in the currency `keptCurrency` (an index, or kNoCurrencyYet) keeps its
+    // amount in the shown and the total figure: the last currency seen, as most rows have it.
+    int keptCurrency = kNoCurrencyYet;
+    bool keepsShown = true;
+    bool keepsTotal = true;
     Target shownTarget, totalTarget;
+
+    static constexpr int kNoCurrencyYet = std::numeric_limits<int>::min();
 };
 
 // The pass over the transaction rows was broken off and may not go on: read again.
@@ -266,8 +283,7 @@ private:
     {
         if (!c || n <= 0)
             return -1;
-        if (lastCurrency >= 0 && size_t(n) == lastCurrencyBytes.size() &&
-            std::memcmp(c, lastCurrencyBytes.data(), size_t(n)) == 0)
+        if (lastCurrency >= 0 && std::string_view(c, size_t(n)) == lastCurrencyBytes)
             return lastCurrency;
         lastCurrencyBytes.assign(c, size_t(n));
         const QString name = QString::fromUtf8(c, n);
@@ -280,14 +296,17 @@ private:
         return idx;
     }
 
-    double convert(double amount, double rate, int cur, const Target& t)
+    // Whether a row in currency `cur` keeps its amount when counted in `t`.
+    bool keepsIn(int cur, Target& t)
     {
-        if (cur < 0)
-            return amount;
-        const QString& name = d.currencyNames[cur];
-        if (name.isEmpty() || sameID(name, t.effective))
-            return amount;
-        return rates.recordAmountIn(amount, rate, name, t.target);
+        const size_t k = size_t(cur + 1);
+        if (k >= t.keeps.size())
+            t.keeps.resize(k + 1, -1);
+        if (t.keeps[k] < 0) {
+            const bool keeps = cur < 0 || d.currencyNames[cur].isEmpty() || sameID(d.currencyNames[cur], t.effective);
+            t.keeps[k] = keeps ? 1 : 0;
+        }
+        return t.keeps[k] != 0;
     }
 
     double convertRecord(double amount, double rate, int cur, const QString& target)
@@ -297,73 +316,86 @@ private:
 
     // A row's amount counted in `countedIn` (the same target for every row of the pass): most
     // rows keep theirs, which is known once per currency.
-    double countedAmount(double amount, double rate, int cur, const QString& countedIn)
+    template <typename RateOfRow>
+    double countedAmount(double amount, const RateOfRow& rate, int cur, const QString& countedIn)
     {
         const size_t k = size_t(cur + 1);
         if (k >= keepsCounted.size())
             keepsCounted.resize(k + 1, -1);
         if (keepsCounted[k] < 0)
             keepsCounted[k] = rates.recordKeepsAmount(cur < 0 ? QString() : d.currencyNames[cur], countedIn) ? 1 : 0;
-        return keepsCounted[k] ? amount : convertRecord(amount, rate, cur, countedIn);
+        return keepsCounted[k] ? amount : convertRecord(amount, rate(), cur, countedIn);
     }
 
     void readTransactions()
     {
         if (d.blocks.isEmpty() && d.figures.isEmpty())
             return;
-        QHash<qint64, Watch> watches;
-        const bool trans = isTrans(o.displayedCurrency);
+        trans = isTrans(o.displayedCurrency);
+        QHash<qint64, int> slot; // where each account's watch is
+        const auto watchFor = [&](qint64 id) -> Watch& {
+            const auto it = slot.constFind(id);
+            if (it != slot.constEnd())
+                return watches[size_t(it.value())];
+            slot.insert(id, int(watches.size()));
+            watches.emplace_back();
+            return watches.back();
+        };
         for (auto it = d.blocks.begin(); it != d.blocks.end(); ++it)
-            watches[it.key()].block = &it.value();
+            watchFor(it.key()).block = &it.value();
         for (auto it = d.figures.begin(); it != d.figures.end(); ++it) {
-            Watch& w = watches[it.key()];
+            Watch& w = watchFor(it.key());
             w.figure = &it.value();
+            w.window = it->window;
             const AccountRec& a = d.accounts[it.key()];
             w.shownTarget = resolveTarget(it->shownCurrency, a, d.defaultCurrency);
             w.totalTarget = resolveTarget(it->totalCurrency, a, d.defaultCurrency);
         }
         // Account IDs are small numbers as a rule: a row's accounts are then found by index.
         qint64 largestID = 0;
-        for (auto it = watches.begin(); it != watches.end(); ++it) {
+        for (auto it = slot.cbegin(); it != slot.cend(); ++it) {
+            Watch& w = watches[size_t(it.value())];
             const AccountRec* a = d.account(it.key());
-            it->type = a ? a->type : -1;
-            it->sign = AccountInfo::balanceSign(it->type);
+            w.type = a ? a->type : -1;
+            w.sign = AccountInfo::balanceSign(w.type);
             largestID = std::max(largestID, it.key());
         }
-        std::vector<Watch*> byID;
+        for (auto it = slot.cbegin(); it != slot.cend(); ++it)
+            otherIDs.insert(it.key(), &watches[size_t(it.value())]);
         if (largestID < 1 << 20) {
             byID.assign(size_t(largestID) + 1, nullptr);
-            for (auto it = watches.begin(); it != watches.end(); ++it)
+            for (auto it = slot.cbegin(); it != slot.cend(); ++it)
                 if (it.key() >= 0)
-                    byID[size_t(it.key())] = &it.value();
+                    byID[size_t(it.key())] = &watches[size_t(it.value())];
         }
-        auto watchOf = [&](qint64 id) -> Watch* {
-            if (!byID.empty() && (id < 0 || id >= qint64(byID.size())))
-                return id < 0 && watches.contains(id) ? &watches[id] : nullptr;
-            if (!byID.empty())
-                return byID[size_t(id)];
-            const auto it = watches.find(id);
-            return it == watches.end() ? nullptr : &it.value();
-        };
-        const QString countedIn = trans ? d.defaultCurrency : o.displayedCurrency;
+        countedIn = trans ? d.defaultCurrency : o.displayedCurrency;
+        items = o.drawEachItem && !d.blocks.isEmpty();
 
-        const bool items = o.drawEachItem && !d.blocks.isEmpty();
-        std::string sql = "SELECT ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, ExchangeRate";
-        if (items)
-            sql += ", CheckNumber, Payee, Memo";
-        // In the order of the rows' IDs (the table's own order, nothing to sort), so that a
-        // pass broken off can go on after the last row it counted.
-        sql += " FROM Transactions";
-        const std::string fromStart = sql + " ORDER BY ID";
-        const std::string goingOn = sql + " WHERE ID > ? ORDER BY ID";
+        // Each row is handed to countRow by SQLite itself, as the argument values of a function
+        // in the statement's WHERE: the values are taken where SQLite has them, without a step
+        // and a column call per value. The function holds for one row in kRowsPerStep, so a step
+        // comes back now and then (the stop is asked, and a shared connection is free to others
+        // between steps). The rows go in the order of their IDs (the table's own order, nothing
+        // to sort), so that a pass broken off can go on after the last row it counted.
+        std::string sql = "SELECT 1 FROM Transactions WHERE ";
+        const std::string row = std::string(kRowFunction) +
+                                "(ID, AccountFrom, AccountTo, Amount, DateCreated, Currency, ExchangeRate" +
+                                (items ? ", CheckNumber, Payee, Memo)" : ")");
+        const std::string fromStart = sql + row + " ORDER BY ID";
+        const std::string goingOn = sql + "ID > ? AND " + row + " ORDER BY ID";
         sqlite3* handle = db.getHandle();
         std::unique_ptr<sqlite3_stmt, StatementCloser> q;
-        qint64 lastID = std::numeric_limits<qint64>::min();
         const auto prepare = [&](bool after) {
             q.reset();
-            sqlite3_stmt* prepared = nullptr;
             const std::string& text = after ? goingOn : fromStart;
-            const int prc = sqlite3_prepare_v2(handle, text.c_str(), -1, &prepared, nullptr);
+            sqlite3_stmt* prepared = nullptr;
+            int prc = sqlite3_prepare_v2(handle, text.c_str(), -1, &prepared, nullptr);
+            if (prc != SQLITE_OK) {
+                // The connection does not know the function yet.
+                sqlite3_create_function_v2(handle, kRowFunction, -1, SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr,
+                                           &Loader::rowFunction, nullptr, nullptr, nullptr);
+                prc = sqlite3_prepare_v2(handle, text.c_str(), -1, &prepared, nullptr);
+            }
             if (prc != SQLITE_OK || !prepared) {
                 if (prepared)
                     sqlite3_finalize(prepared);
@@ -374,7 +406,6 @@ private:
                 sqlite3_bind_int64(prepared, 1, lastID);
         };
         prepare(false);
-        sqlite3_stmt* st = q.get();
         // The reader broke the pass off to let a write through: after the write, on from the
         // last row counted when that may be, else from the start.
         const auto goOnAfterWrite = [&] {
@@ -384,102 +415,26 @@ private:
             if (!goOnAfter(lastID))
                 throw ReadAgain{};
             prepare(true);
-            st = q.get();
             return true;
         };
         int rc;
-        qint64 n = 0;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW || (rc == SQLITE_INTERRUPT && goOnAfterWrite())) {
-            if (rc != SQLITE_ROW)
-                continue;
-            lastID = sqlite3_column_int64(st, 0);
-            if ((++n & 4095) == 0 && cancelled(cancel))
-                return;
-            const qint64 from = sqlite3_column_int64(st, 1);
-            const qint64 to = sqlite3_column_int64(st, 2);
-            Watch* wTo = watchOf(to);
-            Watch* wFrom = from != to ? watchOf(from) : nullptr;
-            if (!wTo && !wFrom)
-                continue;
-            const double amount = sqlite3_column_double(st, 3);
-            const int cur = currencyIndex(reinterpret_cast<const char*>(sqlite3_column_text(st, 5)),
-                                          sqlite3_column_bytes(st, 5));
-            const double rate = CurrencyRates::storedRate(st, 6);
-            // Whether the row's day falls in the blocks' window, and its amount as counted there:
-            // the same for both sides, so found at most once.
-            int inWindow = -1; // not known yet
-            std::string_view t;
-            double rowCounted = 0;
-            auto inBlockWindow = [&] {
-                if (inWindow < 0) {
-                    inWindow = 0;
-                    const int type = sqlite3_column_type(st, 4);
-                    if (type == SQLITE_TEXT)
-                        t = std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, 4)),
-                                             size_t(sqlite3_column_bytes(st, 4)));
-                    if (blockWindow.holds(type, t)) {
-                        inWindow = 1;
-                        rowCounted = countedAmount(amount, rate, cur, countedIn);
-                    }
-                }
-                return inWindow == 1;
-            };
-            bool leftOut = false; // a side of the row fell outside its window
-            for (int side = 0; side < 2; ++side) {
-                Watch* w = side == 0 ? wTo : wFrom;
-                if (!w)
-                    continue;
-                const bool incoming = side == 0;
-                if (Figure* f = w->figure) {
-                    if (!f->window.holds(st, 4)) {
-                        leftOut = true;
-                    } else {
-                        const double s = incoming ? w->sign : -w->sign;
-                        f->shown += s * convert(amount, rate, cur, w->shownTarget);
-                        f->total += s * convert(amount, rate, cur, w->totalTarget);
-                    }
-                }
-                if (Block* b = w->block) {
-                    if (!inBlockWindow()) {
-                        leftOut = true;
-                        continue;
-                    }
-                    double counted = rowCounted;
-                    double shownValue = trans ? convertRecord(amount, rate, cur, QStringLiteral("trans")) : counted;
-                    if (!incoming) {
-                        counted = -counted;
-                        shownValue = -shownValue;
-                    }
-                    if (w->type == 3 || w->type == 9)
-                        counted = -counted;
-                    b->counted += counted;
-                    if (items) {
-                        ItemRow r;
-                        r.id = sqlite3_column_int64(st, 0);
-                        r.other = incoming ? from : to;
-                        r.check = sqlite3_column_int64(st, 7);
-                        r.payee = sqlite3_column_int64(st, 8);
-                        r.shown = shownValue;
-                        r.currency = cur;
-                        r.dateOffset = quint32(d.dates.size());
-                        r.dateLength = quint32(t.size());
-                        d.dates.append(t);
-                        const char* memo = reinterpret_cast<const char*>(sqlite3_column_text(st, 9));
-                        const int mn = sqlite3_column_bytes(st, 9);
-                        r.memoOffset = quint32(d.memos.size());
-                        r.memoLength = quint32(memo ? mn : 0);
-                        if (memo && mn > 0)
-                            d.memos.append(memo, size_t(mn));
-                        b->rows.push_back(r);
-                    }
-                }
+        {
+            const CountingOnThisThread counting(this);
+            while ((rc = sqlite3_step(q.get())) == SQLITE_ROW || (rc == SQLITE_INTERRUPT && goOnAfterWrite())) {
+                if (rc == SQLITE_ROW && cancelled(cancel))
+                    return;
             }
-            // A row left out only because its stored date does not read is named in a note.
-            if (leftOut && !StoredDates::reads(st, 4))
-                ++d.unreadableLeftOut;
         }
+        if (rowFailure)
+            std::rethrow_exception(rowFailure);
         if (rc != SQLITE_DONE)
             throw SQLite::Exception(handle, rc);
+        for (const Watch& w : watches) {
+            if (w.figure) {
+                w.figure->shown += w.shown;
+                w.figure->total += w.total;
+            }
+        }
         if (items) {
             const std::string& dates = d.dates;
             for (auto it = d.blocks.begin(); it != d.blocks.end(); ++it) {
@@ -492,6 +447,172 @@ private:
                 });
             }
         }
+    }
+
+    static constexpr const char* kRowFunction = "quillmark_report_row";
+
+    // The loader whose statement this thread steps: SQLite calls the row function on the
+    // thread that steps the statement, inside the step.
+    static inline thread_local Loader* t_counting = nullptr;
+    struct CountingOnThisThread {
+        explicit CountingOnThisThread(Loader* l) : previous(std::exchange(t_counting, l)) {}
+        ~CountingOnThisThread() { t_counting = previous; }
+        Loader* previous;
+    };
+
+    static constexpr qint64 kRowsPerStep = 1024;
+
+    // The row function: the row's values in the order of countRow's columns. A failure ends
+    // the statement with an error (the loader keeps what it was).
+    static void rowFunction(sqlite3_context* context, int count, sqlite3_value** values)
+    {
+        Loader* self = t_counting;
+        if (!self || count < 7) {
+            sqlite3_result_error(context, "the report's row function was called outside a report's read", -1);
+            return;
+        }
+        try {
+            self->countRow(values);
+            sqlite3_result_int(context, ++self->rowsSeen % kRowsPerStep == 0 ? 1 : 0);
+        } catch (...) {
+            self->rowFailure = std::current_exception();
+            sqlite3_result_error(context, "the report could not count a row", -1);
+        }
+    }
+
+    Watch* watchOf(qint64 id)
+    {
+        if (quint64(id) < byID.size())
+            return byID[size_t(id)];
+        if (!byID.empty() && id >= 0)
+            return nullptr; // beyond the largest ID watched
+        return otherIDs.value(id, nullptr);
+    }
+
+    // Text or bytes of a value as stored (a number as its text; none for NULL).
+    static std::string_view bytesOf(sqlite3_value* v)
+    {
+        const char* p = static_cast<const char*>(sqlite3_value_blob(v));
+        return p ? std::string_view(p, size_t(sqlite3_value_bytes(v))) : std::string_view();
+    }
+
+    // Counts one row: v holds ID, AccountFrom, AccountTo, Amount, DateCreated, Currency,
+    // ExchangeRate, and with items CheckNumber, Payee, Memo.
+    void countRow(sqlite3_value** v)
+    {
+        const qint64 id = sqlite3_value_int64(v[0]);
+        const qint64 from = sqlite3_value_int64(v[1]);
+        const qint64 to = sqlite3_value_int64(v[2]);
+        Watch* wTo = watchOf(to);
+        Watch* wFrom = from != to ? watchOf(from) : nullptr;
+        if (!wTo && !wFrom) {
+            lastID = id;
+            return;
+        }
+        const double amount = sqlite3_value_double(v[3]);
+        const std::string_view currency = bytesOf(v[5]);
+        const int cur = currencyIndex(currency.data(), int(currency.size()));
+        // The rate is read only for a row that is converted; the stored date once for every
+        // window that asks.
+        double storedRate = 0;
+        bool rateRead = false;
+        const auto rate = [&] {
+            if (!rateRead) {
+                storedRate = CurrencyRates::storedRate(v[6]);
+                rateRead = true;
+            }
+            return storedRate;
+        };
+        int dateType = -1; // not read yet
+        std::string_view t;
+        const auto readDate = [&] {
+            if (dateType < 0) {
+                dateType = sqlite3_value_type(v[4]);
+                if (dateType == SQLITE_TEXT)
+                    t = bytesOf(v[4]);
+            }
+        };
+        const auto inWindow = [&](const StoredDates::Window& window) {
+            if (!window.any())
+                return true;
+            readDate();
+            return window.holds(dateType, t);
+        };
+        // Whether the row's day falls in the blocks' window, and its amount as counted there:
+        // the same for both sides, so found at most once.
+        int inBlocks = -1; // not known yet
+        double rowCounted = 0;
+        const auto inBlockWindow = [&] {
+            if (inBlocks < 0) {
+                inBlocks = 0;
+                readDate();
+                if (blockWindow.holds(dateType, t)) {
+                    inBlocks = 1;
+                    rowCounted = countedAmount(amount, rate, cur, countedIn);
+                }
+            }
+            return inBlocks == 1;
+        };
+        const auto converted = [&](const Target& target) {
+            return rates.recordAmountIn(amount, rate(), d.currencyNames[cur], target.target);
+        };
+        bool leftOut = false; // a side of the row fell outside its window
+        for (int side = 0; side < 2; ++side) {
+            Watch* w = side == 0 ? wTo : wFrom;
+            if (!w)
+                continue;
+            const bool incoming = side == 0;
+            if (w->figure) {
+                if (!inWindow(w->window)) {
+                    leftOut = true;
+                } else {
+                    if (w->keptCurrency != cur) {
+                        w->keepsShown = keepsIn(cur, w->shownTarget);
+                        w->keepsTotal = keepsIn(cur, w->totalTarget);
+                        w->keptCurrency = cur;
+                    }
+                    const double s = incoming ? w->sign : -w->sign;
+                    w->shown += s * (w->keepsShown ? amount : converted(w->shownTarget));
+                    w->total += s * (w->keepsTotal ? amount : converted(w->totalTarget));
+                }
+            }
+            if (Block* b = w->block) {
+                if (!inBlockWindow()) {
+                    leftOut = true;
+                    continue;
+                }
+                double blockCounted = rowCounted;
+                double shownValue = trans ? convertRecord(amount, rate(), cur, QStringLiteral("trans")) : blockCounted;
+                if (!incoming) {
+                    blockCounted = -blockCounted;
+                    shownValue = -shownValue;
+                }
+                if (w->type == 3 || w->type == 9)
+                    blockCounted = -blockCounted;
+                b->counted += blockCounted;
+                if (items) {
+                    ItemRow r;
+                    r.id = id;
+                    r.other = incoming ? from : to;
+                    r.check = sqlite3_value_int64(v[7]);
+                    r.payee = sqlite3_value_int64(v[8]);
+                    r.shown = shownValue;
+                    r.currency = cur;
+                    r.dateOffset = quint32(d.dates.size());
+                    r.dateLength = quint32(t.size());
+                    d.dates.append(t);
+                    const std::string_view memo = bytesOf(v[9]);
+                    r.memoOffset = quint32(d.memos.size());
+                    r.memoLength = quint32(memo.size());
+                    d.memos.append(memo);
+                    b->rows.push_back(r);
+                }
+            }
+        }
+        // A row left out only because its stored date does not read is named in a note.
+        if (leftOut && !(dateType == SQLITE_TEXT ? StoredDates::reads(dateType, t) : StoredDates::reads(v[4])))
+            ++d.unreadableLeftOut;
+        lastID = id;
     }
 
     // Opening balances, historical figures, the income sign and cent rounding, as the balance
@@ -555,6 +676,16 @@ private:
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
     std::vector<qint8> keepsCounted; // by currency index + 1: -1 not known yet
+    // The pass over the rows.
+    std::vector<Watch> watches;      // not added to once the pass begins
+    std::vector<Watch*> byID;        // by account ID where IDs are small
+    QHash<qint64, Watch*> otherIDs;  // by account ID
+    bool trans = false;
+    bool items = false;
+    QString countedIn;
+    qint64 lastID = std::numeric_limits<qint64>::min(); // the last row counted
+    qint64 rowsSeen = 0;
+    std::exception_ptr rowFailure;
     QByteArray m_accountsFingerprint;
 };
 
@@ -610,6 +741,10 @@ Data load(const Options& options, const StopTest& cancel)
     reader.setPauses(30, 2);
     const bool trace = qEnvironmentVariableIsSet("QM_REPORT_TRACE");
     if (reader.isOpen()) {
+        // The pass reads each page of the rows once: a page cache of SQLite's usual 2 MB keeps
+        // nothing it reads again, and only pushes the report's own sums out of the processor's
+        // caches. A small one keeps both close (only the speed hangs on it).
+        sqlite3_exec(reader.db().getHandle(), "PRAGMA cache_size = -128", nullptr, nullptr, nullptr);
         Db::RowChangeWatch written;
         for (int restarts = 0;; ++restarts) {
             if (restarts >= kRestartsBeforeHolding)

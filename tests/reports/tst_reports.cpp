@@ -261,6 +261,17 @@ Company makeCompany()
     return c;
 }
 
+// Dollars (CU-1111, the default) and euros (CU-2222) at two dollars each.
+void useDollarsAndEuros()
+{
+    auto row = [](const char* id, const char* sym, const char* tag, double rate) {
+        return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
+                           ValueText::storedNumberText(rate), QString(), QString(), QString()};
+    };
+    CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
+    CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+}
+
 Reports::Options quarter(qint64 kind)
 {
     Reports::Options o;
@@ -362,7 +373,18 @@ private slots:
             const QString expected = AccountInfo(it.key()).balanceText(at(2025, 3, 31, 23, 59).addSecs(59), QString());
             QCOMPARE(it->shown, number(expected));
         }
-        Q_UNUSED(c);
+
+        // Read inside a group of writes (through the shared connection), a report counts the
+        // group's own rows, also past the rows one step of its read takes.
+        {
+            Db::WriteGroup group;
+            addManyRows(c, 2500); // 2,500 rows of 1.00 into Equipment
+            const Reports::Data inGroup = Reports::load(o);
+            QVERIFY(inGroup.error.isEmpty());
+            QCOMPARE(inGroup.figures.value(c.equipment).shown, 2900.0);
+            group.rollback();
+        }
+        QCOMPARE(Reports::load(o).figures.value(c.equipment).shown, 400.0);
     }
 
     // The closing cash is the real cash at the end of the stop day; each adjustment shows its
@@ -467,6 +489,14 @@ private slots:
         QTest::newRow("month 13, early year") << "2024-13-40" << false << false << true;
         QTest::newRow("30 February in the year") << "2025-02-30" << false << true << true;
         QTest::newRow("garbage") << "garbage" << false << false << false;
+        QTest::newRow("29 February, leap year") << "2024-02-29 10:00:00" << true << false << true;
+        QTest::newRow("29 February, other year") << "2025-02-29 10:00:00" << false << true << true;
+        QTest::newRow("31 April") << "2025-04-31 08:00:00" << false << true << true;
+        QTest::newRow("31 December") << "2025-12-31 23:59:59" << true << true << true;
+        // A day that reads with a time that does not reads as that day.
+        QTest::newRow("hour 24") << "2025-06-01 24:00:00" << true << true << true;
+        QTest::newRow("second 60") << "2025-06-28 10:00:60" << true << true << true;
+        QTest::newRow("year 0") << "0000-06-01 00:00:00" << false << false << false;
     }
 
     void unreadableStoredDates()
@@ -1547,12 +1577,7 @@ private slots:
     void transactionCurrency()
     {
         const Company c = makeCompany();
-        auto row = [](const char* id, const char* sym, const char* tag, double rate) {
-            return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
-                               ValueText::storedNumberText(rate), QString(), QString(), QString()};
-        };
-        CurrencyRates::setCurrencies({row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2)});
-        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        useDollarsAndEuros();
         const qint64 euro = Fixture::addAccount(QStringLiteral("Euro Bank"), 0, {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
         Fixture::addTransaction(c.equity, euro, 100, at(2025, 3, 1), {{QStringLiteral("Currency"), QStringLiteral("CU-2222")}});
 
@@ -1581,6 +1606,46 @@ private slots:
         RecordingGraphics g3;
         draw(cf, g3);
         QCOMPARE(g3.amountBeside(QStringLiteral("Cash at beginning of period")), QStringLiteral("500.00"));
+        CurrencyRates::reset();
+    }
+
+    // One account's rows in turn in two currencies and none: each row is counted in its own
+    // currency's way, in the balance sheet and in the cash flows.
+    void figuresFollowEachRowsCurrency_data()
+    {
+        QTest::addColumn<QString>("shownIn");
+        QTest::addColumn<QString>("checking"); // 8,200.00 USD before the rows below
+        QTest::addColumn<QString>("equity");   // 5,000.00 USD put in during the quarter before them
+        QTest::newRow("default currency") << QString() << "8,226.00" << "5,026.00";
+        QTest::newRow("second currency") << QStringLiteral("CU-2222") << "4,114.50" << "2,514.50";
+    }
+
+    void figuresFollowEachRowsCurrency()
+    {
+        QFETCH(QString, shownIn);
+        QFETCH(QString, checking);
+        QFETCH(QString, equity);
+        const Company c = makeCompany();
+        useDollarsAndEuros();
+        const auto in = [](const QVariant& currency) { return Fixture::Columns{{QStringLiteral("Currency"), currency}}; };
+        Fixture::addTransaction(c.equity, c.bank, 10, at(2025, 3, 10), in(QStringLiteral("CU-2222")));
+        Fixture::addTransaction(c.equity, c.bank, 1, at(2025, 3, 10), in(QStringLiteral("CU-1111")));
+        Fixture::addTransaction(c.equity, c.bank, 1, at(2025, 3, 10), in(QStringLiteral("CU-2222")));
+        Fixture::addTransaction(c.equity, c.bank, 3, at(2025, 3, 10), in(QVariant())); // kept as it is
+
+        Reports::Options sheet;
+        sheet.reportType = Reports::BalanceSheet;
+        sheet.startDate = at(2025, 3, 31);
+        sheet.displayedCurrency = shownIn;
+        RecordingGraphics g;
+        draw(sheet, g);
+        QCOMPARE(g.amountBeside(QStringLiteral("Checking")), checking);
+
+        Reports::Options flows = quarter(Reports::CashFlows);
+        flows.displayedCurrency = shownIn;
+        RecordingGraphics g2;
+        draw(flows, g2);
+        QCOMPARE(g2.amountBeside(QStringLiteral("Owner Equity")), equity);
         CurrencyRates::reset();
     }
 
