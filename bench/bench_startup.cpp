@@ -12,10 +12,13 @@
 #include "BenchSupport.h"
 #include "app/AppWindows.h"
 #include "app/CompanyFile.h"
+#include "app/FileSafety.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SidebarView.h"
+#include "model/BalanceRebuild.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
+#include "model/YearStartRefresh.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 
@@ -107,19 +110,34 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "cannot open %s\n", qPrintable(copy.path()));
             return 1;
         }
-        // Until idle: the first paint, every worker of the file done, then two quiet seconds.
+        // Until idle: the first paint, every worker of the file done (the integrity check, the
+        // year-start balances it held back, the balances), then two quiet seconds.
         Bench::waitFor([&] { return paint.atMs >= 0; }, 60000);
-        Bench::waitFor([] { return Globals::waitForBalanceWorkers(0); }, 120000);
         MainWindow* w = MainWindow::existing();
-        Bench::waitFor([w] { return !w || !w->sidebar || !w->sidebar->isLoading; }, 60000);
+        const auto idle = [w] {
+            return !FileSafety::integrityCheckRunning() && !FileSafety::holdingWritesUntilSound()
+                   && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
+                   && Globals::waitForBalanceWorkers(0) && (!w || !w->sidebar || !w->sidebar->isLoading);
+        };
+        const quint64 yearStartRunsBefore = YearStartRefresh::completedRuns();
+        // Idle, and still idle half a second later (a request waits out its quiet period first).
+        for (int idleLooks = 0; idleLooks < 2;) {
+            if (!Bench::waitFor(idle, 300000))
+                break;
+            Bench::waitFor([] { return false; }, 500);
+            idleLooks = idle() ? idleLooks + 1 : 0;
+        }
+        const bool yearStartRan = YearStartRefresh::completedRuns() != yearStartRunsBefore;
         Bench::waitFor([] { return false; }, 2000);
         const double stall = probe.stop();
         app->removeEventFilter(&paint);
         stalls.push_back(stall);
         firstPaints.push_back(paint.atMs);
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-            std::fprintf(stderr, "run %d: first paint %.0f ms after opening began, longest stall after it %.1f ms\n", run,
-                         paint.atMs, stall);
+            std::fprintf(stderr,
+                         "run %d: first paint %.0f ms after opening began, longest stall after it %.1f ms, idle after "
+                         "%.0f ms (year-start rebuild %s)\n",
+                         run, paint.atMs, stall, paint.clock.nsecsElapsed() / 1e6 - 2000, yearStartRan ? "ran" : "not run");
         if (sampler) {
             sampler->print();
             sampler.reset();

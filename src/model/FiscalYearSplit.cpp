@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QThread>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <memory>
@@ -21,6 +22,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -285,17 +287,29 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 return indexOf.value(id, -1);
             return id >= 0 && id < qint64(flatIndex.size()) ? flatIndex[size_t(id)] : -1;
         };
-        // Read straight from the statement, each row under one turn of the connection's lock.
-        sqlite3* handle = Db::conn().getHandle();
-        sqlite3_stmt* prepared = nullptr;
-        const int prepareCode = sqlite3_prepare_v2(
-            handle,
-            "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear FROM Transactions",
-            -1, &prepared, nullptr);
-        if (prepareCode != SQLITE_OK)
-            throw SQLite::Exception(handle, prepareCode);
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+        // The rows are read over a connection of the pass's own: a pass over a million rows
+        // would hold the shared connection, row by row, for a second and more, and on a busy
+        // machine the user-interface thread's short statements could wait that long for their
+        // turn. What it reads is what the file holds committed. It steps aside while a group of
+        // writes of this program commits, and then goes on after the last row it read when no
+        // row it had passed was written (else it reads from the start again); the callers store
+        // its figures only when nothing was written meanwhile. Inside a group of writes, and for
+        // a file in memory, the rows come through the shared connection.
+        Db::OwnReader reader(Db::OwnReader::sharedFilePath(), stop, Db::WorkerBusyWaitMs);
+        Db::RowChangeWatch written;
+        // A group open now may have written rows before the watch began: the read starts once
+        // it has committed (or rolled back), so every row it wrote is read as committed.
+        while (reader.isOpen() && Db::WriteGroup::openDepth() > 0 && !(stop && stop()))
+            QThread::msleep(5);
+        qint64 versionAtStart = reader.isOpen() ? Db::dataVersion() : 0;
+        sqlite3* handle = reader.isOpen() ? reader.db().getHandle() : Db::conn().getHandle();
+        const AccountRowIDs::Statement statement = AccountRowIDs::prepare(
+            handle, "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
+                    "FROM Transactions WHERE ID > ?1");
         sqlite3_stmt* st = statement.get();
+        qint64 lastID = std::numeric_limits<qint64>::min();
+        sqlite3_bind_int64(st, 1, lastID);
+        // Null for the pass's own connection: no other thread uses it.
         sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
         int lastCurrency = -1;
         quint32 readCount = 0;
@@ -308,14 +322,32 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
                 break;
+            if (rc == SQLITE_INTERRUPT && reader.isOpen() && reader.steppedAside()) {
+                sqlite3_reset(st);
+                reader.waitForWrites();
+                if (stop && stop()) {
+                    result.stopped = true;
+                    return result;
+                }
+                if (Db::dataVersion() != versionAtStart || written.lowestWritten("Transactions") <= lastID) {
+                    rows.clear();
+                    datePool.clear();
+                    lastID = std::numeric_limits<qint64>::min();
+                    versionAtStart = Db::dataVersion();
+                    written.clear();
+                }
+                sqlite3_bind_int64(st, 1, lastID);
+                continue;
+            }
             if (rc != SQLITE_ROW)
                 throw SQLite::Exception(handle, rc);
+            lastID = sqlite3_column_int64(st, 0);
             const int ti = accountIndex(sqlite3_column_int64(st, 1));
             const int fi = accountIndex(sqlite3_column_int64(st, 2));
             if (ti < 0 && fi < 0)
                 continue;
             PassRow r;
-            r.id = sqlite3_column_int64(st, 0);
+            r.id = lastID;
             r.toIndex = ti;
             r.fromIndex = fi;
             r.amount = sqlite3_column_double(st, 3);

@@ -472,12 +472,27 @@ qint64 dataVersion()
     }
 }
 
-bool changedElsewhere()
+bool changedElsewhere(bool* looked)
 {
+    if (looked)
+        *looked = false;
     SQLite::Database* db = connection();
     if (!db)
         return false;
+    // The user-interface thread looks only when the connection is free at once: a worker
+    // reading row by row holds it nearly all the time, and on a busy machine the thread could
+    // wait a long time for a turn. The change is then told by a later look.
+    sqlite3_mutex* connectionLock = onUserInterfaceThread() ? sqlite3_db_mutex(db->getHandle()) : nullptr;
+    if (connectionLock && sqlite3_mutex_try(connectionLock) != SQLITE_OK)
+        return false;
     const qint64 version = dataVersion();
+    if (connectionLock)
+        sqlite3_mutex_leave(connectionLock);
+    // Unread (another program holds the file): nothing is known, a later look tells.
+    if (version <= 0)
+        return false;
+    if (looked)
+        *looked = true;
     std::lock_guard<std::mutex> lock(g_versionMutex);
     const bool sameConnection = g_versionHandle == db->getHandle();
     const bool changed = sameConnection && g_lastVersion != -1 && version != g_lastVersion;

@@ -278,7 +278,11 @@ void setGroupSteps(std::function<void(SQLite::Database&)> prepare, std::function
 // True once for each time another connection (a second copy of the program, a command-line
 // tool) committed a change to the open file since the last call (SQLite's data_version).
 // False when nothing changed, when no file is open, and on the first call on a connection.
-bool changedElsewhere();
+// Also false, with `looked` (when given) false, when it could not look now: on the
+// user-interface thread while another thread holds the shared connection (it never waits for
+// a worker's read there), or while another program's lock keeps the file from being read; a
+// change is then told by a later call.
+bool changedElsewhere(bool* looked = nullptr);
 // SQLite's data_version of the open connection (0 when none is open or it cannot be read).
 qint64 dataVersion();
 
