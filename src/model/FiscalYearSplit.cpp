@@ -296,6 +296,8 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         // its figures only when nothing was written meanwhile. Inside a group of writes, and for
         // a file in memory, the rows come through the shared connection.
         Db::OwnReader reader(Db::OwnReader::sharedFilePath(), stop, Db::WorkerBusyWaitMs);
+        // It goes on a few milliseconds after the write it stepped aside for.
+        reader.setPauses(30, 2);
         Db::RowChangeWatch written;
         // A group open now may have written rows before the watch began: the read starts once
         // it has committed (or rolled back), so every row it wrote is read as committed.
