@@ -18,6 +18,7 @@
 #include <atomic>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -368,6 +369,75 @@ void OwnReader::waitForWrites()
     while ((WriteGroup::openDepth() > 0 || isAskedToStepAside()) && !(m_stop && m_stop()))
         QThread::msleep(m_pollMs);
     QThread::msleep(m_pollMs);
+}
+
+sqlite3* OwnReader::handle() const
+{
+    if (m_db)
+        return m_db->getHandle();
+    SQLite::Database* shared = connection();
+    return shared ? shared->getHandle() : nullptr;
+}
+
+bool OwnReader::readInIDOrder(sqlite3_stmt* statement, const char* table,
+                              const std::function<void(sqlite3_stmt*)>& row, const std::function<void()>& restart)
+{
+    const auto stopped = [this] { return m_stop && m_stop(); };
+    sqlite3* db = sqlite3_db_handle(statement);
+    RowChangeWatch written;
+    // A group open now may have written rows before the watch began: the read starts once it
+    // is over, so every row it wrote is read as committed.
+    while (m_db && WriteGroup::openDepth() > 0 && !stopped())
+        QThread::msleep(std::max(1, m_pollMs));
+    qint64 versionAtStart = m_db ? dataVersion() : 0;
+    qint64 lastID = std::numeric_limits<qint64>::min();
+    sqlite3_bind_int64(statement, 1, lastID);
+    // Null for the reader's own connection: no other thread uses it.
+    sqlite3_mutex* sharedLock = m_db ? nullptr : sqlite3_db_mutex(db);
+    struct Turn {
+        sqlite3_mutex* mutex;
+        explicit Turn(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
+        ~Turn() { sqlite3_mutex_leave(mutex); }
+    };
+    for (quint32 count = 1;; ++count) {
+        if ((count & 0x3fff) == 0 && stopped()) {
+            sqlite3_reset(statement);
+            return false;
+        }
+        int rc;
+        {
+            const Turn turn(sharedLock);
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                lastID = sqlite3_column_int64(statement, 0);
+                row(statement);
+                continue;
+            }
+        }
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(statement);
+            return true;
+        }
+        if (rc == SQLITE_INTERRUPT && m_db && m_steppedAside) {
+            sqlite3_reset(statement);
+            waitForWrites();
+            if (stopped())
+                return false;
+            if (dataVersion() != versionAtStart || written.lowestWritten(table) <= lastID) {
+                restart();
+                lastID = std::numeric_limits<qint64>::min();
+                versionAtStart = dataVersion();
+                written.clear();
+            }
+            sqlite3_bind_int64(statement, 1, lastID);
+            continue;
+        }
+        if (rc == SQLITE_INTERRUPT && stopped()) {
+            sqlite3_reset(statement);
+            return false;
+        }
+        throw SQLite::Exception(db, rc);
+    }
 }
 
 bool OwnReader::isAskedToStepAside() const { return steadyMs() - g_readerYieldAskedAt.load() < m_askedWindowMs; }
