@@ -304,7 +304,7 @@ struct StallSampler::Impl {
     struct Stall {
         double atMs = 0, lengthMs = 0;
         std::vector<std::vector<void*>> samples;
-        // Every other thread's stack, once, when the stall passed 40 ms: who held what it waits for.
+        // Every other thread's stack, once per stall: who held what it waits for.
         std::vector<std::vector<void*>> others;
         bool othersTaken = false;
     };
@@ -367,7 +367,7 @@ StallSampler::StallSampler(int thresholdMs) : m_impl(std::make_unique<Impl>())
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             if (g_sampleDone.load(std::memory_order_acquire))
                 current.samples.emplace_back(g_sample.frames, g_sample.frames + g_sample.depth);
-            if (lateMs > 40 && !current.othersTaken) {
+            if (!current.othersTaken) {
                 current.othersTaken = true;
                 const pid_t own = pid_t(syscall(SYS_gettid));
                 const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
