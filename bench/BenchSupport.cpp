@@ -250,6 +250,7 @@ double StallProbe::stop()
 #include <execinfo.h>
 #include <map>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -296,6 +297,7 @@ std::atomic<bool> StallSampler::dumpArmed{true};
 struct StallSampler::Impl {
     int threshold;
     pthread_t target;
+    pid_t targetTid = 0;
     QTimer heartbeat;
     QElapsedTimer clock;
     std::atomic<qint64> lastBeatNs{0};
@@ -304,6 +306,9 @@ struct StallSampler::Impl {
     struct Stall {
         double atMs = 0, lengthMs = 0;
         std::vector<std::vector<void*>> samples;
+        // Every other thread's stack, once per stall: who held what it waits for.
+        std::vector<std::vector<void*>> others;
+        bool othersTaken = false;
     };
     mutable QMutex mutex;
     std::vector<Stall> stalls;
@@ -314,6 +319,7 @@ StallSampler::StallSampler(int thresholdMs) : m_impl(std::make_unique<Impl>())
     Impl& d = *m_impl;
     d.threshold = thresholdMs;
     d.target = pthread_self();
+    d.targetTid = pid_t(syscall(SYS_gettid));
     struct sigaction action {};
     action.sa_handler = takeSample;
     sigemptyset(&action.sa_mask);
@@ -363,6 +369,23 @@ StallSampler::StallSampler(int thresholdMs) : m_impl(std::make_unique<Impl>())
                 std::this_thread::sleep_for(std::chrono::microseconds(50));
             if (g_sampleDone.load(std::memory_order_acquire))
                 current.samples.emplace_back(g_sample.frames, g_sample.frames + g_sample.depth);
+            if (!current.othersTaken) {
+                current.othersTaken = true;
+                const pid_t own = pid_t(syscall(SYS_gettid));
+                const QStringList tasks = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+                for (const QString& task : tasks) {
+                    const pid_t tid = pid_t(task.toInt());
+                    if (tid == own || tid == d.targetTid)
+                        continue;
+                    g_sampleDone.store(false);
+                    if (syscall(SYS_tgkill, getpid(), tid, SIGPROF) != 0)
+                        continue;
+                    for (int spin = 0; spin < 200 && !g_sampleDone.load(std::memory_order_acquire); ++spin)
+                        std::this_thread::sleep_for(std::chrono::microseconds(50));
+                    if (g_sampleDone.load(std::memory_order_acquire))
+                        current.others.emplace_back(g_sample.frames, g_sample.frames + g_sample.depth);
+                }
+            }
         }
     });
 }
@@ -398,6 +421,18 @@ void StallSampler::print() const
         for (void* f : s.samples.front())
             if (seen[f] * 2 >= int(s.samples.size()))
                 std::fprintf(stderr, "  %3d  %s\n", seen[f], qPrintable(frameName(f)));
+        // The other threads at that moment: the program's own frames of each (the innermost ones).
+        for (const auto& other : s.others) {
+            std::fprintf(stderr, "  another thread:\n");
+            int shown = 0;
+            for (size_t i = 2; i < other.size() && shown < 10; ++i) {
+                const QString name = frameName(other[i]);
+                if (name.startsWith(QLatin1String("/lib")) && !name.contains(QLatin1String("sqlite")))
+                    continue;
+                std::fprintf(stderr, "      %s\n", qPrintable(name));
+                ++shown;
+            }
+        }
     }
 }
 

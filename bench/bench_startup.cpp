@@ -5,24 +5,31 @@
 // thread could not run (a 5 ms probe timer), run after run (each on a fresh copy of the
 // file, with fresh preferences); the first paint itself after the window was asked to show.
 //
-//   bench_startup [--runs N] COMPANY_FILE     (N: default 3)
+//   bench_startup [--runs N] [--changed-elsewhere] COMPANY_FILE
+//       N: default 3. --changed-elsewhere: the file opens as one another program wrote to since
+//       this one closed it, so every balance and year-start balance is computed again.
 //
 // With QM_BENCH_TRACE set, every stall over 20 ms is printed; with QM_BENCH_SAMPLE set, each
 // stall over 25 ms is printed with the stack frames it was found in.
 #include "BenchSupport.h"
 #include "app/AppWindows.h"
 #include "app/CompanyFile.h"
+#include "app/FileSafety.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SidebarView.h"
+#include "model/BalanceRebuild.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
+#include "model/YearStartRefresh.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <sqlite3.h>
 #include <cstdio>
 #include <cstring>
@@ -51,6 +58,20 @@ protected:
     }
 };
 
+// Takes `option` out of the arguments; true when it was there.
+bool takeFlag(int& argc, char** argv, const char* option)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], option) != 0)
+            continue;
+        for (int k = i; k + 1 < argc; ++k)
+            argv[k] = argv[k + 1];
+        --argc;
+        return true;
+    }
+    return false;
+}
+
 int takeRunsOption(int& argc, char** argv)
 {
     int runs = 3;
@@ -71,7 +92,8 @@ int takeRunsOption(int& argc, char** argv)
 int main(int argc, char** argv)
 {
     const int runs = takeRunsOption(argc, argv);
-    if (!Bench::checkArguments(argc, argv, 1, "[--runs N] COMPANY_FILE"))
+    const bool changedElsewhere = takeFlag(argc, argv, "--changed-elsewhere");
+    if (!Bench::checkArguments(argc, argv, 1, "[--runs N] [--changed-elsewhere] COMPANY_FILE"))
         return 2;
     // Preferences of its own: a fresh folder for the program's settings and data.
     QTemporaryDir home;
@@ -101,25 +123,46 @@ int main(int argc, char** argv)
             if (sample)
                 sampler = std::make_unique<Bench::StallSampler>(25);
         };
+        if (changedElsewhere) // closed here with another change counter than the file has now
+            Preferences::closedFileCounters =
+                QStringLiteral("0:") + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(copy.path()).canonicalFilePath()));
         app->installEventFilter(&paint);
         paint.clock.start();
         if (!app->loadCompanyFile(copy.path(), true, false)) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(copy.path()));
             return 1;
         }
-        // Until idle: the first paint, every worker of the file done, then two quiet seconds.
+        // Until idle: the first paint, every worker of the file done (the integrity check, the
+        // year-start balances it held back, the balances), then two quiet seconds.
         Bench::waitFor([&] { return paint.atMs >= 0; }, 60000);
-        Bench::waitFor([] { return Globals::waitForBalanceWorkers(0); }, 120000);
         MainWindow* w = MainWindow::existing();
-        Bench::waitFor([w] { return !w || !w->sidebar || !w->sidebar->isLoading; }, 60000);
+        const auto idle = [w] {
+            return !FileSafety::integrityCheckRunning() && !FileSafety::holdingWritesUntilSound()
+                   && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
+                   && Globals::waitForBalanceWorkers(0) && (!w || !w->sidebar || !w->sidebar->isLoading);
+        };
+        const quint64 yearStartRunsBefore = YearStartRefresh::completedRuns();
+        const quint64 rebuildsBefore = BalanceRebuild::completedRuns();
+        // Idle, and still idle half a second later (a request waits out its quiet period first).
+        for (int idleLooks = 0; idleLooks < 2;) {
+            if (!Bench::waitFor(idle, 300000))
+                break;
+            Bench::waitFor([] { return false; }, 500);
+            idleLooks = idle() ? idleLooks + 1 : 0;
+        }
+        const bool yearStartRan = YearStartRefresh::completedRuns() != yearStartRunsBefore;
+        const bool rebuildRan = BalanceRebuild::completedRuns() != rebuildsBefore;
         Bench::waitFor([] { return false; }, 2000);
         const double stall = probe.stop();
         app->removeEventFilter(&paint);
         stalls.push_back(stall);
         firstPaints.push_back(paint.atMs);
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-            std::fprintf(stderr, "run %d: first paint %.0f ms after opening began, longest stall after it %.1f ms\n", run,
-                         paint.atMs, stall);
+            std::fprintf(stderr,
+                         "run %d: first paint %.0f ms after opening began, longest stall after it %.1f ms, idle after "
+                         "%.0f ms (year-start rebuild %s, rebuild of every balance %s)\n",
+                         run, paint.atMs, stall, paint.clock.nsecsElapsed() / 1e6 - 2000, yearStartRan ? "ran" : "not run",
+                         rebuildRan ? "ran" : "not run");
         if (sampler) {
             sampler->print();
             sampler.reset();

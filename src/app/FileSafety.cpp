@@ -302,8 +302,10 @@ private:
         if (!(now == m_stamp)) {
             if (QFileInfo::exists(m_path + QStringLiteral("-journal")))
                 return; // a write in progress: looked at again once it is over
-            m_stamp = now;
-            BalanceCache::forgetIfChangedElsewhere();
+            bool looked = false;
+            BalanceCache::forgetIfChangedElsewhere(&looked);
+            if (looked) // else (a worker holds the connection) looked at again next time
+                m_stamp = now;
         }
         const quint64 seen = BalanceCache::changesSeenElsewhere();
         if (seen == m_seen)

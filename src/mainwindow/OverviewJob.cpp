@@ -15,6 +15,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <sqlite3.h>
 
@@ -110,60 +111,81 @@ void OverviewJob::compute()
 
         // One pass over the period's rows gives both the count (rows up to this moment) and
         // every account's movement (rows up to the end of today), each amount converted into
-        // the default currency as the balance computation converts it. The rows are read
-        // unsorted, so the shared connection is held only from one matching row to the next.
+        // the default currency as the balance computation converts it. No index orders the
+        // rows by date, so the pass walks the whole table: it reads over a connection of its
+        // own, which leaves the shared connection free (one step from a matching row to the
+        // next could hold it for most of the table), and steps aside for the program's writes.
         const QString currency = CurrencyRates::defaultCurrency();
         const CurrencyRates::Snapshot rates;
         const QString target = currency.isEmpty() ? rates.defaultCurrency() : currency;
         {
-            SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Amount, Currency, ExchangeRate, "
-                                            "DateCreated <= ?, DateCreated FROM Transactions "
-                                            "WHERE DateCreated >= ? AND DateCreated <= ?");
-            Db::bindText(q, 1, Db::dateText(end));
-            Db::bindText(q, 2, start.date().toString(QStringLiteral("yyyy-MM-dd")));
-            Db::bindText(q, 3, Db::dateText(LocalDays::end(end.date())));
+            Db::OwnReader reader(Db::OwnReader::sharedFilePath(), [this] { return m_stop.load(); },
+                                 Db::WorkerBusyWaitMs);
+            reader.setPauses(30, 2);
+            sqlite3_stmt* raw = nullptr;
+            sqlite3* handle = reader.handle();
+            const int prepared = sqlite3_prepare_v2(handle,
+                                                    "SELECT ID, AccountFrom, AccountTo, Amount, Currency, ExchangeRate, "
+                                                    "DateCreated <= ?2, DateCreated FROM Transactions "
+                                                    "WHERE ID > ?1 AND DateCreated >= ?3 AND DateCreated <= ?4",
+                                                    -1, &raw, nullptr);
+            const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(raw, sqlite3_finalize);
+            if (prepared != SQLITE_OK)
+                throw SQLite::Exception(handle, prepared);
+            const auto bindText = [&q](int index, const QString& text) {
+                const QByteArray bytes = text.toUtf8();
+                sqlite3_bind_text(q.get(), index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            };
+            bindText(2, Db::dateText(end));
+            bindText(3, start.date().toString(QStringLiteral("yyyy-MM-dd")));
+            bindText(4, Db::dateText(LocalDays::end(end.date())));
             qint64 n = 0;
             QString lastCurrency;
             bool lastKnown = false, lastSame = true;
-            while (!m_stop && q.executeStep()) {
-                if (q.getColumn(5).getInt() != 0)
-                    ++n;
-                const qint64 from = q.getColumn(0).getInt64();
-                const qint64 to = q.getColumn(1).getInt64();
-                bool toCounts = sums.contains(to);
-                bool fromCounts = from != to && sums.contains(from);
-                if (!toCounts && !fromCounts)
-                    continue;
-                if (!startDays.isEmpty()) {
-                    const SQLite::Column dateColumn = q.getColumn(6);
-                    const QByteArray day(static_cast<const char*>(dateColumn.getBlob()),
-                                         std::min(dateColumn.getBytes(), 10));
-                    toCounts = toCounts && countsIn(to, day);
-                    fromCounts = fromCounts && countsIn(from, day);
+            const auto readText = [](sqlite3_stmt* st, int column) {
+                return QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, column)),
+                                         sqlite3_column_bytes(st, column));
+            };
+            const bool whole = reader.readInIDOrder(
+                q.get(), "Transactions",
+                [&](sqlite3_stmt* st) {
+                    if (sqlite3_column_int(st, 6) != 0)
+                        ++n;
+                    const qint64 from = sqlite3_column_int64(st, 1);
+                    const qint64 to = sqlite3_column_int64(st, 2);
+                    bool toCounts = sums.contains(to);
+                    bool fromCounts = from != to && sums.contains(from);
                     if (!toCounts && !fromCounts)
-                        continue;
-                }
-                double amount = q.getColumn(2).getDouble();
-                const QString cur = Db::readText(q.getColumn(3));
-                if (!lastKnown || cur != lastCurrency) {
-                    lastCurrency = cur;
-                    lastKnown = true;
-                    lastSame = cur.isEmpty() || (!target.isEmpty() && cur.compare(target, Qt::CaseInsensitive) == 0);
-                }
-                if (!lastSame) {
-                    const SQLite::Column rc = q.getColumn(4);
-                    const double rate = rc.isNull() ? 0.0
-                                        : (rc.isInteger() || rc.isFloat())
-                                            ? rc.getDouble()
-                                            : ValueText::readNumberText(Db::readText(rc));
-                    amount = rates.recordAmountIn(amount, rate, cur, currency);
-                }
-                if (toCounts)
-                    sums[to] += signs.value(to) * amount;
-                if (fromCounts)
-                    sums[from] -= signs.value(from) * amount;
-            }
-            transactionCount = n;
+                        return;
+                    if (!startDays.isEmpty()) {
+                        const QByteArray day(static_cast<const char*>(sqlite3_column_blob(st, 7)),
+                                             std::min(sqlite3_column_bytes(st, 7), 10));
+                        toCounts = toCounts && countsIn(to, day);
+                        fromCounts = fromCounts && countsIn(from, day);
+                        if (!toCounts && !fromCounts)
+                            return;
+                    }
+                    double amount = sqlite3_column_double(st, 3);
+                    const QString cur = readText(st, 4);
+                    if (!lastKnown || cur != lastCurrency) {
+                        lastCurrency = cur;
+                        lastKnown = true;
+                        lastSame = cur.isEmpty() || (!target.isEmpty() && cur.compare(target, Qt::CaseInsensitive) == 0);
+                    }
+                    if (!lastSame)
+                        amount = rates.recordAmountIn(amount, CurrencyRates::storedRate(st, 5), cur, currency);
+                    if (toCounts)
+                        sums[to] += signs.value(to) * amount;
+                    if (fromCounts)
+                        sums[from] -= signs.value(from) * amount;
+                },
+                [&] {
+                    n = 0;
+                    for (double& sum : sums)
+                        sum = 0;
+                });
+            if (whole) // else stopped: the figures below are not computed either
+                transactionCount = n;
         }
         for (const Acct& a : accounts) {
             if (m_stop)

@@ -106,9 +106,9 @@ void noteChangedElsewhere()
     BalanceRebuild::requestEveryAccount();
 }
 
-bool forgetIfChangedElsewhere()
+bool forgetIfChangedElsewhere(bool* looked)
 {
-    if (!Db::changedElsewhere())
+    if (!Db::changedElsewhere(looked))
         return false;
     noteChangedElsewhere();
     return true;

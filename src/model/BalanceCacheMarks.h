@@ -36,7 +36,8 @@ void forgetAll();
 // Forgets every memory above when another connection (a second copy of the program, a
 // command-line tool) committed to the file since the last look, and asks for the year-start
 // balances it may have marked to be rebuilt. Returns whether it had. wasComputed looks first.
-bool forgetIfChangedElsewhere();
+// `looked` as Db::changedElsewhere gives it: false when it could not look now.
+bool forgetIfChangedElsewhere(bool* looked = nullptr);
 // What forgetIfChangedElsewhere does once it found such a change (also called at opening for
 // a file another program committed to while it was closed).
 void noteChangedElsewhere();

@@ -285,87 +285,88 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 return indexOf.value(id, -1);
             return id >= 0 && id < qint64(flatIndex.size()) ? flatIndex[size_t(id)] : -1;
         };
-        // Read straight from the statement, each row under one turn of the connection's lock.
-        sqlite3* handle = Db::conn().getHandle();
-        sqlite3_stmt* prepared = nullptr;
-        const int prepareCode = sqlite3_prepare_v2(
-            handle,
-            "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear FROM Transactions",
-            -1, &prepared, nullptr);
-        if (prepareCode != SQLITE_OK)
-            throw SQLite::Exception(handle, prepareCode);
-        const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-        sqlite3_stmt* st = statement.get();
-        sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
+        // The rows are read over a connection of the pass's own: a pass over a million rows
+        // would hold the shared connection, row by row, for a second and more, and on a busy
+        // machine the user-interface thread's short statements could wait that long for their
+        // turn. What it reads is what the file holds committed. It steps aside while a group of
+        // writes of this program commits and then goes on (or reads again from the start when a
+        // row it had passed was written); the callers store its figures only when nothing was
+        // written meanwhile. Inside a group of writes, and for a file in memory, the rows come
+        // through the shared connection.
+        Db::OwnReader reader(Db::OwnReader::sharedFilePath(), stop, Db::WorkerBusyWaitMs);
+        // It goes on a few milliseconds after the write it stepped aside for.
+        reader.setPauses(30, 2);
+        const AccountRowIDs::Statement statement = AccountRowIDs::prepare(
+            reader.handle(), "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
+                             "FROM Transactions WHERE ID > ?1");
         int lastCurrency = -1;
-        quint32 readCount = 0;
-        for (;;) {
-            if (stop && (++readCount & 0x3fff) == 0 && stop()) {
-                result.stopped = true;
-                return result;
-            }
-            const AccountRowIDs::HeldForRow held(connectionLock);
-            const int rc = sqlite3_step(st);
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                throw SQLite::Exception(handle, rc);
-            const int ti = accountIndex(sqlite3_column_int64(st, 1));
-            const int fi = accountIndex(sqlite3_column_int64(st, 2));
-            if (ti < 0 && fi < 0)
-                continue;
-            PassRow r;
-            r.id = sqlite3_column_int64(st, 0);
-            r.toIndex = ti;
-            r.fromIndex = fi;
-            r.amount = sqlite3_column_double(st, 3);
-            const int dateType = sqlite3_column_type(st, 4);
-            if (dateType == SQLITE_INTEGER || dateType == SQLITE_FLOAT) {
-                // Numbers sort by value, before every text, as the balance routine sorts them.
-                r.dateKind = DateNumber;
-                r.dateKey = std::bit_cast<qint64>(sqlite3_column_double(st, 4));
-            } else if (dateType != SQLITE_NULL) {
-                const bool blob = dateType == SQLITE_BLOB;
-                const char* p = blob ? static_cast<const char*>(sqlite3_column_blob(st, 4))
-                                     : reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
-                const size_t n = size_t(sqlite3_column_bytes(st, 4));
-                const qint64 key = blob ? -1 : packedDateKey(p, n);
-                if (key >= 0) {
-                    r.dateKind = DatePacked;
-                    r.dateKey = key;
-                } else {
-                    r.dateKind = blob ? DateBlob : DatePooled;
-                    r.dateKey = qint64(datePool.size());
-                    r.dateLength = uint32_t(n);
-                    if (p && n > 0)
-                        datePool.append(p, n);
-                }
-            }
-            const bool noCurrency = sqlite3_column_type(st, 5) == SQLITE_NULL;
-            const char* cp = noCurrency ? "" : static_cast<const char*>(sqlite3_column_blob(st, 5));
-            const size_t cn = noCurrency ? 0 : size_t(sqlite3_column_bytes(st, 5));
-            if (!cp)
-                cp = "";
-            if (lastCurrency >= 0 && currencyBytes[size_t(lastCurrency)].size() == cn
-                && std::memcmp(currencyBytes[size_t(lastCurrency)].data(), cp, cn) == 0) {
-                r.currency = lastCurrency;
-            } else {
-                int found = -1;
-                for (size_t k = 0; k < currencyBytes.size(); ++k)
-                    if (currencyBytes[k].size() == cn && std::memcmp(currencyBytes[k].data(), cp, cn) == 0) {
-                        found = int(k);
-                        break;
+        const bool whole = reader.readInIDOrder(
+            statement.get(), "Transactions",
+            [&](sqlite3_stmt* st) {
+                const int ti = accountIndex(sqlite3_column_int64(st, 1));
+                const int fi = accountIndex(sqlite3_column_int64(st, 2));
+                if (ti < 0 && fi < 0)
+                    return;
+                PassRow r;
+                r.id = sqlite3_column_int64(st, 0);
+                r.toIndex = ti;
+                r.fromIndex = fi;
+                r.amount = sqlite3_column_double(st, 3);
+                const int dateType = sqlite3_column_type(st, 4);
+                if (dateType == SQLITE_INTEGER || dateType == SQLITE_FLOAT) {
+                    // Numbers sort by value, before every text, as the balance routine sorts them.
+                    r.dateKind = DateNumber;
+                    r.dateKey = std::bit_cast<qint64>(sqlite3_column_double(st, 4));
+                } else if (dateType != SQLITE_NULL) {
+                    const bool blob = dateType == SQLITE_BLOB;
+                    const char* p = blob ? static_cast<const char*>(sqlite3_column_blob(st, 4))
+                                         : reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+                    const size_t n = size_t(sqlite3_column_bytes(st, 4));
+                    const qint64 key = blob ? -1 : packedDateKey(p, n);
+                    if (key >= 0) {
+                        r.dateKind = DatePacked;
+                        r.dateKey = key;
+                    } else {
+                        r.dateKind = blob ? DateBlob : DatePooled;
+                        r.dateKey = qint64(datePool.size());
+                        r.dateLength = uint32_t(n);
+                        if (p && n > 0)
+                            datePool.append(p, n);
                     }
-                if (found < 0) {
-                    found = int(currencyBytes.size());
-                    currencyBytes.emplace_back(cp, cn);
-                    currencyIDs.append(QString::fromUtf8(cp, qsizetype(cn)));
                 }
-                r.currency = lastCurrency = found;
-            }
-            r.rate = CurrencyRates::storedRate(st, 6);
-            r.fiscalYear = sqlite3_column_int64(st, 7);
-            rows.push_back(r);
+                const bool noCurrency = sqlite3_column_type(st, 5) == SQLITE_NULL;
+                const char* cp = noCurrency ? "" : static_cast<const char*>(sqlite3_column_blob(st, 5));
+                const size_t cn = noCurrency ? 0 : size_t(sqlite3_column_bytes(st, 5));
+                if (!cp)
+                    cp = "";
+                if (lastCurrency >= 0 && currencyBytes[size_t(lastCurrency)].size() == cn
+                    && std::memcmp(currencyBytes[size_t(lastCurrency)].data(), cp, cn) == 0) {
+                    r.currency = lastCurrency;
+                } else {
+                    int found = -1;
+                    for (size_t k = 0; k < currencyBytes.size(); ++k)
+                        if (currencyBytes[k].size() == cn && std::memcmp(currencyBytes[k].data(), cp, cn) == 0) {
+                            found = int(k);
+                            break;
+                        }
+                    if (found < 0) {
+                        found = int(currencyBytes.size());
+                        currencyBytes.emplace_back(cp, cn);
+                        currencyIDs.append(QString::fromUtf8(cp, qsizetype(cn)));
+                    }
+                    r.currency = lastCurrency = found;
+                }
+                r.rate = CurrencyRates::storedRate(st, 6);
+                r.fiscalYear = sqlite3_column_int64(st, 7);
+                rows.push_back(r);
+            },
+            [&] {
+                rows.clear();
+                datePool.clear();
+            });
+        if (!whole) {
+            result.stopped = true;
+            return result;
         }
     }
 

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -370,6 +371,75 @@ void OwnReader::waitForWrites()
     QThread::msleep(m_pollMs);
 }
 
+sqlite3* OwnReader::handle() const
+{
+    if (m_db)
+        return m_db->getHandle();
+    SQLite::Database* shared = connection();
+    return shared ? shared->getHandle() : nullptr;
+}
+
+bool OwnReader::readInIDOrder(sqlite3_stmt* statement, const char* table,
+                              const std::function<void(sqlite3_stmt*)>& row, const std::function<void()>& restart)
+{
+    const auto stopped = [this] { return m_stop && m_stop(); };
+    sqlite3* db = sqlite3_db_handle(statement);
+    RowChangeWatch written;
+    // A group open now may have written rows before the watch began: the read starts once it
+    // is over, so every row it wrote is read as committed.
+    while (m_db && WriteGroup::openDepth() > 0 && !stopped())
+        QThread::msleep(std::max(1, m_pollMs));
+    qint64 versionAtStart = m_db ? dataVersion() : 0;
+    qint64 lastID = std::numeric_limits<qint64>::min();
+    sqlite3_bind_int64(statement, 1, lastID);
+    // Null for the reader's own connection: no other thread uses it.
+    sqlite3_mutex* sharedLock = m_db ? nullptr : sqlite3_db_mutex(db);
+    struct Turn {
+        sqlite3_mutex* mutex;
+        explicit Turn(sqlite3_mutex* m) : mutex(m) { sqlite3_mutex_enter(mutex); }
+        ~Turn() { sqlite3_mutex_leave(mutex); }
+    };
+    for (quint32 count = 1;; ++count) {
+        if ((count & 0x3fff) == 0 && stopped()) {
+            sqlite3_reset(statement);
+            return false;
+        }
+        int rc;
+        {
+            const Turn turn(sharedLock);
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_ROW) {
+                lastID = sqlite3_column_int64(statement, 0);
+                row(statement);
+                continue;
+            }
+        }
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(statement);
+            return true;
+        }
+        if (rc == SQLITE_INTERRUPT && m_db && m_steppedAside) {
+            sqlite3_reset(statement);
+            waitForWrites();
+            if (stopped())
+                return false;
+            if (dataVersion() != versionAtStart || written.lowestWritten(table) <= lastID) {
+                restart();
+                lastID = std::numeric_limits<qint64>::min();
+                versionAtStart = dataVersion();
+                written.clear();
+            }
+            sqlite3_bind_int64(statement, 1, lastID);
+            continue;
+        }
+        if (rc == SQLITE_INTERRUPT && stopped()) {
+            sqlite3_reset(statement);
+            return false;
+        }
+        throw SQLite::Exception(db, rc);
+    }
+}
+
 bool OwnReader::isAskedToStepAside() const { return steadyMs() - g_readerYieldAskedAt.load() < m_askedWindowMs; }
 
 void noteRowWritten(const char* table, qint64 rowid);
@@ -472,12 +542,27 @@ qint64 dataVersion()
     }
 }
 
-bool changedElsewhere()
+bool changedElsewhere(bool* looked)
 {
+    if (looked)
+        *looked = false;
     SQLite::Database* db = connection();
     if (!db)
         return false;
+    // The user-interface thread looks only when the connection is free at once: a worker
+    // reading row by row holds it nearly all the time, and on a busy machine the thread could
+    // wait a long time for a turn. The change is then told by a later look.
+    sqlite3_mutex* connectionLock = onUserInterfaceThread() ? sqlite3_db_mutex(db->getHandle()) : nullptr;
+    if (connectionLock && sqlite3_mutex_try(connectionLock) != SQLITE_OK)
+        return false;
     const qint64 version = dataVersion();
+    if (connectionLock)
+        sqlite3_mutex_leave(connectionLock);
+    // Unread (another program holds the file): nothing is known, a later look tells.
+    if (version <= 0)
+        return false;
+    if (looked)
+        *looked = true;
     std::lock_guard<std::mutex> lock(g_versionMutex);
     const bool sameConnection = g_versionHandle == db->getHandle();
     const bool changed = sameConnection && g_lastVersion != -1 && version != g_lastVersion;

@@ -13,6 +13,7 @@
 
 class QThread;
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The one shared connection of the open company file, reached through conn() (the application
 // holds it and hands its holder over at start-up): value binding and reading in the company
@@ -208,6 +209,20 @@ public:
     // writes (read through conn() then).
     bool isOpen() const { return m_db != nullptr; }
     SQLite::Database& db() { return *m_db; }
+    // The connection to prepare statements on for readInIDOrder: the reader's own, or the
+    // shared one when the reader is not open.
+    sqlite3* handle() const;
+    // Reads every row of `statement` (prepared on handle()), which reads rows of `table` in ID
+    // order after the ID bound here as ?1 ("... FROM table WHERE ID > ?1 ...", the row's ID in
+    // column 0), and hands each row to `row`. A group of writes in progress is waited for first.
+    // When the reader steps aside for a write of this program, it goes on after the last row it
+    // read once the write is over, unless a row of `table` up to that one was written or
+    // another program committed meanwhile: then `restart` is called (to drop what was taken)
+    // and the rows are read from the first again. Through the shared connection each row is
+    // read under one turn of its lock, other threads getting it between rows. False when `stop`
+    // ended the read; throws SQLite::Exception when a step fails.
+    bool readInIDOrder(sqlite3_stmt* statement, const char* table, const std::function<void(sqlite3_stmt*)>& row,
+                       const std::function<void()>& restart);
     // The last statement was broken off to let a write of this program through; cleared by
     // waitForWrites.
     bool steppedAside() const { return m_steppedAside; }
@@ -278,7 +293,11 @@ void setGroupSteps(std::function<void(SQLite::Database&)> prepare, std::function
 // True once for each time another connection (a second copy of the program, a command-line
 // tool) committed a change to the open file since the last call (SQLite's data_version).
 // False when nothing changed, when no file is open, and on the first call on a connection.
-bool changedElsewhere();
+// Also false, with `looked` (when given) false, when it could not look now: on the
+// user-interface thread while another thread holds the shared connection (it never waits for
+// a worker's read there), or while another program's lock keeps the file from being read; a
+// change is then told by a later call.
+bool changedElsewhere(bool* looked = nullptr);
 // SQLite's data_version of the open connection (0 when none is open or it cannot be read).
 qint64 dataVersion();
 

@@ -55,6 +55,14 @@
 
 class TestCrashSafety : public QObject {
     Q_OBJECT
+    // A view that counts how often it was asked to read its figures again.
+    struct CountingView : Globals::RegisterObserver {
+        qint64 account = 0;
+        int reloads = 0;
+        qint64 registerAccount() const override { return account; }
+        void reloadTransaction(qint64) override {}
+        void reloadTotals() override { ++reloads; }
+    };
 
     static QDateTime day(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(12, 0)); }
     static QString money(double v) { return Formatters::formatMoney(ValueText::formatAmount(v)); }
@@ -457,18 +465,59 @@ private slots:
         closeThroughProgram();
     }
 
+    // A worker holds the shared connection (a long read takes it row by row) when the watch
+    // looks for other programs' commits: the user-interface thread does not wait for it, and
+    // another program's commit made meanwhile still reaches the views once the worker lets go.
+    void otherProgramsCommitFoundAfterWorkerLetsGo()
+    {
+        FileSafety::changeLookIntervalMs = 50;
+        const auto restoreInterval = qScopeGuard([] { FileSafety::changeLookIntervalMs = 1500; });
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::integrityCheckRunning() && !FileSafety::holdingWritesUntilSound()
+                                     && !YearStartRefresh::isPending() && Globals::waitForBalanceWorkers(0),
+                                 10000);
+        CountingView view;
+        view.account = bank;
+        Globals::registerView(&view);
+        const auto unregister = qScopeGuard([&view] { Globals::unregisterView(&view); });
+
+        std::atomic<bool> holding{false};
+        sqlite3_mutex* connectionLock = sqlite3_db_mutex(Db::conn().getHandle());
+        std::thread worker([&] {
+            sqlite3_mutex_enter(connectionLock);
+            holding = true;
+            QThread::msleep(600); // a dozen looks of the watch
+            sqlite3_mutex_leave(connectionLock);
+        });
+        while (!holding)
+            QThread::msleep(1);
+        otherProgramAdds75(path, sales, bank);
+        QElapsedTimer clock;
+        clock.start();
+        qint64 lastTick = 0, longestGap = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+            lastTick = clock.elapsed();
+        });
+        tick.start(10);
+        QTest::qWait(700);
+        worker.join();
+        tick.stop();
+        QVERIFY2(longestGap < 250, qPrintable(QStringLiteral("the thread waited %1 ms").arg(longestGap)));
+        QTRY_VERIFY_WITH_TIMEOUT(view.reloads > 0, 5000);
+        QCOMPARE(AccountInfo(bank).balanceText(QDateTime(), QString()), money(75));
+    }
+
     // When another program commits to the open file, the open views read their figures again
     // within a few seconds; the program's own commits do not count. The data version noted at
     // the opening makes a balance computed before that first commit count as out of date.
     void otherProgramsCommitRefreshesViews()
     {
-        struct CountingView : Globals::RegisterObserver {
-            qint64 account = 0;
-            int reloads = 0;
-            qint64 registerAccount() const override { return account; }
-            void reloadTransaction(qint64) override {}
-            void reloadTotals() override { ++reloads; }
-        };
         FileSafety::changeLookIntervalMs = 100;
         const QString path = TestEnv::newPath();
         QVERIFY(App().loadCompanyFile(path, false, false));

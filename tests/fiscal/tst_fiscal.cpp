@@ -12,10 +12,15 @@
 #include "platform/LocalDays.h"
 
 #include "mainwindow/MainWindowControls.h"
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <atomic>
+#include <thread>
 
 // Fiscal and tax period dates, fiscal-year numbering, the year table, the year-start
 // balances and the window that runs the renumbering.
@@ -517,6 +522,85 @@ private slots:
             QCOMPARE(pass[id].currentNull, single[id].currentNull);
             QCOMPARE(pass[id].current, single[id].current); // exact: same rows in the same order
         }
+    }
+
+    // The pass over every row reads over a connection of its own, so a worker's pass leaves the
+    // shared connection free for the user-interface thread. A group of writes that opens
+    // halfway through lets it stop and go on: its figures are those of the file after the write,
+    // whether the write changed a row it had read (read again from the start), a row still to
+    // come, or no row at all (a balance stored beside an account).
+    void yearStartPassStepsAsideForWrites_data()
+    {
+        QTest::addColumn<QString>("write");
+        QTest::newRow("a row already read") << "UPDATE Transactions SET Amount = 1000 WHERE ID = 10";
+        QTest::newRow("a row still to come") << "UPDATE Transactions SET Amount = 1000 WHERE ID = 39990";
+        QTest::newRow("no row") << "UPDATE Accounts SET CurrentBalance = 5 WHERE ID = 1";
+    }
+    void yearStartPassStepsAsideForWrites()
+    {
+        QFETCH(QString, write);
+        addAccount(1, 0, 10, QString());
+        addAccount(2, 3, 0, QString());
+        {
+            Db::WriteGroup fixture;
+            SQLite::Statement ins(Db::conn(), "INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount, DateCreated, "
+                                              "FiscalYear, TransactionAttachedTo) VALUES (?, 2, 1, 1, ?, ?, 0)");
+            for (int id = 1; id <= 40000; ++id) {
+                const int year = 2015 + id % 10;
+                ins.bind(1, id);
+                ins.bind(2, QStringLiteral("%1-03-01 10:00:00").arg(year).toStdString());
+                ins.bind(3, year);
+                ins.exec();
+                ins.reset();
+            }
+            fixture.commit();
+        }
+        QVERIFY(FiscalYearSplit::splitFiscalYears(false, false));
+
+        // The pass asks whether to stop now and then as it reads (every thousand steps of its
+        // statement, and more): some thousands of rows in, it waits there until the group is open.
+        std::atomic<bool> halfway{false}, groupOpen{false}, sharedConnectionBusy{false}, passEnded{false};
+        std::atomic<int> looks{0};
+        FiscalYearSplit::YearStartBalanceSet during;
+        std::thread pass([&] {
+            during = FiscalYearSplit::computeAllYearStartBalances([&] {
+                if (++looks == 100) {
+                    for (sqlite3_stmt* st = sqlite3_next_stmt(Db::conn().getHandle(), nullptr); st;
+                         st = sqlite3_next_stmt(Db::conn().getHandle(), st))
+                        if (sqlite3_stmt_busy(st))
+                            sharedConnectionBusy = true;
+                    halfway = true;
+                    while (!groupOpen)
+                        QThread::msleep(1);
+                }
+                return false;
+            });
+            passEnded = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (!halfway && !passEnded && waited.elapsed() < 10000)
+            QThread::msleep(1);
+        const bool reachedHalfway = halfway;
+        if (reachedHalfway) {
+            Db::WriteGroup group;
+            Db::conn().exec(write.toStdString());
+            groupOpen = true;
+            QThread::msleep(300); // the pass meets the open group at its next row
+            group.commit();
+        }
+        groupOpen = true;
+        pass.join();
+        QVERIFY(reachedHalfway);
+        QVERIFY(!sharedConnectionBusy);
+        QVERIFY(!during.stopped);
+
+        const FiscalYearSplit::YearStartBalanceSet after = FiscalYearSplit::computeAllYearStartBalances();
+        QCOMPARE(during.accounts.size(), size_t(1));
+        QCOMPARE(after.accounts.size(), size_t(1));
+        QCOMPARE(during.accounts[0].yearStartText, after.accounts[0].yearStartText);
+        QCOMPARE(during.accounts[0].total, after.accounts[0].total);
+        QCOMPARE(after.accounts[0].total, write.contains(QLatin1String("Transactions")) ? 10.0 + 40000 + 999 : 10.0 + 40000);
     }
 
     // ---- the viewed-year condition ------------------------------------------------------------
