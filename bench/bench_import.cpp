@@ -467,6 +467,12 @@ int measureWholeImport(const QByteArray& kind)
     waitFor([] { return false; }, 500);
     shown = waitFor([&] { return registerShows(fileAccountShown ? rows : 0); }, 600000) && shown;
     const double ms = double(t.elapsed());
+    // What the views compute after showing (the totals bar's figures, balances recalculated
+    // late) counts too: the peak is read once the program has been idle a while.
+    waitFor([] { return false; }, 3000);
+    while (!Globals::waitForBalanceWorkers(5))
+        QCoreApplication::processEvents();
+    waitFor([] { return false; }, 1000);
     const double added = Bench::peakRssMb() - before;
     const double mb = double(size) / (1024.0 * 1024.0);
     const qint64 people = Db::conn().execAndGet("SELECT COUNT(*) FROM People").getInt64();

@@ -24,6 +24,7 @@
 
 #include <QSet>
 #include <sqlite3.h>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <QThread>
@@ -401,6 +402,11 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     // The hot loop reads through the C interface of the shared connection (serialised per
     // call, as every statement on it).
     bool rowsRead = false;
+    // Only the high, the low and the opening balance of each year need the rows in date order;
+    // any other figure is added up as the rows arrive, so no row is held (a large account's
+    // rows would otherwise be held all at once, 32 bytes each).
+    const bool inDateOrder = rebuild || periodCode == 2 || periodCode == 3;
+    double streamedCompensation = 0.0; // Neumaier's running error of the unordered sum
     std::vector<BalanceRow> rows;
     std::string dates;
     std::optional<Memory::LargePass> turn; // a large account's rows are held in their turn
@@ -441,7 +447,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             // share one currency and need no conversion).
             std::string lastCurrency;
             bool lastKnown = false, lastSame = true;
-            rows.reserve(ids.size());
+            if (inDateOrder)
+                rows.reserve(ids.size());
             int rc = SQLITE_DONE;
             bool anyRow = false;
             for (size_t first = 0; first < ids.size() && rc == SQLITE_DONE; first += AccountRowIDs::Batch) {
@@ -461,7 +468,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                     r.id = sqlite3_column_int64(st, 0);
                     r.intoAccount = sqlite3_column_int64(st, 1) == id;
                     const double amount = sqlite3_column_double(st, 2);
-                    switch (sqlite3_column_type(st, 3)) {
+                    switch (inDateOrder ? sqlite3_column_type(st, 3) : SQLITE_NULL) {
                     case SQLITE_NULL: break;
                     case SQLITE_INTEGER:
                     case SQLITE_FLOAT:
@@ -502,7 +509,15 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                     r.fiscalYear = qint32(std::clamp<qint64>(sqlite3_column_int64(st, 6),
                                                              std::numeric_limits<qint32>::min(),
                                                              std::numeric_limits<qint32>::max()));
-                    rows.push_back(r);
+                    if (inDateOrder) {
+                        rows.push_back(r);
+                        continue;
+                    }
+                    const double change = r.intoAccount ? s * r.amount : -(s * r.amount);
+                    const double sum = total + change;
+                    streamedCompensation += std::abs(total) >= std::abs(change) ? (total - sum) + change
+                                                                                 : (change - sum) + total;
+                    total = sum;
                 }
             }
             if (rc == SQLITE_DONE)
@@ -514,6 +529,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         }
     }
 
+    if (!inDateOrder)
+        total += streamedCompensation;
     if (rowsRead) {
         std::sort(rows.begin(), rows.end(), RowOrder{&dates});
         // 10. Add the rows up in date order.
