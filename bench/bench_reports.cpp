@@ -230,7 +230,7 @@ int main(int argc, char** argv)
 
     // The balance sheet over all dates and the cash flows from 1990 to the end of 2024 against
     // the plain scan, each run right after a scan of its own so that both meet the machine
-    // alike: the medians of five such pairs, and the lowest and highest ratio of a pair.
+    // alike: the medians of nine such pairs, and the lowest and highest ratio of a pair.
     {
         struct Statement {
             const char* name;
@@ -238,7 +238,7 @@ int main(int argc, char** argv)
         };
         for (const Statement& k : {Statement{"balance_sheet_all", Reports::BalanceSheet}, Statement{"cash_flows_all", Reports::CashFlows}}) {
             std::vector<double> scans, reports, ratios;
-            for (int run = 0; run < 5; ++run) {
+            for (int run = 0; run < 9; ++run) {
                 qint64 rows = 0;
                 scans.push_back(plainScan(rows));
                 Reports::Options o;
@@ -256,6 +256,13 @@ int main(int argc, char** argv)
             figure((name + "_paired_scan_ms").constData(), Bench::median(scans), "ms");
             figure((name + "_paired_ms").constData(), Bench::median(reports), "ms");
             figure((name + "_vs_scan_median").constData(), Bench::median(ratios), "x", "<= 1.2 x", 2);
+            // The fastest of each: what the work takes when the machine takes nothing of it.
+            // The scan runs on this thread and the report on a worker: on a machine whose
+            // processors differ in speed, pin the bench to one (taskset -c N) to compare them
+            // on the same one.
+            const double bestScan = *std::min_element(scans.begin(), scans.end());
+            const double bestReport = *std::min_element(reports.begin(), reports.end());
+            figure((name + "_vs_scan_best").constData(), bestReport / std::max(0.001, bestScan), "x", "<= 1.2 x", 2);
             const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
             figure((name + "_vs_scan_min").constData(), *low, "x", 2);
             figure((name + "_vs_scan_max").constData(), *high, "x", 2);
