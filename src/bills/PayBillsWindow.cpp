@@ -1137,14 +1137,7 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
     if (out.written.size() <= kBroadcastLimit)
         for (qint64 id : out.written)
             Globals::broadcastTransaction(id);
-    // an account whose start date moved counts its rows anew in every year (a touched one is
-    // recalculated so below)
-    QHash<qint64, QDate> moved = step.startDateMoves;
-    for (qint64 id : out.touched)
-        moved.remove(id);
-    Globals::recalculateMovedStartDates(moved, !out.touched.isEmpty());
-    for (int i = 0; i < out.touched.size(); ++i)
-        Globals::recalculateAccountBalance(out.touched.at(i), -2, i != out.touched.size() - 1);
+    Globals::recalculateAfterRows(step.startDateMoves, out.touched, -2);
     if (out.written.size() > kBroadcastLimit && out.touched.isEmpty())
         Globals::reloadAllTotals();
     emit payFinished(true);

@@ -221,14 +221,8 @@ void nothingToImport(const QString& why = QString())
 // after the last), and an open company settings window refreshed.
 void afterImport(const ImportFilePost::Outcome& out, const ImportFilePost::FirstDays& movedStartDates)
 {
-    const qint64 year = out.fiscalYears.size() == 1 ? out.fiscalYears.first() : -2;
-    QVector<qint64> others;
-    for (const qint64 id : out.touched)
-        if (!movedStartDates.contains(id))
-            others.append(id);
-    Globals::recalculateMovedStartDates(movedStartDates, !others.isEmpty());
-    for (int i = 0; i < others.size(); ++i)
-        Globals::recalculateAccountBalance(others.at(i), year, i + 1 < others.size());
+    Globals::recalculateAfterRows(movedStartDates, out.touched,
+                                  out.fiscalYears.size() == 1 ? out.fiscalYears.first() : -2);
     CompanySettingsWindows::refreshTransactionCount();
     CompanySettingsWindows::refreshAccounts();
     CompanySettingsWindows::refreshPeople();

@@ -47,5 +47,9 @@ bool moveStartDates(const QHash<qint64, QDate>& startDates);
 // they fall, and so do the openings of the years after them); the views reload after the
 // last unless `reloadLater` (the caller's own last recalculation reloads them).
 void recalculateMovedStartDates(const QHash<qint64, QDate>& startDates, bool reloadLater = false);
+// Once a group that stored rows (touching `touched`) and moved `movedStartDates` has committed:
+// each account whose start date moved recalculated for every year, every other touched account
+// for `year` (-2: every year); the views reload once, after the last.
+void recalculateAfterRows(const QHash<qint64, QDate>& movedStartDates, const QVector<qint64>& touched, qint64 year);
 
 } // namespace Globals

@@ -331,6 +331,17 @@ void recalculateMovedStartDates(const QHash<qint64, QDate>& startDates, bool rel
         recalculateAccountBalance(accounts.at(i), -2, reloadLater || i + 1 < accounts.size());
 }
 
+void recalculateAfterRows(const QHash<qint64, QDate>& movedStartDates, const QVector<qint64>& touched, qint64 year)
+{
+    QVector<qint64> others;
+    for (const qint64 id : touched)
+        if (!movedStartDates.contains(id))
+            others.append(id);
+    recalculateMovedStartDates(movedStartDates, !others.isEmpty());
+    for (int i = 0; i < others.size(); ++i)
+        recalculateAccountBalance(others.at(i), year, i + 1 < others.size());
+}
+
 bool confirmCheckNumber(qint64 checkNumber, qint64 accountID, const QSet<qint64>& ownRows)
 {
     try {

@@ -192,14 +192,8 @@ void announce(const Result& result, int broadcastLimit)
         for (qint64 id : result.transactionIDs)
             Globals::broadcastTransaction(id);
     }
-    const qint64 year =
-        result.fiscalYears.size() == 1 && result.startDateMoves.isEmpty() ? result.fiscalYears.first() : -2;
-    QHash<qint64, QDate> movedAlone = result.startDateMoves; // moved accounts the rows did not touch
-    for (qint64 id : result.touchedAccounts)
-        movedAlone.remove(id);
-    Globals::recalculateMovedStartDates(movedAlone, !result.touchedAccounts.isEmpty());
-    for (int i = 0; i < result.touchedAccounts.size(); ++i)
-        Globals::recalculateAccountBalance(result.touchedAccounts.at(i), year, i != result.touchedAccounts.size() - 1);
+    Globals::recalculateAfterRows(result.startDateMoves, result.touchedAccounts,
+                                  result.fiscalYears.size() == 1 ? result.fiscalYears.first() : -2);
 }
 
 } // namespace RecurringCreate
