@@ -127,7 +127,7 @@ void OverviewJob::compute()
             const int prepared = sqlite3_prepare_v2(handle,
                                                     "SELECT ID, AccountFrom, AccountTo, Amount, Currency, ExchangeRate, "
                                                     "DateCreated <= ?2, DateCreated FROM Transactions "
-                                                    "WHERE ID > ?1 AND DateCreated >= ?3 AND DateCreated <= ?4",
+                                                    "WHERE ID > ?1 AND DateCreated >= ?3 AND DateCreated <= ?4 ORDER BY ID",
                                                     -1, &raw, nullptr);
             const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(raw, sqlite3_finalize);
             if (prepared != SQLITE_OK)

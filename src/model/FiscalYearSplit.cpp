@@ -298,7 +298,7 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         reader.setPauses(30, 2);
         const AccountRowIDs::Statement statement = AccountRowIDs::prepare(
             reader.handle(), "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
-                             "FROM Transactions WHERE ID > ?1");
+                             "FROM Transactions WHERE ID > ?1 ORDER BY ID");
         int lastCurrency = -1;
         const bool whole = reader.readInIDOrder(
             statement.get(), "Transactions",

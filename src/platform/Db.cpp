@@ -389,8 +389,30 @@ bool OwnReader::readInIDOrder(sqlite3_stmt* statement, const char* table,
     // is over, so every row it wrote is read as committed.
     while (m_db && WriteGroup::openDepth() > 0 && !stopped())
         QThread::msleep(std::max(1, m_pollMs));
+    // Another program's commit shows in the shared connection's data version (0: it could not
+    // be read, taken as a change).
     qint64 versionAtStart = m_db ? dataVersion() : 0;
     qint64 lastID = std::numeric_limits<qint64>::min();
+    // The last row read before the read went on after a write: a row up to it written between
+    // that look and the read's taking the file again is found when the read ends.
+    qint64 resumedAfter = lastID;
+    int restarts = 0;
+    // Whether anything the read has passed changed since its last look; when so, `restart` is
+    // called and the rows are read from the first again. After a few starts the read holds the
+    // file to its end (writes wait for it) instead of starting again and again.
+    const auto startedAgain = [&](qint64 passed) {
+        const qint64 version = dataVersion();
+        const bool changed = version == 0 || version != versionAtStart || written.lowestWritten(table) <= passed;
+        written.clear();
+        versionAtStart = version;
+        if (!changed)
+            return false;
+        restart();
+        lastID = resumedAfter = std::numeric_limits<qint64>::min();
+        if (++restarts >= 3)
+            setStepsAside(false);
+        return true;
+    };
     sqlite3_bind_int64(statement, 1, lastID);
     // Null for the reader's own connection: no other thread uses it.
     sqlite3_mutex* sharedLock = m_db ? nullptr : sqlite3_db_mutex(db);
@@ -416,6 +438,10 @@ bool OwnReader::readInIDOrder(sqlite3_stmt* statement, const char* table,
         }
         if (rc == SQLITE_DONE) {
             sqlite3_reset(statement);
+            if (m_db && restarts < 3 && startedAgain(resumedAfter)) {
+                sqlite3_bind_int64(statement, 1, lastID);
+                continue;
+            }
             return true;
         }
         if (rc == SQLITE_INTERRUPT && m_db && m_steppedAside) {
@@ -423,12 +449,8 @@ bool OwnReader::readInIDOrder(sqlite3_stmt* statement, const char* table,
             waitForWrites();
             if (stopped())
                 return false;
-            if (dataVersion() != versionAtStart || written.lowestWritten(table) <= lastID) {
-                restart();
-                lastID = std::numeric_limits<qint64>::min();
-                versionAtStart = dataVersion();
-                written.clear();
-            }
+            if (!startedAgain(lastID))
+                resumedAfter = lastID;
             sqlite3_bind_int64(statement, 1, lastID);
             continue;
         }

@@ -213,12 +213,13 @@ public:
     // shared one when the reader is not open.
     sqlite3* handle() const;
     // Reads every row of `statement` (prepared on handle()), which reads rows of `table` in ID
-    // order after the ID bound here as ?1 ("... FROM table WHERE ID > ?1 ...", the row's ID in
-    // column 0), and hands each row to `row`. A group of writes in progress is waited for first.
-    // When the reader steps aside for a write of this program, it goes on after the last row it
-    // read once the write is over, unless a row of `table` up to that one was written or
-    // another program committed meanwhile: then `restart` is called (to drop what was taken)
-    // and the rows are read from the first again. Through the shared connection each row is
+    // order after the ID bound here as ?1 ("... FROM table WHERE ID > ?1 ... ORDER BY ID", the
+    // row's ID in column 0), and hands each row to `row`. A group of writes in progress is
+    // waited for first. When the reader steps aside for a write of this program, it goes on
+    // after the last row it read once the write is over, unless a row of `table` up to that one
+    // was written or another program committed meanwhile: then `restart` is called (to drop
+    // what was taken) and the rows are read from the first again; after three such starts it
+    // no longer steps aside. Through the shared connection each row is
     // read under one turn of its lock, other threads getting it between rows. False when `stop`
     // ended the read; throws SQLite::Exception when a step fails.
     bool readInIDOrder(sqlite3_stmt* statement, const char* table, const std::function<void(sqlite3_stmt*)>& row,
