@@ -145,7 +145,8 @@ int main(int argc, char** argv)
         return 1;
 
     // The plain scan a report's one pass is measured against: every column a report reads of
-    // every row (SQLite takes each of them out of the row), through the shared connection.
+    // every row (SQLite takes each of them out of the row into its result; only the ID is read
+    // from there), through the shared connection.
     const auto plainScan = [](qint64& rows) {
         QElapsedTimer t;
         t.start();

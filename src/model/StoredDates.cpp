@@ -101,14 +101,6 @@ bool readsAsText(const unsigned char* text, int bytes)
 
 } // namespace
 
-bool reads(sqlite3_stmt* st, int column)
-{
-    if (sqlite3_column_type(st, column) == SQLITE_NULL)
-        return false;
-    const unsigned char* text = sqlite3_column_text(st, column);
-    return readsAsText(text, sqlite3_column_bytes(st, column));
-}
-
 bool reads(sqlite3_value* value)
 {
     if (sqlite3_value_type(value) == SQLITE_NULL)

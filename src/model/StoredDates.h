@@ -67,7 +67,6 @@ private:
 
 // Whether a stored DateCreated reads as a date (Db::readDate gives a valid one).
 bool reads(int type, std::string_view text);
-bool reads(sqlite3_stmt* st, int column);
 bool reads(sqlite3_value* value);
 
 // The line a report or chart shows when it left out rows whose date does not read: "" for
