@@ -295,7 +295,10 @@ void PayBillsWindow::Open() { centerOnScreen(); }
 
 bool PayBillsWindow::keyDown(const QString& key)
 {
-    return closeOnEscape(key);
+    if (key != QString(QChar(27)))
+        return false;
+    onCancelClicked(); // Escape is Cancel
+    return true;
 }
 
 void PayBillsWindow::closeEvent(QCloseEvent* event)
@@ -959,7 +962,26 @@ void PayBillsWindow::onOkClicked()
     save();
 }
 
-void PayBillsWindow::onCancelClicked() { close(); }
+void PayBillsWindow::onCancelClicked()
+{
+    if (m_paying)
+        return;
+    // Checked rows or edited cells are the user's work: closing drops them, so it asks first.
+    const bool chosen = std::any_of(m_rows.cbegin(), m_rows.cend(),
+                                    [](const Row& r) { return r.checked || r.amountEdited || r.dateEdited; });
+    if (chosen) {
+        const bool receiving = itemKind == 5;
+        const QString close = L("Close");
+        const QString pressed = prompter().askButtons(
+            Prompter::Kind::Warn,
+            L(receiving ? "Close the window without receiving the payments?" : "Close the window without paying the bills?"),
+            L(receiving ? "The payments you checked are not received." : "The bills you checked are not paid."),
+            {L("Cancel"), close}, 0, Prompter::Icon::Caution, this);
+        if (pressed != close)
+            return;
+    }
+    close();
+}
 
 bool PayBillsWindow::save()
 {

@@ -730,6 +730,35 @@ private slots:
         }
     }
 
+    // Escape and Cancel close the window at once while nothing is chosen; with a row ticked
+    // they ask first (a warning: Return and Escape keep the window), and nothing is paid.
+    void leavingWithRowsTickedAsks()
+    {
+        const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"));
+        QPointer<PayBillsWindow> w = openPay(6);
+        QVERIFY(w);
+        TestEnv::prompter().reset();
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QTRY_VERIFY(!w);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+
+        w = openPay(6);
+        QVERIFY(w);
+        check(w, a);
+        w->itemList->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); // answered Cancel
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Close the window without paying the bills?")});
+        QCOMPARE(TestEnv::prompter().asked[0].cancelIndex, 0);
+        QCOMPARE(TestEnv::prompter().asked[0].defaultIndex, 0);
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->itemList->Row(rowOf(w, a))->checkState(PayBillsWindow::ColCheck), Qt::Checked);
+        TestEnv::prompter().answers << QStringLiteral("Close");
+        QTest::mouseClick(w->cancelButton, Qt::LeftButton); // the button asks alike
+        QTRY_VERIFY(!w);
+        QCOMPARE(TestEnv::prompter().asked.size(), 2);
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), ap);
+    }
+
     // A keyboard user pays without the mouse: the account typed, Tab on to the list, Space
     // ticks the row, F2 opens its date and Return ends that edit only; Return with no cell
     // open presses OK, and the payment is stored as shown.
