@@ -554,7 +554,7 @@ private slots:
         const QVector<double> expected{
             all, toEnd, year, // the sidebar: whole, as of the year end, the year's change
             toEnd, year, all, // balance sheet at the year end, the year's income, all income
-            reads ? 10000 : 0, // a chart has no column for a date that does not read
+            reads ? 10000.0 : 0.0, // a chart has no column for a date that does not read
             double(!reads && !byYearEnd), double(!reads && !inYear), 0, double(!reads)};
         QCOMPARE(change, expected);
 
