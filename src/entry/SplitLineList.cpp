@@ -554,7 +554,7 @@ QString SplitLineList::summarySentence()
         }
     }
     const QString other = several ? Localization::localText(QStringLiteral("multiple accounts."))
-                                  : quote + firstAccount + QStringLiteral(".") + quote;
+                                  : quote + firstAccount + quote + QStringLiteral(".");
     const QString lead = Localization::localText(QStringLiteral("A total of "));
     // Nothing to pay yet (a blank line, or lines that cancel out): the sentence names no way
     // the money goes, which the first amount typed could contradict.

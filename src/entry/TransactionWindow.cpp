@@ -215,7 +215,7 @@ void TransactionWindow::createControls()
     calendarOpener->setFocusPolicy(Qt::NoFocus);
     place(calendarOpener, "calendarOpener", 535, 60, 13, 13, "LT");
 
-    summaryLabel = label(basic, "summaryLabel", "A total of 0.00 will be paid from \"Account\" to \"Account.\"", 30, 375,
+    summaryLabel = label(basic, "summaryLabel", "A total of 0.00 will be paid from \"Account\" to \"Account\".", 30, 375,
                         612, 20, "LRB", false);
     QFont small = summaryLabel->font();
     small.setPointSize(11);

@@ -1191,7 +1191,7 @@ private slots:
             QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
             if (w->buttonMode() == 1) {
                 ++blank;
-                QCOMPARE(w->summaryLabel->text(), QStringLiteral("A total of .00 will be paid between \"Checking\" and \"Account....\""));
+                QCOMPARE(w->summaryLabel->text(), QStringLiteral("A total of .00 will be paid between \"Checking\" and \"Account...\"."));
             } else {
                 QCOMPARE(w->transactionID, id);
                 QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
@@ -1366,19 +1366,19 @@ private slots:
         QTest::newRow("no To account") << QString() << QStringList{"50"}
                                        << "Please select the Account this transaction belongs to.";
         QTest::newRow("paid to") << "Office Supplies" << QStringList{"50"}
-                                 << "A total of 50.00 will be paid to \"Office Supplies\" from \"Checking.\"";
+                                 << "A total of 50.00 will be paid to \"Office Supplies\" from \"Checking\".";
         QTest::newRow("paid from, several accounts") << "Checking" << QStringList{"-20", "-30"}
                                                      << "A total of 50.00 will be paid from \"Checking\" to multiple accounts.";
         // Before any amount no way is named: the first line's amount may go either way.
-        QTest::newRow("zero total") << "Checking" << QStringList{"0"} << "A total of .00 will be paid between \"Checking\" and \"Savings.\"";
+        QTest::newRow("zero total") << "Checking" << QStringList{"0"} << "A total of .00 will be paid between \"Checking\" and \"Savings\".";
         QTest::newRow("lines that cancel out") << "Checking" << QStringList{"12", "-12"}
                                                << "A total of .00 will be paid between \"Checking\" and multiple accounts.";
         QTest::newRow("paid to, first line") << "Checking" << QStringList{"12"}
-                                             << "A total of 12.00 will be paid to \"Checking\" from \"Savings.\"";
+                                             << "A total of 12.00 will be paid to \"Checking\" from \"Savings\".";
         QTest::newRow("prefix completes") << "off" << QStringList{"5"}
-                                          << "A total of 5.00 will be paid to \"Office Supplies\" from \"Checking.\"";
+                                          << "A total of 5.00 will be paid to \"Office Supplies\" from \"Checking\".";
         QTest::newRow("not on file") << "Nowh" << QStringList{"5"}
-                                     << "A total of 5.00 will be paid to new account named \"Nowh\" from \"Checking.\"";
+                                     << "A total of 5.00 will be paid to new account named \"Nowh\" from \"Checking\".";
     }
     void summarySentences()
     {
