@@ -315,8 +315,13 @@ bool BillWindow::save()
     }
     // Asked before a person or an account is set up for an item the user then keeps back.
     qint64 typedAccount = Bills::matchTypedRow(accountCombo);
-    if (typedAccount < 1 && !accountCombo->currentText().isEmpty())
-        typedAccount = Bills::accountNamed(accountCombo->currentText());
+    if (typedAccount < 1 && !accountCombo->currentText().isEmpty()) {
+        typedAccount = Globals::idOnFileForName(Globals::NamedRecord::Account, accountCombo->currentText());
+        if (typedAccount == Globals::NameLookupRefused) {
+            accountCombo->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    }
     // A start date the user moves is stored with the item, once every question is answered.
     QHash<qint64, QDate> startDateMoves;
     if (!Globals::confirmDateBeforeStart(date, {typedAccount, holdingAccountID}, 0, this, &startDateMoves))
@@ -350,9 +355,15 @@ bool BillWindow::checkAccount()
     const QString text = accountCombo->currentText();
     if (text.isEmpty())
         return refuse("You must select an Account for this item.");
-    // An account on file under exactly this name that the list does not offer (a bank
-    // account, say) is that account, never a new one of the same name.
-    if (const qint64 onFile = Bills::accountNamed(text); onFile > 0) {
+    // An account on file under this name that the list does not offer (a bank account, say,
+    // or any account while the list waits for a busy file) is that account, never a new one
+    // of the same name.
+    const qint64 onFile = Globals::idOnFileForName(Globals::NamedRecord::Account, text);
+    if (onFile == Globals::NameLookupRefused) {
+        accountCombo->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    if (onFile > 0) {
         if (!Globals::canMoveMoneyBetween(onFile, holdingAccountID, -1))
             return refuse("This is not a compatible Account Type.");
         accountCombo->addItem(AccountInfo(onFile).name(), onFile);
@@ -393,15 +404,24 @@ bool BillWindow::checkPayee()
     const QString text = payeeCombo->currentText();
     if (text.isEmpty())
         return true;
-    const QString quickAdd = L("Quick Add");
-    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, L("There is no Payee named \"") + text + L("\"."),
-                                                 L("Would you like to set up this person now?"), {quickAdd, L("Cancel")},
-                                                 1, Prompter::Icon::Caution, this);
-    if (answer != quickAdd)
+    // A person on file whom the list did not hold (it waits for a busy file) is that person:
+    // only a name not on file is offered for setting up.
+    qint64 id = Globals::idOnFileForName(Globals::NamedRecord::Person, text);
+    if (id == Globals::NameLookupRefused) {
+        payeeCombo->setFocus(Qt::OtherFocusReason);
         return false;
-    const qint64 id = quickAddPerson ? quickAddPerson(text, itemKind == 5 ? 2 : 0) : -1;
-    if (id < 1)
-        return false;
+    }
+    if (id < 1) {
+        const QString quickAdd = L("Quick Add");
+        const QString answer = prompter().askButtons(Prompter::Kind::Confirm, L("There is no Payee named \"") + text + L("\"."),
+                                                     L("Would you like to set up this person now?"),
+                                                     {quickAdd, L("Cancel")}, 1, Prompter::Icon::Caution, this);
+        if (answer != quickAdd)
+            return false;
+        id = quickAddPerson ? quickAddPerson(text, itemKind == 5 ? 2 : 0) : -1;
+        if (id < 1)
+            return false;
+    }
     PayeeInfo person;
     person.PayeeNumber = id;
     payeeCombo->addItem(person.name(), id);

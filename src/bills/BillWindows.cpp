@@ -120,8 +120,6 @@ qint64 matchTypedRow(QComboBox* box)
     return tag >= 1 ? tag : 0;
 }
 
-qint64 accountNamed(const QString& name) { return Globals::accountIDForName(name); }
-
 int askCreateAccount(const QString& name, QWidget* parent)
 {
     const QString yes = L("Yes");

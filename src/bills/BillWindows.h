@@ -39,9 +39,6 @@ bool accountsPayableGate();
 // row's tag when it is 1 or more, else 0.
 qint64 matchTypedRow(QComboBox* box);
 
-// The account on file under the name, ignoring letter case (0: none).
-qint64 accountNamed(const QString& name);
-
 // Asks whether to set up the account named `name`: 1 for "Yes", 0 for "No", -1 when the
 // dialog ended otherwise.
 int askCreateAccount(const QString& name, QWidget* parent);

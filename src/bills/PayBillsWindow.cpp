@@ -928,7 +928,12 @@ bool PayBillsWindow::checkAccount()
         const QString text = accountCombo->currentText();
         if (text.isEmpty())
             return refuse("You must select an Account for this item.");
-        if (const qint64 onFile = Bills::accountNamed(text); onFile > 0)
+        const qint64 onFile = Globals::idOnFileForName(Globals::NamedRecord::Account, text);
+        if (onFile == Globals::NameLookupRefused) {
+            accountCombo->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        if (onFile > 0)
             return AccountInfo(onFile).accountTypeOrThrow() <= 3 ? accept(onFile) : refuse("This is not a compatible Account Type.");
         const int answer = Bills::askCreateAccount(text, this);
         if (answer == 0) {

@@ -20,7 +20,6 @@
 #include "model/ValueText.h"
 #include "app/App.h"
 #include "controls/LocalizedPopupMenu.h"
-#include "platform/BusyFile.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -29,7 +28,6 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QSet>
-#include <sqlite3.h>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <cmath>
@@ -91,28 +89,6 @@ bool accountOnFile(qint64 id)
     }
 }
 
-// The account whose name is `name` (letter case ignored; the first by name order when several
-// are), or -1 when none is on file. When another program's lock refuses the lookup, nobody
-// knows: -3, and the user has been told the file is busy.
-constexpr qint64 kLookupRefused = -3;
-qint64 accountNamed(const QString& name)
-{
-    if (name.isEmpty())
-        return -1;
-    try {
-        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts ORDER BY Name COLLATE NOCASE");
-        while (q.executeStep()) {
-            if (Db::readText(q.getColumn(1)).compare(name, Qt::CaseInsensitive) == 0)
-                return q.getColumn(0).getInt64();
-        }
-    } catch (const SQLite::Exception& e) {
-        if (BusyFile::isBusyCode(e.getErrorCode())) {
-            App().showDatabaseError(false, SQLITE_BUSY, QString::fromUtf8(e.what()));
-            return kLookupRefused;
-        }
-    }
-    return -1;
-}
 } // namespace
 
 bool TransactionWindow::checkToAccount()
@@ -145,8 +121,8 @@ bool TransactionWindow::checkToAccount()
     if (found < 0 && !text.isEmpty()) {
         // The list may not hold every account (it waits for a busy file, or the account was made
         // since it was filled): the file says whether the name is new.
-        const qint64 onFile = accountNamed(text);
-        if (onFile == kLookupRefused) {
+        const qint64 onFile = Globals::idOnFileForName(Globals::NamedRecord::Account, text);
+        if (onFile == Globals::NameLookupRefused) {
             toAccountCombo->setFocus(Qt::OtherFocusReason);
             return false;
         }
@@ -225,8 +201,9 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
             // A name typed that the editor did not offer (the To account itself, a type the To
             // account refuses, an account made since the list was filled) still names that
             // account: it is checked as such, never offered for creation a second time.
-            const qint64 onFile = accountNamed(lineList->cellText(i, SplitLineList::ColAccount));
-            if (onFile == kLookupRefused)
+            const qint64 onFile =
+                Globals::idOnFileForName(Globals::NamedRecord::Account, lineList->cellText(i, SplitLineList::ColAccount));
+            if (onFile == Globals::NameLookupRefused)
                 return false;
             if (onFile > 0) {
                 a = onFile;
@@ -333,18 +310,26 @@ bool TransactionWindow::saveTransaction(bool)
         ownLines.insert(lineTag(i, lineList->listColumnCount() - 1));
     ownLines.remove(-1);
     for (int i = 0; i < lineList->listCount(); ++i) {
-        // the payee
+        // the payee: the editor's list may not have held the person (the file was busy as it
+        // filled), so a name not tagged is looked up; a name on file is that person, and only
+        // a name not on file is offered for setting up
         const QString payeeText = lineList->cellText(i, SplitLineList::ColPayee);
         if (lineTag(i, SplitLineList::ColPayee) < 1 && !payeeText.isEmpty() && payeeText != payeePlaceholder) {
-            const QString quickAdd = uiText("Quick Add");
-            const QString answer = prompter().askButtons(Prompter::Kind::Confirm, uiText("There is no Payee named ") + kQuote + payeeText + kQuote + QLatin1Char('.'),
-                                                         uiText("Would you like to set up this person now?"),
-                                                         {quickAdd, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
-            if (answer != quickAdd)
+            qint64 person = Globals::idOnFileForName(Globals::NamedRecord::Person, payeeText);
+            if (person == Globals::NameLookupRefused)
                 return false;
-            const qint64 person = quickAddPerson ? quickAddPerson(payeeText) : -1;
-            if (person < 1)
-                return false;
+            if (person < 1) {
+                const QString quickAdd = uiText("Quick Add");
+                const QString answer = prompter().askButtons(
+                    Prompter::Kind::Confirm, uiText("There is no Payee named ") + kQuote + payeeText + kQuote + QLatin1Char('.'),
+                    uiText("Would you like to set up this person now?"), {quickAdd, uiText("Cancel")}, 1,
+                    Prompter::Icon::Caution, this);
+                if (answer != quickAdd)
+                    return false;
+                person = quickAddPerson ? quickAddPerson(payeeText) : -1;
+                if (person < 1)
+                    return false;
+            }
             lineList->putPersonIn(person, i);
         }
         // the account

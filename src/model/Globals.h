@@ -90,6 +90,19 @@ qint64 accountIDForName(const QString& name);
 // accountIDForName, with failures read as not found. Not found: 0, or with `ask` the account the
 // user picks instead (-1: none).
 qint64 findAccountByName(const QString& name, bool ask);
+// The person whose name as the name lists show it (PayeeInfo::composeName), or whose company
+// for a person known by the company alone, equals the name ignoring letter case: the first by
+// ID; 0 when none. Throws on a failed query.
+qint64 personIDForName(const QString& name);
+// A name typed into an account or payee field, looked up on file as the entry is saved: its
+// list may not have held the name (another program held the file while the list was read, or
+// the list leaves out accounts the row may not use). The ID on file (accountIDForName,
+// personIDForName); 0 when no account or person has the name; NameLookupRefused when the file
+// could not be read, which has been shown to the user ("The company file is busy." when another
+// program holds it): the save stops and keeps what was typed, and nothing is offered for creation.
+enum class NamedRecord { Account, Person };
+inline constexpr qint64 NameLookupRefused = -3;
+qint64 idOnFileForName(NamedRecord kind, const QString& name);
 // The person whose first name, last name or "first last" equals the name ignoring case, or
 // a new person (type Other) created for it inside the caller's group. 0 for an empty or
 // blank name, and when the lookup or the insert failed.

@@ -103,6 +103,37 @@ qint64 findOrCreatePayee(const QString& name)
     }
 }
 
+qint64 personIDForName(const QString& name)
+{
+    if (name.isEmpty())
+        return 0;
+    SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName, Company FROM People ORDER BY ID");
+    while (q.executeStep()) {
+        const QString first = Db::readText(q.getColumn(1));
+        const QString last = Db::readText(q.getColumn(2));
+        const QString company = Db::readText(q.getColumn(3));
+        const QString shown = PayeeInfo::composeName(first, last, company);
+        const bool companyOnly = first.isEmpty() && last.isEmpty() && !company.isEmpty();
+        if (shown.compare(name, Qt::CaseInsensitive) == 0
+            || (companyOnly && company.compare(name, Qt::CaseInsensitive) == 0))
+            return q.getColumn(0).getInt64();
+    }
+    return 0;
+}
+
+qint64 idOnFileForName(NamedRecord kind, const QString& name)
+{
+    try {
+        return kind == NamedRecord::Account ? accountIDForName(name) : personIDForName(name);
+    } catch (const SQLite::Exception& e) {
+        // Unread is not "not on file": whether the name is new is not known.
+        Db::reportError(e.getErrorCode(), QString::fromUtf8(e.what()));
+    } catch (const std::exception& e) {
+        Db::reportError(-1, QString::fromUtf8(e.what()));
+    }
+    return NameLookupRefused;
+}
+
 bool checkAccountNameFree(const QString& name, qint64 accountID, bool showMessage)
 {
     try {

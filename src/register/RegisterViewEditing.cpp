@@ -332,6 +332,25 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // about with its text selected. The question whether to save comes last, once, after the
     // person and the account the row names exist (they stay on file when it is answered
     // Cancel or Don't Save).
+    // Names the editors' lists did not hold (the file was busy while they filled, or the
+    // account list leaves out the accounts the row may not use) are looked up on file first: a
+    // name on file is that person or account, and only a name not on file is offered below.
+    for (const int column : {int(Payee), int(Account)}) {
+        const QString name = cellText(row, column);
+        if (cellTag(row, column).toLongLong() >= 1 || name.isEmpty()
+            || name == (column == Payee ? payeePlaceholder() : accountPlaceholder()))
+            continue;
+        const qint64 id = Globals::idOnFileForName(
+            column == Payee ? Globals::NamedRecord::Person : Globals::NamedRecord::Account, name);
+        if (id == Globals::NameLookupRefused) {
+            reopenRefusedCell(row, column);
+            return false;
+        }
+        if (id > 0 && column == Payee)
+            putPerson(id);
+        else if (id > 0)
+            putAccount(id);
+    }
     // 1. The payee.
     if (cellTag(row, Payee).toLongLong() < 1) {
         const QString name = cellText(row, Payee);
@@ -384,8 +403,9 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         }
         putAccount(id);
     }
-    // 3. May the two accounts exchange money?
-    if (!Globals::canMoveMoneyBetween(cellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
+    // 3. May the two accounts exchange money? (An account never with itself.)
+    if (cellTag(row, Account).toLongLong() == viewedAccountID
+        || !Globals::canMoveMoneyBetween(cellTag(row, Account).toLongLong(), viewedAccountID, -1)) {
         refuseIncompatibleAccounts(window());
         reopenRefusedCell(row, Account);
         return false;

@@ -33,7 +33,9 @@
 #include "charts/ChartsWindow.h"
 #include "platform/BusyFile.h"
 #include "register/AccountRegisterWindow.h"
+#include "register/RegisterComboEditor.h"
 #include "register/RegisterModel.h"
+#include "register/RegisterTextEditor.h"
 #include "reports/ReportView.h"
 #include "reports/ReportWindow.h"
 #include "reports/ReportWindows.h"
@@ -61,6 +63,8 @@ class TestEntry : public QObject {
     Q_OBJECT
 private:
     qint64 checking = 0, savings = 0, office = 0, travel = 0, receivable = 0, payable = 0;
+    // The windows that store a name typed into them (nameOnFileIsFoundWhenTheEntryIsSaved).
+    enum EntryWindow { TransactionEntry, RegisterEntry, BillEntry };
 
     static qint64 addAccount(const QString& name, qint64 type)
     {
@@ -302,6 +306,157 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
         QCOMPARE(Fixture::count("SELECT AccountTo FROM Transactions"), checking);
         QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"), office);
+    }
+
+    // A person or an account on file whose name is typed where the window's list did not hold it
+    // is that person or account when the entry is saved, in the transaction window (opened by
+    // Ctrl+N while another program holds the file), in the register's entry row (typed while the
+    // other program holds the file) and in the bill window (its lists read before the person and
+    // the account were made in another window). Saved while the other program still holds the
+    // file, the entry says the file is busy, asks nothing and keeps what was typed; saved once
+    // it lets go, nothing is asked and the row names the records on file, made once. A name
+    // really not on file is still offered for setting up.
+    void nameOnFileIsFoundWhenTheEntryIsSaved_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<QString>("payee");   // typed as the payee (empty: none)
+        QTest::addColumn<QString>("account"); // typed as the other account
+        QTest::addColumn<bool>("payeeIsNew");
+        const QList<QPair<const char*, int>> windows{
+            {"transaction window", TransactionEntry}, {"register", RegisterEntry}, {"bill window", BillEntry}};
+        for (const auto& [name, window] : windows) {
+            const QByteArray w(name);
+            QTest::newRow(w + ": person on file") << window << "Noah Price" << "Legal Fees" << false;
+            QTest::newRow(w + ": both in other letter case") << window << "noah PRICE" << "legal fees" << false;
+            QTest::newRow(w + ": account on file") << window << "" << "Legal Fees" << false;
+            QTest::newRow(w + ": person not on file") << window << "Nora Quill" << "Legal Fees" << true;
+        }
+    }
+    void nameOnFileIsFoundWhenTheEntryIsSaved()
+    {
+        QFETCH(int, window);
+        QFETCH(QString, payee);
+        QFETCH(QString, account);
+        QFETCH(bool, payeeIsNew);
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
+        const auto addRecords = [] {
+            return std::pair{Fixture::addPerson(QStringLiteral("Noah"), QStringLiteral("Price")),
+                             addAccount(QStringLiteral("Legal Fees"), 4)};
+        };
+        // ---- what the user does before and while the other program holds the file
+        std::pair<qint64, qint64> onFile; // the person and the account
+        QPointer<TransactionWindow> entryWindow;
+        QPointer<RegisterView> reg;
+        QPointer<BillWindow> bill;
+        const auto closeWindows = qScopeGuard([&] { // also after a failure, asking nothing
+            delete entryWindow.data();
+            if (reg)
+                delete reg->window();
+            delete bill.data();
+        });
+        std::function<void()> save;
+        std::function<QStringList()> shown; // the payee and account texts the entry shows
+        if (window == BillEntry) {
+            Globals::openBillWindow(6);
+            bill = BillWindow::current();
+            QVERIFY(bill);
+            QVERIFY(QTest::qWaitForWindowActive(bill));
+            QVERIFY(bill->holdingAccountID > 0 && bill->payeeCombo->count() == 0);
+            onFile = addRecords(); // in another window, after the bill window's lists were read
+            save = [&bill] { QTest::mouseClick(bill->okButton, Qt::LeftButton); };
+            shown = [&bill] { return QStringList{bill->payeeCombo->currentText(), bill->accountCombo->currentText()}; };
+        } else {
+            onFile = addRecords();
+        }
+        if (window == RegisterEntry) {
+            reg = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"))->registerView;
+            QVERIFY(QTest::qWaitForWindowActive(reg->window()));
+            QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+            save = [] { pressKey(Qt::Key_Return); };
+            shown = [&reg] {
+                const int row = reg->model()->rowOfTransaction(-1);
+                return QStringList{reg->cellText(row, RegisterColumns::Payee), reg->cellText(row, RegisterColumns::Account)};
+            };
+        }
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        {
+            TestEnv::OtherProgramLock other;
+            if (window == TransactionEntry) {
+                Globals::editTransaction(QVariant(qint64(-1)), -1); // Ctrl+N
+                QTRY_VERIFY((entryWindow = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
+                QVERIFY(BusyFile::isWaiting(entryWindow->toAccountCombo));
+                QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(entryWindow->toAccountCombo));
+                typeKeys(QStringLiteral("Checking"));
+                pressKey(Qt::Key_Tab); // the date
+                pressKey(Qt::Key_Tab); // the first line's payee
+                QCOMPARE(entryWindow->lineList->currentEditColumn, qint64(SplitLineList::ColPayee));
+                typeKeys(payee);
+                pressKey(Qt::Key_Tab);
+                typeKeys(QStringLiteral("-25"));
+                pressKey(Qt::Key_Tab);
+                QCOMPARE(entryWindow->lineList->currentEditColumn, qint64(SplitLineList::ColAccount));
+                typeKeys(account);
+                pressKey(Qt::Key_Return);
+                save = [&entryWindow] { QTest::mouseClick(entryWindow->okButton, Qt::LeftButton); };
+                shown = [&entryWindow] {
+                    return QStringList{entryWindow->lineList->cellText(0, SplitLineList::ColPayee),
+                                       entryWindow->lineList->cellText(0, SplitLineList::ColAccount)};
+                };
+            } else if (window == RegisterEntry) {
+                const int blank = reg->model()->rowOfTransaction(-1);
+                const QRect date = reg->visualRect(reg->model()->index(blank, RegisterColumns::Date));
+                QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, date.center());
+                QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(reg->textEditor));
+                pressKey(Qt::Key_Tab); // the number
+                pressKey(Qt::Key_Tab);
+                QCOMPARE(reg->currentEditColumn, qint64(RegisterColumns::Payee));
+                QVERIFY(BusyFile::isWaiting(reg->comboEditor));
+                typeKeys(payee);
+                pressKey(Qt::Key_Tab);
+                QCOMPARE(reg->currentEditColumn, qint64(RegisterColumns::Account));
+                typeKeys(account);
+                pressKey(Qt::Key_Tab);
+                typeKeys(QStringLiteral("25"));
+            } else {
+                QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
+                typeKeys(account);
+                pressKey(Qt::Key_Tab);
+                QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->payeeCombo));
+                typeKeys(payee);
+                pressKey(Qt::Key_Tab);
+                typeKeys(QStringLiteral("25"));
+            }
+            save();
+            const QStringList said = TestEnv::prompter().messages();
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.at(0).contains(QStringLiteral("The company file is busy.")), qPrintable(said.at(0)));
+            const QStringList kept = shown();
+            if (!payee.isEmpty())
+                QCOMPARE(kept.at(0), payee);
+            QCOMPARE(kept.at(1), account);
+        }
+        QCOMPARE(rowCount(), 0);
+        // ---- the other program has let go and the lists have filled: saved again
+        QTRY_VERIFY(BusyFile::fileIsFree());
+        QTest::qWait(2 * BusyFile::checkIntervalMs);
+        TestEnv::prompter().reset();
+        save();
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+        if (payeeIsNew) {
+            QCOMPARE(TestEnv::prompter().messages(),
+                     QStringList{QStringLiteral("There is no Payee named \"") + payee + QStringLiteral("\".")});
+            QCOMPARE(TestEnv::prompter().asked.at(0).buttons,
+                     (QStringList{QStringLiteral("Quick Add"), QStringLiteral("Cancel")}));
+            QCOMPARE(rowCount(), 0);
+        } else {
+            QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join('|')));
+            QTRY_COMPARE(rowCount(), 1);
+            QCOMPARE(Fixture::value("SELECT Payee FROM Transactions").toLongLong(), payee.isEmpty() ? 0 : onFile.first);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountTo = ? OR AccountFrom = ?",
+                                    {onFile.second, onFile.second}),
+                     1);
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
     }
 
     // ---- saving ---------------------------------------------------------------------------------

@@ -1608,6 +1608,36 @@ private slots:
         Q_UNUSED(sales);
     }
 
+    // An account on file that the Account list leaves out (the viewed account itself, a type
+    // the viewed account cannot exchange money with) is that account when typed by name: it is
+    // refused as such, never offered to be made a second time, and nothing is stored.
+    void accountOnFileTheRowCannotUseIsRefused_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("the viewed account itself") << QStringLiteral("bank");
+        QTest::newRow("a receivable") << QStringLiteral("Receivable");
+    }
+    void accountOnFileTheRowCannotUseIsRefused()
+    {
+        QFETCH(QString, typed);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addAccount(QStringLiteral("Receivable"), 5);
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        clickCell(list.get(), blankRow(), Account);
+        QCOMPARE(list->currentEditColumn, qint64(Account));
+        typeText(typed);
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("12"));
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("These account types are not compatible!")});
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Accounts").getInt(), 2);
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+        QVERIFY(list->isEditing);
+        QCOMPARE(list->currentEditColumn, qint64(Account));
+    }
+
     void checkNumberUsedTwice()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
