@@ -51,8 +51,10 @@ void LocalizedWindow::onOpen()
 bool LocalizedWindow::onKeyDown(const QString& key)
 {
     App().addToMethodTrail(QStringLiteral("0001195"));
+    // Esc closes a sheet unless its own keyDown takes it (a window with typed work asks first).
     if (!key.isEmpty() && key.at(0).unicode() == 27 && isSheet()) {
-        close();
+        if (!keyDown(key))
+            close();
         return true;
     }
     return keyDown(key);

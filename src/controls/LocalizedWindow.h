@@ -5,8 +5,9 @@
 
 // The base of the program's ordinary windows. When the window opens its title passes
 // through the interface-text lookup before the window's own Open runs; Esc closes a window
-// laid out as a sheet (a window-modal dialog) and reaches every other window's own keyDown,
-// which decides what it does (a plain dialog does not close itself on Esc); centerOnScreen
+// laid out as a sheet (a window-modal dialog) unless the sheet's own keyDown takes it, and
+// reaches every other window's own keyDown, which decides what it does (a plain dialog does
+// not close itself on Esc); centerOnScreen
 // centres the window on the first screen. Windows answer menu commands through
 // CommandHandler.
 class LocalizedWindow : public QDialog, public CommandHandler {
@@ -27,8 +28,8 @@ public:
     // once, when the window is first shown; later calls do nothing.
     void onOpen();
     bool hasOpened() const { return m_opened; }
-    // The handler of a key press: Esc closes a sheet (true); every other key, and Esc on
-    // any other window, goes to keyDown() and its answer is returned.
+    // The handler of a key press: every key goes to keyDown() and its answer is returned;
+    // Esc on a sheet that keyDown() leaves closes the sheet (true).
     bool onKeyDown(const QString& key);
     // The handler of a pointer move over the window: passes it to MouseMove().
     void onMouseMove(qint64 x, qint64 y);

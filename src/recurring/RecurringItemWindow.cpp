@@ -4,6 +4,7 @@
 #include "controls/TypeAheadComboBox.h"
 #include "controls/RefusedInput.h"
 #include "controls/TextFit.h"
+#include "controls/UnsavedQuestion.h"
 #include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
@@ -17,7 +18,6 @@
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
-#include "platform/LocalDays.h"
 #include "platform/Prompter.h"
 #include "recurring/RecurringScan.h"
 
@@ -74,23 +74,28 @@ std::optional<StoredItem> readStoredItem(qint64 itemID)
     }
 }
 
-// Transactions made from the item (its accounts, payee and memo) dated after `lastRecur` and
-// on or before the LastRecur it has: Create writes those days again once LastRecur moved back.
-// Asks first when there are any; true to go on.
-bool confirmMovedBack(const StoredItem& item, const QDateTime& lastRecur, QWidget* parent)
+// Transactions made from the item dated from `firstDue` (the first occurrence after the new
+// LastRecur) to the LastRecur it has: Create writes those days again once LastRecur moved back.
+// The item's own rows are what Create writes: plain rows of one line with its accounts, payee
+// and memo, without a payment method or check number (a paid bill from the same accounts
+// has one, and a split has lines of its own). Asks first when there are any; true to go on.
+bool confirmMovedBack(const StoredItem& item, const QDateTime& lastRecur, const QDateTime& firstDue, QWidget* parent)
 {
     if (!item.lastRecur.isValid() || !(lastRecur.date() < item.lastRecur.date()))
         return true;
     qint64 rows = 0;
     try {
-        SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ? AND AccountTo = ? "
-                                        "AND IFNULL(Payee, 0) = ? AND IFNULL(Memo, '') = ? AND DateCreated >= ? "
-                                        "AND DateCreated < ?");
+        SQLite::Statement q(Db::conn(),
+                            "SELECT COUNT(*) FROM Transactions t WHERE AccountFrom = ? AND AccountTo = ? "
+                            "AND IFNULL(Payee, 0) = ? AND IFNULL(Memo, '') = ? AND DateCreated >= ? AND DateCreated < ? "
+                            "AND IFNULL(TransactionAttachedTo, 0) = 0 AND PaymentMethod IS NULL "
+                            "AND IFNULL(CheckNumber, 0) = 0 "
+                            "AND NOT EXISTS (SELECT 1 FROM Transactions c WHERE c.TransactionAttachedTo = t.ID)");
         q.bind(1, static_cast<int64_t>(item.from));
         q.bind(2, static_cast<int64_t>(item.to));
         q.bind(3, static_cast<int64_t>(item.payee));
         Db::bindText(q, 4, item.memo);
-        Db::bindDate(q, 5, lastRecur.date().addDays(1));
+        Db::bindDate(q, 5, firstDue.date());
         Db::bindDate(q, 6, item.lastRecur.date().addDays(1));
         if (q.executeStep())
             rows = q.getColumn(0).getInt64();
@@ -101,8 +106,8 @@ bool confirmMovedBack(const StoredItem& item, const QDateTime& lastRecur, QWidge
         return true;
     const QString save = loc("Save");
     const QString answer = prompter().askButtons(Prompter::Kind::Warn,
-        loc("This item has ") + Localization::countedText(rows, "transaction", "transactions") + loc(" dated after ")
-            + ValueText::formatDate(lastRecur) + QStringLiteral("."),
+        loc("This item has ") + Localization::countedText(rows, "transaction", "transactions")
+            + loc(" dated on or after ") + ValueText::formatDate(firstDue) + QStringLiteral("."),
         (rows == 1 ? loc("Create will write it again when it falls due.")
                    : loc("Create will write them again when they fall due."))
             + QLatin1Char(' ') + loc("Save the item anyway?"),
@@ -251,7 +256,35 @@ void RecurringItemWindow::setUpAmountField()
 
 void RecurringItemWindow::onOkClicked() { saveItem(); }
 
-void RecurringItemWindow::onCancelClicked() { close(); }
+void RecurringItemWindow::onCancelClicked()
+{
+    // Entries changed since the window was filled are the user's work: closing drops them,
+    // so it asks first.
+    if (m_loaded && entries() != m_loadedEntries) {
+        const UnsavedQuestion::Answer answer =
+            UnsavedQuestion::ask(loc("Would you like to save the changes to this Recurring Item?"), this);
+        if (answer == UnsavedQuestion::Answer::Save)
+            saveItem(); // closes once stored; a refused entry keeps the window open
+        if (answer != UnsavedQuestion::Answer::DontSave)
+            return;
+    }
+    close();
+}
+
+bool RecurringItemWindow::keyDown(const QString& key)
+{
+    if (key != QString(QChar(27)))
+        return false;
+    onCancelClicked(); // Escape is Cancel
+    return true;
+}
+
+QStringList RecurringItemWindow::entries() const
+{
+    return {fromAccountCombo()->currentText(), toAccountCombo()->currentText(), payeeCombo()->currentText(),
+            amountField()->text(),             memoField()->text(),             dateField()->text(),
+            intervalCountField()->text(),      QString::number(intervalUnitPopup()->listIndex())};
+}
 
 bool RecurringItemWindow::onCalendarOpenerPressed(qint64, qint64)
 {
@@ -269,6 +302,7 @@ void RecurringItemWindow::loadNewItem()
     intervalCountField()->setText(QStringLiteral("1"));
     intervalUnitPopup()->setListIndex(1);
     m_loaded = true;
+    m_loadedEntries = entries();
 }
 
 void RecurringItemWindow::loadItem()
@@ -281,7 +315,7 @@ void RecurringItemWindow::loadItem()
     }
     try {
         SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, Payee, Amount, Memo, LastRecur, RecurValue, "
-                                        "RecurInterval FROM RecurringTransactions WHERE ID = ?");
+                                        "RecurInterval, PaymentMethod FROM RecurringTransactions WHERE ID = ?");
         q.bind(1, static_cast<int64_t>(itemID));
         if (!q.executeStep()) {
             prompter().showMessageBox(tr(kNotFound), QString(), this);
@@ -294,16 +328,27 @@ void RecurringItemWindow::loadItem()
         m_loadedAmountText = Formatters::formatMoney(ValueText::formatAmount(m_loadedAmount), false, false, QString());
         amountField()->setText(m_loadedAmountText);
         memoField()->setText(Db::readText(q.getColumn(4)));
-        QDateTime d = Db::readDate(q.getColumn(5));
-        if (!d.isValid())
-            d = Clock::instance().now();
-        const QDateTime today = LocalDays::start(Clock::instance().today());
-        dateLabel()->setText(d < today ? tr("Last Recur:") : tr("Initial Date:"));
-        dateField()->setText(ValueText::formatDate(d));
-        intervalCountField()->setText(QString::number(q.getColumn(6).getInt64()));
-        const qint64 interval = q.getColumn(7).getInt64();
-        intervalUnitPopup()->setListIndex(interval >= 0 && interval < intervalUnitPopup()->listCount() ? int(interval) : 1);
+        // The field shows the item's next occurrence, the first date Create writes (as the
+        // pane's Next Recur column does); an item without a LastRecur starts again from today.
+        m_loadedLastRecur = Db::readDate(q.getColumn(5));
+        m_loadedCount = q.getColumn(6).getInt64();
+        m_loadedInterval = q.getColumn(7).getInt64();
+        m_loadedDay = ValueText::recurDay(m_loadedLastRecur.date(), Db::readText(q.getColumn(8)));
+        QDateTime shown = Clock::instance().now();
+        if (m_loadedLastRecur.isValid()) {
+            bool stepped = false;
+            shown = ValueText::steppedRecurDate(m_loadedLastRecur, m_loadedInterval, m_loadedCount, &stepped, m_loadedDay);
+            if (!stepped)
+                shown = m_loadedLastRecur;
+        }
+        dateLabel()->setText(m_loadedLastRecur.isValid() ? loc("Next Recur:") : loc("Initial Date:"));
+        m_loadedDateText = ValueText::formatDate(shown);
+        dateField()->setText(m_loadedDateText);
+        intervalCountField()->setText(QString::number(m_loadedCount));
+        intervalUnitPopup()->setListIndex(
+            m_loadedInterval >= 0 && m_loadedInterval < intervalUnitPopup()->listCount() ? int(m_loadedInterval) : 1);
         m_loaded = true;
+        m_loadedEntries = entries();
     } catch (const SQLite::Exception& e) {
         Db::reportError(e.getErrorCode(), QString::fromUtf8(e.what()));
     }
@@ -393,13 +438,26 @@ bool RecurringItemWindow::saveItem()
     const double n = ValueText::readNumber(countText, &whole);
     bool countOk = !countText.isEmpty() && whole && n >= 1 && n <= kMaxCount && n == std::floor(n);
     const qint64 count = countOk ? qint64(n) : 0;
-    QDateTime lastRecur = date; // an existing item stores the date entered
-    if (countOk) {
-        bool stepped = true;
-        if (itemID == -1)
-            lastRecur = ValueText::steppedRecurDate(date, interval, -count, &stepped);
-        bool forward = false;
-        const QDateTime firstDue = ValueText::steppedRecurDate(lastRecur, interval, count, &forward);
+    // The date entered is the next occurrence: the row stores it stepped back one interval as
+    // LastRecur. Yearly and monthly items keep a day of the month (recurDay): a new item the
+    // day entered, an existing one its own day while the date entered agrees with it (the 30th
+    // of a month for an item on the 31st). An item saved with its date, count and unit as
+    // they were keeps its LastRecur exactly.
+    const bool unchanged = itemID != -1 && m_loadedLastRecur.isValid() && dateField()->text() == m_loadedDateText
+                           && interval == m_loadedInterval && count == m_loadedCount;
+    QDateTime lastRecur = m_loadedLastRecur;
+    int day = 0;
+    if (interval != 2) {
+        const QDate entered = date.date();
+        const bool keepsDay = itemID != -1 && m_loadedDay > 0
+                              && std::min(m_loadedDay, entered.daysInMonth()) == entered.day();
+        day = unchanged || keepsDay ? m_loadedDay : entered.day();
+    }
+    QDateTime firstDue = date;
+    if (countOk && !unchanged) {
+        bool stepped = false, forward = false;
+        lastRecur = ValueText::steppedRecurDate(date, interval, -count, &stepped, day);
+        firstDue = ValueText::steppedRecurDate(lastRecur, interval, count, &forward, day);
         countOk = stepped && forward && storable(lastRecur) && storable(firstDue);
     }
     if (!countOk) {
@@ -409,15 +467,8 @@ bool RecurringItemWindow::saveItem()
         intervalCountField()->selectAll();
         return false;
     }
-    // Yearly and monthly items keep the day of the month they were given; an existing item
-    // keeps its own day while the date entered agrees with it (the 30th of a month for an
-    // item on the 31st).
     const std::optional<StoredItem> stored = itemID == -1 ? std::nullopt : readStoredItem(itemID);
-    int day = 0;
-    if (interval != 2)
-        day = itemID == -1 ? date.date().day()
-                           : ValueText::recurDay(lastRecur.date(), stored ? stored->dayText : QString());
-    if (stored && !confirmMovedBack(*stored, lastRecur, this))
+    if (stored && !confirmMovedBack(*stored, lastRecur, firstDue, this))
         return false;
 
     const QString memo = memoField()->text();

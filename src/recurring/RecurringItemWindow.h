@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -19,11 +20,12 @@ class MoneyField;
 // window per request; OK checks the entries, stores the row in one group of writes, refills
 // the main window's recurring pane and closes; Cancel and Escape write nothing.
 //
-// For a new item the date entered is the first occurrence: the row stores it stepped back
-// one interval as LastRecur, and its day of the month as the item's own day (recurDay), so
-// that a date on the 31st or on February 29 comes back in every month or year that has it.
-// For an existing item the field shows and stores LastRecur; a LastRecur moved back over
-// transactions already created from the item asks first, since Create writes them again.
+// The date field holds the item's next occurrence, the first date Create writes ("Initial
+// Date:" for a new item, "Next Recur:" for a stored one): the row stores it stepped back one
+// interval as LastRecur, and a yearly or monthly item its day of the month as its own day
+// (recurDay), so that a date on the 31st or on February 29 comes back in every month or year
+// that has it. A stored item saved unchanged keeps its LastRecur. A LastRecur moved back
+// over transactions already created from the item asks first, since Create writes them again.
 class RecurringItemWindow : public LocalizedWindow {
     Q_OBJECT
 public:
@@ -54,6 +56,8 @@ public:
     void setUpAmountField();
     // OK: saveItem.
     void onOkClicked();
+    // Cancel (and Escape): closes; entries changed since the window was filled are asked
+    // about first (Save / Don't Save / Cancel).
     void onCancelClicked();
     bool onCalendarOpenerPressed(qint64 x, qint64 y);
 
@@ -72,14 +76,24 @@ public:
 protected:
     // The date shows every date of the format whole.
     void Open() override;
+    bool keyDown(const QString& key) override;
 
 private:
     // The row a combo box's text stands for: the selected row when the text is its text,
     // else the first row of that text ignoring case; -1 for an empty text, -2 for a text
     // that is no row.
     static int chosenRow(const TypeAheadComboBox* combo);
+    // What every field holds, to tell whether the user changed anything.
+    QStringList entries() const;
 
     bool m_loaded = false;
     QString m_loadedAmountText; // the amount as loaded, to keep its exact value when unchanged
     double m_loadedAmount = 0;
+    // The schedule as loaded, to keep LastRecur exactly when it is saved unchanged.
+    QDateTime m_loadedLastRecur;
+    QString m_loadedDateText;
+    qint64 m_loadedInterval = -1;
+    qint64 m_loadedCount = 0;
+    int m_loadedDay = 0;
+    QStringList m_loadedEntries; // the fields as filled
 };

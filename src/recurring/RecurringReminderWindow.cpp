@@ -8,6 +8,7 @@
 #include "controls/AlternatingListBox.h"
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
+#include "controls/UnsavedQuestion.h"
 #include "mainwindow/MainWindow.h"
 #include "model/ValueRanges.h"
 #include "model/AccountInfo.h"
@@ -36,6 +37,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 namespace {
@@ -46,6 +48,33 @@ QPointer<RecurringReminderWindow> g_instance;
 constexpr int kOccurrenceRole = Qt::UserRole + 10; // column 0: the scanned date
 constexpr int kAmountRole = Qt::UserRole + 10;     // column 4: the amount the cell shows
 constexpr int kDateEditedRole = Qt::UserRole + 11; // column 0: the user has edited the date
+constexpr int kItemAmountRole = Qt::UserRole + 11; // column 4: the item's own amount
+
+// Dates and amounts the user typed and chose to keep on Later, by occurrence (item ID and
+// scanned moment), for the company file they were typed in: a later listing of the same
+// occurrence shows them again. Create takes them; the process forgets them.
+struct KeptEdit {
+    QString dateText; // empty: the date as scanned
+    std::optional<double> amount;
+};
+struct KeptEdits {
+    QString file;
+    QHash<QPair<qint64, qint64>, KeptEdit> byOccurrence;
+};
+KeptEdits& keptEdits()
+{
+    static KeptEdits kept;
+    if (kept.file != App().companyFilePath) {
+        kept.file = App().companyFilePath;
+        kept.byOccurrence.clear();
+    }
+    return kept;
+}
+QPair<qint64, qint64> occurrenceKey(qint64 itemID, const QDateTime& date)
+{
+    // The wall-clock date and time: no local-time conversion per occurrence.
+    return {itemID, date.date().toJulianDay() * 86400000LL + date.time().msecsSinceStartOfDay()};
+}
 
 QString moneyText(double amount) { return Formatters::formatMoney(ValueText::formatAmount(amount), false, false, QString()); }
 
@@ -291,6 +320,18 @@ QTreeWidgetItem* RecurringReminderWindow::makeRow(const DueRow& due)
     row->setData(ColDate, Qt::UserRole + 1, QVariant(qlonglong(due.itemID)));
     row->setData(ColDate, kOccurrenceRole, due.occurrence);
     row->setData(ColAmount, kAmountRole, due.amount);
+    row->setData(ColAmount, kItemAmountRole, due.amount);
+    const auto kept = keptEdits().byOccurrence.constFind(occurrenceKey(due.itemID, due.occurrence));
+    if (kept != keptEdits().byOccurrence.cend()) {
+        if (!kept->dateText.isEmpty()) {
+            row->setText(ColDate, kept->dateText);
+            row->setData(ColDate, kDateEditedRole, true);
+        }
+        if (kept->amount) {
+            row->setText(ColAmount, moneyText(*kept->amount));
+            row->setData(ColAmount, kAmountRole, *kept->amount);
+        }
+    }
     row->setTextAlignment(ColDate, Qt::AlignHCenter | Qt::AlignVCenter);
     row->setTextAlignment(ColAmount, Qt::AlignRight | Qt::AlignVCenter);
     AlternatingListBox::presetDateSortKey(row, ColDate, due.daySecs);
@@ -341,8 +382,7 @@ void RecurringReminderWindow::listDueOccurrences()
         for (const ValueText::DueOccurrence& o : due) {
             if (run.cancelled())
                 return;
-            const OccurrenceKey key(o.itemID, o.date.date().toJulianDay() * 86400000LL
-                                                  + o.date.time().msecsSinceStartOfDay());
+            const OccurrenceKey key = occurrenceKey(o.itemID, o.date);
             const auto item = items.constFind(o.itemID);
             if (listed.contains(key) || item == items.cend())
                 continue;
@@ -390,8 +430,7 @@ void RecurringReminderWindow::addOccurrence(const QDateTime& date, qint64 itemID
 {
     if (!date.isValid())
         return;
-    // The wall-clock date and time: no local-time conversion per occurrence.
-    const OccurrenceKey key(itemID, date.date().toJulianDay() * 86400000LL + date.time().msecsSinceStartOfDay());
+    const OccurrenceKey key = occurrenceKey(itemID, date);
     if (m_listed.contains(key))
         return;
     if (!m_itemsLoaded)
@@ -657,10 +696,57 @@ bool RecurringReminderWindow::onCreateClicked()
     if (!RecurringCreate::writeOnWorker(rows, result, this, startDateMoves))
         return false; // shown; the rows and the edits stay
     RecurringCreate::announce(result);
+    for (int r = 0; r < list->listCount(); ++r)
+        keptEdits().byOccurrence.remove(occurrenceKey(rowItemID(r), rowOccurrence(r)));
     if (MainWindow* main = MainWindow::existing())
         main->reloadRecurringItems();
+    m_closingChecked = true;
     close();
     return true;
 }
 
-void RecurringReminderWindow::onLaterClicked() { close(); }
+bool RecurringReminderWindow::keyDown(const QString& key)
+{
+    if (key != QString(QChar(27)))
+        return false;
+    onLaterClicked(); // Escape is Later
+    return true;
+}
+
+void RecurringReminderWindow::onLaterClicked()
+{
+    if (askToKeepEdits())
+        close();
+}
+
+bool RecurringReminderWindow::askToKeepEdits()
+{
+    if (m_closingChecked)
+        return true;
+    flushPending();
+    AlternatingListBox* list = occurrenceList();
+    QHash<OccurrenceKey, KeptEdit> edits;
+    for (int r = 0; r < list->listCount(); ++r) {
+        QTreeWidgetItem* item = list->Row(r);
+        KeptEdit edit;
+        if (item->data(ColDate, kDateEditedRole).toBool())
+            edit.dateText = item->text(ColDate);
+        const double amount = item->data(ColAmount, kAmountRole).toDouble();
+        if (amount != item->data(ColAmount, kItemAmountRole).toDouble())
+            edit.amount = amount;
+        if (!edit.dateText.isEmpty() || edit.amount)
+            edits.insert(occurrenceKey(rowItemID(r), rowOccurrence(r)), edit);
+    }
+    if (!edits.isEmpty()) {
+        // Typed dates and amounts are the user's work: Later would drop them, so it asks
+        // first; Save keeps them for the next time these occurrences are listed.
+        const UnsavedQuestion::Answer answer = UnsavedQuestion::ask(
+            Localization::localText(QStringLiteral("Would you like to save the dates and amounts you changed for the next reminder?")), this);
+        if (answer == UnsavedQuestion::Answer::Cancel)
+            return false;
+        if (answer == UnsavedQuestion::Answer::Save)
+            keptEdits().byOccurrence.insert(edits);
+    }
+    m_closingChecked = true;
+    return true;
+}

@@ -52,7 +52,9 @@ public:
     // shown and the window stays as it was.
     // True when the rows were created; false also while a listing is still filling the list.
     bool onCreateClicked();
-    // Later: closes without writing.
+    // Later (and Escape): closes without writing. Dates or amounts the user changed are
+    // asked about first (Save / Don't Save / Cancel): Save keeps them for the next time the
+    // same occurrences are listed, Cancel keeps the window open.
     void onLaterClicked();
     void onRemindChanged();
     void setUpOccurrenceList();
@@ -86,6 +88,7 @@ public:
 
 protected:
     void Open() override;
+    bool keyDown(const QString& key) override;
     void closeEvent(QCloseEvent* event) override;
     // The list's keys: F2 and Return open the current row's Date or Amount cell, a typed
     // character opens it with that character.
@@ -122,6 +125,8 @@ private:
     // A row of the list for an occurrence (not yet in the list).
     QTreeWidgetItem* makeRow(const DueRow& due);
     void onListingFinished(BackgroundJobOutcome outcome);
+    // Asks about changed dates and amounts before the window drops them; false to stay open.
+    bool askToKeepEdits();
     // Sorts by the Date column, ascending until the user reverses it.
     void sortByDate();
     // Makes the first row current when none is.
@@ -138,6 +143,7 @@ private:
     bool m_sorted = false;          // sorted once: the Date column's direction is the list's
     BackgroundJob<std::vector<DueRow>> m_listingJob{this};
     bool m_listing = false;
+    bool m_closingChecked = false;  // the rows were created or the question answered
     bool m_listAgain = false;       // asked to list while listing
     bool m_hadRowsBefore = false;   // the listing adds to rows already there: sort at the end
 };

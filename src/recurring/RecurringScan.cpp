@@ -232,9 +232,8 @@ QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRe
 {
     if (!lastRecur.isValid())
         return tr("None");
-    const QDateTime today = LocalDays::start(Clock::instance().today());
-    if (lastRecur > today)
-        return formatDate(lastRecur);
+    // LastRecur itself is never an occurrence, also when it lies ahead: the next one is always
+    // a step after it, the date Create writes first.
     bool ok = false;
     const QDateTime next = steppedRecurDate(lastRecur, interval, value, &ok, day);
     if (!ok && interval >= 0 && interval <= 2)

@@ -49,9 +49,9 @@ struct DueOccurrence {
 // connection, so any thread may ask; `stop`, when given, is asked between items. Empty when
 // the table cannot be read.
 std::vector<DueOccurrence> dueOccurrences(const QDateTime& now, const std::function<bool()>& stop = {});
-// "None" without a date; the date itself when it lies after today; otherwise the date
-// stepped once; "Error" when the step fails. Dates are short dates.
-// `day` is the item's own day (see recurDay; 0: the day of lastRecur).
+// The item's next occurrence, the first date Create writes: "None" without a date; otherwise
+// the date stepped once onto the item's own `day` (see recurDay; 0: the day of lastRecur),
+// also when LastRecur lies ahead; "Error" when the step fails. Dates are short dates.
 QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur, int day = 0);
 // "1 Year", "2 Months", "0 Days", "-1 Day".
 QString recurIntervalText(qint64 interval, qint64 value);

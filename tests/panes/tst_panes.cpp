@@ -251,7 +251,9 @@ private slots:
         QCOMPARE(ValueText::recurIntervalText(2, -1), QStringLiteral("-1 Day"));
 
         QCOMPARE(ValueText::nextRecurDateText(1, 1, QDateTime()), QStringLiteral("None"));
-        QCOMPARE(ValueText::nextRecurDateText(2, 1, at(2026, 6, 16)), ValueText::formatDate(at(2026, 6, 16)));
+        // LastRecur ahead is no occurrence either: the next is a step after it
+        QCOMPARE(ValueText::nextRecurDateText(2, 1, at(2026, 6, 16)), ValueText::formatDate(at(2026, 6, 17)));
+        QCOMPARE(ValueText::nextRecurDateText(0, 1, at(2027, 2, 28), 29), ValueText::formatDate(at(2028, 2, 29)));
         QCOMPARE(ValueText::nextRecurDateText(2, 1, at(2026, 6, 15)), ValueText::formatDate(at(2026, 6, 16)));
         QCOMPARE(ValueText::nextRecurDateText(1, 1, at(2026, 1, 31)), ValueText::formatDate(at(2026, 2, 28)));
         QCOMPARE(ValueText::nextRecurDateText(1, 0, at(2026, 2, 1)), ValueText::formatDate(at(2026, 2, 1)));
@@ -311,7 +313,7 @@ private slots:
         // earliest next occurrence first
         QCOMPARE(list.cellText(0, 4), ValueText::formatDate(at(2026, 1, 1)));
         QCOMPARE(list.cellText(1, 4), ValueText::formatDate(at(2026, 4, 14)));
-        QCOMPARE(list.cellText(2, 4), ValueText::formatDate(at(2026, 6, 16)));
+        QCOMPARE(list.cellText(2, 4), ValueText::formatDate(at(2026, 6, 17)));
         QCOMPARE(list.cellTag(1, 0).toLongLong(), monthly);
         QCOMPARE(list.cellText(1, 0), QStringLiteral("Checking"));
         QCOMPARE(list.cellText(1, 1), QStringLiteral("Rent"));

@@ -29,6 +29,7 @@
 #include "model/Globals.h"
 #include "prefs/Preferences.h"
 #include "recurring/RecurringItemWindow.h"
+#include "recurring/RecurringReminderWindow.h"
 #include "register/RegisterRows.h"
 #include "register/RegisterView.h"
 #include "recurring/RecurringScan.h"
@@ -175,6 +176,7 @@ private slots:
         c.item = Fixture::insert("RecurringTransactions", {{"AccountFrom", c.bank}, {"AccountTo", c.rent},
                                                            {"Amount", 5.0}, {"LastRecur", at(2026, 3, 31)},
                                                            {"RecurInterval", 1}, {"RecurValue", 1}});
+        Fixture::addTransaction(c.bank, c.rent, 5, at(2026, 3, 31)); // the item's last one
     }
 
     void cleanup()
@@ -332,8 +334,38 @@ private slots:
                    w->saveItem();
                    delete w;
                })
-            << "This item has 1 transaction dated after 3/1/2026."
+            << "This item has 1 transaction dated on or after 3/1/2026."
             << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
+        QTest::newRow("close a recurring item with changes")
+            << std::function<void()>([] {
+                   Globals::editRecurringTransaction(QVariant(qlonglong(g_company.item)));
+                   RecurringItemWindow* w = nullptr;
+                   for (QWidget* top : QApplication::topLevelWidgets())
+                       if (auto* e = qobject_cast<RecurringItemWindow*>(top); e && e->itemID == g_company.item)
+                           w = e;
+                   QVERIFY(w);
+                   w->memoField()->setText(QStringLiteral("typed"));
+                   w->onCancelClicked();
+                   delete w;
+               })
+            << "Would you like to save the changes to this Recurring Item?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
+        QTest::newRow("postpone recurred items with typed amounts")
+            << std::function<void()>([] {
+                   ValueText::scanDueOccurrences(true, true);
+                   RecurringReminderWindow* w = RecurringReminderWindow::existing();
+                   QVERIFY(w);
+                   QTRY_VERIFY(!w->isListing());
+                   QVERIFY(w->occurrenceList()->listCount() > 0);
+                   w->occurrenceList()->Row(0)->setText(RecurringReminderWindow::ColAmount, QStringLiteral("42"));
+                   w->onOccurrenceCellChanged(0, RecurringReminderWindow::ColAmount);
+                   w->onLaterClicked();
+                   delete w;
+               })
+            << "Would you like to save the dates and amounts you changed for the next reminder?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
         QTest::newRow("sync mode with AR/AP off")
             << std::function<void()>([] {
                    Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), false);

@@ -260,31 +260,73 @@ private slots:
     void laterAndEscapeWriteNothing_data()
     {
         QTest::addColumn<bool>("escape");
-        QTest::newRow("Later") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<QString>("typed");  // typed into the first row's Amount; "" nothing
+        QTest::addColumn<QString>("answer"); // to the question; "" none asked
+        QTest::addColumn<QString>("relisted"); // the first row's Amount when listed again; "" still open
+        QTest::newRow("Later") << false << "" << "" << "5.00";
+        QTest::newRow("Escape") << true << "" << "" << "5.00";
+        QTest::newRow("Later, typed, Cancel") << false << "42" << "Cancel" << "";
+        QTest::newRow("Escape, typed, Cancel") << true << "42" << "Cancel" << "";
+        QTest::newRow("Escape, typed, Don't Save") << true << "42" << "Don't Save" << "5.00";
+        QTest::newRow("Later, typed, Save") << false << "42" << "Save" << "42.00";
+        QTest::newRow("Escape, typed, Save") << true << "42" << "Save" << "42.00";
     }
+    // Later and Escape write nothing; dates and amounts typed are asked about first (Save keeps
+    // them for the next listing of the same occurrences, Cancel keeps the window open).
     void laterAndEscapeWriteNothing()
     {
         QFETCH(bool, escape);
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, relisted);
         addItem(at(2026, 6, 13), 2, 1, 5);
         mainWindow();
         ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
-        QCOMPARE(w->occurrenceList()->listCount(), 2);
+        AlternatingListBox* list = w->occurrenceList();
+        QCOMPARE(list->listCount(), 2);
         const QString before = snapshot();
+        if (!typed.isEmpty()) {
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+            for (const QChar c : typed) // the first key opens the first row's Amount
+                QTest::keyClick(TestEnv::focused(), c.toLatin1());
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QCOMPARE(list->cellText(0, RecurringReminderWindow::ColAmount), QStringLiteral("42.00"));
+            TestEnv::prompter().answers = QStringList{answer};
+        }
         QPointer<RecurringReminderWindow> guard = w;
         if (escape)
             QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         else
             QTest::mouseClick(w->laterButton(), Qt::LeftButton);
-        QVERIFY(!guard || !guard->isVisible());
+        if (answer.isEmpty()) {
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+        } else {
+            QCOMPARE(TestEnv::prompter().asked.size(), 1);
+            const Prompter::Request& asked = TestEnv::prompter().asked.first();
+            QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+            QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Save"));
+        }
         QCOMPARE(snapshot(), before);
-        // postponed occurrences come back in a new, empty window
+        if (relisted.isEmpty()) {
+            QVERIFY(guard && guard->isVisible());
+            QCOMPARE(list->cellText(0, RecurringReminderWindow::ColAmount), QStringLiteral("42.00"));
+            return;
+        }
+        QVERIFY(!guard || !guard->isVisible());
+        // postponed occurrences come back in a new window, with what was kept
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ValueText::scanDueOccurrences(true, true);
         QVERIFY(shownReminder() && RecurringReminderWindow::existing() != guard.data());
-        QCOMPARE(RecurringReminderWindow::existing()->occurrenceList()->listCount(), 2);
+        w = RecurringReminderWindow::existing();
+        QCOMPARE(w->occurrenceList()->listCount(), 2);
+        QCOMPARE(w->occurrenceList()->cellText(0, RecurringReminderWindow::ColAmount), relisted);
+        QCOMPARE(w->occurrenceList()->cellText(1, RecurringReminderWindow::ColAmount), QStringLiteral("5.00"));
+        // Create writes what was kept, and takes it: nothing is asked at the next Later
+        QVERIFY(w->onCreateClicked());
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 6, 14)}).toDouble(),
+                 relisted == QLatin1String("42.00") ? 42.0 : 5.0);
     }
 
     void createFailureKeepsEverything_data()
@@ -890,6 +932,80 @@ private slots:
         QCOMPARE(due.front().date, entered);
     }
 
+    // The pane's Next Recur and the editor show the item's next occurrence, the first date
+    // Create writes, also while LastRecur lies ahead; saving the editor unchanged, or with that
+    // date typed again in another form, keeps the schedule.
+    void editorShowsNextOccurrence_data()
+    {
+        QTest::addColumn<QDate>("first"); // the Initial Date entered
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("unit");
+        QTest::addColumn<QDate>("second"); // the occurrence after it
+        QTest::newRow("February 29 yearly, ahead") << QDate(2028, 2, 29) << 1 << 0 << QDate(2029, 2, 28);
+        QTest::newRow("February 29 yearly, past") << QDate(2024, 2, 29) << 1 << 0 << QDate(2025, 2, 28);
+        QTest::newRow("31st monthly, ahead") << QDate(2027, 3, 31) << 1 << 1 << QDate(2027, 4, 30);
+        QTest::newRow("31st monthly, past") << QDate(2026, 10, 31) << 1 << 1 << QDate(2026, 11, 30);
+        QTest::newRow("every 7 days, ahead") << QDate(2026, 12, 20) << 7 << 2 << QDate(2026, 12, 27);
+        QTest::newRow("every 7 days, past") << QDate(2026, 12, 1) << 7 << 2 << QDate(2026, 12, 8);
+    }
+    void editorShowsNextOccurrence()
+    {
+        QFETCH(QDate, first);
+        QFETCH(int, count);
+        QFETCH(int, unit);
+        QFETCH(QDate, second);
+        TestEnv::clock().set(at(2026, 12, 16, 9));
+        MainWindow* main = mainWindow();
+        auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
+        auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
+        const QString firstText = ValueText::formatDate(first);
+
+        main->recurringAddButton->click();
+        RecurringItemWindow* w = openEditor(-1, false);
+        QVERIFY(w);
+        choose(w->fromAccountCombo(), QStringLiteral("Checking"));
+        choose(w->toAccountCombo(), QStringLiteral("Rent"));
+        w->amountField()->setText(QStringLiteral("25"));
+        w->intervalCountField()->setText(QString::number(count));
+        w->intervalUnitPopup()->setListIndex(unit);
+        w->dateField()->setFocus();
+        w->dateField()->selectAll();
+        type(firstText);
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!w->isVisible());
+        const qint64 id = Fixture::count("SELECT ID FROM RecurringTransactions");
+        const QDateTime stored = lastRecurOf(id);
+        QCOMPARE(main->recurringList->listCount(), 1);
+        QCOMPARE(main->recurringList->cellText(0, 4), firstText);
+
+        // Reopened: the same date under "Next Recur:"; OK keeps the row as it was.
+        w = openEditor(id);
+        QVERIFY(w);
+        QCOMPARE(w->dateLabel()->text(), QStringLiteral("Next Recur:"));
+        QCOMPARE(w->dateField()->text(), firstText);
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(lastRecurOf(id), stored);
+
+        // The date typed again with leading zeros: the schedule stays.
+        w = openEditor(id);
+        QVERIFY(w);
+        w->dateField()->setFocus();
+        w->dateField()->selectAll();
+        type(first.toString(QStringLiteral("MM/dd/yyyy")));
+        key(Qt::Key_Return);
+        QTRY_VERIFY(!w->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(lastRecurOf(id), stored);
+        QCOMPARE(main->recurringList->cellText(0, 4), firstText);
+
+        // Create writes that date first, then the next one.
+        const std::vector<ValueText::DueOccurrence> due = ValueText::dueOccurrences(at(second.year(), second.month(), second.day()));
+        QVERIFY(due.size() >= 2);
+        QCOMPARE(due.at(0).date.date(), first);
+        QCOMPARE(due.at(1).date.date(), second);
+    }
+
     // An item keeps its own day of the month over every Create, made in one Create or in one
     // Create per occurrence (LastRecur then lies on the shorter month's last day), and the
     // recurring pane names each next date.
@@ -988,14 +1104,17 @@ private slots:
         QTest::addColumn<QString>("answer");  // "" no question
         QTest::addColumn<QString>("message");
         QTest::addColumn<QDate>("stored");    // LastRecur afterwards
-        const QString two = QStringLiteral("This item has 2 transactions dated after %1.").arg(dateText(2025, 9, 30));
-        QTest::newRow("back, cancelled") << dateText(2025, 9, 30) << "Cancel" << two << QDate(2025, 11, 30);
-        QTest::newRow("back, saved") << dateText(2025, 9, 30) << "Save" << two << QDate(2025, 9, 30);
-        QTest::newRow("back one") << dateText(2025, 10, 31) << "Save"
-                                  << QStringLiteral("This item has 1 transaction dated after %1.").arg(dateText(2025, 10, 31))
+        // The field holds the next occurrence (12/31/2025 for LastRecur 11/30/2025).
+        const QString two =
+            QStringLiteral("This item has 2 transactions dated on or after %1.").arg(dateText(2025, 10, 31));
+        QTest::newRow("back, cancelled") << dateText(2025, 10, 31) << "Cancel" << two << QDate(2025, 11, 30);
+        QTest::newRow("back, saved") << dateText(2025, 10, 31) << "Save" << two << QDate(2025, 9, 30);
+        QTest::newRow("back one") << dateText(2025, 11, 30) << "Save"
+                                  << QStringLiteral("This item has 1 transaction dated on or after %1.")
+                                         .arg(dateText(2025, 11, 30))
                                   << QDate(2025, 10, 31);
-        QTest::newRow("forward") << dateText(2025, 12, 31) << "" << "" << QDate(2025, 12, 31);
-        QTest::newRow("unchanged") << dateText(2025, 11, 30) << "" << "" << QDate(2025, 11, 30);
+        QTest::newRow("forward") << dateText(2026, 1, 31) << "" << "" << QDate(2025, 12, 31);
+        QTest::newRow("unchanged") << dateText(2025, 12, 31) << "" << "" << QDate(2025, 11, 30);
     }
     void editorLastRecurMovedBack()
     {
@@ -1009,9 +1128,23 @@ private slots:
             Fixture::insert("Transactions", {{"AccountFrom", m_bank}, {"AccountTo", m_rent}, {"Payee", 0},
                                              {"Amount", 5.0}, {"Memo", QStringLiteral("rent")},
                                              {"DateCreated", QDateTime(d, QTime())}});
-        // another item's row on those days is none of this item's
+        // another item's row on those days is none of this item's, nor is a bill paid from the
+        // same accounts (it has a payment method, empty or not), a check, or a split
         Fixture::insert("Transactions", {{"AccountFrom", m_bank}, {"AccountTo", m_rent}, {"Amount", 5.0},
                                          {"Memo", QStringLiteral("other")}, {"DateCreated", at(2025, 10, 31)}});
+        for (const QVariant& method : {QVariant(QString()), QVariant(QStringLiteral("Check"))})
+            Fixture::insert("Transactions", {{"AccountFrom", m_bank}, {"AccountTo", m_rent}, {"Payee", 0},
+                                             {"Amount", 5.0}, {"Memo", QStringLiteral("rent")},
+                                             {"PaymentMethod", method}, {"DateCreated", at(2025, 11, 15)}});
+        Fixture::insert("Transactions", {{"AccountFrom", m_bank}, {"AccountTo", m_rent}, {"Payee", 0},
+                                         {"Amount", 5.0}, {"Memo", QStringLiteral("rent")}, {"CheckNumber", 1001},
+                                         {"DateCreated", at(2025, 11, 16)}});
+        const qint64 split = Fixture::insert("Transactions", {{"AccountFrom", m_bank}, {"AccountTo", m_rent},
+                                                              {"Payee", 0}, {"Amount", 5.0},
+                                                              {"Memo", QStringLiteral("rent")},
+                                                              {"DateCreated", at(2025, 11, 17)}});
+        Fixture::insert("Transactions", {{"TransactionAttachedTo", split}, {"AccountFrom", m_bank},
+                                         {"AccountTo", m_sales}, {"Amount", 1.0}, {"DateCreated", at(2025, 11, 17)}});
         TestEnv::clock().set(at(2025, 12, 1, 9));
         mainWindow();
         RecurringItemWindow* w = openEditor(id);
@@ -1139,8 +1272,8 @@ private slots:
         QCOMPARE(w->payeeCombo()->currentText(), QStringLiteral("Bob Baker"));
         QCOMPARE(w->amountField()->text(), QStringLiteral("1,234.57"));
         QCOMPARE(w->memoField()->text(), QStringLiteral("weekly-ish"));
-        QCOMPARE(w->dateLabel()->text(), QStringLiteral("Last Recur:"));
-        QCOMPARE(w->dateField()->text(), dateText(2026, 6, 14));
+        QCOMPARE(w->dateLabel()->text(), QStringLiteral("Next Recur:"));
+        QCOMPARE(w->dateField()->text(), dateText(2026, 6, 17)); // LastRecur and three days
         QCOMPARE(w->intervalCountField()->text(), QStringLiteral("3"));
         QCOMPARE(w->intervalUnitPopup()->currentText(), QStringLiteral("Days"));
         QTest::mouseClick(w->okButton(), Qt::LeftButton);
@@ -1164,10 +1297,12 @@ private slots:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("date");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("yesterday") << at(2026, 6, 14) << qint64(1) << "Last Recur:" << dateText(2026, 6, 14) << "Months";
-        QTest::newRow("today") << at(2026, 6, 15) << qint64(0) << "Initial Date:" << dateText(2026, 6, 15) << "Years";
+        // The date shown is the next occurrence, LastRecur stepped once; an item without a
+        // LastRecur starts from today.
+        QTest::newRow("yesterday") << at(2026, 6, 14) << qint64(1) << "Next Recur:" << dateText(2026, 7, 14) << "Months";
+        QTest::newRow("today") << at(2026, 6, 15) << qint64(0) << "Next Recur:" << dateText(2027, 6, 15) << "Years";
         QTest::newRow("none") << QDateTime() << qint64(2) << "Initial Date:" << dateText(2026, 6, 15) << "Days";
-        QTest::newRow("unit 5") << at(2026, 7, 1) << qint64(5) << "Initial Date:" << dateText(2026, 7, 1) << "Months";
+        QTest::newRow("unit 5") << at(2026, 7, 1) << qint64(5) << "Next Recur:" << dateText(2026, 7, 1) << "Months";
     }
     void editorLoadCaptions()
     {
@@ -1278,26 +1413,53 @@ private slots:
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
+    // Cancel and Escape write nothing; entries changed are asked about first (Save stores
+    // them, Don't Save drops them, Cancel keeps the window open).
+    void editorCancelAndEscape_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Cancel, nothing changed") << false << false << "";
+        QTest::newRow("Escape, nothing changed") << true << false << "";
+        QTest::newRow("Cancel, Don't Save") << false << true << "Don't Save";
+        QTest::newRow("Escape, Don't Save") << true << true << "Don't Save";
+        QTest::newRow("Escape, Cancel") << true << true << "Cancel";
+        QTest::newRow("Escape, Save") << true << true << "Save";
+    }
     void editorCancelAndEscape()
     {
+        QFETCH(bool, escape);
+        QFETCH(bool, changed);
+        QFETCH(QString, answer);
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
         MainWindow* main = mainWindow();
         const QString before = snapshot();
-        for (bool escape : {false, true}) {
-            QPointer<RecurringItemWindow> w = openEditor(id);
-            QVERIFY(w);
-            w->memoField()->setText(QStringLiteral("changed"));
-            main->recurringList->removeAllRows();
-            if (escape) {
-                w->memoField()->setFocus();
-                QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
-            } else {
-                QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
-            }
-            QVERIFY(!w || !w->isVisible());
-            QCOMPARE(snapshot(), before);
-            QCOMPARE(main->recurringList->listCount(), 0); // not refilled
+        QPointer<RecurringItemWindow> w = openEditor(id);
+        QVERIFY(w);
+        w->memoField()->setFocus();
+        if (changed) {
+            w->memoField()->selectAll();
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("changed"));
+            TestEnv::prompter().answers = QStringList{answer};
         }
+        main->recurringList->removeAllRows();
+        if (escape)
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().asked.size(), changed ? 1 : 0);
+        if (changed)
+            QCOMPARE(TestEnv::prompter().asked.first().message,
+                     QStringLiteral("Would you like to save the changes to this Recurring Item?"));
+        QCOMPARE(bool(w && w->isVisible()), answer == QLatin1String("Cancel"));
+        if (answer == QLatin1String("Save")) {
+            QCOMPARE(Fixture::column("RecurringTransactions", id, "Memo").toString(), QStringLiteral("changed"));
+            QCOMPARE(main->recurringList->listCount(), 1); // refilled
+            return;
+        }
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(main->recurringList->listCount(), 0); // not refilled
     }
 };
 
