@@ -235,7 +235,7 @@ void TransactionWindow::refuseIncompatibleLines(QWidget* parent)
     prompter().showMessageBox(uiText("This transaction cannot be saved!"),
                               uiText("You must select Accounts for all parts of this transaction that are compatible "
                                      "with ")
-                                  + kQuote + toAccountCombo->currentText() + QStringLiteral(".") + kQuote,
+                                  + kQuote + toAccountCombo->currentText() + kQuote + QStringLiteral("."),
                               parent);
 }
 

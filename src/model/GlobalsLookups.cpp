@@ -151,7 +151,7 @@ bool checkAccountNameFree(const QString& name, qint64 accountID, bool showMessag
         if (showMessage) {
             const QString text = tr("That name is already in use!") + QString(QChar(13)) + QString(QChar(13))
                                  + tr("Another Account in this file already has the name") + QStringLiteral(" \"")
-                                 + name + QStringLiteral(".\" ")
+                                 + name + QStringLiteral("\". ")
                                  + tr("Please choose a different name for this Account.");
             prompter().showMessageBox(text);
         }

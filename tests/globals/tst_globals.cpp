@@ -229,7 +229,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("That name is already in use!\r\rAnother Account in this file already has the name "
-                                "\"Cash.\" Please choose a different name for this Account."));
+                                "\"Cash\". Please choose a different name for this Account."));
     }
 
     void namesByID()
