@@ -65,6 +65,11 @@ public:
     // Stores the item in one group of writes, with the accounts' start dates the user chose to
     // move for it, and announces it; false when the write failed (reported; nothing stored).
     bool storeItem(const QHash<qint64, QDate>& startDateMoves = {});
+    // What the user typed since the form was last prepared, cleared or stored.
+    bool hasUnsavedWork() const;
+    // Before typed work is dropped (Escape, Cancel, the window closed): asks Save / Don't
+    // Save / Cancel. True when the window may close (nothing typed, stored, or let go).
+    bool settleUnsavedWork();
 
     // ---- handlers ----------------------------------------------------------------------------
     void onOkClicked();
@@ -91,7 +96,10 @@ private:
     void setUpFrame();
     void createControls();
     void setKindTexts(qint64 kind);
+    QString contentSnapshot() const;
+    void markClean();
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
+    QString m_cleanSnapshot; // the form as prepared, cleared or stored
 };

@@ -284,6 +284,100 @@ private slots:
         QTRY_COMPARE(view.reloads, 1); // one refresh, with the AP/AR account's recalculation
     }
 
+    // A typed bill or payment is not dropped unasked: Escape or Cancel with typed work asks
+    // Save / Don't Save / Cancel (Save the default, Cancel the Escape answer); Save runs the
+    // window's own save, which may refuse, and then the window stays. With nothing typed, or
+    // only what Create Another keeps for the next item, the window closes at once.
+    void leavingTypedWorkAsks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("amount"); // typed after date, account and memo; empty: nothing typed
+        QTest::addColumn<bool>("byEscape");  // else the Cancel button
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<bool>("staysOpen");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("nothing typed") << 6 << "" << true << "" << false << 0;
+        QTest::newRow("bill, Save") << 6 << "40" << true << "Save" << false << 1;
+        QTest::newRow("payment, Save") << 5 << "40" << true << "Save" << false << 1;
+        QTest::newRow("payment, Don't Save") << 5 << "40" << true << "Don't Save" << false << 0;
+        QTest::newRow("bill, Cancel") << 6 << "40" << true << "Cancel" << true << 0;
+        QTest::newRow("Cancel button, Save") << 6 << "40" << false << "Save" << false << 1;
+        QTest::newRow("Save refused (no amount)") << 6 << "0" << true << "Save" << true << 0;
+        QTest::newRow("after Create Another") << 6 << "another" << true << "" << false << 1;
+    }
+    void leavingTypedWorkAsks()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, amount);
+        QFETCH(bool, byEscape);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
+        QFETCH(int, stored);
+        QPointer<BillWindow> w = openBill(kind);
+        QVERIFY(w);
+        auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
+        auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
+        if (!amount.isEmpty()) {
+            w->dateField->setFocus(Qt::TabFocusReason);
+            w->dateField->selectAll();
+            type(QStringLiteral("3/4/2026"));
+            key(Qt::Key_Tab);
+            type(kind == 6 ? QStringLiteral("Rent") : QStringLiteral("Sales"));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab); // no payee
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->amountField));
+            w->amountField->selectAll();
+            type(amount == QLatin1String("another") ? QStringLiteral("40") : amount);
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab); // past the currency to the memo
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->memoField));
+            type(QStringLiteral("typed"));
+            if (amount == QLatin1String("another")) {
+                QTest::mouseClick(w->createAnotherButton, Qt::LeftButton);
+                QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->accountCombo));
+            }
+        }
+        auto& p = TestEnv::prompter();
+        p.reset();
+        if (!answer.isEmpty())
+            p.answers = {answer};
+        if (byEscape)
+            key(Qt::Key_Escape);
+        else
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+        if (answer.isEmpty()) {
+            QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+        } else {
+            QVERIFY(!p.asked.isEmpty());
+            const Prompter::Request asked = p.asked.first();
+            QCOMPARE(asked.message, kind == 6 ? QStringLiteral("Would you like to save this Payable Bill?")
+                                              : QStringLiteral("Would you like to save this Receivable Payment?"));
+            QCOMPARE(asked.explanation, QStringLiteral("Your changes will be lost if you don't save them."));
+            QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+            QCOMPARE(asked.defaultIndex, 0);
+            QCOMPARE(asked.cancelIndex, 2);
+            if (amount == QLatin1String("0"))
+                QCOMPARE(p.lastMessage(), QStringLiteral("Please enter an Amount."));
+            else
+                QCOMPARE(p.asked.size(), 1);
+        }
+        if (staysOpen) {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->memoField->text(), QStringLiteral("typed")); // nothing typed is lost
+            QVERIFY(w->hasUnsavedWork());
+        } else {
+            QTRY_VERIFY(!w);
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), stored);
+        if (stored > 0 && amount != QLatin1String("another")) {
+            const qint64 id = Fixture::count("SELECT MAX(ID) FROM Transactions");
+            QCOMPARE(Fixture::transactionColumn(id, "Amount").toDouble(), kind == 6 ? 40.0 : -40.0);
+            QCOMPARE(Fixture::transactionColumn(id, "Memo").toString(), QStringLiteral("typed"));
+            QCOMPARE(Fixture::transactionColumn(id, "DateCreated").toString(), QStringLiteral("2026-03-04 00:00:00"));
+        }
+    }
+
     void amountsAndDatesAreReadWhole_data()
     {
         QTest::addColumn<QString>("amountText");
