@@ -20,6 +20,7 @@
 #include "model/YearStartRefresh.h"
 #include "model/CurrencyRates.h"
 #include "platform/Db.h"
+#include "platform/UnsavedWork.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -284,32 +285,34 @@ private slots:
         QTRY_COMPARE(view.reloads, 1); // one refresh, with the AP/AR account's recalculation
     }
 
-    // A typed bill or payment is not dropped unasked: Escape or Cancel with typed work asks
-    // Save / Don't Save / Cancel (Save the default, Cancel the Escape answer); Save runs the
-    // window's own save, which may refuse, and then the window stays. With nothing typed, or
-    // only what Create Another keeps for the next item, the window closes at once.
+    // A typed bill or payment is not dropped unasked: Escape, Cancel or the program ending with
+    // typed work asks Save / Don't Save / Cancel (Save the default, Cancel the Escape answer);
+    // Save runs the window's own save, which may refuse, and then the window stays. With
+    // nothing typed, or only what Create Another keeps for the next item, it closes at once.
     void leavingTypedWorkAsks_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("amount"); // typed after date, account and memo; empty: nothing typed
-        QTest::addColumn<bool>("byEscape");  // else the Cancel button
+        QTest::addColumn<QString>("how");    // Escape, the Cancel button, or Exit (the program ending)
         QTest::addColumn<QString>("answer"); // empty: no question
         QTest::addColumn<bool>("staysOpen");
         QTest::addColumn<int>("stored");
-        QTest::newRow("nothing typed") << 6 << "" << true << "" << false << 0;
-        QTest::newRow("bill, Save") << 6 << "40" << true << "Save" << false << 1;
-        QTest::newRow("payment, Save") << 5 << "40" << true << "Save" << false << 1;
-        QTest::newRow("payment, Don't Save") << 5 << "40" << true << "Don't Save" << false << 0;
-        QTest::newRow("bill, Cancel") << 6 << "40" << true << "Cancel" << true << 0;
-        QTest::newRow("Cancel button, Save") << 6 << "40" << false << "Save" << false << 1;
-        QTest::newRow("Save refused (no amount)") << 6 << "0" << true << "Save" << true << 0;
-        QTest::newRow("after Create Another") << 6 << "another" << true << "" << false << 1;
+        QTest::newRow("nothing typed") << 6 << "" << "Escape" << "" << false << 0;
+        QTest::newRow("bill, Save") << 6 << "40" << "Escape" << "Save" << false << 1;
+        QTest::newRow("payment, Save") << 5 << "40" << "Escape" << "Save" << false << 1;
+        QTest::newRow("payment, Don't Save") << 5 << "40" << "Escape" << "Don't Save" << false << 0;
+        QTest::newRow("bill, Cancel") << 6 << "40" << "Escape" << "Cancel" << true << 0;
+        QTest::newRow("Cancel button, Save") << 6 << "40" << "Cancel" << "Save" << false << 1;
+        QTest::newRow("Save refused (no amount)") << 6 << "0" << "Escape" << "Save" << true << 0;
+        QTest::newRow("after Create Another") << 6 << "another" << "Escape" << "" << false << 1;
+        QTest::newRow("Exit, Cancel") << 6 << "40" << "Exit" << "Cancel" << true << 0;
+        QTest::newRow("Exit, Don't Save") << 5 << "40" << "Exit" << "Don't Save" << false << 0;
     }
     void leavingTypedWorkAsks()
     {
         QFETCH(int, kind);
         QFETCH(QString, amount);
-        QFETCH(bool, byEscape);
+        QFETCH(QString, how);
         QFETCH(QString, answer);
         QFETCH(bool, staysOpen);
         QFETCH(int, stored);
@@ -342,10 +345,18 @@ private slots:
         p.reset();
         if (!answer.isEmpty())
             p.answers = {answer};
-        if (byEscape)
+        if (how == QLatin1String("Escape")) {
             key(Qt::Key_Escape);
-        else
+        } else if (how == QLatin1String("Cancel")) {
             QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+        } else {
+            // Before the program ends (or the company file is left) every window is asked.
+            QCOMPARE(UnsavedWork::settleAll(), !staysOpen);
+            if (!staysOpen) {
+                QVERIFY(w && !w->hasUnsavedWork());
+                w->close(); // as the program closes it: nothing is asked again
+            }
+        }
         if (answer.isEmpty()) {
             QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
         } else {
