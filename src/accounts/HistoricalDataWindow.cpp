@@ -226,7 +226,9 @@ void HistoricalDataWindow::buildControls()
     heading->setAlignment(Qt::AlignCenter);
     place(heading, "headingLabel", 20, 20, 690, 20);
 
-    const QList<QWidget*> order{ok, cancel, mode, accounts, grid, years, months};
+    // Tab reads the window as it is laid out: the top row (the mode, then the start's year and
+    // month), the account list and its grid, then Cancel and OK.
+    const QList<QWidget*> order{mode, years, months, accounts, grid, cancel, ok};
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
 }

@@ -11,6 +11,7 @@
 #include "controls/TextFit.h"
 #include "controls/TypeAhead.h"
 #include "controls/MoneyField.h"
+#include "controls/UnsavedQuestion.h"
 #include "model/AccountInfo.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Formatters.h"
@@ -66,6 +67,7 @@ BillWindow::BillWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     createControls();
     setUpAmountField();
     setUpExchangeRateField();
+    markClean();
 }
 
 BillWindow::~BillWindow() = default;
@@ -204,8 +206,45 @@ bool BillWindow::keyDown(const QString& key)
 
 void BillWindow::closeEvent(QCloseEvent* event)
 {
+    // Escape, Cancel and the program closing its windows all end here: a typed item is not
+    // dropped unasked.
+    if (!settleUnsavedWork()) {
+        event->ignore();
+        return;
+    }
     App().closeCalendarWindows();
     LocalizedWindow::closeEvent(event);
+}
+
+QString BillWindow::contentSnapshot() const
+{
+    return QStringList{dateField->text(), accountCombo->currentText(), payeeCombo->currentText(),
+                       amountField->text(), memoField->text(), QString::number(currencyPopup->currentIndex())}
+        .join(QChar(0x1f));
+}
+
+void BillWindow::markClean() { m_cleanSnapshot = contentSnapshot(); }
+
+bool BillWindow::hasUnsavedWork() const { return contentSnapshot() != m_cleanSnapshot; }
+
+bool BillWindow::settleUnsavedWork()
+{
+    if (!hasUnsavedWork())
+        return true;
+    raise();
+    activateWindow();
+    const UnsavedQuestion::Answer answer = UnsavedQuestion::ask(
+        L(itemKind == 5 ? "Would you like to save this Receivable Payment?" : "Would you like to save this Payable Bill?"),
+        this);
+    if (answer == UnsavedQuestion::Answer::DontSave) {
+        markClean();
+        return true;
+    }
+    // Save runs the window's own save, which may refuse what was typed: the window stays.
+    if (answer != UnsavedQuestion::Answer::Save || !save())
+        return false;
+    markClean();
+    return true;
 }
 
 void BillWindow::setKindTexts(qint64 kind)
@@ -232,6 +271,7 @@ void BillWindow::prepareForKind(qint64 kind, qint64 holdingAccount)
     exchangeRateField->clear();
     loadCurrencies(QString());
     isFilling = false;
+    markClean();
 }
 
 void BillWindow::loadCurrencies(const QString& currencyID)
@@ -266,6 +306,8 @@ void BillWindow::clearEntries()
     amountField->setText(Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
     memoField->clear();
     accountCombo->setFocus(Qt::OtherFocusReason);
+    // What stays for the next item (date, account, payee, currency) is no typed work.
+    markClean();
 }
 
 bool BillWindow::onCalendarOpenerPressed(qint64, qint64)
@@ -276,8 +318,10 @@ bool BillWindow::onCalendarOpenerPressed(qint64, qint64)
 
 void BillWindow::onOkClicked()
 {
-    if (save())
-        close();
+    if (!save())
+        return;
+    markClean(); // stored: nothing is left to ask about
+    close();
 }
 
 void BillWindow::onCancelClicked() { close(); }

@@ -1,6 +1,7 @@
 #pragma once
 #include "accounts/AccountForRow.h"
 #include "controls/LocalizedWindow.h"
+#include "platform/UnsavedWork.h"
 
 #include <QDate>
 #include <QHash>
@@ -20,7 +21,7 @@ class MoneyField;
 // transaction held in the Accounts Payable or Receivable account until the pay window
 // settles it. One shared instance, prepared again by each command (prepareForKind, then
 // clearEntries).
-class BillWindow : public LocalizedWindow {
+class BillWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
 public:
     explicit BillWindow(QWidget* parent = nullptr);
@@ -65,6 +66,12 @@ public:
     // Stores the item in one group of writes, with the accounts' start dates the user chose to
     // move for it, and announces it; false when the write failed (reported; nothing stored).
     bool storeItem(const QHash<qint64, QDate>& startDateMoves = {});
+    // What the user typed since the form was last prepared, cleared or stored.
+    bool hasUnsavedWork() const;
+    // Before typed work is dropped (Escape, Cancel, the window closed, the company file left or
+    // the program ending): asks Save / Don't Save / Cancel. True when the window may close
+    // (nothing typed, stored, or let go).
+    bool settleUnsavedWork() override;
 
     // ---- handlers ----------------------------------------------------------------------------
     void onOkClicked();
@@ -91,7 +98,10 @@ private:
     void setUpFrame();
     void createControls();
     void setKindTexts(qint64 kind);
+    QString contentSnapshot() const;
+    void markClean();
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
+    QString m_cleanSnapshot; // the form as prepared, cleared or stored
 };

@@ -745,21 +745,17 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         return;
     Row& row = m_rows[index];
     const int c = int(column);
-    const auto putBack = [&] {
-        m_quiet = true;
-        item->setText(c, textBeforeEdit);
-        m_quiet = false;
-        m_cellRefused = true;
-    };
     const auto setText = [&](const QString& text) {
         m_quiet = true;
         item->setText(c, text);
         m_quiet = false;
     };
     // Refused with a word: the text before the edit comes back, and the cell opens again
-    // with it selected, to be typed again.
+    // with it selected, to be typed again. Nothing else holds the edit on its cell, so one
+    // Tab leaves every cell, emptied or not.
     const auto refuse = [&](const std::function<void()>& tell) {
-        putBack();
+        setText(textBeforeEdit);
+        m_cellRefused = true;
         tell();
         const int shownRow = int(rowNumber);
         QTimer::singleShot(0, this, [this, shownRow, c] {
@@ -781,11 +777,11 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         break;
     }
     case ColDate: {
-        // An emptied cell keeps its date; a text that is no date, or a year out of range, is
-        // refused with a word.
+        // An emptied cell shows the row's date again; a text that is no date, or a year out of
+        // range, is refused with a word.
         QDateTime date;
         if (typed.trimmed().isEmpty()) {
-            putBack();
+            setText(textBeforeEdit);
         } else if (ValueText::parseDate(typed, date, false)) {
             setText(ValueText::formatDate(date));
             row.dateEdited = true;
@@ -803,19 +799,17 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         break;
     }
     case ColNum: {
-        // An emptied cell (or 0) keeps the number; a number that is not whole, negative or too
-        // large for a check is refused with a word.
+        // An emptied cell (or 0, which the list shows empty) pays with no number; a number
+        // that is not whole, negative or too large for a check is refused with a word.
         qint64 number = 0;
         const CheckNumbers::Reading read = CheckNumbers::read(typed, number);
-        if (read == CheckNumbers::Reading::Whole && number == 0) {
-            putBack();
-        } else if (read != CheckNumbers::Reading::Whole) {
+        if (read != CheckNumbers::Reading::Whole) {
             refuse([&] {
                 RefusedInput::refuseCheckNumber(typed, read == CheckNumbers::Reading::Negative, this);
             });
         } else {
             row.checkNumber = number;
-            setText(QString::number(row.checkNumber));
+            setText(number != 0 ? QString::number(number) : QString());
         }
         break;
     }
@@ -823,8 +817,11 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
         double v = 0;
         // Refused with a word and the cell opened again: an amount that does not read or is too
         // large, and a payment against the item's sign (-40 on a bill of 1,234.56).
+        // An emptied cell shows the row's amount again.
         const ValueText::AmountText read = ValueText::checkAmount(typed, v);
-        if (read != ValueText::AmountText::Read) {
+        if (typed.trimmed().isEmpty()) {
+            setText(textBeforeEdit);
+        } else if (read != ValueText::AmountText::Read) {
             refuse([&] { MoneyField::refuseAmount(typed, this); });
         } else if (ValueText::roundHalfAway(v, 2) != 0 && (v < 0) != (row.item->shownAmount < 0)) {
             refuse([&] {

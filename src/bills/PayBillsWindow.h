@@ -177,7 +177,7 @@ private:
     mutable QHash<QString, QString> m_currencyTexts; // descriptive texts by currency ID
     QFont m_italic;
     bool m_quiet = false;       // cell changes made by code
-    bool m_cellRefused = false; // the last committed cell text was refused and put back
+    bool m_cellRefused = false; // the last committed cell text was refused with a word and put back
     bool m_loading = false;
     bool m_paying = false;
     bool m_okPending = false;

@@ -41,7 +41,8 @@ void CompanySettingsWindow::createCalendarPage()
                          "generating reports specifically for tax purposes."),
           407, 313, 312, 40, 11, Multi);
     setTabOrder(fiscalYearStartPopup, taxYearStartPopup);
-    fiscalYearStartPopup->Change = [this] { onFiscalYearStartChanged(); };
+    // The fiscal year changes once a month is chosen, never at each month the arrow keys pass.
+    fiscalYearStartPopup->Chosen = [this] { onFiscalYearStartChanged(); };
     taxYearStartPopup->Change = [this] { onTaxYearStartChanged(); };
 }
 
@@ -73,6 +74,10 @@ void CompanySettingsWindow::onFiscalYearStartChanged()
     const int row = fiscalYearStartPopup->listIndex();
     if (isLoading || row < 0)
         return;
+    // Back on the stored month (walked away and back, picked again from the list): no change.
+    const QDateTime stored = FiscalDates::thisFiscalYearStart();
+    if (stored.isValid() && stored.date().month() == row + 1)
+        return;
     if (!isSetupAssistant) {
         const QString save = uiText("Save");
         const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
@@ -89,6 +94,8 @@ void CompanySettingsWindow::onFiscalYearStartChanged()
     fiscalYearStartPopup->setEnabled(false);
     const bool ok = FiscalYearProgressDialog::runRenumbering(monthStartDate(row));
     fiscalYearStartPopup->setEnabled(true);
+    // The keys come back here once the progress window has gone.
+    activateWindow();
     if (!ok) {
         showStoredMonth(fiscalYearStartPopup, FiscalDates::thisFiscalYearStart());
         return;

@@ -824,6 +824,9 @@ bool CompanySettingsWindow::keyDown(const QString& key)
 
 void CompanySettingsWindow::closeEvent(QCloseEvent* event)
 {
+    // A fiscal month walked to with the arrow keys is chosen as the window closes.
+    if (!m_closing)
+        fiscalYearStartPopup->chooseWalkedRow();
     if (!m_closing && shouldKeepOpen(false)) {
         event->ignore();
         return;

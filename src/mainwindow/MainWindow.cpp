@@ -244,9 +244,10 @@ void MainWindow::createFrameControls()
     a.place(yearPopup, 291, 35, 131, 20, QStringLiteral("LT"));
     connect(yearPopup, &QComboBox::currentIndexChanged, this, [this] { onYearChanged(); });
 
-    QWidget::setTabOrder(searchField, otherButton);
+    // Tab reads the strip from left to right: search, the year, "...", "+".
+    QWidget::setTabOrder(searchField, yearPopup);
+    QWidget::setTabOrder(yearPopup, otherButton);
     QWidget::setTabOrder(otherButton, newButton);
-    QWidget::setTabOrder(newButton, yearPopup);
 
     networkAccess = new QNetworkAccessManager(this);
     networkAccess->setObjectName(QStringLiteral("networkAccess"));

@@ -899,7 +899,7 @@ private slots:
 
     // The window by keys alone, over the monthly rows of a file with figures since 2005: Tab
     // reaches the account list and the grid, a figure typed there is taken when Tab leaves the
-    // grid for the next control, every stop shows the focus, and Return on OK stores the figure.
+    // grid for Cancel below it, every stop shows the focus, and Return on OK stores the figure.
     void historicalByKeyboard()
     {
         const qint64 income = addAccount(QStringLiteral("Sales"), 3);
@@ -916,8 +916,8 @@ private slots:
         pressKey(Qt::Key_Return);        // taken; the next month opens
         QCOMPARE(grid->listIndex(), 1);
         typeKeys(QStringLiteral("75.5"));
-        pressKey(Qt::Key_Tab); // taken, and out of the grid
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->yearPopup()));
+        pressKey(Qt::Key_Tab); // taken, and out of the grid to the buttons below it
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cancelButton()));
         QCOMPARE(grid->cellText(0, 1), QStringLiteral("250.00"));
         QCOMPARE(grid->cellText(1, 1), QStringLiteral("75.50"));
         pressKey(Qt::Key_Backtab, Qt::ShiftModifier); // back into the grid, and out again before it

@@ -20,6 +20,7 @@
 #include "model/YearStartRefresh.h"
 #include "model/CurrencyRates.h"
 #include "platform/Db.h"
+#include "platform/UnsavedWork.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -282,6 +283,110 @@ private slots:
             QVERIFY2(!Fixture::transactionColumn(id, c).isValid(), c);
         QCOMPARE(view.rows, (QVector<qint64>{id}));
         QTRY_COMPARE(view.reloads, 1); // one refresh, with the AP/AR account's recalculation
+    }
+
+    // A typed bill or payment is not dropped unasked: Escape, Cancel or the program ending with
+    // typed work asks Save / Don't Save / Cancel (Save the default, Cancel the Escape answer);
+    // Save runs the window's own save, which may refuse, and then the window stays. With
+    // nothing typed, or only what Create Another keeps for the next item, it closes at once.
+    void leavingTypedWorkAsks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("amount"); // typed after date, account and memo; empty: nothing typed
+        QTest::addColumn<QString>("how");    // Escape, the Cancel button, or Exit (the program ending)
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<bool>("staysOpen");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("nothing typed") << 6 << "" << "Escape" << "" << false << 0;
+        QTest::newRow("bill, Save") << 6 << "40" << "Escape" << "Save" << false << 1;
+        QTest::newRow("payment, Save") << 5 << "40" << "Escape" << "Save" << false << 1;
+        QTest::newRow("payment, Don't Save") << 5 << "40" << "Escape" << "Don't Save" << false << 0;
+        QTest::newRow("bill, Cancel") << 6 << "40" << "Escape" << "Cancel" << true << 0;
+        QTest::newRow("Cancel button, Save") << 6 << "40" << "Cancel" << "Save" << false << 1;
+        QTest::newRow("Save refused (no amount)") << 6 << "0" << "Escape" << "Save" << true << 0;
+        QTest::newRow("after Create Another") << 6 << "another" << "Escape" << "" << false << 1;
+        QTest::newRow("Exit, Cancel") << 6 << "40" << "Exit" << "Cancel" << true << 0;
+        QTest::newRow("Exit, Don't Save") << 5 << "40" << "Exit" << "Don't Save" << false << 0;
+    }
+    void leavingTypedWorkAsks()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, amount);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
+        QFETCH(int, stored);
+        QPointer<BillWindow> w = openBill(kind);
+        QVERIFY(w);
+        auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
+        auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
+        if (!amount.isEmpty()) {
+            w->dateField->setFocus(Qt::TabFocusReason);
+            w->dateField->selectAll();
+            type(QStringLiteral("3/4/2026"));
+            key(Qt::Key_Tab);
+            type(kind == 6 ? QStringLiteral("Rent") : QStringLiteral("Sales"));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab); // no payee
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->amountField));
+            w->amountField->selectAll();
+            type(amount == QLatin1String("another") ? QStringLiteral("40") : amount);
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab); // past the currency to the memo
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->memoField));
+            type(QStringLiteral("typed"));
+            if (amount == QLatin1String("another")) {
+                QTest::mouseClick(w->createAnotherButton, Qt::LeftButton);
+                QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->accountCombo));
+            }
+        }
+        auto& p = TestEnv::prompter();
+        p.reset();
+        if (!answer.isEmpty())
+            p.answers = {answer};
+        if (how == QLatin1String("Escape")) {
+            key(Qt::Key_Escape);
+        } else if (how == QLatin1String("Cancel")) {
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+        } else {
+            // Before the program ends (or the company file is left) every window is asked.
+            QCOMPARE(UnsavedWork::settleAll(), !staysOpen);
+            if (!staysOpen) {
+                QVERIFY(w && !w->hasUnsavedWork());
+                w->close(); // as the program closes it: nothing is asked again
+            }
+        }
+        if (answer.isEmpty()) {
+            QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+        } else {
+            QVERIFY(!p.asked.isEmpty());
+            const Prompter::Request asked = p.asked.first();
+            QCOMPARE(asked.message, kind == 6 ? QStringLiteral("Would you like to save this Payable Bill?")
+                                              : QStringLiteral("Would you like to save this Receivable Payment?"));
+            QCOMPARE(asked.explanation, QStringLiteral("Your changes will be lost if you don't save them."));
+            QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+            QCOMPARE(asked.defaultIndex, 0);
+            QCOMPARE(asked.cancelIndex, 2);
+            if (amount == QLatin1String("0"))
+                QCOMPARE(p.lastMessage(), QStringLiteral("Please enter an Amount."));
+            else
+                QCOMPARE(p.asked.size(), 1);
+        }
+        if (staysOpen) {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->memoField->text(), QStringLiteral("typed")); // nothing typed is lost
+            QVERIFY(w->hasUnsavedWork());
+        } else {
+            QTRY_VERIFY(!w);
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), stored);
+        if (stored > 0 && amount != QLatin1String("another")) {
+            const qint64 id = Fixture::count("SELECT MAX(ID) FROM Transactions");
+            QCOMPARE(Fixture::transactionColumn(id, "Amount").toDouble(), kind == 6 ? 40.0 : -40.0);
+            QCOMPARE(Fixture::transactionColumn(id, "Memo").toString(), QStringLiteral("typed"));
+            QCOMPARE(Fixture::transactionColumn(id, "DateCreated").toString(), QStringLiteral("2026-03-04 00:00:00"));
+        }
     }
 
     void amountsAndDatesAreReadWhole_data()
@@ -554,7 +659,7 @@ private slots:
             {1, "2/30/2026", "1/5/2026"},  {1, "soon", "1/5/2026"},      {1, "12/3/2025", "12/3/2025"},
             {4, "12", "12"},               {4, "12.9", "12"},            {4, "abc", "12"},
             {4, "99999999999999999999", "12"},
-            {4, "0", "12"},                {6, "12.5", "12.50"},         {6, "1e999", "12.50"},
+            {4, "0", ""},                  {6, "12.5", "12.50"},         {6, "1e999", "12.50"},
             {6, "3x", "12.50"},            {6, "1234", "1,234.00"},
             {5, "", ""},
         };
@@ -663,6 +768,85 @@ private slots:
         check(w, a);
         chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         QCOMPARE(w->balanceLabel->text(), QStringLiteral("Total: 9.00\nResulting Balance: -9.00"));
+    }
+
+    // One Tab leaves every cell, emptied or not: F2 opens the date, and after Tab, Tab, Tab the
+    // amount typed lands in Amount. An emptied date or amount shows the row's again, an emptied
+    // number pays with no number, an emptied memo is stored empty; none asks anything.
+    void oneTabLeavesEveryCell_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("number"); // the item's check number (0: none)
+        QTest::addColumn<int>("emptied"); // the column emptied on the way (-1: none)
+        QTest::newRow("nothing emptied, no number") << 6 << 0 << -1;
+        QTest::newRow("date emptied") << 6 << 12 << int(PayBillsWindow::ColDate);
+        QTest::newRow("number emptied") << 5 << 12 << int(PayBillsWindow::ColNum);
+        QTest::newRow("memo emptied") << 6 << 12 << int(PayBillsWindow::ColMemo);
+        QTest::newRow("amount emptied") << 5 << 12 << int(PayBillsWindow::ColAmount);
+    }
+    void oneTabLeavesEveryCell()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, number);
+        QFETCH(int, emptied);
+        const Fixture::Columns more{{"CheckNumber", number}, {"Memo", "rent"}};
+        const qint64 a = kind == 6 ? bill(ap, rent, 500, QStringLiteral("2026-01-05 00:00:00"), more)
+                                   : bill(ar, sales, -500, QStringLiteral("2026-01-05 00:00:00"), more);
+        kind == 6 ? bill(ap, rent, 9, QStringLiteral("2026-01-06 00:00:00")) : bill(ar, sales, -9, QStringLiteral("2026-01-06 00:00:00"));
+        PayBillsWindow* w = openPay(kind);
+        const int r = rowOf(w, a);
+        QCOMPARE(r, 0);
+        auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(TestEnv::focused(), k, m); };
+        auto editing = [w](int row, int column) {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && w->itemList->isAncestorOf(editor) && w->itemList->currentItem() == w->itemList->Row(row)
+                   && w->itemList->currentColumn() == column;
+        };
+        auto& p = TestEnv::prompter();
+        p.reset();
+        w->methodCombo->setFocus(Qt::OtherFocusReason);
+        key(Qt::Key_Tab); // into the list, on the first row
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        key(Qt::Key_F2);
+        for (int column : {PayBillsWindow::ColDate, PayBillsWindow::ColNum, PayBillsWindow::ColMemo}) {
+            QVERIFY2(editing(r, column), qPrintable(QString::number(column)));
+            if (column == emptied) {
+                key(Qt::Key_Backspace); // the whole text is selected as the cell opens
+                QCOMPARE(qobject_cast<QLineEdit*>(QApplication::focusWidget())->text(), QString());
+            }
+            key(Qt::Key_Tab);
+        }
+        QVERIFY(editing(r, PayBillsWindow::ColAmount));
+        if (emptied == PayBillsWindow::ColAmount) {
+            key(Qt::Key_Backspace);
+            key(Qt::Key_Tab); // on to the next row, the amount shown again
+            QVERIFY(editing(r + 1, PayBillsWindow::ColDate));
+            QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColAmount), QStringLiteral("500.00"));
+            key(Qt::Key_Tab, Qt::ShiftModifier);
+            QVERIFY(editing(r, PayBillsWindow::ColAmount));
+        }
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("200"));
+        key(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+        const QString numberShown = number != 0 && emptied != PayBillsWindow::ColNum ? QString::number(number) : QString();
+        const QString memo = emptied == PayBillsWindow::ColMemo ? QString() : QStringLiteral("rent");
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColDate), QStringLiteral("1/5/2026"));
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColNum), numberShown);
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColMemo), memo);
+        QCOMPARE(w->itemList->cellText(r, PayBillsWindow::ColAmount), QStringLiteral("200.00"));
+
+        // What is paid is what the row shows: a part of the item, with its number and memo.
+        key(Qt::Key_Space);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        p.answers = {kind == 6 ? QStringLiteral("Pay") : QStringLiteral("Receive")}; // less than is open
+        QVERIFY2(payAndWait(w), qPrintable(p.messages().join(QStringLiteral(" | "))));
+        QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 200.00 is smaller than the open amount of 500.00."));
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(a, "Amount").toDouble(), kind == 6 ? 200.0 : -200.0);
+        QCOMPARE(Fixture::transactionColumn(a, "CheckNumber").toLongLong(), qint64(numberShown.toLongLong()));
+        QCOMPARE(Fixture::transactionColumn(a, "Memo").toString(), memo);
+        QCOMPARE(Fixture::transactionColumn(a, "DateCreated").toString().left(10), QStringLiteral("2026-01-05"));
     }
 
     // The list's own keys, as a table: the key, the state the list is in, which cell the key
@@ -812,8 +996,8 @@ private slots:
     }
 
     // A date, a check number or an amount that cannot be stored is refused with a word, and the
-    // cell opens again with the text it had, selected; an emptied cell keeps its value silently.
-    // Dates are read as the register reads them. Nothing refused reaches the company file.
+    // cell opens again with the text it had, selected. Dates are read as the register reads them.
+    // Nothing refused reaches the company file.
     void refusedCells_data()
     {
         QTest::addColumn<int>("column");
@@ -836,7 +1020,6 @@ private slots:
         QTest::newRow("letters") << num << "abc" << unreadNum("abc");
         QTest::newRow("beyond 64 bits") << num << "99999999999999999999" << unreadNum("99999999999999999999");
         QTest::newRow("not whole") << num << "12.9" << unreadNum("12.9");
-        QTest::newRow("zero") << num << "0" << QString();
     }
     void refusedCells()
     {

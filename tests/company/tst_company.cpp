@@ -1249,6 +1249,81 @@ private slots:
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
+    // The fiscal month is asked about once, when it is chosen, never while the keys walk the
+    // closed pop-up's months: the walk ends with Tab, Return or the window closing, and a month
+    // picked from the opened list is chosen at once. A walk back to the stored month asks
+    // nothing.
+    void fiscalMonthAskedOnceChosen_data()
+    {
+        QTest::addColumn<QList<int>>("walk"); // keys on the closed pop-up
+        QTest::addColumn<QString>("end");     // Tab, Return, Escape (closes the window) or list
+        QTest::addColumn<QString>("answer");  // empty: no question
+        QTest::addColumn<int>("month");       // the fiscal year's first month afterwards
+        const QList<int> toApril{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down};
+        QTest::newRow("Down to April, Tab, Save") << toApril << "Tab" << "Save" << 4;
+        QTest::newRow("Down to April, Tab, Cancel") << toApril << "Tab" << "Cancel" << 1;
+        QTest::newRow("Down to April, Return, Save") << toApril << "Return" << "Save" << 4;
+        QTest::newRow("there and back") << QList<int>{Qt::Key_Down, Qt::Key_End, Qt::Key_Home} << "Tab" << "" << 1;
+        QTest::newRow("A for April, Escape, Save") << QList<int>{Qt::Key_A} << "Escape" << "Save" << 4;
+        QTest::newRow("April from the list, Save") << QList<int>{} << "list" << "Save" << 4;
+    }
+    void fiscalMonthAskedOnceChosen()
+    {
+        QFETCH(QList<int>, walk);
+        QFETCH(QString, end);
+        QFETCH(QString, answer);
+        QFETCH(int, month);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 may = addTransaction(bank, rent, 5, QDateTime(QDate(2025, 5, 15), QTime(0, 0)), {{"FiscalYear", 2025}});
+        QPointer<CompanySettingsWindow> w = openEditor(1);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QString before = setting("FiscalYearStartDate", "SettingDateValue");
+        auto& p = TestEnv::prompter();
+        p.reset();
+        w->fiscalYearStartPopup->setFocus(Qt::TabFocusReason);
+        QCOMPARE(w->fiscalYearStartPopup->listIndex(), 0);
+        for (int key : walk) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key(key));
+            QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+            QCOMPARE(setting("FiscalYearStartDate", "SettingDateValue"), before);
+        }
+        if (!answer.isEmpty())
+            p.answers = {answer};
+        if (end == QLatin1String("list")) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Down, Qt::AltModifier); // opens the list
+            QTRY_VERIFY(w->fiscalYearStartPopup->view()->isVisible());
+            for (int i = 0; i < 3; ++i)
+                QTest::keyClick(w->fiscalYearStartPopup->view(), Qt::Key_Down);
+            QVERIFY(p.asked.isEmpty());
+            QTest::keyClick(w->fiscalYearStartPopup->view(), Qt::Key_Return);
+        } else {
+            const Qt::Key last = end == QLatin1String("Tab")      ? Qt::Key_Tab
+                                 : end == QLatin1String("Return") ? Qt::Key_Return
+                                                                  : Qt::Key_Escape;
+            QTest::keyClick(TestEnv::focused(), last);
+        }
+        QCOMPARE(p.asked.size(), answer.isEmpty() ? 0 : 1);
+        if (!answer.isEmpty())
+            QCOMPARE(p.asked.first().message, QStringLiteral("Are you sure you want to change your Fiscal Year?"));
+        if (month == 1) {
+            QCOMPARE(setting("FiscalYearStartDate", "SettingDateValue"), before);
+            QCOMPARE(transactionColumn(may, "FiscalYear").toInt(), 2025);
+        } else {
+            QCOMPARE(setting("FiscalYearStartDate", "SettingDateValue"),
+                     QStringLiteral("2026-%1-01 00:00:00").arg(month, 2, 10, QLatin1Char('0')));
+            QCOMPARE(transactionColumn(may, "FiscalYear").toInt(), 2026); // the year from April 2025 to March 2026
+        }
+        if (end == QLatin1String("Escape")) {
+            QTRY_VERIFY(!w || !w->isVisible());
+            return;
+        }
+        QCOMPARE(w->fiscalYearStartPopup->listIndex(), month - 1);
+        if (end == QLatin1String("Tab"))
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->taxYearStartPopup));
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
     // ---- currencies page -------------------------------------------------------------------
 
     void currencyTable()

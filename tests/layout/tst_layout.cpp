@@ -668,6 +668,35 @@ private slots:
         row("renumbering progress", []() -> QWidget* { return shown(FiscalYearProgressDialog::instance()); });
     }
 
+    // Tab walks each window as it reads: row by row from the top, left to right within a row,
+    // from the control named until the focus comes back to it.
+    void tabFollowsReadingOrder_data()
+    {
+        QTest::addColumn<Opener>("open");
+        QTest::addColumn<QString>("first"); // the object name of the first stop
+        auto row = [](const char* name, const char* first, Opener o) { QTest::newRow(name) << o << QString::fromLatin1(first); };
+        row("main window toolbar", "searchField", []() -> QWidget* {
+            Preferences::mainWindowGeometry.clear();
+            MainWindow* w = MainWindow::instance();
+            w->reloadAccountList();
+            return shown(w);
+        });
+        row("historical data", "modePopup", []() -> QWidget* { return shown(HistoricalDataWindow::instance()); });
+    }
+    void tabFollowsReadingOrder()
+    {
+        QFETCH(Opener, open);
+        QFETCH(QString, first);
+        QPointer<QWidget> window = open();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QWidget* start = window->findChild<QWidget*>(first);
+        QVERIFY(start);
+        const QStringList against = TestEnv::tabStepsAgainstLayout(start);
+        QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
+    }
+
     // A message box with a short message is still wide enough for its title beside the frame's
     // buttons.
     void messageBoxTitleShowsWhole()

@@ -290,6 +290,17 @@ private slots:
             << "Would you like to save the changes to this Transaction?"
             << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
             << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
+        QTest::newRow("close a bill with typed work")
+            << std::function<void()>([] {
+                   Globals::openBillWindow(6);
+                   BillWindow* w = BillWindow::current();
+                   w->amountField->setText(QStringLiteral("12"));
+                   QTest::keyClick(w, Qt::Key_Escape);
+                   delete w;
+               })
+            << "Would you like to save this Payable Bill?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
         QTest::newRow("report an error")
             << std::function<void()>([] {
                    Preferences::showErrorWarnings = true;
