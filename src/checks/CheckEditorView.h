@@ -125,7 +125,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     // Arrows move the chosen field (with Shift ten times as far; with none chosen they choose
-    // the first), Delete and Backspace remove it; other keys go to the window.
+    // the first in reading order), Delete and Backspace remove it (the field after it in reading
+    // order is chosen); other keys go to the window.
     void keyPressEvent(QKeyEvent* event) override;
     // Entered by Tab, the first field in reading order is chosen (by Shift+Tab the last).
     void focusInEvent(QFocusEvent* event) override;

@@ -257,7 +257,7 @@ void CheckPrintSetupWindow::holdFieldsOnPage()
         return;
     const QString message = L("Some fields stood outside the printable area of the page and were moved inside it: %1.")
                                 .arg(moved.join(QStringLiteral(", ")));
-    const QString explanation = L("Press OK to store the layout with their new places.");
+    const QString explanation = L("Their new places are stored with the layout when you close this window with OK.");
     if (isVisible()) {
         prompter().showMessageBox(message, explanation, this);
         return;
