@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
+#include <functional>
 
 namespace {
 QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
@@ -68,6 +69,47 @@ bool neverCut(Field f) { return f == Field::Amount || f == Field::Date || f == F
 
 // The smallest size a field's text takes: four less than the fields' 12.
 constexpr int SmallestFieldSize = 8;
+
+// `lines` broken between words so that none is wider than `room` (a single word wider than the
+// room keeps a line of its own).
+QStringList brokenToFit(const QStringList& lines, double room, const std::function<double(const QString&)>& width)
+{
+    QStringList out;
+    for (const QString& line : lines) {
+        if (width(line) <= room) {
+            out << line;
+            continue;
+        }
+        QString current;
+        for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QString joined = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+            if (!current.isEmpty() && width(joined) > room) {
+                out << current;
+                current = word;
+            } else {
+                current = joined;
+            }
+        }
+        out << current;
+    }
+    return out;
+}
+
+// Where a field at (x, y) stands when it is held inside `frame` with its whole text: y is the
+// baseline of the first of its `lineCount` lines, so the frame's top leaves room for the font's
+// ascent and its bottom for the lines below the first and their descent; the frame's right edge
+// leaves `widest` free right of x. A frame too small for the field holds it at its top left.
+QPoint heldInside(const QRectF& frame, const QFontMetricsF& metrics, qsizetype lineCount, double widest, qint64 x,
+                  qint64 y)
+{
+    const qint64 left = qint64(std::ceil(frame.left()));
+    const qint64 top = qint64(std::ceil(frame.top() + metrics.ascent()));
+    const qint64 below =
+        qint64(std::ceil(metrics.descent() + std::max<qsizetype>(0, lineCount - 1) * metrics.lineSpacing()));
+    const qint64 right = std::max<qint64>(left, qint64(std::floor(frame.right() - widest)));
+    const qint64 bottom = std::max<qint64>(top, qint64(std::floor(frame.bottom())) - below);
+    return QPoint(int(std::clamp(x, left, right)), int(std::clamp(y, top, bottom)));
+}
 
 } // namespace
 
@@ -235,11 +277,23 @@ void CheckEditorView::drawLayout(QPainter& g)
         const CheckLayoutText::Item item = CheckLayoutText::read(itemText);
         Placed p{item.label, CheckText::lines(labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label),
                  std::trunc(item.x), std::trunc(item.y)};
+        if (drawMode != 0 && neverCut(fieldOf(item.label))) {
+            // What is never cut and is wider than the printable area even in the smallest type
+            // (the amount in words on narrow paper) takes further lines, broken between words.
+            QFont smallest = g.font();
+            smallest.setPixelSize(SmallestFieldSize);
+            const QFontMetricsF small(smallest, g.device());
+            p.lines = brokenToFit(p.lines, frame.width(), [&](const QString& t) { return small.horizontalAdvance(t); });
+        }
         if (drawMode != 0) {
-            // A field stored in what is now the page's unprintable margin (its page setup changed
-            // since) prints at the printable area's edge.
-            p.x = std::max(p.x, std::ceil(frame.left()));
-            p.y = std::max(p.y, std::ceil(frame.top() + metrics.ascent()));
+            // A field stored where the printable area of this page does not reach (its page setup
+            // changed since it was placed, or the check prints on other paper) prints where the
+            // editor holds it: inside that area, with room right of it for its widest value and
+            // below it for the lines of this value.
+            const QPoint held = heldInside(frame, QFontMetricsF(fieldFont()), p.lines.size(), keptWidth(item.label),
+                                           qint64(p.x), qint64(p.y));
+            p.x = held.x();
+            p.y = held.y();
         }
         placed << p;
     }
@@ -321,8 +375,12 @@ void CheckEditorView::addVariable(const QString& name, bool redraw)
     itemTexts.append(CheckLayoutText::make(name, 50, 50, CheckLayoutText::widthText(width)));
     labelTexts.insert(name, drawMode == 0 ? name : valueForLabel(name));
     if (redraw) {
-        drawPicture(nullptr, nullptr);
-        selectItem(int(itemTexts.size()) - 1);
+        const int index = int(itemTexts.size()) - 1;
+        if (printableFrame.isValid())
+            placeItem(index, 50, 50, keptWidth(name)); // inside a page whose margins are wider
+        else
+            drawPicture(nullptr, nullptr);
+        selectItem(index);
     }
 }
 
@@ -391,15 +449,10 @@ void CheckEditorView::scrollIntoView(const QRectF& frame)
         horizontalBar->setValue(horizontalBar->minimum() + int(x));
 }
 
-void CheckEditorView::placeItem(int index, qint64 x, qint64 y, double widest)
+QPoint CheckEditorView::heldPlace(int index, qint64 x, qint64 y, double widest) const
 {
-    if (index < 0 || index >= itemTexts.size())
-        return;
+    // Held with its whole text as shown: the widest of its lines, if wider than `widest`.
     const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(index));
-    // Kept inside the printable frame with its whole text: y is the baseline of the field's first
-    // line, so the frame's top leaves room for the font's ascent and its bottom for the lines
-    // below it and their descent; the frame's right edge leaves room for the widest line. The
-    // item text so holds no negative position, and what is stored reads back where it is shown.
     const QFontMetricsF metrics(fieldFont());
     const QString text = labelTexts.contains(item.label) ? labelTexts.value(item.label) : item.label;
     const QStringList lines = CheckText::lines(text);
@@ -407,14 +460,82 @@ void CheckEditorView::placeItem(int index, qint64 x, qint64 y, double widest)
         widest = std::max(widest, metrics.horizontalAdvance(line));
     const QRectF frame = printableFrame.isValid() ? printableFrame
                                                   : QRectF(0, 0, double(pictureWidth), double(pictureHeight));
-    const qint64 left = qint64(std::ceil(frame.left()));
-    const qint64 top = qint64(std::ceil(frame.top() + metrics.ascent()));
-    const qint64 below = qint64(std::ceil(metrics.descent() + std::max<qsizetype>(0, lines.size() - 1) * metrics.lineSpacing()));
-    const qint64 right = std::max<qint64>(left, qint64(std::floor(frame.right() - widest)));
-    const qint64 bottom = std::max<qint64>(top, qint64(std::floor(frame.bottom())) - below);
-    itemTexts[index] = CheckLayoutText::make(item.label, std::clamp(x, left, right), std::clamp(y, top, bottom),
-                                             item.widthText);
+    return heldInside(frame, metrics, lines.size(), widest, x, y);
+}
+
+void CheckEditorView::placeItem(int index, qint64 x, qint64 y, double widest)
+{
+    if (index < 0 || index >= itemTexts.size())
+        return;
+    // Kept inside the printable frame: the item text so holds no negative position, and what is
+    // stored reads back where it is shown.
+    const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(index));
+    const QPoint held = heldPlace(index, x, y, widest);
+    itemTexts[index] = CheckLayoutText::make(item.label, held.x(), held.y(), item.widthText);
     drawPicture(nullptr, nullptr);
+}
+
+QStringList CheckEditorView::holdItemsOnPage()
+{
+    QStringList moved;
+    bool changed = false;
+    for (const int i : readingOrder()) {
+        const CheckLayoutText::Item item = CheckLayoutText::read(itemTexts.at(i));
+        const qint64 x = qint64(std::trunc(item.x));
+        const qint64 y = qint64(std::trunc(item.y));
+        const QPoint held = heldPlace(i, x, y, keptWidth(item.label));
+        if (held.x() == x && held.y() == y)
+            continue;
+        itemTexts[i] = CheckLayoutText::make(item.label, held.x(), held.y(), item.widthText);
+        if (!moved.contains(item.label))
+            moved << item.label;
+        changed = true;
+    }
+    if (changed)
+        drawPicture(nullptr, nullptr);
+    return moved;
+}
+
+QList<int> CheckEditorView::readingOrder() const
+{
+    // Rows from the top: the highest field not yet taken and every field beside it (their
+    // heights overlapping by at least half the lower one's), left to right; then the next row.
+    QList<int> left;
+    QList<QRectF> frames;
+    for (int i = 0; i < itemTexts.size(); ++i) {
+        left << i;
+        frames << itemFrame(i);
+    }
+    std::stable_sort(left.begin(), left.end(), [&](int a, int b) {
+        return frames.at(a).top() < frames.at(b).top()
+               || (frames.at(a).top() == frames.at(b).top() && frames.at(a).left() < frames.at(b).left());
+    });
+    QList<int> order;
+    while (!left.isEmpty()) {
+        const QRectF first = frames.at(left.first());
+        QList<int> row;
+        for (auto it = left.begin(); it != left.end();) {
+            const QRectF f = frames.at(*it);
+            const double overlap = std::min(first.bottom(), f.bottom()) - std::max(first.top(), f.top());
+            if (overlap * 2 >= std::min(first.height(), f.height())) {
+                row << *it;
+                it = left.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        std::stable_sort(row.begin(), row.end(),
+                         [&](int a, int b) { return frames.at(a).center().x() < frames.at(b).center().x(); });
+        order << row;
+    }
+    return order;
+}
+
+QRect CheckEditorView::focusPart() const
+{
+    if (selectedItem < 0 || selectedItem >= itemTexts.size() || !hasFocus())
+        return QRect();
+    return itemFrame(int(selectedItem)).toAlignedRect();
 }
 
 void CheckEditorView::moveSelectedItem(qint64 dx, qint64 dy)
@@ -447,9 +568,15 @@ void CheckEditorView::keyPressEvent(QKeyEvent* event)
             if (removeHint)
                 removeHint->hide();
             removeOnNextClick = false;
+            // the field after it in reading order, or the one before it when it was the last
+            const QList<int> order = readingOrder();
             const int index = int(selectedItem);
+            const int at = int(order.indexOf(index));
+            int next = at + 1 < order.size() ? order.at(at + 1) : (at > 0 ? order.at(at - 1) : -1);
             removeItem(index);
-            selectItem(std::min(index, int(itemTexts.size()) - 1));
+            if (next > index)
+                --next;
+            selectItem(next);
         }
         event->accept();
         return;
@@ -461,7 +588,7 @@ void CheckEditorView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (selectedItem < 0 || selectedItem >= itemTexts.size())
-        selectItem(0);
+        selectItem(readingOrder().constFirst());
     else
         moveSelectedItem(dx, dy);
     event->accept();
@@ -472,11 +599,11 @@ void CheckEditorView::focusInEvent(QFocusEvent* event)
     QWidget::focusInEvent(event);
     // (A dialog being shown sends its focus widget such an event before it holds the focus:
     // opening the window chooses nothing.)
-    if (hasFocus() && selectedItem < 0 && !itemTexts.isEmpty()) {
+    if (hasFocus() && !itemTexts.isEmpty()) {
         if (event->reason() == Qt::TabFocusReason)
-            selectItem(0);
+            selectItem(readingOrder().constFirst());
         else if (event->reason() == Qt::BacktabFocusReason)
-            selectItem(int(itemTexts.size()) - 1);
+            selectItem(readingOrder().constLast());
     }
     update();
 }
@@ -490,10 +617,13 @@ void CheckEditorView::focusOutEvent(QFocusEvent* event)
 bool CheckEditorView::focusNextPrevChild(bool next)
 {
     if (hasFocus() && !itemTexts.isEmpty()) {
-        const qint64 count = itemTexts.size();
-        const qint64 target = selectedItem < 0 ? (next ? 0 : count - 1) : (next ? selectedItem + 1 : selectedItem - 1);
+        // by their places on the check, as they stand now
+        const QList<int> order = readingOrder();
+        const qsizetype count = order.size();
+        const qsizetype at = order.indexOf(int(selectedItem));
+        const qsizetype target = at < 0 ? (next ? 0 : count - 1) : (next ? at + 1 : at - 1);
         if (target >= 0 && target < count) {
-            selectItem(int(target));
+            selectItem(order.at(target));
             return true;
         }
         // past the last (first) field: on to the next control, nothing chosen
@@ -643,15 +773,15 @@ bool CheckEditorView::printCheck(QWidget* dialogParent)
                           L("Add the fields to print with Add Variables in the check layout window."), dialogParent);
         return false;
     }
-    const QPageLayout layout = CheckPageSetup::layoutOrDefault(row.pageSetup);
+    // The print dialog offers the layout's own page; the check prints on the paper chosen there,
+    // each field held inside that paper's printable area.
     QPrinter printer;
-    printer.setPageLayout(layout);
+    printer.setPageLayout(CheckPageSetup::layoutOrDefault(row.pageSetup));
     printer.setFullPage(true); // positions are measured from the paper's corner, as the editor shows them
     if (!prompter().printDialog(printer, dialogParent))
         return false;
-    // The check prints on the page the editor shows, whatever paper the chosen printer offered.
-    printer.setPageLayout(layout);
     printer.setFullPage(true);
+    const QPageLayout layout = printer.pageLayout();
     QPainter g;
     if (!g.begin(&printer)) {
         prompter().showMessageBox(L("The check could not be printed."), QString(), dialogParent);

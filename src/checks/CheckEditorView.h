@@ -18,12 +18,15 @@ class QScrollBar;
 // unprintable margins in grey and each field as its label where it will print; fields are
 // dragged with the mouse, removed after the window's Remove command, and the page scrolls
 // with the window's scroll bars and the wheel in steps of 10 points. By keys, the canvas is a
-// Tab stop whose fields Tab chooses one by one; arrows move the chosen field and Delete
-// removes it. In printing mode it
-// prints each field's value of one check onto the paper at the field's place.
+// Tab stop whose fields Tab chooses one by one in reading order; arrows move the chosen field
+// and Delete removes it. In printing mode it prints each field's value of one check onto the
+// paper at the field's place, held inside the printable area of the paper it prints on.
 // Units are points: one point per pixel on screen, scaled to the printer's resolution.
 class CheckEditorView : public QWidget {
     Q_OBJECT
+    // The chosen field's frame on the page (points) while the canvas holds the focus, empty
+    // otherwise: the part of the canvas that Tab has reached.
+    Q_PROPERTY(QRect focusPart READ focusPart)
 public:
     explicit CheckEditorView(QWidget* parent = nullptr);
 
@@ -70,10 +73,12 @@ public:
     // layout is parsed at the first drawing only. False when the format's row could not be
     // read (a failed read is reported) or is missing: nothing is drawn then.
     bool drawPicture(QPainter* g, const QPageLayout* pageSetup);
-    // Appends a field of the label at 50, 50; with redraw, draws the page again.
+    // Appends a field of the label at 50, 50; with redraw, holds it inside the printable frame
+    // (a page with wider margins), draws the page again and chooses the field.
     void addVariable(const QString& name, bool redraw);
-    // Prints the layout with the check's values on one page through the print dialog, with
-    // the format's own page setup, from the paper's corner. Says so and prints nothing when
+    // Prints the layout with the check's values on one page through the print dialog, which
+    // offers the format's own page setup; the check prints on the paper confirmed there, from the
+    // paper's corner, every field held inside its printable area. Says so and prints nothing when
     // the format's row cannot be read or the layout has no fields. True when a page printed.
     bool printCheck(QWidget* dialogParent = nullptr);
     // Parses a layout text into the items and their drawn texts (labels in editing mode,
@@ -95,6 +100,14 @@ public:
     void moveSelectedItem(qint64 dx, qint64 dy);
     // Where the field at `index` is drawn on the page (around its text), for its mark.
     QRectF itemFrame(int index) const;
+    // Holds every field inside the printable frame of the page drawn last, as the arrow keys
+    // and a drag hold the field they move (with room for its widest value), and draws the page
+    // again when one moved. Gives the labels of the fields it moved, in reading order.
+    QStringList holdItemsOnPage();
+    // The fields' indices in reading order, by their places on the page: rows from the top (fields
+    // whose heights overlap by half the lower one's share a row), each row left to right.
+    QList<int> readingOrder() const;
+    QRect focusPart() const;
     // Forgets the items, so that the next drawing parses the stored layout again.
     void resetLayout();
 
@@ -112,9 +125,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     // Arrows move the chosen field (with Shift ten times as far; with none chosen they choose
-    // the first), Delete and Backspace remove it; other keys go to the window.
+    // the first in reading order), Delete and Backspace remove it (the field after it in reading
+    // order is chosen); other keys go to the window.
     void keyPressEvent(QKeyEvent* event) override;
-    // Entered by Tab with no field chosen, the first field is chosen (by Shift+Tab the last).
+    // Entered by Tab, the first field in reading order is chosen (by Shift+Tab the last).
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     // Tab and Shift+Tab go through the fields one by one, then on to the next control.
@@ -132,6 +146,8 @@ private:
     // Puts the field at `index` at (x, y), held inside the printable frame with its whole text
     // (`widest` the room kept right of it), and draws the page again.
     void placeItem(int index, qint64 x, qint64 y, double widest);
+    // Where placeItem puts the field.
+    QPoint heldPlace(int index, qint64 x, qint64 y, double widest) const;
     // Scrolls the page so that `frame` (page points) shows, as far as the scroll bars go.
     void scrollIntoView(const QRectF& frame);
     bool m_parsed = false;

@@ -2,6 +2,7 @@
 #include "controls/ScreenFitPane.h"
 #include <QLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "checks/CheckEditorView.h"
 #include "checks/CheckView.h"
@@ -15,12 +16,16 @@
 #include "platform/Prompter.h"
 #include "app/App.h"
 #include "checks/CheckText.h"
+#include "checks/CheckLayoutText.h"
+#include "controls/UnsavedQuestion.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QMenu>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QTimer>
 
 namespace {
 QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
@@ -178,8 +183,10 @@ void CheckPrintSetupWindow::loadFormat()
         layoutEditor->resetLayout();
         layoutEditor->formatNumber = formatNumber;
         layoutEditor->loadCheck(nullptr, false, nullptr, false);
+        m_storedLayout = layoutSnapshot();
         // the keys work on the layout at once: an arrow chooses its first field
         layoutEditor->setFocus(Qt::OtherFocusReason);
+        holdFieldsOnPage();
         return;
     }
     pages->setCurrentIndex(1);
@@ -239,7 +246,75 @@ bool CheckPrintSetupWindow::onPageSetupClicked()
         return false;
     }
     layoutEditor->drawPicture(nullptr, nullptr);
+    holdFieldsOnPage();
     return true;
+}
+
+void CheckPrintSetupWindow::holdFieldsOnPage()
+{
+    const QStringList moved = layoutEditor->holdItemsOnPage();
+    if (moved.isEmpty())
+        return;
+    const QString message = L("Some fields stood outside the printable area of the page and were moved inside it: %1.")
+                                .arg(moved.join(QStringLiteral(", ")));
+    const QString explanation = L("Their new places are stored with the layout when you close this window with OK.");
+    if (isVisible()) {
+        prompter().showMessageBox(message, explanation, this);
+        return;
+    }
+    // Said once the window is on screen (a layout being opened).
+    QTimer::singleShot(0, this, [this, message, explanation] { prompter().showMessageBox(message, explanation, this); });
+}
+
+QStringList CheckPrintSetupWindow::layoutSnapshot() const
+{
+    QStringList fields;
+    for (const QString& text : std::as_const(layoutEditor->itemTexts)) {
+        const CheckLayoutText::Item item = CheckLayoutText::read(text);
+        fields << item.label + QLatin1Char('|') + QString::number(std::trunc(item.x)) + QLatin1Char('|')
+                      + QString::number(std::trunc(item.y));
+    }
+    return fields;
+}
+
+bool CheckPrintSetupWindow::hasUnsavedChanges() const
+{
+    return pages->currentIndex() == 0 && formatNumber != 0 && layoutSnapshot() != m_storedLayout;
+}
+
+bool CheckPrintSetupWindow::settleUnsavedWork()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    raise();
+    activateWindow();
+    const UnsavedQuestion::Answer answer =
+        UnsavedQuestion::ask(L("Would you like to save the changes to this Check Layout?"), this);
+    if (answer == UnsavedQuestion::Answer::DontSave) {
+        m_storedLayout = layoutSnapshot(); // dropped: nothing left to ask about
+        return true;
+    }
+    if (answer != UnsavedQuestion::Answer::Save || !layoutEditor->saveLayout())
+        return false; // kept as arranged (a failed store is reported)
+    m_storedLayout = layoutSnapshot();
+    return true;
+}
+
+void CheckPrintSetupWindow::closeEvent(QCloseEvent* event)
+{
+    // Closed by Escape, the close box or the program: the arranged layout is not dropped unasked.
+    if (!m_closingByCommand && !settleUnsavedWork()) {
+        event->ignore();
+        return;
+    }
+    LocalizedWindow::closeEvent(event);
+}
+
+void CheckPrintSetupWindow::closeByCommand()
+{
+    m_closingByCommand = true;
+    close();
+    m_closingByCommand = false;
 }
 
 void CheckPrintSetupWindow::onRemoveClicked()
@@ -257,7 +332,8 @@ void CheckPrintSetupWindow::onOkClicked()
 {
     if (pages->currentIndex() == 0 && !layoutEditor->saveLayout())
         return; // reported; the layout stays as arranged
-    close();
+    closeByCommand();
 }
 
-void CheckPrintSetupWindow::onCancelClicked() { close(); }
+// Cancel is the user's word to drop the arranged layout: it closes without asking.
+void CheckPrintSetupWindow::onCancelClicked() { closeByCommand(); }

@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
+#include "platform/UnsavedWork.h"
 
 #include <QPointer>
 
@@ -15,8 +16,11 @@ class QStackedWidget;
 // "Edit Check Print Setup": a sheet over the company settings window for one check print
 // format. Format 0 shows a preview of the standard check with sample values; formats 1 to 4
 // show the layout editor, where fields are added, dragged, removed, given the layout's own
-// page setup (stored at once) and stored with OK.
-class CheckPrintSetupWindow : public LocalizedWindow {
+// page setup (stored at once) and stored with OK. A page setup on which fields would stand
+// outside the printable area moves them inside it and names them. Cancel drops the arranged
+// layout; Escape, the close box and leaving the company file ask first when it differs from the
+// stored one.
+class CheckPrintSetupWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
 public:
     // The shared window, made when none is open (within `parent`); it ends when it closes.
@@ -39,8 +43,15 @@ public:
     CheckView* checkPreview = nullptr;
 
     // Prepares the window for formatNumber: the preview (590 x 320) for 0, the editor of that
-    // format's layout for any other number.
+    // format's layout for any other number (fields stored outside the page's printable area
+    // moved inside it and named).
     void loadFormat();
+
+    // Whether the fields stand otherwise than in the stored layout (added, removed or moved).
+    bool hasUnsavedChanges() const;
+    // Asks Save / Don't Save / Cancel when the layout has changes; Save stores it. True when the
+    // window may close.
+    bool settleUnsavedWork() override;
 
     // OK: stores the layout when the editor shows and closes; a failed store leaves the
     // window open with the layout as arranged.
@@ -58,7 +69,18 @@ public:
     // The eight fields the Add Variables menu offers, in order.
     static QStringList variableLabels();
 
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     explicit CheckPrintSetupWindow(QWidget* parent);
     static QPointer<CheckPrintSetupWindow>& shared();
+    // The fields as stored: label and place of each, in list order.
+    QStringList layoutSnapshot() const;
+    // Holds the fields inside the page's printable area and names those it moved.
+    void holdFieldsOnPage();
+    void closeByCommand();
+
+    QStringList m_storedLayout;
+    bool m_closingByCommand = false;
 };

@@ -162,6 +162,43 @@ QString letterText(double margin)
                                               QMarginsF(margin, margin, margin, margin), QPageLayout::Point));
 }
 
+QString pageText(QPageSize::PageSizeId paper, QPageLayout::Orientation orientation, double margin)
+{
+    return CheckPageSetup::toText(
+        QPageLayout(QPageSize(paper), orientation, QMarginsF(margin, margin, margin, margin), QPageLayout::Point));
+}
+
+// Check stock: a sheet 8.5 by 3.5 inches with margins of 20 points.
+QString checkStockText()
+{
+    return CheckPageSetup::toText(
+        QPageLayout(QPageSize(QSizeF(612, 252), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                    QPageLayout::Portrait, QMarginsF(20, 20, 20, 20), QPageLayout::Point));
+}
+
+// Where `phrase` is printed, as consecutive words of the PDF: empty when it is found with every
+// word inside `frame`, else what is wrong.
+QString phraseInside(const QList<PrintedWord>& words, const QString& phrase, const QRectF& frame)
+{
+    const QStringList wanted = phrase.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int start = 0; start + wanted.size() <= words.size(); ++start) {
+        bool match = true;
+        for (int k = 0; k < wanted.size() && match; ++k)
+            match = words.at(start + k).text == wanted.at(k);
+        if (!match)
+            continue;
+        for (int k = 0; k < wanted.size(); ++k) {
+            const PrintedWord& w = words.at(start + k);
+            if (w.x0 < frame.left() - 0.5 || w.x1 > frame.right() + 0.5 || w.y0 < frame.top() - 1
+                || w.y1 > frame.bottom() + 1)
+                return QStringLiteral("\"%1\" at x %2 to %3, y %4 to %5 is outside the printable area")
+                    .arg(w.text).arg(w.x0).arg(w.x1).arg(w.y0).arg(w.y1);
+        }
+        return QString();
+    }
+    return QStringLiteral("\"%1\" is not printed").arg(phrase);
+}
+
 void setFormatRow(qint64 format, const QVariant& layout, const QVariant& pageSetup)
 {
     Fixture::exec("UPDATE CheckPrintFormats SET LayoutText = ?, PageSetupString = ? WHERE ActualType = ?",
@@ -220,6 +257,18 @@ class TestChecks : public QObject {
         if (w)
             (void)QTest::qWaitForWindowExposed(w);
         return w;
+    }
+
+    // Presses Tab in the layout editor until the field of `label` is chosen.
+    static bool chooseByTab(CheckEditorView* c, const QString& label)
+    {
+        for (int i = 0; i < 20; ++i) {
+            if (QApplication::focusWidget() == c && c->selectedItem >= 0
+                && CheckLayoutText::read(c->itemTexts.at(c->selectedItem)).label == label)
+                return true;
+            pressKey(Qt::Key_Tab);
+        }
+        return false;
     }
 
     // A page position of the layout editor as a point on its canvas.
@@ -682,6 +731,144 @@ private slots:
         QCOMPARE(w->layoutEditor->itemAt(left + 1, top - 5), 0);
     }
 
+    // A page change keeps every field on the new page: the fields moved to the old page's far
+    // edge that the new page's printable area does not reach move inside it (with room for their
+    // widest values, as the arrow keys hold a field) and the editor names them. The check then
+    // prints its amount in figures and in words, payee, date and memo inside the printable area,
+    // also when the moved places were not stored (the page setup is stored at once) and on other
+    // paper chosen in the print dialog.
+    void pageChangeKeepsFieldsOnThePage_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("edge"); // where the fields are moved before: "bottom" (Amount, Memo) or "right" (Date, Amount, Memo)
+        QTest::addColumn<QString>("moved"); // the fields the editor names, in reading order
+        QTest::addColumn<bool>("store");    // after the page change OK, or Escape and Don't Save
+        QTest::addColumn<int>("printPaper"); // the paper chosen in the print dialog (-1: the layout's)
+        const QString a4 = pageText(QPageSize::A4, QPageLayout::Portrait, 18);
+        const QString letter = pageText(QPageSize::Letter, QPageLayout::Portrait, 18);
+        const QString a5Landscape = pageText(QPageSize::A5, QPageLayout::Landscape, 18);
+        const QString stock = checkStockText();
+        QTest::newRow("A4 to Letter, bottom") << a4 << letter << "bottom" << "Memo, Amount" << true << -1;
+        QTest::newRow("A4 to Letter, bottom, not stored") << a4 << letter << "bottom" << "Memo, Amount" << false << -1;
+        QTest::newRow("A4 to Letter, right") << a4 << letter << "right" << "" << true << -1;
+        QTest::newRow("Letter to A4, right") << letter << a4 << "right" << "Date, Amount, Memo" << true << -1;
+        QTest::newRow("Letter to A4, right, not stored") << letter << a4 << "right" << "Date, Amount, Memo" << false << -1;
+        QTest::newRow("Letter to A4, bottom") << letter << a4 << "bottom" << "" << true << -1;
+        QTest::newRow("A4 to A5 landscape, bottom") << a4 << a5Landscape << "bottom" << "Memo, Amount" << true << -1;
+        QTest::newRow("A4 to A5 landscape, right") << a4 << a5Landscape << "right" << "" << true << -1;
+        QTest::newRow("Letter to check stock, bottom") << letter << stock << "bottom" << "Memo, Amount" << true << -1;
+        QTest::newRow("Letter to check stock, right, not stored")
+            << letter << stock << "right" << "Date, Amount, Memo" << false << -1;
+        QTest::newRow("A4 to Letter, bottom, printed on A5")
+            << a4 << letter << "bottom" << "Memo, Amount" << true << int(QPageSize::A5);
+        QTest::newRow("Letter to A4, right, printed on A6, not stored")
+            << letter << a4 << "right" << "Date, Amount, Memo" << false << int(QPageSize::A6);
+    }
+
+    void pageChangeKeepsFieldsOnThePage()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, edge);
+        QFETCH(QString, moved);
+        QFETCH(bool, store);
+        QFETCH(int, printPaper);
+        setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), from);
+        Fixture::exec("UPDATE Accounts SET CheckPrintFormat = 1 WHERE ID = ?", {m_bank});
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        CheckEditorView* c = w->layoutEditor;
+        const bool bottom = edge == QLatin1String("bottom");
+        const QStringList fields = bottom ? QStringList{QStringLiteral("Amount"), QStringLiteral("Memo")}
+                                          : QStringList{QStringLiteral("Date"), QStringLiteral("Amount"), QStringLiteral("Memo")};
+        for (const QString& field : fields) {
+            QVERIFY2(chooseByTab(c, field), qPrintable(field));
+            for (int i = 0; i < 100; ++i)
+                pressKey(bottom ? Qt::Key_Down : Qt::Key_Right, Qt::ShiftModifier);
+        }
+        QTest::mouseClick(w->okButton, Qt::LeftButton); // stored on the old page
+        QTRY_VERIFY(!w);
+        w = openLayout(1);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        c = w->layoutEditor;
+        const QStringList before = c->itemTexts;
+
+        m_prompter.reset();
+        m_prompter.pageEdit = [to](QPrinter& p) {
+            QPageLayout layout;
+            QVERIFY(CheckPageSetup::fromText(to, layout));
+            p.setPageLayout(layout);
+        };
+        QTest::mouseClick(w->pageSetupButton, Qt::LeftButton);
+        QCOMPARE(m_prompter.pageSetupDialogs, 1);
+        QPageLayout page;
+        QVERIFY(CheckPageSetup::fromText(to, page));
+        QCOMPARE(c->pictureWidth, qint64(std::lround(CheckPageSetup::paperSize(page).width())));
+        const QRectF frame = c->printableFrame;
+        QCOMPARE(frame, page.paintRect(QPageLayout::Point));
+
+        // every field inside the printable area, with room for its widest value
+        QFont font = QApplication::font();
+        font.setPixelSize(12);
+        const QFontMetricsF metrics(font);
+        QStringList changed;
+        for (int i : c->readingOrder()) {
+            const CheckLayoutText::Item item = CheckLayoutText::read(c->itemTexts.at(i));
+            const double kept = CheckEditorView::keptWidth(item.label);
+            QVERIFY2(item.x >= frame.left() && (item.x + kept <= frame.right() || item.x == std::ceil(frame.left()))
+                         && item.y - metrics.ascent() >= frame.top() && item.y + metrics.descent() <= frame.bottom(),
+                     qPrintable(c->itemTexts.at(i)));
+            if (c->itemTexts.at(i) != before.at(i))
+                changed << item.label;
+        }
+        // the fields moved, and only those, are named
+        QCOMPARE(changed.join(QStringLiteral(", ")), moved);
+        if (moved.isEmpty()) {
+            QVERIFY(m_prompter.asked.isEmpty());
+        } else {
+            QCOMPARE(m_prompter.messages(),
+                     QStringList{QStringLiteral("Some fields stood outside the printable area of the page and were "
+                                                "moved inside it: %1.").arg(moved)});
+        }
+
+        m_prompter.reset();
+        if (store) {
+            QTest::mouseClick(w->okButton, Qt::LeftButton);
+        } else {
+            m_prompter.answers = {QStringLiteral("Don't Save")};
+            pressKey(Qt::Key_Escape);
+            QCOMPARE(m_prompter.asked.size(), moved.isEmpty() ? 0 : 1);
+        }
+        QTRY_VERIFY(!w);
+
+        const qint64 t = Fixture::addTransaction(m_bank, m_expense, 1234.56, QStringLiteral("2026-03-05 00:00:00"),
+                                                 {{"CheckNumber", 31}, {"Payee", m_payee}, {"Memo", QStringLiteral("Rent")}});
+        if (printPaper >= 0) {
+            m_prompter.printerPaper = [printPaper](QPrinter& p) {
+                p.setPageSize(QPageSize(QPageSize::PageSizeId(printPaper)));
+            };
+            page.setPageSize(QPageSize(QPageSize::PageSizeId(printPaper)));
+        }
+        Globals::printCheckForTransaction(t);
+        QCOMPARE(pdfPages(m_prompter.pdfPath), 1);
+        const QSizeF paper = CheckPageSetup::paperSize(page);
+        QCOMPARE(pdfPageSize(m_prompter.pdfPath),
+                 QStringLiteral("%1 x %2").arg(paper.width()).arg(paper.height()));
+        const QList<PrintedWord> words = printedWords(m_prompter.pdfPath);
+        const QStringList misplaced = misplacedWords(words, paper);
+        QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QLatin1Char('\n'))));
+        for (const QString& phrase : {QStringLiteral("1,234.56"), QStringLiteral("One Thousand Two Hundred Thirty Four and 56/100"),
+                                      QStringLiteral("Ann Landlord"), QStringLiteral("3/5/2026"), QStringLiteral("Rent")}) {
+            const QString wrong = phraseInside(words, phrase, page.paintRect(QPageLayout::Point));
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        }
+    }
+
     // The layout window by keys alone: the layout takes the focus with a ring, Tab goes through
     // its fields one by one and on to every button (each stop shows the focus), a chosen field
     // is marked as a clicked one is, arrows move it (Shift ten points) inside the printable
@@ -748,6 +935,64 @@ private slots:
         QCOMPARE(storedLayout(1), QStringLiteral("<0>%1<0><1>Date-400,700,30<1>").arg(moved));
     }
 
+    // Tab goes through the fields by their places on the check, as they stand: rows from the
+    // top, each row left to right (fields whose heights overlap by half share a row), whatever
+    // their order in the stored layout, and again so after a field has moved.
+    void tabFollowsTheFieldsPlaces_data()
+    {
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<QString>("moveUp"); // the field moved to the top by keys first ("": none)
+        QTest::addColumn<QStringList>("order");
+        const QString standard = QString::fromLatin1(CompanySchema::DefaultCheckLayout);
+        QTest::newRow("stored order unlike the places")
+            << standard << ""
+            << QStringList{QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount"),
+                           QStringLiteral("Amount Text"), QStringLiteral("Memo")};
+        QTest::newRow("memo moved to the top")
+            << standard << "Memo"
+            << QStringList{QStringLiteral("Memo"), QStringLiteral("Date"), QStringLiteral("Payee"),
+                           QStringLiteral("Amount"), QStringLiteral("Amount Text")};
+        QTest::newRow("one row, baselines apart")
+            << QStringLiteral("<0>Memo-400,100,30<0><1>Payee-50,104,30<1><2>Date-200,97,30<2><3>Amount-60,300,30<3>") << ""
+            << QStringList{QStringLiteral("Payee"), QStringLiteral("Date"), QStringLiteral("Memo"), QStringLiteral("Amount")};
+    }
+
+    void tabFollowsTheFieldsPlaces()
+    {
+        QFETCH(QString, layout);
+        QFETCH(QString, moveUp);
+        QFETCH(QStringList, order);
+        setFormatRow(1, layout, letterText(18));
+        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        CheckEditorView* c = w->layoutEditor;
+        if (!moveUp.isEmpty()) {
+            QVERIFY(chooseByTab(c, moveUp));
+            for (int i = 0; i < 30; ++i)
+                pressKey(Qt::Key_Up, Qt::ShiftModifier);
+        }
+        w->okButton->setFocus(Qt::OtherFocusReason);
+        const QStringList against = TestEnv::tabStepsAgainstLayout(c);
+        QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
+        // the fields one by one, then the buttons below
+        w->okButton->setFocus(Qt::OtherFocusReason);
+        c->setFocus(Qt::TabFocusReason);
+        QStringList chosen;
+        while (QApplication::focusWidget() == c && chosen.size() < 10) {
+            chosen << CheckLayoutText::read(c->itemTexts.value(int(c->selectedItem))).label;
+            pressKey(Qt::Key_Tab);
+        }
+        QCOMPARE(chosen, order);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->addVariableButton));
+        // Shift+Tab goes back through them from the last
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(CheckLayoutText::read(c->itemTexts.value(int(c->selectedItem))).label, order.last());
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(CheckLayoutText::read(c->itemTexts.value(int(c->selectedItem))).label, order.value(order.size() - 2));
+    }
+
     void removeMode()
     {
         setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(0));
@@ -791,29 +1036,86 @@ private slots:
         QCOMPARE(storedLayout(1), QString());
     }
 
-    void cancelAndEscapeStoreNothing_data()
+    // Cancel drops the arranged layout at once. Escape and the close box drop nothing unasked:
+    // with fields added, removed or moved they ask the shared question (Save / Don't Save /
+    // Cancel, Save on Return); with the fields where they are stored they close at once.
+    void closingAsksAboutArrangedFields_data()
     {
-        QTest::addColumn<bool>("escape");
-        QTest::newRow("Cancel") << false;
-        QTest::newRow("Escape") << true;
+        QTest::addColumn<QString>("change");   // "", "moved", "moved back", "added", "removed"
+        QTest::addColumn<QString>("closeBy");  // "Cancel", "Escape", "close box"
+        QTest::addColumn<QString>("answer");   // the button pressed in the question ("" when none is asked)
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("moved, Cancel") << "moved" << "Cancel" << "" << false << false;
+        QTest::newRow("added, Cancel") << "added" << "Cancel" << "" << false << false;
+        QTest::newRow("nothing changed, Escape") << "" << "Escape" << "" << false << false;
+        QTest::newRow("moved back, Escape") << "moved back" << "Escape" << "" << false << false;
+        QTest::newRow("moved, Escape, Save") << "moved" << "Escape" << "Save" << true << false;
+        QTest::newRow("moved, Escape, Don't Save") << "moved" << "Escape" << "Don't Save" << false << false;
+        QTest::newRow("moved, Escape, Cancel") << "moved" << "Escape" << "Cancel" << false << true;
+        QTest::newRow("added, Escape, Save") << "added" << "Escape" << "Save" << true << false;
+        QTest::newRow("removed, Escape, Don't Save") << "removed" << "Escape" << "Don't Save" << false << false;
+        QTest::newRow("moved, close box, Save") << "moved" << "close box" << "Save" << true << false;
+        QTest::newRow("moved, close box, Cancel") << "moved" << "close box" << "Cancel" << false << true;
     }
 
-    void cancelAndEscapeStoreNothing()
+    void closingAsksAboutArrangedFields()
     {
-        QFETCH(bool, escape);
+        QFETCH(QString, change);
+        QFETCH(QString, closeBy);
+        QFETCH(QString, answer);
+        QFETCH(bool, stored);
+        QFETCH(bool, staysOpen);
+        setFormatRow(3, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(18));
         QPointer<CheckPrintSetupWindow> w = openLayout(3);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
         const QString before = storedLayout(3);
-        m_prompter.menuChoices = {QStringLiteral("Memo")};
-        QTest::mouseClick(w->addVariableButton, Qt::LeftButton);
-        QCOMPARE(w->layoutEditor->itemTexts.size(), 6);
-        if (escape) {
-            QWidget* focus = QApplication::focusWidget();
-            QTest::keyClick(focus ? focus : static_cast<QWidget*>(w.data()), Qt::Key_Escape);
-        } else {
-            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+        CheckEditorView* c = w->layoutEditor;
+        if (change == QLatin1String("added")) {
+            m_prompter.menuChoices = {QStringLiteral("Memo")};
+            QTest::mouseClick(w->addVariableButton, Qt::LeftButton);
+            c->setFocus(Qt::OtherFocusReason);
+        } else if (change == QLatin1String("removed")) {
+            QTest::mouseClick(w->removeButton, Qt::LeftButton);
+            QTest::mouseClick(c, Qt::LeftButton, {}, onCanvas(c, 55, 95)); // the Payee field
+            QCOMPARE(c->itemTexts.size(), 4);
+        } else if (change.startsWith(QLatin1String("moved"))) {
+            pressKey(Qt::Key_Down); // chooses the first field
+            pressKey(Qt::Key_Down, Qt::ShiftModifier);
+            if (change == QLatin1String("moved back"))
+                pressKey(Qt::Key_Up, Qt::ShiftModifier);
         }
-        QTRY_VERIFY(!w);
-        QCOMPARE(storedLayout(3), before);
+        const QString arranged = CheckLayoutText::build(c->itemTexts);
+        QVERIFY((arranged != before) == (change == QLatin1String("added") || change == QLatin1String("removed")
+                                         || change == QLatin1String("moved")));
+        m_prompter.reset();
+        m_prompter.answers = {answer};
+        if (closeBy == QLatin1String("Escape"))
+            pressKey(Qt::Key_Escape);
+        else if (closeBy == QLatin1String("close box"))
+            w->close();
+        else
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+        if (answer.isEmpty()) {
+            QVERIFY(m_prompter.asked.isEmpty());
+        } else {
+            QCOMPARE(m_prompter.asked.size(), 1);
+            const Prompter::Request& asked = m_prompter.asked.first();
+            QCOMPARE(asked.message, QStringLiteral("Would you like to save the changes to this Check Layout?"));
+            QCOMPARE(asked.explanation, QStringLiteral("Your changes will be lost if you don't save them."));
+            QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")}));
+            QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Save"));
+            QCOMPARE(asked.buttons.value(asked.cancelIndex), QStringLiteral("Cancel"));
+        }
+        if (staysOpen) {
+            QTest::qWait(50);
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(CheckLayoutText::build(c->itemTexts), arranged); // kept as arranged
+        } else {
+            QTRY_VERIFY(!w);
+        }
+        QCOMPARE(storedLayout(3), stored ? arranged : before);
     }
 
     void pageSetupIsStoredAtOnce()
@@ -1137,6 +1439,8 @@ private slots:
             Fixture::exec("UPDATE Accounts SET CheckPrintFormat = ? WHERE ID = ?", {format, m_bank});
             QPageLayout layout;
             QVERIFY(CheckPageSetup::fromText(setups.at(format - 1), layout));
+            // printed on the A5 paper the print dialog confirms, with the layout's margins
+            layout.setPageSize(QPageSize(QPageSize::A5));
             frame = layout.paintRect(QPageLayout::Point);
             paper = CheckPageSetup::paperSize(layout);
             if (what == QLatin1String("fields at the edges")) {
@@ -1153,7 +1457,7 @@ private slots:
                 QVERIFY2(!storedLayout(format).contains(QStringLiteral("Amount-440,")), qPrintable(storedLayout(format)));
             }
         }
-        // a printer whose paper differs from the layout's
+        // paper chosen in the print dialog other than the layout's: the check prints on it
         if (format > 0)
             m_prompter.printerPaper = [](QPrinter& p) { p.setPageSize(QPageSize(QPageSize::A5)); };
         Globals::printCheckForTransaction(t);
@@ -1161,7 +1465,7 @@ private slots:
         const QStringList size = pdfPageSize(m_prompter.pdfPath).split(QStringLiteral(" x "));
         QCOMPARE(size.size(), 2);
         const QSizeF sheet(size.at(0).toDouble(), size.at(1).toDouble());
-        QCOMPARE(sheet, paper); // the page the editor showed
+        QCOMPARE(sheet, paper);
         const QList<PrintedWord> words = printedWords(m_prompter.pdfPath);
         const QStringList misplaced = misplacedWords(words, sheet);
         QVERIFY2(misplaced.isEmpty(), qPrintable(misplaced.join(QLatin1Char('\n'))));

@@ -6,6 +6,9 @@
 #include "bills/BillWindow.h"
 #include "bills/BillWindows.h"
 #include "bills/PayBillsWindow.h"
+#include "checks/CheckEditorView.h"
+#include "checks/CheckPrinting.h"
+#include "checks/CheckPrintSetupWindow.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/MoneyField.h"
 #include "controls/SelectAllEditField.h"
@@ -299,6 +302,19 @@ private slots:
                    delete w;
                })
             << "Would you like to save this Payable Bill?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
+        QTest::newRow("close a check layout with moved fields")
+            << std::function<void()>([] {
+                   Globals::openCheckFormatWindow(nullptr, 1);
+                   CheckPrintSetupWindow* w = CheckPrintSetupWindow::existing();
+                   QVERIFY(w);
+                   w->layoutEditor->selectItem(0);
+                   w->layoutEditor->moveSelectedItem(0, 10);
+                   QTest::keyClick(w->layoutEditor, Qt::Key_Escape);
+                   delete w;
+               })
+            << "Would you like to save the changes to this Check Layout?"
             << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
             << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
         QTest::newRow("report an error")

@@ -297,24 +297,47 @@ QStringList tabStepsAgainstLayout(QWidget* first, int limit)
         return {nameOf(first) + QStringLiteral(" takes no focus")};
     QWidget* window = first->window();
     const auto placeOf = [window](const QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    // The part of a control of several stops that Tab has reached (its property "focusPart", in
+    // the control's own content); none for a control of one stop.
+    const auto partOf = [](const QWidget* w) { return w->property("focusPart").toRect(); };
+    // Whether `b` reads after `a`: further right on the same row, or lower down.
+    const auto readsAfter = [](const QRect& a, const QRect& b) {
+        const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
+        const bool sameRow = overlap * 2 >= std::min(a.height(), b.height());
+        return sameRow ? b.center().x() > a.center().x() : b.top() > a.top();
+    };
+    const auto partName = [](const QRect& part) {
+        return QStringLiteral(" (part at %1, %2)").arg(part.x()).arg(part.y());
+    };
     QStringList against;
     QWidget* before = first;
+    QRect beforePart = partOf(first);
     for (int i = 0; i < limit; ++i) {
         QTest::keyClick(focused(), Qt::Key_Tab);
         QWidget* w = QApplication::focusWidget();
-        if (!w || (w == before && w != first)) {
+        if (!w) {
             against << QStringLiteral("Tab stays on ") + nameOf(before);
             return against;
         }
+        const QRect part = partOf(w);
+        if (w == before) {
+            if (!part.isValid() || part == beforePart) {
+                if (w != first)
+                    against << QStringLiteral("Tab stays on ") + nameOf(before);
+                return against;
+            }
+            // the next part of the same control, read in the control's own content
+            if (!readsAfter(beforePart, part))
+                against << nameOf(w) + partName(part) + QStringLiteral(" comes after ") + nameOf(w) + partName(beforePart);
+            beforePart = part;
+            continue;
+        }
         if (w == first)
             return against;
-        const QRect a = placeOf(before);
-        const QRect b = placeOf(w);
-        const int overlap = std::min(a.bottom(), b.bottom()) - std::max(a.top(), b.top()) + 1;
-        const bool sameRow = overlap * 2 >= std::min(a.height(), b.height());
-        if (sameRow ? b.center().x() <= a.center().x() : b.top() <= a.top())
+        if (!readsAfter(placeOf(before), placeOf(w)))
             against << nameOf(w) + QStringLiteral(" comes after ") + nameOf(before);
         before = w;
+        beforePart = part;
     }
     against << QStringLiteral("Tab does not come back to ") + nameOf(first);
     return against;

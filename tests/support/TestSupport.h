@@ -84,8 +84,10 @@ QStringList unseenFocusStops(int limit, QList<QWidget*>* stops = nullptr);
 // Gives `first` the focus and presses Tab, as a user does, until the focus is back on it (at
 // most `limit` presses), and names every step that goes against the layout's reading order:
 // a stop must lie further right on the same row (their heights overlapping by half the lower
-// one) or start lower down. Empty when the Tab chain reads as the window does (also when
-// `first` is the only stop).
+// one) or start lower down. A control that keeps the focus while Tab moves through its parts
+// (the fields of the check layout) names the part reached in its property "focusPart" (a
+// rectangle in its own content); its parts must read so among themselves. Empty when the Tab
+// chain reads as the window does (also when `first` is the only stop).
 QStringList tabStepsAgainstLayout(QWidget* first, int limit = 80);
 // The dates of the program's format (every month, a two-digit day) that a date field would
 // show cut: each is drawn in the field's font and compared with the room inside its frame.
