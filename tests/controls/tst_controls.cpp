@@ -404,7 +404,8 @@ private slots:
         QTest::keyClick(field, Qt::Key_Escape); // the field passes Esc on to its window
         QVERIFY(trailHas(QStringLiteral("0001195")));
         QCOMPARE(win.isVisible(), !closes);
-        QCOMPARE(win.keys, closes ? QStringList() : QStringList{QString(QChar(27))});
+        // every window's own keyDown sees Esc first; a sheet whose keyDown leaves it closes
+        QCOMPARE(win.keys, QStringList{QString(QChar(27))});
         if (!closes) {
             QTest::keyClick(&win, Qt::Key_A);
             QCOMPARE(win.keys.last(), QStringLiteral("a"));
