@@ -292,6 +292,23 @@ Reports::DrawResult draw(const Reports::Options& o, RecordingGraphics& g, bool t
 
 double number(const QString& moneyText) { return ValueText::readNumber(moneyText); }
 
+// A row of 10,000 written as another program writes it: plain SQL, no cache marked. Its ID.
+qint64 insertAsAnotherProgram(qint64 from, qint64 to, const QString& stored)
+{
+    return Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
+                         "Currency, ExchangeRate) VALUES (?, ?, 10000, ?, 0, 'CU-1111', 0)",
+                         {from, to, stored});
+}
+
+// How each figure changed.
+QVector<double> changeBetween(const QVector<double>& before, const QVector<double>& after)
+{
+    QVector<double> change(after.size());
+    for (int k = 0; k < after.size(); ++k)
+        change[k] = after[k] - before.value(k);
+    return change;
+}
+
 ReportWindow* newestReportWindow(const QList<ReportWindow*>& before)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -545,14 +562,8 @@ private slots:
                 double(chart.unreadableLeftOut)};
         };
         const QVector<double> before = figures();
-        // Written as another program writes it: plain SQL, no cache marked.
-        Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
-                      "Currency, ExchangeRate) VALUES (?, ?, 10000, ?, 0, 'CU-1111', 0)",
-                      {c.consulting, c.bank, stored});
-        const QVector<double> after = figures();
-        QVector<double> change(after.size());
-        for (int k = 0; k < after.size(); ++k)
-            change[k] = after[k] - before[k];
+        insertAsAnotherProgram(c.consulting, c.bank, stored);
+        const QVector<double> change = changeBetween(before, figures());
         const double all = 10000, year = inYear ? 10000 : 0, toEnd = byYearEnd ? 10000 : 0;
         const QVector<double> expected{
             all, toEnd, year, // the sidebar: whole, as of the year end, the year's change
@@ -640,14 +651,9 @@ private slots:
                 double(r2024.unreadableLeftOut + r2025.unreadableLeftOut + chart.unreadableLeftOut)};
         };
         const QVector<double> before = figures();
-        // Written as another program writes it: plain SQL, no cache marked.
-        const qint64 row = Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
-                                         "TransactionAttachedTo, Currency, ExchangeRate) VALUES (?, ?, 10000, ?, 0, 'CU-1111', 0)",
-                                         {c.consulting, c.bank, stored});
+        const qint64 row = insertAsAnotherProgram(c.consulting, c.bank, stored);
         const QVector<double> after = figures();
-        QVector<double> change(after.size());
-        for (int k = 0; k < after.size(); ++k)
-            change[k] = after[k] - before[k];
+        const QVector<double> change = changeBetween(before, after);
         QCOMPARE(after.first(), 1.0); // the renumbering went through
         const QVector<double> expected{
             0,
