@@ -6,11 +6,11 @@
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
 #include "model/Formatters.h"
+#include "model/StoredDates.h"
 #include "model/ValueText.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
-#include "platform/LocalDays.h"
 
 #include <QHash>
 #include <QSet>
@@ -91,7 +91,7 @@ void OverviewJob::compute()
                 sums.insert(accounts.last().id, 0.0);
                 const QDateTime startDate = Db::readDate(q.getColumn(3));
                 if (accounts.last().type <= 2 && startDate.isValid())
-                    startDays.insert(accounts.last().id, startDate.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8());
+                    startDays.insert(accounts.last().id, StoredDates::dayText(startDate.date()));
             }
         }
         const auto countsIn = [&startDays](qint64 account, const QByteArray& day) {
@@ -127,7 +127,7 @@ void OverviewJob::compute()
             const int prepared = sqlite3_prepare_v2(handle,
                                                     "SELECT ID, AccountFrom, AccountTo, Amount, Currency, ExchangeRate, "
                                                     "DateCreated <= ?2, DateCreated FROM Transactions "
-                                                    "WHERE ID > ?1 AND DateCreated >= ?3 AND DateCreated <= ?4 ORDER BY ID",
+                                                    "WHERE ID > ?1 AND DateCreated >= ?3 AND DateCreated < ?4 ORDER BY ID",
                                                     -1, &raw, nullptr);
             const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> q(raw, sqlite3_finalize);
             if (prepared != SQLITE_OK)
@@ -137,8 +137,10 @@ void OverviewJob::compute()
                 sqlite3_bind_text(q.get(), index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
             };
             bindText(2, Db::dateText(end));
-            bindText(3, start.date().toString(QStringLiteral("yyyy-MM-dd")));
-            bindText(4, Db::dateText(LocalDays::end(end.date())));
+            // The days of the period, its last one whole (a row stored at 24:00:00 on it too).
+            const QByteArray first = StoredDates::dayText(start.date()), past = StoredDates::pastDayText(end.date());
+            sqlite3_bind_text(q.get(), 3, first.constData(), int(first.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(q.get(), 4, past.constData(), int(past.size()), SQLITE_TRANSIENT);
             qint64 n = 0;
             QString lastCurrency;
             bool lastKnown = false, lastSame = true;

@@ -420,7 +420,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         const std::string sql =
             "SELECT ID, AccountTo, Amount, DateCreated, Currency, ExchangeRate, FiscalYear, AccountFrom "
             "FROM Transactions WHERE ID IN (SELECT value FROM json_each(?1))";
-        const StoredDates::Window window = StoredDates::Window::between(windowStart, windowEnd);
+        const StoredDates::Window window = StoredDates::Window::ofDays(windowStart.date(), windowEnd.date());
         const auto insideWindow = [&](sqlite3_stmt* st) { return window.holds(st, 3); };
         sqlite3* handle = Db::conn().getHandle();
         std::vector<qint64> ids;

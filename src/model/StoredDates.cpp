@@ -9,18 +9,27 @@
 
 namespace StoredDates {
 
-Window Window::between(const QDateTime& start, const QDateTime& end)
-{
-    return ofTexts(start.isValid() ? start.date().toString(QStringLiteral("yyyy-MM-dd")).toUtf8() : QByteArray(),
-                   end.isValid() ? Db::dateText(end).toUtf8() : QByteArray());
-}
-
-Window Window::ofTexts(const QByteArray& start, const QByteArray& end)
+Window Window::ofDays(const QDate& first, const QDate& last)
 {
     Window w;
-    w.m_start = start;
-    w.m_end = end;
+    w.m_first = first;
+    w.m_last = last;
+    w.m_start = dayText(first);
+    w.m_past = pastDayText(last);
     return w;
+}
+
+QByteArray dayText(const QDate& day)
+{
+    return day.isValid() ? day.toString(QStringLiteral("yyyy-MM-dd")).toUtf8() : QByteArray();
+}
+
+QByteArray pastDayText(const QDate& last)
+{
+    QByteArray text = dayText(last);
+    if (!text.isEmpty())
+        ++text[text.size() - 1]; // a digit: '9' becomes ':', still below every later day's text
+    return text;
 }
 
 static_assert(SQLITE_TEXT == 3, "Window::holds compares text inline");
@@ -31,7 +40,7 @@ bool Window::holdsOther(int type) const
         return true;
     switch (type) {
     case SQLITE_NULL: return false;
-    case SQLITE_BLOB: return m_end.isEmpty();
+    case SQLITE_BLOB: return m_past.isEmpty();
     default: return m_start.isEmpty(); // a number sorts before any text
     }
 }

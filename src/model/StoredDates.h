@@ -3,7 +3,9 @@
 // that counts rows by date (balances, reports, charts) asks here, so a date written by another
 // program that does not read as a date is counted the same way everywhere: the stored value is
 // compared as SQLite compares it (NULL never inside, numbers before any text, text by its
-// bytes, BLOBs after text), with the window's ends written as the program writes dates.
+// bytes, BLOBs after text), against the window's ends written as days: from the first day's
+// text on, and below the text just past the last day (so a row stored at any time of the last
+// day, "24:00:00" or a fraction of its last second included, counts in it as its date shows).
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -23,15 +25,14 @@ namespace StoredDates {
 class Window {
 public:
     Window() = default; // no window: every row is inside
-    // The window from the first day `start` (at its midnight) to `end` as stored; an invalid
-    // end leaves that side open.
-    static Window between(const QDateTime& start, const QDateTime& end);
-    // The ends as stored texts ("yyyy-MM-dd..."); an empty text leaves that side open.
-    static Window ofTexts(const QByteArray& start, const QByteArray& end);
+    // The days `first` through `last`, each taken whole: a stored text counts on the day its
+    // first ten characters name, whatever time of day follows ("24:00:00", "23:59:60", a
+    // fraction of a second), as its date cell shows it. An invalid day leaves that side open.
+    static Window ofDays(const QDate& first, const QDate& last);
 
-    bool any() const { return !m_start.isEmpty() || !m_end.isEmpty(); }
-    const QByteArray& start() const { return m_start; }
-    const QByteArray& end() const { return m_end; }
+    bool any() const { return !m_start.isEmpty() || !m_past.isEmpty(); }
+    QDate firstDay() const { return m_first; }
+    QDate lastDay() const { return m_last; }
 
     // `type` is the SQLite storage class of the value (SQLITE_NULL, SQLITE_TEXT...); `text`
     // its bytes when it is text.
@@ -40,7 +41,7 @@ public:
         if (type != kTextType)
             return holdsOther(type);
         return (m_start.isEmpty() || compareText(text, std::string_view(m_start.constData(), size_t(m_start.size()))) >= 0) &&
-               (m_end.isEmpty() || compareText(text, std::string_view(m_end.constData(), size_t(m_end.size()))) <= 0);
+               (m_past.isEmpty() || compareText(text, std::string_view(m_past.constData(), size_t(m_past.size()))) < 0);
     }
     bool holds(sqlite3_stmt* st, int column) const;
     bool holds(const SQLite::Column& c) const;
@@ -62,8 +63,20 @@ private:
 
     static constexpr int kTextType = 3; // SQLITE_TEXT
     bool holdsOther(int type) const;
-    QByteArray m_start, m_end;
+    QByteArray m_start; // a text from this one on is inside: the first day's text
+    QByteArray m_past;  // a text below this one is inside: pastDayText of the last day
+    QDate m_first, m_last;
 };
+
+// The text "yyyy-MM-dd" of a day, as stored dates begin.
+QByteArray dayText(const QDate& day);
+
+// The text every stored date of the day `last` sorts below, whatever time follows its day, and
+// no stored date of a later day: the day's text with its last digit one higher ("2024-12-31"
+// gives "2024-12-32"). A text is below it exactly when its first ten characters are not after
+// `last`, so `DateCreated < ?` with it bound ends a period at the whole of its last day, and an
+// index on DateCreated still serves the comparison. Empty for an invalid day.
+QByteArray pastDayText(const QDate& last);
 
 // Whether a stored DateCreated reads as a date (Db::readDate gives a valid one).
 bool reads(int type, std::string_view text);

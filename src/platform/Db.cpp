@@ -704,7 +704,12 @@ QDateTime parseStoredDate(const QString& raw)
                 return LocalDays::at(d, t);
         }
     }
-    const QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+    QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
+    // The ISO reader takes 24:00:00 for the next midnight and rounds a fraction of a second
+    // that near midnight up to it. The row stays on the day its text names (as every count by
+    // the text's day has it), at the day's last second, where its text sorts.
+    if (dt.isValid() && d.isValid() && dt.date() > d)
+        dt = LocalDays::end(d);
     if (dt.isValid())
         return dt;
     if (d.isValid())

@@ -45,7 +45,9 @@ void bindBool(SQLite::Statement& st, int index, bool value);
 void bindValue(SQLite::Statement& st, int index, const QVariant& value);
 
 // Reading columns. Dates accept the stored text form and a few older ones; an empty or
-// unreadable value gives an invalid QDateTime.
+// unreadable value gives an invalid QDateTime. A text that starts with a day reads as that day
+// whatever follows it: a time that does not read as its start, 24:00:00 and a fraction of its
+// last second as its last second.
 QDateTime readDate(const SQLite::Column& c);
 QDateTime parseStoredDate(const QString& text);
 // The clock fields of a stored date, for readers of many rows: the stored text

@@ -15,6 +15,7 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
+#include "model/StoredDates.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -95,8 +96,9 @@ bool confirmMovedBack(const StoredItem& item, const QDateTime& lastRecur, const 
         q.bind(2, static_cast<int64_t>(item.to));
         q.bind(3, static_cast<int64_t>(item.payee));
         Db::bindText(q, 4, item.memo);
-        Db::bindDate(q, 5, firstDue.date());
-        Db::bindDate(q, 6, item.lastRecur.date().addDays(1));
+        // By the day each stored date names, whatever its time of day.
+        q.bind(5, StoredDates::dayText(firstDue.date()).toStdString());
+        q.bind(6, StoredDates::pastDayText(item.lastRecur.date()).toStdString());
         if (q.executeStep())
             rows = q.getColumn(0).getInt64();
     } catch (const SQLite::Exception&) {

@@ -61,7 +61,7 @@ struct AccountRec {
     qint64 taxable = -1; // -1: neither 0 nor 1
     QString currency;
     double startingBalance = 0;
-    QByteArray startDay; // "yyyy-MM-dd" of StartDate, empty when none
+    QDate startDay; // the day of StartDate, invalid when none
 };
 
 // One transaction row drawn under an account.
@@ -85,7 +85,7 @@ struct Block {
 };
 
 // An account figure as AccountInfo::calculateBalance computes it: rows whose DateCreated lies
-// in the window (compared as stored text), plus the opening balance when asked, in two currencies
+// in the window (by the day its stored text names), plus the opening balance when asked, in two currencies
 // (the shown one and the one totals are summed in).
 struct Figure {
     StoredDates::Window window; // by the rows' stored dates, as the balance computation

@@ -8,6 +8,7 @@
 #include "model/CurrencyRates.h"
 #include "model/PayeeInfo.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -32,6 +33,9 @@ using namespace Internal;
 
 namespace {
 
+// The first day a balance up to a day counts from, as the balance computation's.
+const QDate kFirstDay(1904, 1, 1);
+
 // Names compare as SQLite's NOCASE collation compares them: bytes of the UTF-8 text with
 // A-Z folded to a-z.
 QByteArray nocaseKey(const QString& name)
@@ -42,9 +46,6 @@ QByteArray nocaseKey(const QString& name)
             c = char(c - 'A' + 'a');
     return k;
 }
-
-QByteArray dayText(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8(); }
-QByteArray dayEndText(const QDate& d) { return Db::dateText(QDateTime(d, QTime(23, 59, 59))).toUtf8(); }
 
 struct StatementCloser {
     void operator()(sqlite3_stmt* st) const { sqlite3_finalize(st); }
@@ -179,9 +180,7 @@ private:
                 a.taxable = -1;
             a.currency = Db::readText(q.getColumn(5));
             a.startingBalance = q.getColumn(6).getDouble();
-            const QDateTime start = Db::readDate(q.getColumn(7));
-            if (start.isValid())
-                a.startDay = dayText(start.date());
+            a.startDay = Db::readDate(q.getColumn(7)).date();
             keys.append({nocaseKey(a.name), a.id});
             d.accounts.insert(a.id, a);
         }
@@ -212,11 +211,12 @@ private:
         path.remove(id);
     }
 
-    void addFigure(qint64 id, const QByteArray& start, const QByteArray& end, bool withOpening, const QString& shown,
+    // The figure of the account over the days `first` through `last` (an invalid day: open).
+    void addFigure(qint64 id, const QDate& first, const QDate& last, bool withOpening, const QString& shown,
                    const QString& total)
     {
         Figure f;
-        f.window = StoredDates::Window::ofTexts(start, end);
+        f.window = StoredDates::Window::ofDays(first, last);
         f.withOpening = withOpening;
         f.shownCurrency = shown;
         f.totalCurrency = total;
@@ -226,9 +226,9 @@ private:
     // The first day of a window starting on `from` whose rows count in the account's figures:
     // rows dated before the start date of an account other than Income or Expense never count,
     // as in its balance.
-    static QByteArray firstCountedDay(const AccountRec& a, const QByteArray& from)
+    static QDate firstCountedDay(const AccountRec& a, const QDate& from)
     {
-        if (a.type == 3 || a.type == 4 || a.startDay.isEmpty())
+        if (a.type == 3 || a.type == 4 || !a.startDay.isValid())
             return from;
         return std::max(a.startDay, from);
     }
@@ -246,23 +246,22 @@ private:
                 if (!listed)
                     continue;
                 if (o.startDate.isValid())
-                    addFigure(id, firstCountedDay(a, QByteArrayLiteral("1904-01-01")), dayEndText(o.startDate.date()),
-                              true, shown, total);
+                    addFigure(id, firstCountedDay(a, kFirstDay), o.startDate.date(), true, shown, total);
                 else
-                    addFigure(id, a.startDay, QByteArray(), true, shown, total);
+                    addFigure(id, a.startDay, QDate(), true, shown, total);
             }
         } else if (o.reportType == CashFlows) {
             if (!o.startDate.isValid() || !o.stopDate.isValid())
                 return;
-            const QByteArray from = dayText(o.startDate.date());
-            const QByteArray to = dayEndText(o.stopDate.date());
-            const QByteArray dayBefore = dayEndText(o.startDate.date().addDays(-1));
+            const QDate from = o.startDate.date();
+            const QDate to = o.stopDate.date();
+            const QDate dayBefore = from.addDays(-1);
             // The opening cash: in the default currency, or in the chosen one.
             const QString cash = trans || o.displayedCurrency.isEmpty() ? d.defaultCurrency : o.displayedCurrency;
             for (qint64 id : d.byName) {
                 const AccountRec& a = d.accounts[id];
                 if (a.type == 0 || a.type == 1)
-                    addFigure(id, firstCountedDay(a, QByteArrayLiteral("1904-01-01")), dayBefore, true, cash, cash);
+                    addFigure(id, firstCountedDay(a, kFirstDay), dayBefore, true, cash, cash);
                 else if (a.type >= 2 && a.type <= 9)
                     addFigure(id, firstCountedDay(a, from), to, false, shown, total);
             }
@@ -273,9 +272,7 @@ private:
                     addBlockTree(top, s.taxable, path);
                 }
             }
-            blockWindow = StoredDates::Window::ofTexts(
-                o.startDate.isValid() ? dayText(o.startDate.date()) : QByteArray(),
-                o.stopDate.isValid() ? dayEndText(o.stopDate.date()) : QByteArray());
+            blockWindow = StoredDates::Window::ofDays(o.startDate.date(), o.stopDate.date());
         }
     }
 
@@ -636,11 +633,10 @@ private:
             // elsewhere: no cash moved in this file, so a statement of cash flows leaves them out
             // (its end cash would otherwise differ from what the cash accounts hold).
             if ((a.type == 3 || a.type == 4) && o.reportType != CashFlows) {
-                const QDateTime start = f.window.start().isEmpty() ? QDateTime()
-                                                          : QDateTime(QDate::fromString(QString::fromUtf8(f.window.start()),
-                                                                                        QStringLiteral("yyyy-MM-dd")),
-                                                                      QTime(0, 0));
-                const QDateTime end = f.window.end().isEmpty() ? QDateTime() : Db::parseStoredDate(QString::fromUtf8(f.window.end()));
+                // The window's days from the start of the first to the end of the last, as the
+                // balance computation passes them.
+                const QDateTime start = LocalDays::start(f.window.firstDay());
+                const QDateTime end = LocalDays::end(f.window.lastDay());
                 for (double change : AccountInfo::historicalChanges(a.id, a.type, start, end)) {
                     f.shown += change;
                     f.total += change;

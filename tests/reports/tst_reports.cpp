@@ -11,6 +11,7 @@
 #include "mainwindow/AccountTreeList.h"
 #include "charts/ChartSeries.h"
 #include "model/AccountInfo.h"
+#include "model/FiscalYearSplit.h"
 #include "model/StoredDates.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
@@ -21,6 +22,8 @@
 #include "reports/ReportWindows.h"
 #include "reports/ExcludedAccountsWindow.h"
 #include "reports/ReportWindow.h"
+#include "register/RegisterModel.h"
+#include "register/RegisterView.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -289,6 +292,23 @@ Reports::DrawResult draw(const Reports::Options& o, RecordingGraphics& g, bool t
 
 double number(const QString& moneyText) { return ValueText::readNumber(moneyText); }
 
+// A row of 10,000 written as another program writes it: plain SQL, no cache marked. Its ID.
+qint64 insertAsAnotherProgram(qint64 from, qint64 to, const QString& stored)
+{
+    return Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
+                         "Currency, ExchangeRate) VALUES (?, ?, 10000, ?, 0, 'CU-1111', 0)",
+                         {from, to, stored});
+}
+
+// How each figure changed.
+QVector<double> changeBetween(const QVector<double>& before, const QVector<double>& after)
+{
+    QVector<double> change(after.size());
+    for (int k = 0; k < after.size(); ++k)
+        change[k] = after[k] - before.value(k);
+    return change;
+}
+
 ReportWindow* newestReportWindow(const QList<ReportWindow*>& before)
 {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -542,14 +562,8 @@ private slots:
                 double(chart.unreadableLeftOut)};
         };
         const QVector<double> before = figures();
-        // Written as another program writes it: plain SQL, no cache marked.
-        Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
-                      "Currency, ExchangeRate) VALUES (?, ?, 10000, ?, 0, 'CU-1111', 0)",
-                      {c.consulting, c.bank, stored});
-        const QVector<double> after = figures();
-        QVector<double> change(after.size());
-        for (int k = 0; k < after.size(); ++k)
-            change[k] = after[k] - before[k];
+        insertAsAnotherProgram(c.consulting, c.bank, stored);
+        const QVector<double> change = changeBetween(before, figures());
         const double all = 10000, year = inYear ? 10000 : 0, toEnd = byYearEnd ? 10000 : 0;
         const QVector<double> expected{
             all, toEnd, year, // the sidebar: whole, as of the year end, the year's change
@@ -567,6 +581,107 @@ private slots:
         if (!reads && inYear)
             QVERIFY(g.find(stored));
         Q_UNUSED(c);
+    }
+
+    // A row another program stored on the last day of 2024 at a time past 23:59:59 (or with
+    // one that does not read) reads as that day, and counts in 2024 wherever that day does: the
+    // year's reports, balances up to the day, the opening balance of 2025, the chart's 2024
+    // column and the register's date cell. The reports and balances of 2025 leave it out, and
+    // no note calls its date unreadable.
+    void timesPastTheYearsLastSecond_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("hour 24") << "2024-12-31 24:00:00";
+        QTest::newRow("minute 60") << "2024-12-31 23:60:00";
+        QTest::newRow("second 60") << "2024-12-31 23:59:60";
+        QTest::newRow("half a second") << "2024-12-31 23:59:59.500";
+        QTest::newRow("a millionth short of midnight") << "2024-12-31 23:59:59.999999";
+        QTest::newRow("hour 24 without seconds") << "2024-12-31 24:00";
+        QTest::newRow("ISO form") << "2024-12-31T23:59:59";
+        QTest::newRow("last second") << "2024-12-31 23:59:59";
+    }
+
+    void timesPastTheYearsLastSecond()
+    {
+        QFETCH(QString, stored);
+        const Company c = makeCompany();
+        Reports::Options income2024;
+        income2024.reportType = Reports::AllIncome;
+        income2024.startDate = at(2024, 1, 1);
+        income2024.stopDate = at(2024, 12, 31);
+        income2024.drawEachItem = true;
+        Reports::Options income2025 = income2024;
+        income2025.startDate = at(2025, 1, 1);
+        income2025.stopDate = at(2025, 12, 31);
+        Reports::Options sheet;
+        sheet.reportType = Reports::BalanceSheet;
+        sheet.startDate = at(2024, 12, 31);
+        Reports::Options flows2025 = income2025;
+        flows2025.reportType = Reports::CashFlows;
+        flows2025.drawEachItem = false;
+        auto figures = [&] {
+            // The fiscal years and their opening balances as the program makes them from the rows.
+            const bool renumbered = FiscalYearSplit::assignFiscalYears(false) && FiscalYearSplit::splitFiscalYears(false, false);
+            const AccountInfo bank(c.bank), consulting(c.consulting);
+            const QString opening = Fixture::accountColumn(c.bank, "YearStartBalances").toString();
+            ChartSeries::ChartData chart;
+            chart.chartChoice = c.consulting;
+            chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
+            chart.displayMode = ChartSeries::CalendarYear;
+            QString error;
+            ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error);
+            const auto column = [&](const char* year) {
+                const qsizetype k = chart.firstKeys.indexOf(QString::fromLatin1(year));
+                return k < 0 ? 0.0 : chart.firstAmounts.at(k);
+            };
+            const Reports::Data r2024 = Reports::load(income2024), r2025 = Reports::load(income2025);
+            return QVector<double>{
+                double(renumbered),
+                r2024.blocks.value(c.consulting).counted,
+                r2025.blocks.value(c.consulting).counted,
+                Reports::load(sheet).figures.value(c.bank).shown,
+                Reports::load(flows2025).cashAtStart,
+                number(bank.calculateBalance(0, at(2024, 12, 31), QDateTime(), QDateTime(), false, QString(), -1)),
+                number(consulting.calculateBalance(55, QDateTime(), at(2024, 1, 1), at(2024, 12, 31), false, QString(), -1)),
+                number(consulting.calculateBalance(55, QDateTime(), at(2025, 1, 1), at(2025, 12, 31), false, QString(), -1)),
+                FiscalYearSplit::yearStartBalanceFromText(opening, 2024),
+                FiscalYearSplit::yearStartBalanceFromText(opening, 2025),
+                column("2024"),
+                column("2025"),
+                double(r2024.unreadableLeftOut + r2025.unreadableLeftOut + chart.unreadableLeftOut)};
+        };
+        const QVector<double> before = figures();
+        const qint64 row = insertAsAnotherProgram(c.consulting, c.bank, stored);
+        const QVector<double> after = figures();
+        const QVector<double> change = changeBetween(before, after);
+        QCOMPARE(after.first(), 1.0); // the renumbering went through
+        const QVector<double> expected{
+            0,
+            10000, 0,      // income of 2024, of 2025
+            10000, 10000,  // the balance sheet at the end of 2024, the cash at the start of 2025
+            10000,         // the bank's balance on 2024-12-31
+            10000, 0,      // the income's change in 2024, in 2025
+            0, 10000,      // the bank's opening balance of 2024, of 2025
+            10000, 0,      // the chart's columns
+            0};            // no note
+        QCOMPARE(change, expected);
+        QCOMPARE(Fixture::transactionColumn(row, "FiscalYear").toLongLong(), qint64(2024));
+
+        // Its day where its date shows: the report's Date column and the register's date cell.
+        const QString day = ValueText::formatDate(QDate(2024, 12, 31));
+        RecordingGraphics g;
+        draw(income2024, g);
+        QVERIFY(g.find(day));
+        RegisterView list;
+        list.resize(900, 500);
+        list.show();
+        QSignalSpy shown(&list, &RegisterView::balancesShown);
+        list.setUpForAccount(c.bank);
+        list.loadAccount(c.bank, true, false);
+        QVERIFY(shown.wait(5000));
+        const int shownAt = list.model()->rowOfTransaction(row);
+        QVERIFY(shownAt >= 0);
+        QCOMPARE(list.cellText(shownAt, RegisterColumns::Date), day);
     }
 
     // The count in a note is grouped as numbers are.
