@@ -367,7 +367,7 @@ RegisterRow RegisterView::entryRowCells() const
 }
 
 void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
-                                    const std::shared_ptr<const RowLookups>& lookups, int entryAt, bool editEntryRow)
+                                    const std::shared_ptr<const RowLookups>& lookups, int entryAt, bool openEntryRow)
 {
     QElapsedTimer swapClock;
     swapClock.start();
@@ -397,16 +397,14 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
             hasTypedChanges = false;
             hideEditors();
         }
-    } else if (editEntryRow && entryAt >= 0) {
-        hasTypedChanges = false;
-        setListIndex(entryAt);
-        openCellEditor(-1, entryAt, 1, false);
+    } else if (openEntryRow && entryAt >= 0) {
+        editEntryRow(entryAt);
     } else if (selected != -2) {
         setListIndex(m_model->rowOfTransaction(selected));
     }
     updateGeometries(); // the scroll range of the new rows, before the position is put back
     verticalScrollBar()->setValue(scroll);
-    if (editEntryRow && !editing)
+    if (openEntryRow && !editing)
         showEntryRow();
     if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
         std::fprintf(stderr, "in-place swap: %d rows in %lld ms\n", listCount(), swapClock.elapsed());

@@ -137,7 +137,11 @@ public:
     void reopenRefusedCell(int row, int column);
     // Says why the row's Date cell does not read.
     void refuseDateCell(int row);
+    // Return or Enter in a cell editor: stores the row's changes (a new row is loaded again
+    // with a fresh entry row open); after a stored row the entry row's date opens.
     void confirmEdit();
+    // Opens the date of the blank entry row (at `row`, or wherever it is) for a new row.
+    void editEntryRow(int row = -1);
     void cancelEdit(bool keepRow);
     void hideEditors();
     void takeEditorText(const QString& text, qint64 id);
@@ -234,7 +238,7 @@ private:
     void installRowPainter();
     void finishLoad(RegisterLoadJob* thread);
     void swapInLoadedRows(RegisterModel::StagedRows&& rows, const std::shared_ptr<const RowLookups>& lookups,
-                          int entryAt, bool editEntryRow);
+                          int entryAt, bool openEntryRow);
     // The running load replaces the rows in the list (reloadInPlace).
     bool m_loadInPlace = false;
     // The in-place reload running was asked to open the entry row's editor when it ends.

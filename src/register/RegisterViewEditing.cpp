@@ -177,6 +177,21 @@ void RegisterView::confirmEdit()
     editedTransactionID = -2;
     isEditing = false;
     hasTypedChanges = false;
+    // Return ends the work on a stored row: what is typed next begins a new row at the entry
+    // row's date, as after storing a new row, and never lands in a cell of the row just left.
+    if (noted > 0)
+        editEntryRow();
+}
+
+void RegisterView::editEntryRow(int row)
+{
+    if (row < 0)
+        row = m_model->rowOfTransaction(-1);
+    if (row < 0 || row >= listCount())
+        return;
+    hasTypedChanges = false;
+    setListIndex(row);
+    openCellEditor(-1, row, Date, false);
 }
 
 void RegisterView::cancelEdit(bool keepRow)

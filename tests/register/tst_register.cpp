@@ -2115,8 +2115,90 @@ private slots:
         question.hide();
         win->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(win));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
+        // Back in the register, at the entry row's date, where a new row begins.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->currentEditRow, qint64(reg->model()->rowOfTransaction(-1)));
+        QCOMPARE(reg->currentEditColumn, qint64(Date));
         win->close();
+    }
+
+    // Return ends the edit of a stored row (saved, saved after the question, or unchanged):
+    // what the user types next is a new row from the entry row's date on, stored as typed, and
+    // the row just left keeps what it had; nothing of the new row reaches its cells.
+    void returnOnStoredRowThenNewRow_data()
+    {
+        QTest::addColumn<bool>("byKey");     // F2 on the selected row, else a click on its payment
+        QTest::addColumn<QString>("typed");  // typed into the payment; empty: nothing changed
+        QTest::addColumn<bool>("asked");     // the save question is on (answered Save)
+        QTest::addColumn<double>("kept");    // the edited row's Amount afterwards
+        QTest::newRow("F2, changed, asked") << true << "25" << true << 25.0;
+        QTest::newRow("click, changed") << false << "25" << false << 25.0;
+        QTest::newRow("F2, unchanged") << true << "" << false << 10.0;
+    }
+    void returnOnStoredRowThenNewRow()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(QString, typed);
+        QFETCH(bool, asked);
+        QFETCH(double, kept);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 rob = addPerson(QStringLiteral("Rob"));
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int r = rowOf(id);
+        if (byKey) {
+            list->setListIndex(r);
+            list->setFocus(Qt::OtherFocusReason);
+            press(Qt::Key_F2);
+            QCOMPARE(list->currentEditColumn, qint64(Date));
+            for (int i = 0; i < 4; ++i)
+                press(Qt::Key_Tab);
+        } else {
+            clickCell(list.get(), r, Amount5);
+        }
+        QCOMPARE(list->currentEditRow, qint64(r));
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
+        typeText(typed);
+        Preferences::confirmSavingChanges = asked;
+        TestEnv::prompter().answers = {QStringLiteral("Save")};
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().asked.size(), asked ? 1 : 0);
+        QCOMPARE(stored("Amount", id).toDouble(), kept);
+        // The keys go to the entry row's date now.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        QCOMPARE(list->currentEditRow, qint64(blankRow()));
+        QCOMPARE(list->currentEditColumn, qint64(Date));
+        QCOMPARE(list->listIndex(), blankRow());
+        Preferences::confirmSavingChanges = false;
+        typeText(QStringLiteral("12/14/2026"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab); // past the number
+        typeText(QStringLiteral("Rob"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Rent"));
+        press(Qt::Key_Tab);
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
+        typeText(QStringLiteral("7.00"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 2);
+        const qint64 added = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(Db::parseStoredDate(stored("DateCreated", added).toString()).date(), QDate(2026, 12, 14));
+        QCOMPARE(stored("Payee", added).toLongLong(), rob);
+        QCOMPARE(stored("AccountTo", added).toLongLong(), rent);
+        QCOMPARE(stored("Amount", added).toDouble(), 7.0);
+        // The row edited first is as it was left, and no question asked about a made-up name.
+        QCOMPARE(stored("Amount", id).toDouble(), kept);
+        QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), QDate(2024, 1, 10));
+        QCOMPARE(stored("Payee", id).toLongLong(), qint64(0));
+        QCOMPARE(stored("CheckNumber", id).toLongLong(), qint64(0));
+        QCOMPARE(stored("AccountTo", id).toLongLong(), rent);
+        QCOMPARE(TestEnv::prompter().asked.size(), asked ? 1 : 0);
+        QTRY_VERIFY(!list->IsLoading());
+        QCOMPARE(list->cellText(rowOf(id), Payee), QString());
+        QCOMPARE(list->cellText(rowOf(id), Amount5), money(kept));
     }
 
     void doubleClickOpensTransaction()
