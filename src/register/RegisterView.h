@@ -181,6 +181,9 @@ public:
     // no row is selected), and a typed character opens it and replaces the cell's text. True
     // when the key began an edit (or was used up by the save of the row it left).
     bool beginEditFromKey(QKeyEvent* key);
+    // The row keys on the list work on: the selected row, else the blank entry row (-1: none).
+    // While the list has the focus it is drawn framed in the highlight colour.
+    int keyRow() const;
     bool handleMousePress(int x, int y);
     void handleMouseRelease(int x, int y);
     void onCellToggled(int row, int column);
@@ -227,6 +230,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -248,19 +248,33 @@ void RegisterView::changeEvent(QEvent* event)
 void RegisterView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    QPainter p(viewport());
     // The column separators run on below the last row, down to the bottom of the list.
     const int count = listCount();
     const int top = count > 0 ? rowViewportPosition(count - 1) + rowHeight(count - 1) : 0;
-    if (top >= viewport()->height())
-        return;
-    QPainter p(viewport());
-    p.setPen(QColor(220, 220, 240));
-    for (int c = 0; c < Count - 1; ++c) {
-        if (isColumnHidden(c) || columnWidth(c) <= 0)
-            continue;
-        const int x = columnViewportPosition(c) + columnWidth(c) - 1;
-        p.drawLine(x, std::max(top, 0), x, viewport()->height());
+    if (top < viewport()->height()) {
+        p.setPen(QColor(220, 220, 240));
+        for (int c = 0; c < Count - 1; ++c) {
+            if (isColumnHidden(c) || columnWidth(c) <= 0)
+                continue;
+            const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+            p.drawLine(x, std::max(top, 0), x, viewport()->height());
+        }
     }
+    // The focus shows whether or not a row is chosen: the row the keys work on is framed in
+    // the highlight colour, and a register without rows frames its whole list.
+    if (!hasFocus())
+        return;
+    const QColor ring = palette().color(QPalette::Active, QPalette::Highlight);
+    const int row = keyRow();
+    QRect framed = viewport()->rect();
+    if (row >= 0)
+        framed = QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    const int width = 2;
+    p.fillRect(QRect(framed.left(), framed.top(), framed.width(), width), ring);
+    p.fillRect(QRect(framed.left(), framed.bottom() - width + 1, framed.width(), width), ring);
+    p.fillRect(QRect(framed.left(), framed.top(), width, framed.height()), ring);
+    p.fillRect(QRect(framed.right() - width + 1, framed.top(), width, framed.height()), ring);
 }
 
 void RegisterView::resizeEvent(QResizeEvent* event)

@@ -2084,6 +2084,56 @@ private slots:
         QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == list.get());
     }
 
+    // The register shows that it has the focus inside its list, whatever scrolls or frames it:
+    // the row keys work on is framed (the entry row while no row is chosen, where typing begins
+    // a new row), and a list without rows is framed whole. Nothing else changes.
+    void focusShowsInTheList_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("no row chosen") << "none";
+        QTest::newRow("a stored row chosen") << "stored";
+        QTest::newRow("no rows") << "empty";
+    }
+    void focusShowsInTheList()
+    {
+        QFETCH(QString, state);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        if (state == QLatin1String("empty"))
+            list->showAccount(0);
+        else
+            load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        list->setListIndex(state == QLatin1String("stored") ? rowOf(id) : -1);
+        list->clearFocus();
+        const QImage without = list->viewport()->grab().toImage();
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list.get()));
+        const QImage with = list->viewport()->grab().toImage();
+        QVERIFY(with != without);
+        const int framed = state == QLatin1String("empty") ? -1 : state == QLatin1String("stored") ? rowOf(id) : blankRow();
+        QCOMPARE(list->keyRow(), framed);
+        if (state != QLatin1String("stored"))
+            QCOMPARE(list->listIndex(), framed); // Tab chose the row typing goes to
+        const qreal ratio = with.devicePixelRatio();
+        const QRect rowRect = framed < 0 ? list->viewport()->rect()
+                                         : QRect(0, list->rowViewportPosition(framed), list->viewport()->width(),
+                                                 list->rowHeight(framed));
+        const QRect inPixels(QPoint(int(rowRect.left() * ratio), int(rowRect.top() * ratio)),
+                             QPoint(int((rowRect.right() + 1) * ratio) - 1, int((rowRect.bottom() + 1) * ratio) - 1));
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    QVERIFY2(inPixels.contains(x, y), qPrintable(QStringLiteral("%1,%2 changed").arg(x).arg(y)));
+        if (state != QLatin1String("stored"))
+            return;
+        // The focus leaves: the frame goes.
+        list->clearFocus();
+        QCOMPARE(list->viewport()->grab().toImage(), without);
+    }
+
     // After Save in the save question (a window over the register meanwhile), the focus comes
     // back to the register, not to the control after it.
     void focusBackAfterTheSaveQuestion()
