@@ -448,7 +448,7 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     if (balancesInRows) {
         // The rows came with their balances: nothing is left to sum.
         stopBalanceWork();
-        noteLongestBalance(thread->longestBalance());
+        fitFigures(thread->longestBalance());
     } else {
         sumBalancesOnWorker(thread->takeBalanceRows());
     }
@@ -648,7 +648,8 @@ void RegisterView::recalculateBalances()
         if (rows[k].isBold)
             boldRow = rowOf[k];
     }
-    showBalances(balances, boldRow, longest);
+    showBalances(balances, boldRow);
+    fitFigures(longest);
 }
 
 void RegisterView::gatherBalanceSlice(quint64 generation)
@@ -721,7 +722,9 @@ int RegisterView::writeBalances(const RegisterBalances::Results& results, int fr
         if (id == results.boldID)
             boldRow = i;
     }
-    showBalances(balances, boldRow, results.longestText);
+    showBalances(balances, boldRow);
+    if (from <= 0)
+        fitFigures(results.longestText);
     return end;
 }
 

@@ -8,6 +8,7 @@
 #include "register/RegisterBalanceJob.h"
 
 #include <QDate>
+#include <array>
 #include <QHash>
 #include <QPointer>
 #include <QTableView>
@@ -249,18 +250,18 @@ private:
     // The in-place reload running was asked to open the entry row's editor when it ends.
     bool m_editEntryAfterReload = false;
     void finishBalances();
+    // Gives the columns their widths (and the register its type size) for its width, its
+    // figures and its headings.
     void applyWidths();
-    // Sets the fixed columns' widths in the present font; returns their sum.
-    int applyFixedWidths();
-    // The least width of a column that holds the widest value it may show (0: any width).
+    // The least width of a fixed column that shows its heading and the widest value it holds.
     int neededWidth(int column) const;
-    // Shows balances in their rows; the Balance column widens for a sum longer than any it
-    // showed (a balance is not bound by the largest amount one row may hold): `longest` is the
-    // longest text among them.
-    void showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow, const QString& longest);
-    // Widens the balance column for a longer balance text than it has shown.
-    void noteLongestBalance(const QString& longest);
-    QString m_longestBalance;
+    // Shows balances in their rows.
+    void showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow);
+    // Once the balances are summed the widest figures are known (`longestBalance` the longest
+    // balance text, the amounts read from the rows): the columns are fitted to them.
+    void fitFigures(const QString& longestBalance);
+    // The texts the widest figure of columns 5, 7 and 9 is among.
+    std::array<QStringList, RegisterColumns::Count> m_figureTexts;
     bool rowEditable(int row) const;
     void refuseSplitEdit();
     qint64 rowFiscalYear(int row) const;

@@ -842,8 +842,9 @@ private slots:
     }
 
     // A balance is a sum, not bound by the largest amount of one row: the Balance column widens
-    // to show it whole. At the main window's first size (567 wide) the Payee and Account columns
-    // keep about fourteen characters; the register scrolls sideways rather than squeeze them.
+    // to show it whole, and the deposit column its largest figure. At the main window's first
+    // size (567 wide) the Payee and Account columns still keep about twelve characters (the
+    // type gets smaller), and the Balance column lies inside the list, not under its scroll bar.
     void largeBalancesAndNarrowRegister_data()
     {
         QTest::addColumn<int>("width");
@@ -871,6 +872,42 @@ private slots:
         for (int c : {int(Payee), int(Account)})
             QVERIFY2(header->sectionSize(c) >= readable,
                      qPrintable(QStringLiteral("column %1 is %2 px").arg(c).arg(header->sectionSize(c))));
+        QVERIFY2(QFontMetrics(list->font()).horizontalAdvance(money(999999999.99)) + 6 <= header->sectionSize(Amount7),
+                 qPrintable(QString::number(header->sectionSize(Amount7))));
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY2(list->columnViewportPosition(Balance) + header->sectionSize(Balance) <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3")
+                                .arg(list->columnViewportPosition(Balance))
+                                .arg(header->sectionSize(Balance))
+                                .arg(list->viewport()->width())));
+    }
+
+    // The amount and balance columns are as wide as the figures the account shows, not as the
+    // largest a row may hold: a register of small figures leaves that room to Payee and Account,
+    // and a figure stored later (a larger payment typed in) widens its column once it is saved.
+    void figureColumnsFollowTheFigures()
+    {
+        list->resize(567, 431);
+        const qint64 acct = addAccount(QStringLiteral("Acct"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(acct, rent, 12.5, day(2024, 1, 1));
+        load(acct);
+        QHeaderView* header = list->horizontalHeader();
+        const int small = header->sectionSize(Amount5);
+        const int payee = header->sectionSize(Payee);
+        QVERIFY2(small <= 80, qPrintable(QString::number(small)));
+        const QString large = money(987654321.5);
+        QVERIFY(QFontMetrics(list->font()).horizontalAdvance(large) + 6 > small);
+        openEdit(rowOf(id), Amount5);
+        QSignalSpy balances(list.get(), &RegisterView::balancesShown);
+        typeText(QStringLiteral("987654321.50"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(stored("Amount", id).toDouble(), 987654321.5);
+        QTRY_VERIFY(list->cellText(rowOf(id), Balance) == money(-987654321.5));
+        QTRY_VERIFY(QFontMetrics(list->font()).horizontalAdvance(large) + 6 <= header->sectionSize(Amount5));
+        QVERIFY(header->sectionSize(Payee) < payee);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY(list->columnViewportPosition(Balance) + header->sectionSize(Balance) <= list->viewport()->width());
     }
 
     // With currencies on, a row in another currency shows its own figure and counts with the
