@@ -2,9 +2,6 @@
 
 #include "controls/TextFit.h"
 #include "model/CurrencyRates.h"
-#include "model/Formatters.h"
-#include "model/Localization.h"
-#include "model/ValueRanges.h"
 #include "model/ValueText.h"
 #include "prefs/Preferences.h"
 
