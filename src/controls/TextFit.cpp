@@ -485,6 +485,63 @@ QFont fontForTexts(const QFont& font, const QStringList& texts, int room, bool b
     return f;
 }
 
+ColumnShare shareColumns(const QVector<ColumnRoom>& columns, int room)
+{
+    ColumnShare share;
+    share.widths.resize(columns.size());
+    int fixedPreferred = 0, fixedLeast = 0, stretchPreferred = 0, stretchLeast = 0;
+    QList<int> stretching;
+    for (int c = 0; c < columns.size(); ++c) {
+        const ColumnRoom& column = columns[c];
+        if (column.stretches) {
+            stretching << c;
+            stretchPreferred += column.preferred;
+            stretchLeast += column.least;
+        } else {
+            fixedPreferred += column.preferred;
+            fixedLeast += column.least;
+        }
+    }
+    // The fixed columns: preferred, or as much of it as leaves the stretching ones theirs.
+    const int stretchWanted = std::max(stretchPreferred, stretchLeast);
+    int fixedRoom = fixedPreferred;
+    if (fixedPreferred + stretchWanted > room)
+        fixedRoom = std::max(fixedLeast, room - stretchWanted);
+    const int slack = fixedPreferred - fixedLeast;
+    int given = 0, lastFixed = -1;
+    for (int c = 0; c < columns.size(); ++c) {
+        const ColumnRoom& column = columns[c];
+        if (column.stretches)
+            continue;
+        int width = column.preferred;
+        if (fixedRoom < fixedPreferred && slack > 0)
+            width = column.least
+                    + int(std::floor(double(column.preferred - column.least) * (fixedRoom - fixedLeast) / slack));
+        share.widths[c] = std::max(width, column.least);
+        given += share.widths[c];
+        if (column.preferred > column.least)
+            lastFixed = c;
+    }
+    // Rounding down left a few pixels: the last column that gave up room takes them back.
+    if (lastFixed >= 0 && given < fixedRoom)
+        share.widths[lastFixed] += std::min(fixedRoom - given, columns[lastFixed].preferred - share.widths[lastFixed]);
+    given = 0;
+    for (int c = 0; c < columns.size(); ++c)
+        if (!columns[c].stretches)
+            given += share.widths[c];
+    // The stretching columns: what is left, evenly, each at least its least.
+    int left = room - given;
+    share.readable = left >= stretchPreferred;
+    share.fits = left >= stretchLeast;
+    for (int k = 0; k < stretching.size(); ++k) {
+        const int c = stretching[k];
+        const int even = left / int(stretching.size() - k);
+        share.widths[c] = std::max(columns[c].least, even);
+        left -= share.widths[c];
+    }
+    return share;
+}
+
 void fitColumns(QTreeView* list)
 {
     QHeaderView* header = list ? list->header() : nullptr;

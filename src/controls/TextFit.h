@@ -2,6 +2,7 @@
 #include <QFont>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <functional>
 
@@ -64,6 +65,29 @@ int columnWidthFor(const QTreeView* list, int column, const QStringList& texts);
 void fitColumnTo(QTreeView* list, int column, const QStringList& texts);
 // fitColumnTo for every date of the program's date format.
 void fitDateColumn(QTreeView* list, int column);
+
+// One column of a list whose columns share its width. A fixed column wants `preferred` pixels
+// and does with `least` (what it must show whole: its widest text, its heading); a stretching
+// column shares what the fixed ones leave, wanting `preferred` (room to read its texts) and
+// doing with `least` (its heading). A hidden column has 0 for both.
+struct ColumnRoom {
+    int least = 0;
+    int preferred = 0;
+    bool stretches = false;
+};
+// How columns share `room` pixels. While the stretching columns keep their preferred widths,
+// the fixed ones have theirs, or give up what they have above their least (each in proportion
+// to it); past that the stretching columns give up room, down to their least. `widths` holds
+// each column's width (the stretching ones share what is left evenly, the rightmost taking the
+// odd pixels, so the sum is `room` whenever all fit); `readable` is false once the stretching
+// columns have less than they want, `fits` false when even every least is wider than `room`
+// (each column then has its least and the list must scroll sideways).
+struct ColumnShare {
+    QVector<int> widths;
+    bool readable = true;
+    bool fits = true;
+};
+ColumnShare shareColumns(const QVector<ColumnRoom>& columns, int room);
 
 // The type in which every one of `texts` (drawn in `font`, bold when `bold`) is at most `room`
 // wide: `font` itself, or a smaller one down to three points less. Rows of one list painted in

@@ -244,7 +244,8 @@ void MainWindow::createFrameControls()
     a.place(yearPopup, 291, 35, 131, 20, QStringLiteral("LT"));
     connect(yearPopup, &QComboBox::currentIndexChanged, this, [this] { onYearChanged(); });
 
-    // Tab reads the strip from left to right: search, the year, "...", "+".
+    // The toolbar is walked as it reads, left to right; the sidebar and the pane shown below
+    // it come next (they are made later), and from the pane Tab comes round to the search.
     QWidget::setTabOrder(searchField, yearPopup);
     QWidget::setTabOrder(yearPopup, otherButton);
     QWidget::setTabOrder(otherButton, newButton);

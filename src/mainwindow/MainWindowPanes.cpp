@@ -256,6 +256,8 @@ void MainWindow::createPaneControls()
     connect(recurringAddButton, &QPushButton::clicked, this, [this] { addRecurringItem(); });
     smallButton(recurringDeleteButton, "recurringDeleteButton", QStringLiteral("-"), recurringBottomBar, 320, 24, 13, true);
     connect(recurringDeleteButton, &QPushButton::clicked, this, [this] { deleteSelectedRecurringItem(); });
+    // Tab reads the page top down: the review button above the list first.
+    QWidget::setTabOrder(reviewRecurringButton, recurringList);
 
     // People page.
     peopleList = new AlternatingListBox(page3);
@@ -289,6 +291,8 @@ void MainWindow::createPaneControls()
     smallButton(peopleMergeButton, "peopleMergeButton", QStringLiteral("Merge Selected"), peopleBottomBar, 356, 100,
                 11, false);
     connect(peopleMergeButton, &QPushButton::clicked, this, [this] { mergeSelectedPeople(); });
+    // Tab reads the bottom bar left to right: the filter pop-up at its right end comes last.
+    QWidget::setTabOrder(peopleMergeButton, peopleFilterPopup);
 
     noResults(noPeopleLabel, "noPeopleLabel", page3, 376);
 

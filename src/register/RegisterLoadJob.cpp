@@ -937,12 +937,8 @@ void RegisterLoadTimer::slice()
             }
             flush();
             owningView->addEntryRow();
-            if (r.editEntryRow && owningView->listCount() > 0) {
-                owningView->hasTypedChanges = false;
-                const int at = job->displayOrder == 0 ? owningView->listCount() - 1 : 0;
-                owningView->setListIndex(at);
-                owningView->openCellEditor(-1, at, 1, false);
-            }
+            if (r.editEntryRow && owningView->listCount() > 0)
+                owningView->editEntryRow(job->displayOrder == 0 ? owningView->listCount() - 1 : 0);
             if (!owningView || owningView->m_generation != generation) {
                 m_draining = false;
                 stop();

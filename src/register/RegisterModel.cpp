@@ -456,6 +456,39 @@ int RegisterModel::rowOfTransaction(qint64 id) const
     return -1;
 }
 
+QStringList RegisterModel::amountTexts(int column) const
+{
+    const quint8 kept = column == Amount5 ? 1 : column == Amount7 ? 2 : 0;
+    if (kept == 0)
+        return {};
+    bool any = false;
+    double high = 0, low = 0;
+    for (const Entry& e : m_rows) {
+        if (e.compact.hasCells || e.compact.amountColumn != kept)
+            continue;
+        high = any ? std::max(high, e.compact.shown) : e.compact.shown;
+        low = any ? std::min(low, e.compact.shown) : e.compact.shown;
+        any = true;
+    }
+    QStringList texts;
+    if (any) {
+        // A figure's text grows with its size: the largest and the most negative are the longest.
+        texts << m_texts.money(high);
+        if (low != high)
+            texts << m_texts.money(low);
+    }
+    qsizetype longest = 0;
+    for (const auto& [row, cells] : m_cells)
+        longest = std::max(longest, cells->text[size_t(column)].size());
+    // Of equal length, digits, signs and separators take different room: each long one counts.
+    for (const auto& [row, cells] : m_cells) {
+        const QString& text = cells->text[size_t(column)];
+        if (!text.isEmpty() && text.size() >= longest - 1 && !texts.contains(text) && texts.size() < 64)
+            texts << text;
+    }
+    return texts;
+}
+
 void RegisterModel::setBalances(const std::vector<std::pair<int, double>>& balances, int boldRow)
 {
     if (balances.empty() && boldRow < 0)

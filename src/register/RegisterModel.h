@@ -109,6 +109,11 @@ public:
     // Index of the first row whose transaction ID (tag of column 0) is `id`, or -1.
     int rowOfTransaction(qint64 id) const;
 
+    // The texts among which the widest figure of amount column 5 or 7 is: those of its largest
+    // and its smallest figure, and the longest texts of rows made into cells (a figure edited
+    // there among them). Read without making any cells.
+    QStringList amountTexts(int column) const;
+
     // Writes balances (and the bold mark) of many rows and announces them as one change.
     void setBalances(const std::vector<std::pair<int, double>>& balances, int boldRow);
 

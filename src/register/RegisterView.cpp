@@ -367,7 +367,7 @@ RegisterRow RegisterView::entryRowCells() const
 }
 
 void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
-                                    const std::shared_ptr<const RowLookups>& lookups, int entryAt, bool editEntryRow)
+                                    const std::shared_ptr<const RowLookups>& lookups, int entryAt, bool openEntryRow)
 {
     QElapsedTimer swapClock;
     swapClock.start();
@@ -397,16 +397,14 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
             hasTypedChanges = false;
             hideEditors();
         }
-    } else if (editEntryRow && entryAt >= 0) {
-        hasTypedChanges = false;
-        setListIndex(entryAt);
-        openCellEditor(-1, entryAt, 1, false);
+    } else if (openEntryRow && entryAt >= 0) {
+        editEntryRow(entryAt);
     } else if (selected != -2) {
         setListIndex(m_model->rowOfTransaction(selected));
     }
     updateGeometries(); // the scroll range of the new rows, before the position is put back
     verticalScrollBar()->setValue(scroll);
-    if (editEntryRow && !editing)
+    if (openEntryRow && !editing)
         showEntryRow();
     if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
         std::fprintf(stderr, "in-place swap: %d rows in %lld ms\n", listCount(), swapClock.elapsed());
@@ -450,7 +448,7 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     if (balancesInRows) {
         // The rows came with their balances: nothing is left to sum.
         stopBalanceWork();
-        noteLongestBalance(thread->longestBalance());
+        fitFigures(thread->longestBalance());
     } else {
         sumBalancesOnWorker(thread->takeBalanceRows());
     }
@@ -650,7 +648,8 @@ void RegisterView::recalculateBalances()
         if (rows[k].isBold)
             boldRow = rowOf[k];
     }
-    showBalances(balances, boldRow, longest);
+    showBalances(balances, boldRow);
+    fitFigures(longest);
 }
 
 void RegisterView::gatherBalanceSlice(quint64 generation)
@@ -723,7 +722,9 @@ int RegisterView::writeBalances(const RegisterBalances::Results& results, int fr
         if (id == results.boldID)
             boldRow = i;
     }
-    showBalances(balances, boldRow, results.longestText);
+    showBalances(balances, boldRow);
+    if (from <= 0)
+        fitFigures(results.longestText);
     return end;
 }
 

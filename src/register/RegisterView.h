@@ -8,6 +8,7 @@
 #include "register/RegisterBalanceJob.h"
 
 #include <QDate>
+#include <array>
 #include <QHash>
 #include <QPointer>
 #include <QTableView>
@@ -137,7 +138,11 @@ public:
     void reopenRefusedCell(int row, int column);
     // Says why the row's Date cell does not read.
     void refuseDateCell(int row);
+    // Return or Enter in a cell editor: stores the row's changes (a new row is loaded again
+    // with a fresh entry row open); after a stored row the entry row's date opens.
     void confirmEdit();
+    // Opens the date of the blank entry row (at `row`, or wherever it is) for a new row.
+    void editEntryRow(int row = -1);
     void cancelEdit(bool keepRow);
     void hideEditors();
     void takeEditorText(const QString& text, qint64 id);
@@ -177,6 +182,9 @@ public:
     // no row is selected), and a typed character opens it and replaces the cell's text. True
     // when the key began an edit (or was used up by the save of the row it left).
     bool beginEditFromKey(QKeyEvent* key);
+    // The row keys on the list work on: the selected row, else the blank entry row (-1: none).
+    // While the list has the focus it is drawn framed in the highlight colour.
+    int keyRow() const;
     bool handleMousePress(int x, int y);
     void handleMouseRelease(int x, int y);
     void onCellToggled(int row, int column);
@@ -223,6 +231,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -234,24 +244,24 @@ private:
     void installRowPainter();
     void finishLoad(RegisterLoadJob* thread);
     void swapInLoadedRows(RegisterModel::StagedRows&& rows, const std::shared_ptr<const RowLookups>& lookups,
-                          int entryAt, bool editEntryRow);
+                          int entryAt, bool openEntryRow);
     // The running load replaces the rows in the list (reloadInPlace).
     bool m_loadInPlace = false;
     // The in-place reload running was asked to open the entry row's editor when it ends.
     bool m_editEntryAfterReload = false;
     void finishBalances();
+    // Gives the columns their widths (and the register its type size) for its width, its
+    // figures and its headings.
     void applyWidths();
-    // Sets the fixed columns' widths in the present font; returns their sum.
-    int applyFixedWidths();
-    // The least width of a column that holds the widest value it may show (0: any width).
+    // The least width of a fixed column that shows its heading and the widest value it holds.
     int neededWidth(int column) const;
-    // Shows balances in their rows; the Balance column widens for a sum longer than any it
-    // showed (a balance is not bound by the largest amount one row may hold): `longest` is the
-    // longest text among them.
-    void showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow, const QString& longest);
-    // Widens the balance column for a longer balance text than it has shown.
-    void noteLongestBalance(const QString& longest);
-    QString m_longestBalance;
+    // Shows balances in their rows.
+    void showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow);
+    // Once the balances are summed the widest figures are known (`longestBalance` the longest
+    // balance text, the amounts read from the rows): the columns are fitted to them.
+    void fitFigures(const QString& longestBalance);
+    // The texts the widest figure of columns 5, 7 and 9 is among.
+    std::array<QStringList, RegisterColumns::Count> m_figureTexts;
     bool rowEditable(int row) const;
     void refuseSplitEdit();
     qint64 rowFiscalYear(int row) const;

@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -177,6 +178,21 @@ void RegisterView::confirmEdit()
     editedTransactionID = -2;
     isEditing = false;
     hasTypedChanges = false;
+    // Return ends the work on a stored row: what is typed next begins a new row at the entry
+    // row's date, as after storing a new row, and never lands in a cell of the row just left.
+    if (noted > 0)
+        editEntryRow();
+}
+
+void RegisterView::editEntryRow(int row)
+{
+    if (row < 0)
+        row = m_model->rowOfTransaction(-1);
+    if (row < 0 || row >= listCount())
+        return;
+    hasTypedChanges = false;
+    setListIndex(row);
+    openCellEditor(-1, row, Date, false);
 }
 
 void RegisterView::cancelEdit(bool keepRow)
@@ -1002,10 +1018,8 @@ bool RegisterView::beginEditFromKey(QKeyEvent* event)
     const bool typed = !opens && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
     if (!opens && !typed)
         return false;
-    int row = listIndex();
+    int row = keyRow();
     if (row < 0)
-        row = m_model->rowOfTransaction(-1);
-    if (row < 0 || row >= listCount())
         return false;
     const qint64 id = transactionIDAt(row);
     // Typed changes of another row are saved first, as on moving to another row.
@@ -1029,6 +1043,42 @@ bool RegisterView::beginEditFromKey(QKeyEvent* event)
         }
     }
     return true;
+}
+
+int RegisterView::keyRow() const
+{
+    const int row = listIndex() >= 0 ? listIndex() : m_model->rowOfTransaction(-1);
+    return row >= 0 && row < listCount() ? row : -1;
+}
+
+void RegisterView::focusInEvent(QFocusEvent* event)
+{
+    QTableView::focusInEvent(event);
+    const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeys) {
+        // An open cell editor takes the keys it was given before the register was left.
+        for (QWidget* editor : {static_cast<QWidget*>(textEditor), static_cast<QWidget*>(comboEditor)}) {
+            if (editor->isVisible()) {
+                editor->setFocus(event->reason());
+                return;
+            }
+        }
+        // Arrived by the keyboard: the row the keys work on shows (the entry row when none is
+        // chosen, so that typing begins a new row there).
+        const int row = keyRow();
+        if (row >= 0) {
+            if (listIndex() < 0)
+                setListIndex(row);
+            scrollTo(m_model->index(row, Date));
+        }
+    }
+    viewport()->update();
+}
+
+void RegisterView::focusOutEvent(QFocusEvent* event)
+{
+    QTableView::focusOutEvent(event);
+    viewport()->update();
 }
 
 void RegisterView::wheelEvent(QWheelEvent* event)

@@ -2,13 +2,11 @@
 
 #include "controls/TextFit.h"
 #include "model/CurrencyRates.h"
-#include "model/Formatters.h"
-#include "model/Localization.h"
-#include "model/ValueRanges.h"
 #include "model/ValueText.h"
 #include "prefs/Preferences.h"
 
 #include <algorithm>
+#include <cmath>
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
@@ -117,123 +115,116 @@ void RegisterView::setColumnWidths(const QString& widths)
 
 int RegisterView::neededWidth(int column) const
 {
-    // The amount columns hold up to 999,999,999.99 and the balance its negative, the date
-    // column the widest date; each in the list's font with the cell's margins, and at least
-    // as wide as its heading.
-    QString widest;
-    switch (column) {
-    case Amount5:
-    case Amount7: widest = Formatters::formatMoney(ValueText::formatAmount(ValueRanges::kLargestAmount), false, false, QString()); break;
-    case Balance:
-        widest = Formatters::formatMoney(ValueText::formatAmount(-ValueRanges::kLargestAmount), false, false, QString());
-        if (m_longestBalance.size() > widest.size())
-            widest = m_longestBalance;
-        break;
-    case Date: break;
-    default: return 0;
-    }
-    const int cell = column == Date ? TextFit::widestDateWidth(font()) : QFontMetrics(font()).horizontalAdvance(widest);
-    const QFontMetrics head(horizontalHeader()->font());
+    // Its heading, and in the date column the widest date, in the amount columns the widest
+    // figure they hold, in the balance column the widest balance (bold, as the last one is);
+    // each with the cell's margins.
+    const QFontMetricsF head(horizontalHeader()->font());
     const QString heading = model() ? model()->headerData(column, Qt::Horizontal).toString() : QString();
-    return std::max(cell, head.horizontalAdvance(heading)) + 12;
+    int cell = 0;
+    if (column == Date) {
+        cell = TextFit::widestDateWidth(font());
+    } else if (column == Amount5 || column == Amount7 || column == Balance) {
+        QFont f = font();
+        f.setBold(column == Balance);
+        const QFontMetricsF figures(f);
+        for (const QString& text : m_figureTexts[size_t(column)])
+            cell = std::max(cell, int(std::ceil(figures.horizontalAdvance(text))));
+    }
+    return std::max(cell, int(std::ceil(head.horizontalAdvance(heading)))) + 12;
 }
 
-void RegisterView::showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow,
-                                const QString& longest)
+void RegisterView::showBalances(const std::vector<std::pair<int, double>>& balances, int boldRow)
 {
-    if (!balances.empty())
-        noteLongestBalance(longest);
     m_model->setBalances(balances, boldRow);
 }
 
-void RegisterView::noteLongestBalance(const QString& longest)
+void RegisterView::fitFigures(const QString& longestBalance)
 {
-    // The longest text is the widest: digits and separators take the same room in the list's font.
-    if (longest.size() > m_longestBalance.size()) {
-        m_longestBalance = longest;
-        if (!isColumnHidden(Balance) && neededWidth(Balance) > horizontalHeader()->sectionSize(Balance))
-            applyWidths();
-    }
+    // Known now: the widest balance of the pass just summed, and the amounts of the rows.
+    std::array<QStringList, Count> texts = m_figureTexts;
+    texts[Balance] = longestBalance.isEmpty() ? QStringList() : QStringList{longestBalance};
+    texts[Amount5] = m_model->amountTexts(Amount5);
+    texts[Amount7] = m_model->amountTexts(Amount7);
+    if (texts == m_figureTexts)
+        return;
+    m_figureTexts = texts;
+    applyWidths();
+    if (isEditing)
+        openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
 }
 
 void RegisterView::applyWidths()
 {
-    // The amount columns keep their widest values whole; when they leave the Payee and Account
-    // columns too little room for their headings, the register takes smaller type, down to
-    // three pixels less than its own.
+    // Every figure, date and heading shows whole. The designed widths are what the fixed
+    // columns get while the Payee and Account columns keep about fourteen characters; with
+    // less room the fixed columns give up what they have beyond their widest figures, then
+    // the register takes smaller type (down to two steps), then Payee and Account give up
+    // room down to their headings, and the type gets smaller still (down to four steps) while
+    // even that is too wide. Only where nothing of it fits does the register scroll sideways.
     if (!m_hasDesignFont) {
         m_designFont = font();
         m_hasDesignFont = true;
     }
-    // The Payee and Account columns stay readable: as wide as their headings, and at least
-    // about fourteen characters of the list's type.
-    const QFontMetrics head(horizontalHeader()->font());
-    const int least = std::max({head.horizontalAdvance(Localization::localText(QStringLiteral("Payee"))) + 24,
-                                head.horizontalAdvance(Localization::localText(QStringLiteral("Account"))) + 24,
-                                QFontMetrics(m_designFont).averageCharWidth() * 14});
+    const QStringList fields = m_columnWidths.split(QLatin1Char(','));
+    QHeaderView* h = horizontalHeader();
     QFont f = m_designFont;
     for (int step = 0;; ++step) {
         m_fittingFont = true;
         if (font() != f)
             setFont(f);
         m_fittingFont = false;
-        const int fixed = applyFixedWidths();
-        int stretching = 0;
-        for (int c = 0; c < Count; ++c)
-            if (!isColumnHidden(c) && horizontalHeader()->sectionResizeMode(c) == QHeaderView::Stretch)
-                ++stretching;
-        const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width() - fixed;
-        if (width() <= 100 || stretching == 0 || room >= stretching * least) {
-            setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            break;
-        }
-        if (step >= 2) {
-            // Still too narrow: the Payee and Account columns keep the width of their headings
-            // and the register scrolls sideways rather than cut them.
-            for (int c = 0; c < Count; ++c) {
-                if (!isColumnHidden(c) && horizontalHeader()->sectionResizeMode(c) == QHeaderView::Stretch) {
-                    horizontalHeader()->setSectionResizeMode(c, QHeaderView::Fixed);
-                    horizontalHeader()->resizeSection(c, std::max(least, room / stretching));
-                }
+        const QFontMetrics head(h->font());
+        const int readable = QFontMetrics(m_designFont).averageCharWidth() * 14;
+        QVector<TextFit::ColumnRoom> columns(Count);
+        for (int c = 0; c < Count; ++c) {
+            const QString field = fields.value(c).trimmed();
+            TextFit::ColumnRoom& column = columns[c];
+            if (field == QLatin1String("*")) {
+                const QString heading = m_model->headerData(c, Qt::Horizontal).toString();
+                column.stretches = true;
+                column.least = head.horizontalAdvance(heading) + 12;
+                column.preferred = std::max(head.horizontalAdvance(heading) + 24, readable);
+                continue;
             }
-            setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-            break;
+            int designed = field.toInt();
+            // Without currencies an account's currency column would stay empty: its room goes
+            // to the Payee and Account columns.
+            if (c == Currency && m_forAccount && !CurrencyRates::currenciesEnabled())
+                designed = 0;
+            if (designed <= 0)
+                continue; // hidden
+            const int needed = neededWidth(c);
+            const bool givesRoom = c == Date || c == Amount5 || c == Amount7 || c == Balance;
+            column.preferred = std::max(designed, needed);
+            column.least = givesRoom ? needed : column.preferred;
         }
-        if (f.pixelSize() > 0)
-            f.setPixelSize(f.pixelSize() - 1);
-        else
-            f.setPointSizeF(f.pointSizeF() - 0.75);
-    }
-}
-
-int RegisterView::applyFixedWidths()
-{
-    const QStringList fields = m_columnWidths.split(QLatin1Char(','));
-    QHeaderView* h = horizontalHeader();
-    int fixed = 0;
-    for (int c = 0; c < Count; ++c) {
-        const QString f = fields.value(c).trimmed();
-        if (f == QLatin1String("*")) {
-            setColumnHidden(c, false);
-            h->setSectionResizeMode(c, QHeaderView::Stretch);
+        const int room = width() - 2 * frameWidth() - verticalScrollBar()->sizeHint().width();
+        const TextFit::ColumnShare share = TextFit::shareColumns(columns, room);
+        // Smaller type by two steps keeps Payee and Account readable; by four (three points)
+        // keeps the figures whole without scrolling sideways.
+        if (width() > 100 && ((!share.readable && step < 2) || (!share.fits && step < 4))) {
+            if (f.pixelSize() > 0)
+                f.setPixelSize(f.pixelSize() - 1);
+            else
+                f.setPointSizeF(f.pointSizeF() - 0.75);
             continue;
         }
-        int w = std::max(f.toInt(), f.toInt() > 0 ? neededWidth(c) : 0);
-        // Without currencies an account's currency column would stay empty: its room goes to
-        // the Payee and Account columns.
-        if (c == Currency && m_forAccount && !CurrencyRates::currenciesEnabled())
-            w = 0;
-        h->setSectionResizeMode(c, QHeaderView::Fixed);
-        if (w <= 0) {
-            setColumnHidden(c, true);
-        } else {
-            setColumnHidden(c, false);
-            h->resizeSection(c, w);
+        for (int c = 0; c < Count; ++c) {
+            const TextFit::ColumnRoom& column = columns[c];
+            const bool hidden = !column.stretches && column.preferred <= 0;
+            setColumnHidden(c, hidden);
+            if (hidden)
+                continue;
+            if (column.stretches && share.fits) {
+                h->setSectionResizeMode(c, QHeaderView::Stretch);
+                continue;
+            }
+            h->setSectionResizeMode(c, QHeaderView::Fixed);
+            h->resizeSection(c, share.widths[c]);
         }
-        if (!isColumnHidden(c))
-            fixed += h->sectionSize(c);
+        setHorizontalScrollBarPolicy(share.fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        break;
     }
-    return fixed;
 }
 
 void RegisterView::changeEvent(QEvent* event)
@@ -248,19 +239,33 @@ void RegisterView::changeEvent(QEvent* event)
 void RegisterView::paintEvent(QPaintEvent* event)
 {
     QTableView::paintEvent(event);
+    QPainter p(viewport());
     // The column separators run on below the last row, down to the bottom of the list.
     const int count = listCount();
     const int top = count > 0 ? rowViewportPosition(count - 1) + rowHeight(count - 1) : 0;
-    if (top >= viewport()->height())
-        return;
-    QPainter p(viewport());
-    p.setPen(QColor(220, 220, 240));
-    for (int c = 0; c < Count - 1; ++c) {
-        if (isColumnHidden(c) || columnWidth(c) <= 0)
-            continue;
-        const int x = columnViewportPosition(c) + columnWidth(c) - 1;
-        p.drawLine(x, std::max(top, 0), x, viewport()->height());
+    if (top < viewport()->height()) {
+        p.setPen(QColor(220, 220, 240));
+        for (int c = 0; c < Count - 1; ++c) {
+            if (isColumnHidden(c) || columnWidth(c) <= 0)
+                continue;
+            const int x = columnViewportPosition(c) + columnWidth(c) - 1;
+            p.drawLine(x, std::max(top, 0), x, viewport()->height());
+        }
     }
+    // The focus shows whether or not a row is chosen: the row the keys work on is framed in
+    // the highlight colour, and a register without rows frames its whole list.
+    if (!hasFocus())
+        return;
+    const QColor ring = palette().color(QPalette::Active, QPalette::Highlight);
+    const int row = keyRow();
+    QRect framed = viewport()->rect();
+    if (row >= 0)
+        framed = QRect(0, rowViewportPosition(row), viewport()->width(), rowHeight(row));
+    const int width = 2;
+    p.fillRect(QRect(framed.left(), framed.top(), framed.width(), width), ring);
+    p.fillRect(QRect(framed.left(), framed.bottom() - width + 1, framed.width(), width), ring);
+    p.fillRect(QRect(framed.left(), framed.top(), width, framed.height()), ring);
+    p.fillRect(QRect(framed.right() - width + 1, framed.top(), width, framed.height()), ring);
 }
 
 void RegisterView::resizeEvent(QResizeEvent* event)

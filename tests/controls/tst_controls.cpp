@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <numeric>
+
 #include "controls/CalendarOpenerView.h"
 #include "controls/LocalizedBevelButton.h"
 #include "controls/LocalizedCheckBox.h"
@@ -145,6 +147,40 @@ private slots:
             [](const QString& t, int s) { return double(t.size() * s); }, elide);
         QCOMPARE(fit.size, size);
         QCOMPARE(fit.text, shown);
+    }
+
+    // Columns sharing a list's width: three fixed columns (least/preferred 40/80, 30/30, 100/120:
+    // a figure column wider than its designed width) and two stretching ones (least 20,
+    // preferred 60). The fixed columns give up room before the stretching ones do, the figure
+    // column never below its widest figure; the widths fill the room whenever all fit.
+    void columnsShareTheRoom_data()
+    {
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("all preferred") << 400 << QList<int>{80, 30, 120, 85, 85} << true << true;
+        QTest::newRow("just preferred") << 350 << QList<int>{80, 30, 120, 60, 60} << true << true;
+        QTest::newRow("fixed give up room") << 320 << QList<int>{60, 30, 110, 60, 60} << true << true;
+        QTest::newRow("fixed at least") << 290 << QList<int>{40, 30, 100, 60, 60} << true << true;
+        QTest::newRow("stretching give up room") << 230 << QList<int>{40, 30, 100, 30, 30} << false << true;
+        QTest::newRow("odd pixel to the right") << 211 << QList<int>{40, 30, 100, 20, 21} << false << true;
+        QTest::newRow("too narrow: sideways") << 150 << QList<int>{40, 30, 100, 20, 20} << false << false;
+    }
+    void columnsShareTheRoom()
+    {
+        QFETCH(int, room);
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, readable);
+        QFETCH(bool, fits);
+        const QVector<TextFit::ColumnRoom> columns{
+            {40, 80, false}, {30, 30, false}, {100, 120, false}, {20, 60, true}, {20, 60, true}};
+        const TextFit::ColumnShare share = TextFit::shareColumns(columns, room);
+        QCOMPARE(QList<int>(share.widths.begin(), share.widths.end()), widths);
+        QCOMPARE(share.readable, readable);
+        QCOMPARE(share.fits, fits);
+        if (fits)
+            QCOMPARE(std::accumulate(share.widths.begin(), share.widths.end(), 0), room);
     }
 
     // Where fitting gives one text of a row smaller type, the others of that row take the same

@@ -269,6 +269,38 @@ QStringList cutTexts(QWidget* window, const QString& where)
                                    .arg(dates.join(QStringLiteral(", ")));
                 }
             }
+            // The register shows every figure of its amount and balance columns whole (the
+            // bold balance in bold), and those columns lie inside the list, none of them under
+            // its vertical scroll bar nor beyond its right edge.
+            if (auto* reg = qobject_cast<RegisterView*>(w)) {
+                const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, reg) + 1);
+                for (const int c : {int(RegisterColumns::Amount5), int(RegisterColumns::Amount7),
+                                    int(RegisterColumns::Balance)}) {
+                    const int width = reg->horizontalHeader()->sectionSize(c);
+                    if (reg->isColumnHidden(c) || width <= 0)
+                        continue;
+                    const int right = reg->columnViewportPosition(c) + width;
+                    if (right > reg->viewport()->width())
+                        out << QStringLiteral("%1: %2 column %3 ends at %4 px, the list shows %5")
+                                   .arg(where, nameOf(w))
+                                   .arg(c)
+                                   .arg(right)
+                                   .arg(reg->viewport()->width());
+                    for (int r = 0; r < std::min(reg->listCount(), 500); ++r) {
+                        const QString text = reg->cellText(r, c);
+                        QFont font = reg->font();
+                        font.setBold(c == RegisterColumns::Balance && reg->model()->cellBold(r, c));
+                        const int needed = advance(font, text) + margin;
+                        if (!text.isEmpty() && needed > width)
+                            out << QStringLiteral("%1: %2 column %3 cuts \"%4\" (needs %5 px, has %6)")
+                                       .arg(where, nameOf(w))
+                                       .arg(c)
+                                       .arg(text)
+                                       .arg(needed)
+                                       .arg(width);
+                    }
+                }
+            }
             // What a list paints itself (a delegate's own drawing) stays inside it, when it does
             // not scroll sideways.
             if (!qobject_cast<QHeaderView*>(w) && !view->horizontalScrollBar()->isVisible()
@@ -533,6 +565,43 @@ private slots:
             QTest::qWait(50);
             Q_UNUSED(this);
             return w;
+        });
+        // A register whose figures run to ten digits and more: a payment of 999,999,999.99,
+        // a deposit as large, and a balance below -1,999,999,999 (bold, as the last one is).
+        const auto tenDigitBalance = [this] {
+            for (int i = 0; i < 3; ++i)
+                Fixture::addTransaction(m_bank, m_expense, 999999999.99, QStringLiteral("2026-03-0%1 00:00:00").arg(i + 2),
+                                        {{"FiscalYear", 2026}, {"Payee", 0}, {"ExchangeRate", 1}});
+        };
+        row("main window, register with a ten-digit balance", [this, tenDigitBalance]() -> QWidget* {
+            tenDigitBalance();
+            Preferences::mainWindowGeometry.clear();
+            MainWindow* w = MainWindow::instance();
+            w->reloadAccountList();
+            w->show();
+            w->resize(850, 530);
+            w->selectAccountRow(m_bank);
+            const bool loaded = QTest::qWaitFor(
+                [&] {
+                    return w->registerView->viewedAccountID == m_bank && !w->registerView->IsLoading()
+                           && w->registerView->listCount() == 5;
+                },
+                10000);
+            QTest::qWait(50);
+            return loaded ? w : nullptr;
+        });
+        row("account window with a ten-digit balance", [this, tenDigitBalance]() -> QWidget* {
+            tenDigitBalance();
+            Globals::openAccountInNewWindow(m_bank);
+            AccountRegisterWindow* w = AccountRegisterWindow::find(m_bank);
+            if (!w)
+                return nullptr;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            shown(w);
+            const bool loaded = QTest::qWaitFor(
+                [&] { return !w->registerView->IsLoading() && w->registerView->listCount() == 5; }, 10000);
+            QTest::qWait(50);
+            return loaded ? static_cast<QWidget*>(w) : nullptr;
         });
         row("transaction window", [this]() -> QWidget* {
             auto* w = new TransactionWindow;

@@ -573,6 +573,52 @@ private slots:
         for (QWidget* stop : std::as_const(stops))
             names << stop->objectName();
         QVERIFY2(names.contains(reached), qPrintable(names.join(QLatin1Char(' '))));
+        // And the walk reads as the window does: the toolbar left to right, then the sidebar
+        // and the pane beside it, and round to the search again.
+        const QStringList against = TestEnv::tabStepsAgainstLayout(w->searchField);
+        QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
+    }
+
+    // Tab and Shift+Tab walk sidebar, register and search both ways, as a user presses them;
+    // the register shows it has the focus inside its rows (the row typing goes to, the entry
+    // row while none is chosen), and typing there begins a new row.
+    void tabWalksSidebarRegisterAndSearch()
+    {
+        const qint64 id = addTx(m_bank, m_expense, 12);
+        const auto removeRow = qScopeGuard([&] {
+            closeWindow();
+            Fixture::exec("DELETE FROM Transactions WHERE ID = ?", {id});
+        });
+        MainWindow* w = freshWindow();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        SidebarView* list = w->sidebar;
+        RegisterView* reg = w->registerView;
+        list->setListIndex(rowOfAccount(list, m_bank));
+        QTRY_VERIFY(reg->model()->rowOfTransaction(-1) >= 0 && !reg->IsLoading());
+        reg->setListIndex(-1);
+        list->setFocus(Qt::OtherFocusReason);
+        const QImage unfocused = reg->viewport()->grab().toImage();
+        const auto step = [](Qt::Key key) {
+            QTest::keyClick(TestEnv::focused(), key);
+            return QApplication::focusWidget();
+        };
+        QCOMPARE(step(Qt::Key_Tab), static_cast<QWidget*>(reg));
+        const int entry = reg->model()->rowOfTransaction(-1);
+        QCOMPARE(reg->keyRow(), entry);
+        const QImage focused = reg->viewport()->grab().toImage();
+        QVERIFY(focused != unfocused);
+        QCOMPARE(step(Qt::Key_Tab), static_cast<QWidget*>(w->searchField));
+        QCOMPARE(step(Qt::Key_Backtab), static_cast<QWidget*>(reg));
+        QCOMPARE(step(Qt::Key_Backtab), static_cast<QWidget*>(list));
+        QCOMPARE(step(Qt::Key_Tab), static_cast<QWidget*>(reg));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->currentEditRow, qint64(entry));
+        QCOMPARE(reg->currentEditColumn, qint64(RegisterColumns::Date));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
     }
 
     void panePerRowKind_data()

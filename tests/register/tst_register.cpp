@@ -842,8 +842,9 @@ private slots:
     }
 
     // A balance is a sum, not bound by the largest amount of one row: the Balance column widens
-    // to show it whole. At the main window's first size (567 wide) the Payee and Account columns
-    // keep about fourteen characters; the register scrolls sideways rather than squeeze them.
+    // to show it whole, and the deposit column its largest figure. At the main window's first
+    // size (567 wide) the Payee and Account columns still keep about twelve characters (the
+    // type gets smaller), and the Balance column lies inside the list, not under its scroll bar.
     void largeBalancesAndNarrowRegister_data()
     {
         QTest::addColumn<int>("width");
@@ -871,6 +872,42 @@ private slots:
         for (int c : {int(Payee), int(Account)})
             QVERIFY2(header->sectionSize(c) >= readable,
                      qPrintable(QStringLiteral("column %1 is %2 px").arg(c).arg(header->sectionSize(c))));
+        QVERIFY2(QFontMetrics(list->font()).horizontalAdvance(money(999999999.99)) + 6 <= header->sectionSize(Amount7),
+                 qPrintable(QString::number(header->sectionSize(Amount7))));
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY2(list->columnViewportPosition(Balance) + header->sectionSize(Balance) <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 + %2 > %3")
+                                .arg(list->columnViewportPosition(Balance))
+                                .arg(header->sectionSize(Balance))
+                                .arg(list->viewport()->width())));
+    }
+
+    // The amount and balance columns are as wide as the figures the account shows, not as the
+    // largest a row may hold: a register of small figures leaves that room to Payee and Account,
+    // and a figure stored later (a larger payment typed in) widens its column once it is saved.
+    void figureColumnsFollowTheFigures()
+    {
+        list->resize(567, 431);
+        const qint64 acct = addAccount(QStringLiteral("Acct"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(acct, rent, 12.5, day(2024, 1, 1));
+        load(acct);
+        QHeaderView* header = list->horizontalHeader();
+        const int small = header->sectionSize(Amount5);
+        const int payee = header->sectionSize(Payee);
+        QVERIFY2(small <= 80, qPrintable(QString::number(small)));
+        const QString large = money(987654321.5);
+        QVERIFY(QFontMetrics(list->font()).horizontalAdvance(large) + 6 > small);
+        openEdit(rowOf(id), Amount5);
+        QSignalSpy balances(list.get(), &RegisterView::balancesShown);
+        typeText(QStringLiteral("987654321.50"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(stored("Amount", id).toDouble(), 987654321.5);
+        QTRY_VERIFY(list->cellText(rowOf(id), Balance) == money(-987654321.5));
+        QTRY_VERIFY(QFontMetrics(list->font()).horizontalAdvance(large) + 6 <= header->sectionSize(Amount5));
+        QVERIFY(header->sectionSize(Payee) < payee);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        QVERIFY(list->columnViewportPosition(Balance) + header->sectionSize(Balance) <= list->viewport()->width());
     }
 
     // With currencies on, a row in another currency shows its own figure and counts with the
@@ -2114,6 +2151,56 @@ private slots:
         QTRY_VERIFY(list->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == list.get());
     }
 
+    // The register shows that it has the focus inside its list, whatever scrolls or frames it:
+    // the row keys work on is framed (the entry row while no row is chosen, where typing begins
+    // a new row), and a list without rows is framed whole. Nothing else changes.
+    void focusShowsInTheList_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("no row chosen") << "none";
+        QTest::newRow("a stored row chosen") << "stored";
+        QTest::newRow("no rows") << "empty";
+    }
+    void focusShowsInTheList()
+    {
+        QFETCH(QString, state);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        if (state == QLatin1String("empty"))
+            list->showAccount(0);
+        else
+            load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        list->setListIndex(state == QLatin1String("stored") ? rowOf(id) : -1);
+        list->clearFocus();
+        const QImage without = list->viewport()->grab().toImage();
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list.get()));
+        const QImage with = list->viewport()->grab().toImage();
+        QVERIFY(with != without);
+        const int framed = state == QLatin1String("empty") ? -1 : state == QLatin1String("stored") ? rowOf(id) : blankRow();
+        QCOMPARE(list->keyRow(), framed);
+        if (state != QLatin1String("stored"))
+            QCOMPARE(list->listIndex(), framed); // Tab chose the row typing goes to
+        const qreal ratio = with.devicePixelRatio();
+        const QRect rowRect = framed < 0 ? list->viewport()->rect()
+                                         : QRect(0, list->rowViewportPosition(framed), list->viewport()->width(),
+                                                 list->rowHeight(framed));
+        const QRect inPixels(QPoint(int(rowRect.left() * ratio), int(rowRect.top() * ratio)),
+                             QPoint(int((rowRect.right() + 1) * ratio) - 1, int((rowRect.bottom() + 1) * ratio) - 1));
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    QVERIFY2(inPixels.contains(x, y), qPrintable(QStringLiteral("%1,%2 changed").arg(x).arg(y)));
+        if (state != QLatin1String("stored"))
+            return;
+        // The focus leaves: the frame goes.
+        list->clearFocus();
+        QCOMPARE(list->viewport()->grab().toImage(), without);
+    }
+
     // After Save in the save question (a window over the register meanwhile), the focus comes
     // back to the register, not to the control after it.
     void focusBackAfterTheSaveQuestion()
@@ -2145,8 +2232,90 @@ private slots:
         question.hide();
         win->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(win));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
+        // Back in the register, at the entry row's date, where a new row begins.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->currentEditRow, qint64(reg->model()->rowOfTransaction(-1)));
+        QCOMPARE(reg->currentEditColumn, qint64(Date));
         win->close();
+    }
+
+    // Return ends the edit of a stored row (saved, saved after the question, or unchanged):
+    // what the user types next is a new row from the entry row's date on, stored as typed, and
+    // the row just left keeps what it had; nothing of the new row reaches its cells.
+    void returnOnStoredRowThenNewRow_data()
+    {
+        QTest::addColumn<bool>("byKey");     // F2 on the selected row, else a click on its payment
+        QTest::addColumn<QString>("typed");  // typed into the payment; empty: nothing changed
+        QTest::addColumn<bool>("asked");     // the save question is on (answered Save)
+        QTest::addColumn<double>("kept");    // the edited row's Amount afterwards
+        QTest::newRow("F2, changed, asked") << true << "25" << true << 25.0;
+        QTest::newRow("click, changed") << false << "25" << false << 25.0;
+        QTest::newRow("F2, unchanged") << true << "" << false << 10.0;
+    }
+    void returnOnStoredRowThenNewRow()
+    {
+        QFETCH(bool, byKey);
+        QFETCH(QString, typed);
+        QFETCH(bool, asked);
+        QFETCH(double, kept);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 rob = addPerson(QStringLiteral("Rob"));
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 10));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int r = rowOf(id);
+        if (byKey) {
+            list->setListIndex(r);
+            list->setFocus(Qt::OtherFocusReason);
+            press(Qt::Key_F2);
+            QCOMPARE(list->currentEditColumn, qint64(Date));
+            for (int i = 0; i < 4; ++i)
+                press(Qt::Key_Tab);
+        } else {
+            clickCell(list.get(), r, Amount5);
+        }
+        QCOMPARE(list->currentEditRow, qint64(r));
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
+        typeText(typed);
+        Preferences::confirmSavingChanges = asked;
+        TestEnv::prompter().answers = {QStringLiteral("Save")};
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().asked.size(), asked ? 1 : 0);
+        QCOMPARE(stored("Amount", id).toDouble(), kept);
+        // The keys go to the entry row's date now.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+        QCOMPARE(list->currentEditRow, qint64(blankRow()));
+        QCOMPARE(list->currentEditColumn, qint64(Date));
+        QCOMPARE(list->listIndex(), blankRow());
+        Preferences::confirmSavingChanges = false;
+        typeText(QStringLiteral("12/14/2026"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab); // past the number
+        typeText(QStringLiteral("Rob"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Rent"));
+        press(Qt::Key_Tab);
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
+        typeText(QStringLiteral("7.00"));
+        press(Qt::Key_Return);
+        QTRY_COMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 2);
+        const qint64 added = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(Db::parseStoredDate(stored("DateCreated", added).toString()).date(), QDate(2026, 12, 14));
+        QCOMPARE(stored("Payee", added).toLongLong(), rob);
+        QCOMPARE(stored("AccountTo", added).toLongLong(), rent);
+        QCOMPARE(stored("Amount", added).toDouble(), 7.0);
+        // The row edited first is as it was left, and no question asked about a made-up name.
+        QCOMPARE(stored("Amount", id).toDouble(), kept);
+        QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), QDate(2024, 1, 10));
+        QCOMPARE(stored("Payee", id).toLongLong(), qint64(0));
+        QCOMPARE(stored("CheckNumber", id).toLongLong(), qint64(0));
+        QCOMPARE(stored("AccountTo", id).toLongLong(), rent);
+        QCOMPARE(TestEnv::prompter().asked.size(), asked ? 1 : 0);
+        QTRY_VERIFY(!list->IsLoading());
+        QCOMPARE(list->cellText(rowOf(id), Payee), QString());
+        QCOMPARE(list->cellText(rowOf(id), Amount5), money(kept));
     }
 
     void doubleClickOpensTransaction()
