@@ -2,6 +2,7 @@
 #include <QHash>
 #include <functional>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -141,6 +142,9 @@ QString openLockPath(const QString& path);
 // Whether another live copy of the program has the company file at `path` open (its mark);
 // marks of copies that ended without closing are removed on the way.
 bool isOpenInAnotherCopy(const QString& path);
+// The files among `paths` that a live copy of the program has open, this copy included (as
+// isOpenInAnotherCopy tells for each; each folder's marks are listed once for all).
+QStringList filesOpenInAnyCopy(const QStringList& paths);
 QString besideLockPath(const QString& path);
 void releaseOpenLock();
 

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <memory>
@@ -49,17 +50,16 @@ QString openLockPath(const QString& path)
 
 namespace {
 
-// The marks of every copy that has the file open, in `folder`: the first copy's at `first`,
-// the others' beside it, named after their process. True when a live copy holds one; marks of
-// copies that ended without closing (a crash) are removed on the way.
-bool liveMarkIn(const QString& first)
+// The marks of every copy that has the file open, among `marks` (the names of the marks in
+// the folder of `first`): the first copy's at `first`, the others' beside it, named after their
+// process. True when a live copy holds one; marks of copies that ended without closing (a
+// crash) are removed on the way.
+bool liveMarkIn(const QString& first, const QStringList& marks)
 {
     const QFileInfo at(first);
     const QString name = at.fileName();
     const QString stem = name.left(name.size() - int(qstrlen(".lock")));
     bool live = false;
-    // The name is compared as text: a file name may hold the filter's wildcard characters.
-    const QStringList marks = at.absoluteDir().entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
     for (const QString& mark : marks) {
         if (!mark.startsWith(stem))
             continue;
@@ -81,6 +81,15 @@ bool liveMarkIn(const QString& first)
     return live;
 }
 
+// The names of the marks in `folder`. The names are compared as text afterwards: a file name
+// may hold the filter's wildcard characters.
+QStringList marksIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.lock")}, QDir::Files | QDir::Hidden);
+}
+
+bool liveMarkIn(const QString& first) { return liveMarkIn(first, marksIn(QFileInfo(first).absolutePath())); }
+
 } // namespace
 
 bool isOpenInAnotherCopy(const QString& path)
@@ -89,6 +98,25 @@ bool isOpenInAnotherCopy(const QString& path)
         if (liveMarkIn(at))
             return true;
     return false;
+}
+
+QStringList filesOpenInAnyCopy(const QStringList& paths)
+{
+    QHash<QString, QStringList> listed; // folder: the marks in it
+    QStringList open;
+    for (const QString& path : paths) {
+        for (const QString& at : {besideLockPath(path), runtimeLockPath(path)}) {
+            const QString folder = QFileInfo(at).absolutePath();
+            auto marks = listed.constFind(folder);
+            if (marks == listed.cend())
+                marks = listed.insert(folder, marksIn(folder));
+            if (liveMarkIn(at, *marks)) {
+                open.append(path);
+                break;
+            }
+        }
+    }
+    return open;
 }
 
 bool takeOpenLock(const QString& path)
