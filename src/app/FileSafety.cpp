@@ -247,13 +247,14 @@ namespace {
 constexpr int kRememberedFiles = 12;
 
 // The file opened now: SQLite's change counter before anything was written, whether it was
-// opened for viewing only, and whether the figures still owe a computation for another
-// program's changes made while it was closed.
+// opened for viewing only, whether the figures still owe a computation for changes this
+// program did not see (made while it was closed, or in a file it never closed), and the
+// rebuilds of every account stored before it was asked for.
 qint64 g_counterAtOpening = -1;
 QString g_openedPath; // opened through afterOpen (not left at the password, say)
 bool g_openedForViewing = false;
 bool g_recomputeOwed = false;
-bool g_recomputeStarted = false;
+quint64 g_storedRebuildsAtOpening = 0;
 
 // SQLite's file change counter in the header of the file at `path`: every commit, whoever
 // makes it, moves it. -1 when it cannot be read.
@@ -306,8 +307,11 @@ void rememberCounter(const QString& path, qint64 counter)
     Preferences::savePreferences();
 }
 
-// Whether another program committed to the file at `path` since this program last closed it
-// (a copy that ended without closing counts as one). A file never closed here says nothing.
+// Whether the file at `path` may hold commits this program did not see: another program
+// committed to it since this program last closed it (a copy that ended without closing counts
+// as one), or this program never closed it (a file from another computer, one whose every
+// session ended in a crash, or one closed too long ago to be remembered). A file made now
+// holds none.
 bool changedWhileClosed(const QString& path)
 {
     if (g_counterAtOpening < 0)
@@ -316,7 +320,7 @@ bool changedWhileClosed(const QString& path)
     for (const auto& [counter, otherName] : rememberedCounters())
         if (otherName == name)
             return counter != g_counterAtOpening;
-    return false;
+    return true;
 }
 
 } // namespace
@@ -423,21 +427,20 @@ void afterOpen(const QString& path)
                               "them again, and a save waits while the other copy is saving. To be safe, close the "
                               "other copy."));
     }
-    // Year-start balances left marked, and every figure when another program changed the file
-    // while it was closed, are computed again once the file is known sound.
+    // Year-start balances left marked, and every figure when the file may hold changes this
+    // program did not see, are computed again once the file is known sound. The figures show
+    // as being computed from now on: the rebuild asked for here waits for the check.
     g_heldWork.clear();
     g_openedPath = path;
     g_openedForViewing = Db::isReadOnly();
     g_recomputeOwed = false;
-    g_recomputeStarted = false;
     if (!Db::isReadOnly()) {
         g_heldWork.push_back([] { YearStartRefresh::request(); });
         if (changedWhileClosed(path)) {
             g_recomputeOwed = true;
-            g_heldWork.push_back([] {
-                g_recomputeStarted = true;
-                BalanceCache::noteChangedElsewhere();
-            });
+            g_storedRebuildsAtOpening = BalanceRebuild::storedEveryAccountRuns();
+            BalanceRebuild::requestEveryAccount();
+            g_heldWork.push_back([] { BalanceCache::noteChangedElsewhere(); });
         }
     }
     g_holdingWork = true;
@@ -469,8 +472,8 @@ void noteOpening(const QString& path) { g_counterAtOpening = changeCounterOf(pat
 
 void rememberClosedFile(const QString& path)
 {
-    // A file whose figures still owe a computation for another program's changes is computed
-    // again at its next opening too.
+    // A file whose figures still owe a computation for changes this program did not see is
+    // computed again at its next opening too.
     if (!path.isEmpty() && path == g_openedPath && !g_openedForViewing && !g_recomputeOwed)
         rememberCounter(path, changeCounterOf(path));
     g_openedPath.clear();
@@ -484,7 +487,9 @@ void beforeClose()
     g_heldWork.clear();
     g_holdingWork = false;
     BalanceCache::holdCacheWrites(false);
-    g_recomputeOwed = g_recomputeOwed && !(g_recomputeStarted && !BalanceRebuild::isPending());
+    // Owed until a rebuild of every account asked for since the opening has stored its figures
+    // (one still on its way is dropped below).
+    g_recomputeOwed = g_recomputeOwed && BalanceRebuild::storedEveryAccountRuns() == g_storedRebuildsAtOpening;
     if (g_watcher)
         g_watcher->stop();
     if (g_checker)

@@ -50,7 +50,8 @@ void beforeClose();
 // Before a company file is connected to: notes what tells whether another program changed it
 // while it was closed (SQLite's change counter, remembered in the preferences when the program
 // closes a file). afterOpen then has every balance and year-start balance computed again when
-// it was.
+// it was, or when the program never closed the file; the counter is remembered at the close
+// only once those figures were stored.
 void noteOpening(const QString& path);
 // After the file at `path` was closed (every write of the program done): remembers its counter.
 void rememberClosedFile(const QString& path);
