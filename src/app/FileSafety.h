@@ -36,7 +36,8 @@ extern int checkCopyPageLimit;
 
 // Right after a company file has been opened (the main window may not be shown yet): tells the
 // user at once when the file is open for viewing only and when another copy of Quillmark has
-// it open (the user goes on), starts the rebuild of year-start balances left marked, the
+// it open (the user goes on), starts the rebuild of year-start balances left marked (and of
+// every figure when the file may hold changes this program did not see, see noteOpening), the
 // integrity check on a worker and the watch for other programs' commits, which reads the main
 // window's figures and the open registers again after each.
 void afterOpen(const QString& path);
