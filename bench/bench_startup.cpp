@@ -6,8 +6,9 @@
 // file, with fresh preferences); the first paint itself after the window was asked to show.
 //
 //   bench_startup [--runs N] [--changed-elsewhere] COMPANY_FILE
-//       N: default 3. --changed-elsewhere: the file opens as one another program wrote to since
-//       this one closed it, so every balance and year-start balance is computed again.
+//       N: default 3. The file opens as one this program closed last; --changed-elsewhere: as one
+//       another program wrote to since, so every balance and year-start balance is computed
+//       again.
 //
 // With QM_BENCH_TRACE set, every stall over 20 ms is printed; with QM_BENCH_SAMPLE set, each
 // stall over 25 ms is printed with the stack frames it was found in.
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -57,6 +59,19 @@ protected:
         return false;
     }
 };
+
+// SQLite's file change counter in the header of the file at `path` (-1 when unreadable).
+qint64 changeCounterOf(const QString& path)
+{
+    QFile f(path);
+    const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(28) : QByteArray();
+    if (head.size() < 28)
+        return -1;
+    qint64 counter = 0;
+    for (int i = 24; i < 28; ++i)
+        counter = (counter << 8) | uchar(head[i]);
+    return counter;
+}
 
 // Takes `option` out of the arguments; true when it was there.
 bool takeFlag(int& argc, char** argv, const char* option)
@@ -123,9 +138,10 @@ int main(int argc, char** argv)
             if (sample)
                 sampler = std::make_unique<Bench::StallSampler>(25);
         };
-        if (changedElsewhere) // closed here with another change counter than the file has now
-            Preferences::closedFileCounters =
-                QStringLiteral("0:") + QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(copy.path()).canonicalFilePath()));
+        // Closed here with the change counter the file has now, or with another one.
+        Preferences::closedFileCounters =
+            QString::number(changedElsewhere ? 0 : changeCounterOf(copy.path())) + QLatin1Char(':') +
+            QString::fromLatin1(QUrl::toPercentEncoding(QFileInfo(copy.path()).canonicalFilePath()));
         app->installEventFilter(&paint);
         paint.clock.start();
         if (!app->loadCompanyFile(copy.path(), true, false)) {

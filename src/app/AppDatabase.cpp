@@ -275,13 +275,14 @@ HeldCompany readHeldCompany(const QString& path)
     return held;
 }
 
-// Whether another program holds the file at `path` at this moment: a lock that keeps a
-// write from beginning (asked at once, without waiting).
+// Whether another program holds the file at `path` at this moment, writing or reading: the
+// exclusive lock, which any other connection's transaction keeps from being taken (its read
+// lock included), asked for at once without waiting, and let go again.
 bool isHeldByAnotherProgram(const QString& path)
 {
     try {
         SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
-        db.exec("BEGIN IMMEDIATE");
+        db.exec("BEGIN EXCLUSIVE");
         db.exec("ROLLBACK");
         return false;
     } catch (const SQLite::Exception& e) {

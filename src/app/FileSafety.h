@@ -2,6 +2,7 @@
 #include <QHash>
 #include <functional>
 #include <QString>
+#include <QStringList>
 
 struct sqlite3;
 
@@ -35,7 +36,8 @@ extern int checkCopyPageLimit;
 
 // Right after a company file has been opened (the main window may not be shown yet): tells the
 // user at once when the file is open for viewing only and when another copy of Quillmark has
-// it open (the user goes on), starts the rebuild of year-start balances left marked, the
+// it open (the user goes on), starts the rebuild of year-start balances left marked (and of
+// every figure when the file may hold changes this program did not see, see noteOpening), the
 // integrity check on a worker and the watch for other programs' commits, which reads the main
 // window's figures and the open registers again after each.
 void afterOpen(const QString& path);
@@ -49,7 +51,8 @@ void beforeClose();
 // Before a company file is connected to: notes what tells whether another program changed it
 // while it was closed (SQLite's change counter, remembered in the preferences when the program
 // closes a file). afterOpen then has every balance and year-start balance computed again when
-// it was.
+// it was, or when the program never closed the file; the counter is remembered at the close
+// only once those figures were stored.
 void noteOpening(const QString& path);
 // After the file at `path` was closed (every write of the program done): remembers its counter.
 void rememberClosedFile(const QString& path);
@@ -141,6 +144,9 @@ QString openLockPath(const QString& path);
 // Whether another live copy of the program has the company file at `path` open (its mark);
 // marks of copies that ended without closing are removed on the way.
 bool isOpenInAnotherCopy(const QString& path);
+// The files among `paths` that a live copy of the program has open, this copy included (as
+// isOpenInAnotherCopy tells for each; each folder's marks are listed once for all).
+QStringList filesOpenInAnyCopy(const QStringList& paths);
 QString besideLockPath(const QString& path);
 void releaseOpenLock();
 

@@ -6,6 +6,7 @@
 #include "platform/Db.h"
 
 #include <QMutex>
+#include <QHash>
 #include <QMutexLocker>
 #include <QSet>
 #include <atomic>
@@ -17,6 +18,10 @@ namespace {
 
 QMutex g_mutex;
 QSet<qint64> g_computed;
+// The mark count at which each account was marked last, and at which every account was
+// (guarded by g_mutex).
+QHash<qint64, quint64> g_markedAt;
+quint64 g_allMarkedAt = 0;
 std::atomic<qint64> g_cacheWrites{0};
 std::atomic<quint64> g_marks{0};
 std::atomic<quint64> g_changesElsewhere{0};
@@ -41,8 +46,13 @@ void markNotComputed(const QVector<qint64>& accountIDs)
             ids.append(id);
     if (ids.isEmpty())
         return;
-    ++g_marks;
+    const quint64 count = ++g_marks;
     forget(ids);
+    {
+        QMutexLocker lock(&g_mutex);
+        for (qint64 id : ids)
+            g_markedAt.insert(id, count);
+    }
     SQLite::Statement up(Db::conn(), std::string("UPDATE Accounts SET ") + kMarkColumns + " WHERE ID = ?");
     for (qint64 id : ids) {
         up.reset();
@@ -53,14 +63,33 @@ void markNotComputed(const QVector<qint64>& accountIDs)
 
 void markAllNotComputed()
 {
-    ++g_marks;
+    const quint64 count = ++g_marks;
     forgetAll();
+    {
+        QMutexLocker lock(&g_mutex);
+        g_allMarkedAt = count;
+    }
     Db::conn().exec(std::string("UPDATE Accounts SET ") + kMarkColumns);
     // Year-start balances in other currencies move with the rates too.
     YearStartMarks::addAllAccounts();
 }
 
 quint64 markCount() { return g_marks.load(); }
+
+QSet<qint64> markedSince(quint64 count, bool* all)
+{
+    QMutexLocker lock(&g_mutex);
+    QSet<qint64> ids;
+    const bool every = g_allMarkedAt > count;
+    if (all)
+        *all = every;
+    if (every)
+        return ids;
+    for (auto it = g_markedAt.cbegin(); it != g_markedAt.cend(); ++it)
+        if (it.value() > count)
+            ids.insert(it.key());
+    return ids;
+}
 
 void noteComputed(qint64 accountID)
 {

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QVector>
 #include <QtGlobal>
 
@@ -27,6 +28,10 @@ void markAllNotComputed();
 // finds this count unchanged under the write lock knows its figures are still those of the
 // file (other writes, a setting say, do not count).
 quint64 markCount();
+// The accounts marked since markCount() gave `count`: those whose figures a computation that
+// read its rows after that may no longer hold. `all` (when given) turns true when every account
+// was marked since; the list is then empty. Call under the write lock, as the marks are made.
+QSet<qint64> markedSince(quint64 count, bool* all = nullptr);
 
 // The memory of balances computed since the file was opened.
 void noteComputed(qint64 accountID);

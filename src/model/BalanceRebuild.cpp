@@ -3,6 +3,8 @@
 #include "model/BalanceCacheMarks.h"
 #include "model/Globals.h"
 #include "model/FiscalYearSplit.h"
+#include "model/YearStartMarks.h"
+#include "model/YearStartRefresh.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 
@@ -11,18 +13,65 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
-#include <stdexcept>
+#include <optional>
+#include <utility>
+#include <sqlite3.h>
 
 namespace BalanceRebuild {
 
 namespace {
 
-// What a run hands over: the accounts it stored.
+// What a run hands over: whether it stored its figures (every account's, or those of the
+// balance accounts) or its write failed, the accounts it stored, and whether it left some
+// marked.
 struct Stored {
+    bool stored = false;
+    bool everyAccount = false;
+    bool writeFailed = false;
     QVector<qint64> accounts;
+    bool leftMarked = false;
 };
 
 std::atomic<quint64> g_completed{0};
+std::atomic<quint64> g_everyAccountStored{0};
+
+// A run for every account (another program's rows) that could not store is tried again this
+// many times, after RetryMs, then twice that, and so on.
+constexpr int kRetries = 5;
+
+// Stores the figures of `set` inside the caller's group, but not those of accounts marked as
+// not computed since `marks` (rows of theirs changed after the figures were read): those keep
+// the mark, so they are computed when next read, and their year-start balances are marked to
+// be rebuilt. Returns the accounts stored; nothing when every account was marked meanwhile
+// (the rates changed: the figures are read again).
+std::optional<QVector<qint64>> storeUnchanged(FiscalYearSplit::YearStartBalanceSet set, quint64 marks)
+{
+    QSet<qint64> changed;
+    if (BalanceCache::markCount() != marks) {
+        bool all = false;
+        changed = BalanceCache::markedSince(marks, &all);
+        if (all)
+            return std::nullopt;
+    }
+    QVector<qint64> left;
+    std::erase_if(set.accounts, [&](const FiscalYearSplit::YearStartBalanceSet::Account& a) {
+        if (!changed.contains(a.id))
+            return false;
+        left.append(a.id);
+        return true;
+    });
+    sqlite3* handle = Db::conn().getHandle();
+    const sqlite3_int64 before = sqlite3_total_changes64(handle);
+    FiscalYearSplit::storeYearStartBalances(set);
+    YearStartMarks::add(left);
+    // What the cache write and the marks changed is no write that makes other figures stale.
+    BalanceCache::noteCacheWrite(int(sqlite3_total_changes64(handle) - before));
+    QVector<qint64> stored;
+    stored.reserve(qsizetype(set.accounts.size()));
+    for (const auto& a : set.accounts)
+        stored.append(a.id);
+    return stored;
+}
 
 class Rebuilder : public QObject {
 public:
@@ -32,24 +81,40 @@ public:
         connect(&m_quiet, &QTimer::timeout, this, [this] { startRun(); });
         m_job.setPollInterval(250);
         // A failure leaves the "not computed" marks in place; the balances are computed on
-        // their next read, so there is nothing for the user to act on.
+        // their next read, so there is nothing for the user to act on. Figures of every account
+        // (another program's rows, which nothing marked) are asked for again a few times.
         m_job.reportErrors = false;
         m_job.onResult = [this](Stored& stored) {
-            m_everyAccount = false;
+            if (!stored.stored) {
+                m_writeFailed = stored.writeFailed;
+                retryLater(stored.everyAccount);
+                return;
+            }
+            m_retries = 0;
             for (qint64 id : stored.accounts)
                 BalanceCache::noteComputed(id);
             ++g_completed;
+            if (stored.leftMarked)
+                YearStartRefresh::request(); // the year-start balances of the accounts left marked
             Globals::reloadAllTotals();
         };
         m_job.onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
-            if (outcome == BackgroundJobOutcome::LoadAgain)
+            // The rollback of its own write that failed is no reason to read again at once.
+            const bool writeFailed = std::exchange(m_writeFailed, false);
+            if (outcome == BackgroundJobOutcome::LoadAgain && !writeFailed) {
+                m_everyAccount = m_everyAccount || m_runEveryAccount;
                 startRun(); // a rollback may have taken rows it read
+            } else if (outcome == BackgroundJobOutcome::Failed) {
+                retryLater(m_runEveryAccount);
+            }
         };
     }
 
     void request(bool everyAccount)
     {
         m_everyAccount = m_everyAccount || everyAccount;
+        if (everyAccount)
+            m_retries = 0;
         m_quiet.setInterval(QuietMs);
         m_quiet.start();
     }
@@ -58,7 +123,8 @@ public:
     {
         m_quiet.stop();
         m_job.cancel();
-        m_everyAccount = false;
+        m_everyAccount = m_runEveryAccount = false;
+        m_retries = 0;
     }
 
 private:
@@ -71,12 +137,15 @@ private:
             m_quiet.start();
             return;
         }
-        // Until a run stores its figures: a run started again (a rollback, a new request) keeps it.
-        const bool everyAccount = m_everyAccount;
+        // A run that replaces one for every account (a new request while it ran) is one too.
+        const bool everyAccount = m_everyAccount || (m_job.isActive() && m_runEveryAccount);
+        m_everyAccount = false;
+        m_runEveryAccount = everyAccount;
         m_job.start([everyAccount](JobRun<Stored>& run) {
-            // Balances marked between reading and storing (rows or rates changed meanwhile):
-            // read again (a few times, then leave the marks for the readers). Other writes,
-            // such as settings stored while the user types, do not make the figures stale.
+            // Rows changed between reading and storing are the user's own writes, which mark
+            // the accounts they touch: those keep their marks and every other figure is stored.
+            // Only a change of every account (the rates) makes it read again (a few times, then
+            // it is asked for again later).
             for (int attempt = 0; attempt < 4; ++attempt) {
                 if (run.cancelled())
                     return;
@@ -87,28 +156,36 @@ private:
                                  : FiscalYearSplit::computeAllYearStartBalances(cancelled);
                 if (set.stopped || run.cancelled())
                     return;
-                bool stored = false;
-                Db::WriteError error;
-                const bool ok = Db::runWrite(
-                    [&] {
-                        if (run.cancelled() || BalanceCache::markCount() != marks)
-                            return;
-                        BalanceCache::noteCacheWrite(FiscalYearSplit::storeYearStartBalances(set));
-                        stored = true;
-                    },
-                    false, &error);
-                if (!ok)
-                    throw SQLite::Exception(error.message.toStdString(), error.code);
+                std::optional<QVector<qint64>> stored;
+                if (!Db::runWrite(
+                        [&] {
+                            if (!run.cancelled())
+                                stored = storeUnchanged(set, marks);
+                        },
+                        false)) {
+                    run.post(Stored{false, everyAccount, true, {}, false});
+                    return;
+                }
                 if (stored) {
-                    Stored result;
-                    result.accounts.reserve(qsizetype(set.accounts.size()));
-                    for (const auto& a : set.accounts)
-                        result.accounts.append(a.id);
-                    run.post(std::move(result));
+                    if (everyAccount)
+                        ++g_everyAccountStored;
+                    const bool leftMarked = qsizetype(set.accounts.size()) != stored->size();
+                    run.post(Stored{true, everyAccount, false, std::move(*stored), leftMarked});
                     return;
                 }
             }
+            run.post(Stored{false, everyAccount, false, {}, false});
         });
+    }
+
+    // After a run that stored nothing: one for every account is asked for again, a while later.
+    void retryLater(bool everyAccount)
+    {
+        if (!everyAccount || m_retries >= kRetries)
+            return;
+        m_everyAccount = true;
+        m_quiet.setInterval(RetryMs << m_retries++);
+        m_quiet.start();
     }
 
     static QVector<qint64> everyAccountID()
@@ -122,7 +199,10 @@ private:
 
     QTimer m_quiet;
     BackgroundJob<Stored> m_job;
-    bool m_everyAccount = false;
+    bool m_everyAccount = false;    // asked for, not started yet
+    bool m_runEveryAccount = false; // the run started last
+    int m_retries = 0;
+    bool m_writeFailed = false; // the run's own write failed (its result came before its end)
 };
 
 QPointer<Rebuilder> g_rebuilder;
@@ -163,6 +243,8 @@ void requestEveryAccount() { requestOnAppThread(true); }
 bool isPending() { return g_rebuilder && g_rebuilder->pending(); }
 
 quint64 completedRuns() { return g_completed.load(); }
+
+quint64 storedEveryAccountRuns() { return g_everyAccountStored.load(); }
 
 void cancel()
 {

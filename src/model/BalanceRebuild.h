@@ -8,14 +8,20 @@
 // write lock, in one pass over the transactions, and stored in one short group; the open
 // views then reload their totals.
 //
-// Requests within QuietMs of each other make one run. A run that finds balances marked
-// before it stores (rows or rates changed since it read them) reads again, one that saw a
-// rollback of rows it may have read starts again; a request during a run starts it anew. A failed run stores nothing and stays silent: the
-// balances keep their "not computed" marks and are computed when next read.
+// Requests within QuietMs of each other make one run. Accounts whose balances were marked as
+// not computed between the run's read and its store (rows of theirs changed meanwhile) keep
+// the mark and get their year-start balances marked, and every other figure is stored; a
+// change of every account (the rates) makes it read again. A run that saw a rollback of rows
+// it may have read starts again; a request during a run starts it anew. A failed run stays
+// silent: the balances it would have stored keep their "not computed" marks and are computed
+// when next read; a run for every account, whose figures nothing marked, is asked for again a
+// few times (after RetryMs, doubled each time).
 namespace BalanceRebuild {
 
 // The quiet period after a request before the run starts (milliseconds).
 inline int QuietMs = 400;
+// The first wait before a run for every account that stored nothing is tried again.
+inline int RetryMs = 2000;
 
 // Asks for a rebuild (any thread; the run is started from the user-interface thread).
 void request();
@@ -27,6 +33,9 @@ void requestEveryAccount();
 bool isPending();
 // Rebuilds stored since the program started.
 quint64 completedRuns();
+// Of those, the rebuilds of every account (requestEveryAccount), counted once their figures
+// are committed.
+quint64 storedEveryAccountRuns();
 // Drops a waiting or running rebuild (its figures are not stored).
 void cancel();
 

@@ -33,8 +33,35 @@ struct Backup {
 
 constexpr double kMegabyte = 1048576.0;
 
-// The backups directly in `dir`, newest first (equal times in name order).
-std::vector<Backup> gatherBackups(const fs::path& dir)
+QString pathText(const fs::path& p) { return QFile::decodeName(p.c_str()); }
+
+// Whether `a` is the file at `other` (also through another spelling or a link).
+bool sameFile(const fs::path& a, const QString& other)
+{
+    if (other.isEmpty())
+        return false;
+    std::error_code ec;
+    return fs::equivalent(a, fs::path(QFile::encodeName(other).toStdString()), ec);
+}
+
+// The paths of `backups` in use as company files.
+QStringList pathsInUse(const std::vector<Backup>& backups, const Request& request)
+{
+    QStringList paths;
+    QStringList inUse;
+    paths.reserve(qsizetype(backups.size()));
+    for (const Backup& b : backups) {
+        paths.append(pathText(b.path));
+        if (sameFile(b.path, request.openCompanyPath))
+            inUse.append(paths.last());
+    }
+    if (request.filesInUse && !paths.isEmpty())
+        inUse += request.filesInUse(paths);
+    return inUse;
+}
+
+// The backups directly in `dir` that are not in use, newest first (equal times in name order).
+std::vector<Backup> gatherBackups(const fs::path& dir, const Request& request)
 {
     std::vector<Backup> found;
     std::error_code ec;
@@ -56,6 +83,9 @@ std::vector<Backup> gatherBackups(const fs::path& dir)
         b.modifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
         found.push_back(std::move(b));
     }
+    // A backup opened as a company file (to carry on from it) is one no longer.
+    const QStringList inUse = pathsInUse(found, request);
+    std::erase_if(found, [&inUse](const Backup& b) { return inUse.contains(pathText(b.path)); });
     std::stable_sort(found.begin(), found.end(), [](const Backup& a, const Backup& b) {
         if (a.modifiedNs != b.modifiedNs)
             return a.modifiedNs > b.modifiedNs;
@@ -77,14 +107,6 @@ qint64 folderBytes(const fs::path& dir)
             total += static_cast<qint64>(st.st_size);
     }
     return total;
-}
-
-bool sameFile(const fs::path& a, const QString& keepPath)
-{
-    if (keepPath.isEmpty())
-        return false;
-    std::error_code ec;
-    return fs::equivalent(a, fs::path(QFile::encodeName(keepPath).toStdString()), ec);
 }
 
 } // namespace
@@ -141,7 +163,7 @@ int pruneFolder(const Request& request, const std::function<bool()>& stop)
     if (request.mode == 0) {
         if (!(folderBytes(dir) / kMegabyte > static_cast<double>(request.amount)))
             return 0;
-        backups = gatherBackups(dir);
+        backups = gatherBackups(dir, request);
         double running = 0;
         firstToDelete = backups.size();
         for (std::size_t i = 0; i < backups.size(); ++i) {
@@ -152,20 +174,24 @@ int pruneFolder(const Request& request, const std::function<bool()>& stop)
             }
         }
     } else {
-        backups = gatherBackups(dir);
+        backups = gatherBackups(dir, request);
         if (static_cast<qint64>(backups.size()) <= request.amount)
             return 0;
         firstToDelete = static_cast<std::size_t>(request.amount);
     }
 
+    // Opened since they were gathered: left as well.
+    const std::vector<Backup> toDelete(backups.begin() + std::ptrdiff_t(std::min(firstToDelete, backups.size())),
+                                       backups.end());
+    const QStringList openedSince = pathsInUse(toDelete, request);
     int deleted = 0;
-    for (std::size_t i = firstToDelete; i < backups.size(); ++i) {
+    for (const Backup& backup : toDelete) {
         if (stop && stop())
             break;
-        if (sameFile(backups[i].path, request.keepPath))
+        if (sameFile(backup.path, request.keepPath) || openedSince.contains(pathText(backup.path)))
             continue;
         std::error_code rmEc;
-        if (fs::remove(backups[i].path, rmEc) && !rmEc)
+        if (fs::remove(backup.path, rmEc) && !rmEc)
             ++deleted;
     }
     return deleted;

@@ -2,6 +2,7 @@
 #include "platform/WorkerThread.h"
 
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 
@@ -13,15 +14,22 @@ bool isBackupName(const QString& name);
 
 // What one pass is given: the folder, the mode (0 total megabytes, 1 number of backups, any
 // other value: nothing), the limit, and the backup just made, which is never deleted.
+// Backups in use as company files are left out of the pass, neither counted nor deleted: the
+// file open here (`openCompanyPath`), and those `filesInUse` names (when set), asked on the
+// pass's thread, once for the backups found and again for those about to be deleted (a
+// running copy of the program that has one open).
 struct Request {
     QString folder;
     qint64 mode = 0;
     qint64 amount = 0;
     QString keepPath;
+    QString openCompanyPath;
+    std::function<QStringList(const QStringList& paths)> filesInUse;
 };
 
 // One pass over the folder. Only regular files of this user lying directly in the folder and
-// named as backups are counted or deleted; links, sub-folders and other files stay. Backups
+// named as backups, and not in use, are counted or deleted; links, sub-folders and other files
+// stay. Backups
 // are ordered newest first by modification time (equal times in name order).
 //  - number mode keeps the `amount` newest backups and deletes the others;
 //  - megabyte mode acts only when every regular file under the folder (sub-folders included,

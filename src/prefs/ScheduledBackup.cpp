@@ -1,6 +1,8 @@
 #include "prefs/ScheduledBackup.h"
 
+#include "app/App.h"
 #include "app/CompanyFile.h"
+#include "app/FileSafety.h"
 #include "model/Localization.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -170,6 +172,9 @@ void pruneBackupFolder(const QString& folder, const QString& keepPath)
     g_pruner->request.mode = backupLimitMode;
     g_pruner->request.amount = backupLimit;
     g_pruner->request.keepPath = keepPath;
+    // A backup opened as a company file, here or in another running copy, is left alone.
+    g_pruner->request.openCompanyPath = App().companyFilePath;
+    g_pruner->request.filesInUse = [](const QStringList& paths) { return FileSafety::filesOpenInAnyCopy(paths); };
     g_pruner->start();
 }
 

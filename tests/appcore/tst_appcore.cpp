@@ -1075,12 +1075,14 @@ private slots:
     }
 
     // New Company refuses to replace a company another copy of the program has open (its mark
-    // beside the file) or another program holds at this moment, in words; the file stays.
+    // beside the file) or another program holds at this moment, writing or reading, in the same
+    // words; the file stays.
     void newCompanyLeavesAFileInUse_data()
     {
         QTest::addColumn<QString>("holder");
         QTest::newRow("another copy of Quillmark") << "copy";
         QTest::newRow("another program writing") << "writer";
+        QTest::newRow("another program reading") << "reader";
     }
     void newCompanyLeavesAFileInUse()
     {
@@ -1096,11 +1098,19 @@ private slots:
         }();
         QLockFile copyMark(FileSafety::besideLockPath(other));
         std::unique_ptr<SQLite::Database> writer;
+        std::unique_ptr<SQLite::Statement> reading;
         if (holder == QLatin1String("copy")) {
             QVERIFY(copyMark.tryLock(0));
         } else {
             writer = std::make_unique<SQLite::Database>(other.toStdString(), SQLite::OPEN_READWRITE);
-            writer->exec("BEGIN IMMEDIATE");
+            if (holder == QLatin1String("writer")) {
+                writer->exec("BEGIN IMMEDIATE");
+            } else {
+                // A read transaction, as the sqlite3 tool holds one through a long query.
+                writer->exec("BEGIN");
+                reading = std::make_unique<SQLite::Statement>(*writer, "SELECT Name FROM Organizations");
+                QVERIFY(reading->executeStep());
+            }
         }
         ScriptedPrompter& p = TestEnv::prompter();
         p.reset();
@@ -1111,6 +1121,7 @@ private slots:
         QCOMPARE(p.messages().value(1),
                  QStringLiteral("This company file is open in another program, so a new company cannot replace it."));
         QCOMPARE(App().companyFilePath, QFileInfo(open).absoluteFilePath());
+        reading.reset();
         if (writer)
             writer->exec("ROLLBACK");
         QFile kept(other);

@@ -2,7 +2,11 @@
 #include "TestSupport.h"
 #include "Fixtures.h"
 
+#include "app/App.h"
 #include "app/AppCommands.h"
+#include "app/CompanyFile.h"
+#include "app/FileSafety.h"
+#include "model/Globals.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "prefs/ScheduledBackup.h"
@@ -11,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QScopeGuard>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QThread>
@@ -38,7 +44,15 @@ QStringList entries(const QString& folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// A file of `bytes` bytes with its modification time `minutesAgo` before kNow.
+// Gives the file at `path` the modification time `minutesAgo` before now.
+void age(const QString& path, int minutesAgo)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60LL * minutesAgo), QFileDevice::FileModificationTime));
+}
+
+// A file of `bytes` bytes with its modification time `minutesAgo` before now.
 void makeFile(const QString& path, qint64 bytes, int minutesAgo)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -46,8 +60,7 @@ void makeFile(const QString& path, qint64 bytes, int minutesAgo)
     QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
     QVERIFY(f.resize(bytes));
     f.close();
-    QVERIFY(f.open(QIODevice::ReadWrite));
-    QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-60LL * minutesAgo), QFileDevice::FileModificationTime));
+    age(path, minutesAgo);
 }
 
 constexpr qint64 MB = 1048576;
@@ -522,6 +535,73 @@ private slots:
         QStringList actual = entries(folder);
         actual.sort(Qt::CaseInsensitive);
         QCOMPARE(actual, expected);
+    }
+
+    // A backup opened as a company file (to carry on from it) is no backup to prune, whoever
+    // has it open: the open company here, or another running copy of the program (its mark
+    // beside the file). It is the oldest backup, so the pass would take it first; it stays, the
+    // other old backups go, and the company open here still saves.
+    void pruningSparesBackupsInUse_data()
+    {
+        QTest::addColumn<qint64>("mode");
+        QTest::addColumn<bool>("chosenFolder");
+        QTest::addColumn<bool>("openHere");
+        for (const qint64 mode : {qint64(1), qint64(0)}) {
+            for (const bool chosen : {false, true}) {
+                for (const bool here : {true, false}) {
+                    QTest::addRow("%s, %s folder, open %s", mode == 1 ? "by count" : "by size",
+                                  chosen ? "chosen" : "automatic", here ? "here" : "in another copy")
+                        << mode << chosen << here;
+                }
+            }
+        }
+    }
+    void pruningSparesBackupsInUse()
+    {
+        QFETCH(qint64, mode);
+        QFETCH(bool, chosenFolder);
+        QFETCH(bool, openHere);
+        QString folder;
+        if (chosenFolder) {
+            folder = useBackupFolder(QStringLiteral("/in use"));
+        } else {
+            folder = Preferences::automaticBackupFolder();
+            QDir(folder).removeRecursively();
+            folder = Preferences::automaticBackupFolder();
+            Preferences::backupInterval = 1;
+        }
+        Preferences::limitBackups = true;
+        Preferences::backupLimitMode = mode;
+        Preferences::backupLimit = 1; // one backup, or one megabyte
+        // The oldest backup, a company file; two newer ones of a megabyte each.
+        TestEnv::openNewCompany();
+        const QString inUse = QDir(folder).filePath(QStringLiteral("QMKD5.3.26(9.05 AM).qmkb"));
+        QVERIFY(CompanyFile::writeBackup(inUse));
+        TestEnv::closeCompany();
+        age(inUse, 3 * 24 * 60);
+        makeFile(QDir(folder).filePath(QStringLiteral("QMKD5.4.26(9.05 AM).qmkb")), MB, 2 * 24 * 60);
+        makeFile(QDir(folder).filePath(QStringLiteral("QMKD5.5.26(9.05 AM).qmkb")), MB, 24 * 60);
+
+        QLockFile otherCopy(FileSafety::besideLockPath(inUse));
+        if (openHere)
+            QVERIFY(App().loadCompanyFile(inUse, false, false));
+        else
+            QVERIFY(otherCopy.tryLock(0) && App().loadCompanyFile(TestEnv::newPath(), false, false));
+        const auto close = qScopeGuard([] { CompanyFile::closeConnection(); });
+        Preferences::checkScheduledBackup();
+        Preferences::waitForBackup();
+
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.qmkb")}, QDir::Files, QDir::Name),
+                 (QStringList{QFileInfo(inUse).fileName(), Preferences::backupFileName(kNow)}));
+        if (openHere) {
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("CompanyName"), QStringLiteral("Carried on")));
+            SQLite::Database file(QFile::encodeName(inUse).toStdString(), SQLite::OPEN_READONLY);
+            QCOMPARE(QString::fromStdString(file.execAndGet("SELECT SettingStringValue FROM CompanySettings "
+                                                            "WHERE SettingName = 'CompanyName'")
+                                                .getString()),
+                     QStringLiteral("Carried on"));
+        }
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
     }
 
     // Links named like backups are neither followed nor deleted; a read-only backup is

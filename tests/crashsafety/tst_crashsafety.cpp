@@ -92,6 +92,15 @@ class TestCrashSafety : public QObject {
         CompanyFile::closeConnection();
         return path;
     }
+    // The program ends by its main window's close: the window goes, and the application closes
+    // the company file as it ends.
+    static void closeThroughMainWindow()
+    {
+        MainWindow::instance()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Globals::waitForBalanceWorkers(-1);
+        CompanyFile::closeConnection();
+    }
     // A company file of `rows` transactions, closed again; amounts start at `first`, so two
     // such companies hold different rows under the same IDs.
     static QString companyWithRows(int rows, double first)
@@ -1036,48 +1045,109 @@ private slots:
     }
 
     // Another program (the sqlite3 tool) adds a row of an earlier year and leaves a wrong
-    // balance stored while the program is closed: at the next opening every balance and
-    // year-start balance is computed again, flagged as being computed until stored, and then
-    // equals a fresh computation from the rows. A file nobody changed is taken as it is.
-    void changesWhileClosedComputedAtOpening_data()
+    // balance stored while the program is closed, or the file comes from where this program
+    // never closed it (copied from another computer): at the next opening, through the main
+    // window, every balance and year-start balance is computed again, flagged as being computed
+    // from the start until stored, and then equals a fresh computation from the rows. The
+    // program ends by its main window's close; what it left in the file is read with SQL. A
+    // computation that could not store before the close (another program held the file when it
+    // read) is made again at the next opening. Saves made while it reads keep the accounts they
+    // touch marked, and every other figure is stored. A file nobody changed is taken as it is;
+    // one computed is taken as it is the next time.
+    void changesUnseenComputedAtOpening_data()
     {
-        QTest::addColumn<bool>("changed");
-        QTest::newRow("changed while closed") << true;
-        QTest::newRow("unchanged") << false;
+        QTest::addColumn<QString>("history");
+        QTest::newRow("changed while closed") << "changed";
+        QTest::newRow("never closed here") << "copied";
+        QTest::newRow("computation kept out by another program") << "locked";
+        QTest::newRow("the user saves while it computes") << "saving";
+        QTest::newRow("unchanged") << "unchanged";
     }
-    void changesWhileClosedComputedAtOpening()
+    void changesUnseenComputedAtOpening()
     {
-        QFETCH(bool, changed);
-        const QString path = TestEnv::newPath();
+        QFETCH(QString, history);
+        QString path = TestEnv::newPath();
         QVERIFY(App().loadCompanyFile(path, false, false));
         Fixture::setFiscalYears({2024, 2025, 2026});
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
         addTx(sales, bank, 50, day(2024, 5, 1));
         addTx(bank, sales, 30, day(2026, 2, 1));
+        const qint64 cash = addAccount(QStringLiteral("Cash"), 0);
+        if (history == QLatin1String("saving")) // enough rows that a computation takes a while
+            QVERIFY(Db::runWrite([&] {
+                for (int i = 0; i < 20000; ++i)
+                    addTx(sales, cash, 1, day(2024 + i % 3, 1 + i % 12, 1 + i % 28));
+            }));
         QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
         QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 10000);
         Globals::recalculateAccountBalance(bank, -2, true);
         QVERIFY(Globals::waitForBalanceWorkers(10000));
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 120.0);
         closeThroughProgram();
-        if (changed) {
+        if (history != QLatin1String("unchanged")) {
             SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE);
             other.exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, "
                        "TransactionAttachedTo, ExchangeRate, Currency) VALUES (" + std::to_string(sales) + ", " +
                        std::to_string(bank) + ", 1000, '2025-03-01 12:00:00', 2025, 0, 1, '')");
             other.exec("UPDATE Accounts SET CurrentBalance = 999 WHERE ID = " + std::to_string(bank));
         }
+        if (history == QLatin1String("copied")) {
+            const QString copy = TestEnv::newPath();
+            QVERIFY(QFile::copy(path, copy));
+            path = copy;
+        }
+        // What the file holds once the program has ended, read with SQL: the bank's balance
+        // and its opening balance of 2026.
+        const auto stored = [&path, bank] {
+            SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+            SQLite::Statement q(file, "SELECT CurrentBalance, YearStartBalances FROM Accounts WHERE ID = ?");
+            q.bind(1, static_cast<int64_t>(bank));
+            return q.executeStep() ? QPair<double, double>(q.getColumn(0).getDouble(),
+                                                           FiscalYearSplit::yearStartBalanceFromText(
+                                                               QString::fromStdString(q.getColumn(1).getString()), 2026))
+                                   : QPair<double, double>(-1, -1);
+        };
         const quint64 runs = BalanceRebuild::completedRuns();
-        QVERIFY(App().loadCompanyFile(path, false, false));
-        if (!changed) {
+        QVERIFY(App().loadCompanyFile(path, true, false));
+        if (history == QLatin1String("unchanged")) {
             QTest::qWait(BalanceRebuild::QuietMs + 500);
             QCOMPARE(BalanceRebuild::completedRuns(), runs);
-            QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 120.0);
+            closeThroughMainWindow();
+            QCOMPARE(stored(), (QPair<double, double>(120, 150)));
             return;
         }
-        QTRY_VERIFY_WITH_TIMEOUT(BalanceRebuild::isPending(), 10000);
+        QVERIFY(BalanceRebuild::isPending());
         QVERIFY(ShownBalances::read({bank}, {}).value(bank).computing);
+        if (history == QLatin1String("locked")) {
+            // Once the file is known sound, another program takes it for writing until the
+            // computation has come and gone; the program then ends.
+            QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::holdingWritesUntilSound(), 10000);
+            {
+                SQLite::Database other(path.toStdString(), SQLite::OPEN_READWRITE, 2000);
+                other.exec("BEGIN EXCLUSIVE");
+                QTest::qWait(BalanceRebuild::QuietMs + 1500);
+                other.exec("ROLLBACK");
+            }
+            QCOMPARE(BalanceRebuild::completedRuns(), runs);
+            closeThroughMainWindow();
+            QCOMPARE(stored(), (QPair<double, double>(999, 150)));
+            QVERIFY(App().loadCompanyFile(path, true, false));
+            QVERIFY(ShownBalances::read({bank}, {}).value(bank).computing);
+        }
+        if (history == QLatin1String("saving")) {
+            // A sale paid in cash saved every few milliseconds until the figures are stored.
+            QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::holdingWritesUntilSound(), 10000);
+            QElapsedTimer saving;
+            saving.start();
+            while (BalanceRebuild::completedRuns() == runs && saving.elapsed() < 10000) {
+                QVERIFY(Db::runWrite([&] {
+                    addTx(sales, cash, 1, day(2026, 4, 1));
+                    BalanceCache::markNotComputed({cash, sales});
+                }));
+                QTest::qWait(2);
+            }
+        }
         QTRY_VERIFY_WITH_TIMEOUT(BalanceRebuild::completedRuns() > runs && !BalanceRebuild::isPending()
                                      && !YearStartRefresh::isPending(),
                                  10000);
@@ -1087,23 +1157,27 @@ private slots:
             while (ids.executeStep())
                 every.append(ids.getColumn(0).getInt64());
         }
-        const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::computeYearStartBalances(every);
-        QCOMPARE(qsizetype(fresh.accounts.size()), every.size());
-        for (const auto& a : fresh.accounts) {
-            QCOMPARE(storedYearStart(a.id), a.yearStartText);
-            QCOMPARE(Fixture::accountColumn(a.id, "CurrentBalance").toDouble(), a.total);
-        }
-        QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 1120.0);
-        QCOMPARE(AccountInfo(bank).startingBalance(QString(), 2026), 1150.0);
+        // The accounts the saves left marked are computed when read (the sidebar reads them).
+        const auto mismatches = [&every] {
+            QStringList wrong;
+            for (const auto& a : FiscalYearSplit::computeYearStartBalances(every).accounts)
+                if (storedYearStart(a.id) != a.yearStartText || Fixture::accountColumn(a.id, "CurrentBalance").toDouble() != a.total)
+                    wrong << QString::number(a.id);
+            return wrong;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(mismatches().isEmpty(), qPrintable(mismatches().join(QLatin1Char(','))), 10000);
         const ShownBalances::Figure shown = ShownBalances::read({bank}, {}).value(bank);
         QVERIFY(!shown.computing);
         QCOMPARE(shown.text, money(1120));
+        closeThroughMainWindow();
+        QCOMPARE(stored(), (QPair<double, double>(1120, 1150)));
         // Remembered once computed: the next opening computes nothing more.
-        closeThroughProgram();
         const quint64 after = BalanceRebuild::completedRuns();
-        QVERIFY(App().loadCompanyFile(path, false, false));
+        QVERIFY(App().loadCompanyFile(path, true, false));
+        QVERIFY(!BalanceRebuild::isPending());
         QTest::qWait(BalanceRebuild::QuietMs + 500);
         QCOMPARE(BalanceRebuild::completedRuns(), after);
+        closeThroughMainWindow();
     }
 
     // The integrity check at opening ends within its time whatever happens: here its copy finds
