@@ -391,14 +391,14 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
     auto isFromColumn = [&options](int k) { return k == From || (k == Payee && options.fromPayeeText); };
     const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
         const AmountRead amount = readRowAmount(labelled, kinds, r, options);
-        // The row's two sides as the writer reads them: the last column of each counts.
-        QString toText, fromText;
-        for (int c = 0; c < kinds.size(); ++c) {
-            if (kinds[c] == To)
-                toText = labelled.cell(r, c).trimmed();
-            else if (isFromColumn(kinds[c]))
-                fromText = labelled.cell(r, c).trimmed();
-        }
+        // The text of the row's To or From side as the writer reads it: its last column.
+        auto sideText = [&](bool isFromSide) {
+            QString text;
+            for (int c = 0; c < kinds.size(); ++c)
+                if (isFromSide ? isFromColumn(kinds[c]) : kinds[c] == To)
+                    text = labelled.cell(r, c).trimmed();
+            return text;
+        };
         auto noteAccountText = [&](const QString& cell, bool isFromSide) {
             // Names are looked up as the user reads them: without surrounding blanks.
             const QString text = cell.trimmed();
@@ -414,7 +414,7 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
             use->isFromSide = isFromSide;
             use->amount = value;
             use->partnerID = isFromSide ? options.pickedTo : options.pickedFrom;
-            use->partnerName = use->partnerID > 0 ? QString() : isFromSide ? toText : fromText;
+            use->partnerName = use->partnerID > 0 ? QString() : sideText(!isFromSide);
         };
         QVector<int> badColumns; // of this row, named in reading order
         for (int c = 0; c < kinds.size(); ++c) {
