@@ -78,7 +78,7 @@ int write(const QString& path, int rows)
         iif += "ENDTRNS\n";
     }
     const ImportIIF::Result parsed = ImportIIF::parse(iif, ImportIIF::Mode::Transactions);
-    const ImportFilePost::AccountIDs ids = ImportFilePost::resolveAccounts(ImportFilePost::accountNames(parsed));
+    const ImportFilePost::AccountIDs ids = ImportFilePost::resolveAccounts(ImportFilePost::accountUses(parsed));
     const ImportFilePost::Plan plan = ImportFilePost::planIIF(parsed, ids);
     std::printf("writing\n");
     std::fflush(stdout);

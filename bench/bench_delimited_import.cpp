@@ -56,7 +56,7 @@ int main(int argc, char** argv)
         return 1;
     YesPrompter prompter;
     Prompter::install(&prompter);
-    Globals::openers().pickAccountForName = [](const QString&) { return qint64(-1); };
+    Globals::openers().pickAccountForName = [](const QString&, const AccountForRow&) { return qint64(-1); };
     DelimitedImportWindows::registerDelimitedImport();
 
     // Bank and expense accounts of the company, which may exchange money.

@@ -317,7 +317,7 @@ qint64 openFreshCompany(const QTemporaryDir& dir, DefaultPrompter& prompter)
     const qint64 shown = qEnvironmentVariableIsSet("BENCH_IMPORT_SHOW_FILE_ACCOUNT") ? checking : savings;
     Prompter::install(&prompter);
     Globals::openers().pickImportAccount = [checking](qint64) { return checking; };
-    Globals::openers().pickAccountForName = [](const QString&) { return qint64(-1); };
+    Globals::openers().pickAccountForName = [](const QString&, const AccountForRow&) { return qint64(-1); };
     ImportFileWindows::registerImportFileWindows();
     DelimitedImportWindows::registerDelimitedImport();
     Preferences::resetToDefaults();
@@ -450,7 +450,7 @@ int measureWholeImport(const QByteArray& kind)
             // No account column: every row goes into "Checking", out of the first expense account.
             prompter.firstAnswer = QStringLiteral("One Account for Every Row");
             const qint64 other = Db::conn().execAndGet("SELECT ID FROM Accounts WHERE Type = 4 ORDER BY ID LIMIT 1").getInt64();
-            w->pickSideAccount = [checking, other](qint64 mode) {
+            w->pickSideAccount = [checking, other](qint64 mode, const AccountForRow&) {
                 return mode == DelimitedImportWindow::PickFileAccount ? checking : other;
             };
         }
@@ -683,12 +683,12 @@ int main(int argc, char** argv)
     // IIF
     const QByteArray iif = makeIIF(names, 50000);
     ImportIIF::Result parsed;
-    QStringList iifNames;
+    ImportFilePost::AccountUses iifNames;
     double stall = 0;
     const double iifParse = timed("Reading the file...", 0,
                                   [&](ImportFilePost::Control&) {
                                       parsed = ImportIIF::parse(iif, ImportIIF::Mode::Transactions);
-                                      iifNames = ImportFilePost::accountNames(parsed);
+                                      iifNames = ImportFilePost::accountUses(parsed);
                                   },
                                   stall);
     figure("iif_split_lines", 100000, "lines", 0);
@@ -715,11 +715,11 @@ int main(int argc, char** argv)
     // QIF
     const QByteArray qif = makeQIF(names, 100000);
     ImportQIF::Result qparsed;
-    QStringList qifNames;
+    ImportFilePost::AccountUses qifNames;
     const double qifParse = timed("Reading the file...", 0,
                                   [&](ImportFilePost::Control&) {
                                       qparsed = ImportQIF::parse(qif);
-                                      qifNames = ImportFilePost::accountNames(qparsed);
+                                      qifNames = ImportFilePost::accountUses(qparsed);
                                   },
                                   stall);
     figure("qif_records", 100000, "records", 0);
@@ -729,7 +729,7 @@ int main(int argc, char** argv)
     SQLite::Statement bank(Db::conn(), "SELECT ID FROM Accounts WHERE Type = 0 ORDER BY ID LIMIT 1");
     const qint64 target = bank.executeStep() ? bank.getColumn(0).getInt64() : 0;
     planTimer.restart();
-    const ImportFilePost::AccountIDs qifIDs = ImportFilePost::resolveAccounts(qifNames);
+    const ImportFilePost::AccountIDs qifIDs = ImportFilePost::resolveAccounts(qifNames, target);
     figure("qif_names_ui_ms", double(planTimer.nsecsElapsed()) / 1e6, "ms");
     const double qifWrite = timed("Importing...", ImportFilePost::rowCount(qparsed),
                                   [&](ImportFilePost::Control& c) {

@@ -1,5 +1,5 @@
 #pragma once
-#include "accounts/AccountForRow.h"
+#include "model/AccountForRow.h"
 #include "controls/LocalizedWindow.h"
 
 #include <QString>

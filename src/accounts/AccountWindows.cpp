@@ -43,9 +43,9 @@ void registerAccountWindows()
         w->nameField()->setFocus();
         w->nameField()->selectAll();
     };
-    o.pickAccountForName = [](const QString& name) -> qint64 {
+    o.pickAccountForName = [](const QString& name, const AccountForRow& row) -> qint64 {
         SelectAccountDialog dialog(QApplication::activeWindow());
-        return dialog.showModal(name);
+        return dialog.showModal(name, row);
     };
     o.pickImportAccount = [](qint64 mode) -> qint64 {
         SelectAccountDialog dialog(QApplication::activeWindow());

@@ -119,7 +119,7 @@ void SelectAccountDialog::onAccountListOpened()
         list->isForSetup = true;
 }
 
-qint64 SelectAccountDialog::showModal(const QString& name)
+qint64 SelectAccountDialog::showModal(const QString& name, const AccountForRow& row)
 {
     App().addToMethodTrail(QStringLiteral("1320102"));
     loadAccounts();
@@ -138,6 +138,7 @@ qint64 SelectAccountDialog::showModal(const QString& name)
         promptLabel()->setText(promptText(promptMode, name));
     fitPrompt();
     m_name = name;
+    m_row = row;
     exec();
     return chosenAccountID;
 }
@@ -177,7 +178,7 @@ void SelectAccountDialog::onCancelClicked() { reject(); }
 void SelectAccountDialog::onNewAccountClicked()
 {
     AccountWindow editor(this);
-    const qint64 id = editor.showModal(m_name);
+    const qint64 id = editor.showModal(m_name, m_row);
     if (id <= 0)
         return; // cancelled: the choice goes on
     chosenAccountID = id;

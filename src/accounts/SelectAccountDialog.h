@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
+#include "model/AccountForRow.h"
 
 #include <QString>
 
@@ -33,13 +34,15 @@ public:
     // nothing.
     void onOkClicked();
     void onCancelClicked();
-    // New Account...: the account editor, with the name asked for filled in; an account
-    // saved there is the answer.
+    // New Account...: the account editor, with the name asked for filled in and the type the
+    // row needs (a type the row cannot take is refused there); an account saved there is the
+    // answer.
     void onNewAccountClicked();
     void onAccountDoubleClicked();
     // Puts the list in its setup form (type names in column 1, no balances).
     void onAccountListOpened();
-    qint64 showModal(const QString& name);
+    // `row`: what the row that asks needs of an account made with New Account...
+    qint64 showModal(const QString& name, const AccountForRow& row = {});
     void loadAccounts();
 
     // Makes the prompt as tall as its text (a name may be long or hold line breaks).
@@ -52,4 +55,5 @@ protected:
 
 private:
     QString m_name;
+    AccountForRow m_row;
 };

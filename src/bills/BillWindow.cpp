@@ -423,14 +423,9 @@ bool BillWindow::checkAccount()
         return false;
     // A bill goes to an expense account, a receivable payment comes from an income account;
     // a type the holding account cannot take is refused before the account is stored.
-    AccountForRow request;
-    request.type = AccountForRow::typeFacing(AccountInfo(holdingAccountID).accountType(), itemKind != 5);
-    request.acceptsType = [this](qint64 type, QWidget* parent) {
-        if (Globals::canMoveMoneyBetween(holdingAccountID, -1, type))
-            return true;
+    const AccountForRow request = AccountForRow::facing(holdingAccountID, itemKind != 5, [](QWidget* parent) {
         prompter().showMessageBox(L("This is not a compatible Account Type."), QString(), parent);
-        return false;
-    };
+    });
     const qint64 id = createAccount ? createAccount(text, request) : -1;
     if (id < 1)
         return false;

@@ -352,16 +352,9 @@ bool TransactionWindow::saveTransaction(bool)
             // account comes from an income account, money going out goes to an expense
             // account; a type the To account refuses is refused before it is stored.
             const double lineAmount = ValueText::readNumber(lineList->cellText(i, SplitLineList::ColAmount));
-            const qint64 toType = AccountInfo(m_checkedToAccount).accountType();
-            AccountForRow request;
-            if (lineAmount != 0)
-                request.type = AccountForRow::typeFacing(toType, lineAmount < 0);
-            request.acceptsType = [this](qint64 type, QWidget* parent) {
-                if (Globals::canMoveMoneyBetween(m_checkedToAccount, -1, type))
-                    return true;
-                refuseIncompatibleLines(parent);
-                return false;
-            };
+            const AccountForRow request = AccountForRow::facing(
+                m_checkedToAccount, lineAmount != 0 ? std::optional<bool>(lineAmount < 0) : std::nullopt,
+                [this](QWidget* parent) { refuseIncompatibleLines(parent); });
             const qint64 account = createAccount ? createAccount(accountText, request) : -1;
             if (account < 1)
                 return false;

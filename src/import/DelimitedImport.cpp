@@ -361,6 +361,21 @@ std::optional<double> rowAmount(const Labelled& labelled, int row, const Transac
     return read.value;
 }
 
+int firstRowWithAmount(const Labelled& labelled, const TransactionOptions& options, double* amount)
+{
+    const QVector<int> kinds = kindsOf(labelled, transactionLabels());
+    for (int r = 0; r < labelled.rowCount(); ++r) {
+        if (labelled.rowIsEmpty(r))
+            continue;
+        if (const std::optional<double> v = readRowAmount(labelled, kinds, r, options).value) {
+            if (amount)
+                *amount = *v;
+            return r;
+        }
+    }
+    return -1;
+}
+
 bool hasAmountColumn(const Labelled& labelled)
 {
     for (int k : kindsOf(labelled, transactionLabels()))
@@ -373,16 +388,34 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
 {
     TransactionScan scan;
     const QVector<int> kinds = kindsOf(labelled, transactionLabels());
-    QSet<QString> seen;
-    auto noteAccountText = [&](const QString& cell) {
-        // Names are looked up as the user reads them: without surrounding blanks.
-        const QString text = cell.trimmed();
-        if (!seen.contains(text)) {
-            seen.insert(text);
-            scan.accountTexts.append(text);
-        }
-    };
+    auto isFromColumn = [&options](int k) { return k == From || (k == Payee && options.fromPayeeText); };
     const bool finished = forEachRowWithContent(labelled, progress, [&](int r) {
+        const AmountRead amount = readRowAmount(labelled, kinds, r, options);
+        // The text of the row's To or From side as the writer reads it: its last column.
+        auto sideText = [&](bool isFromSide) {
+            QString text;
+            for (int c = 0; c < kinds.size(); ++c)
+                if (isFromSide ? isFromColumn(kinds[c]) : kinds[c] == To)
+                    text = labelled.cell(r, c).trimmed();
+            return text;
+        };
+        auto noteAccountText = [&](const QString& cell, bool isFromSide) {
+            // Names are looked up as the user reads them: without surrounding blanks.
+            const QString text = cell.trimmed();
+            const double value = amount.value.value_or(0.0);
+            auto use = scan.accountUses.find(text);
+            if (use == scan.accountUses.end()) {
+                scan.accountTexts.append(text);
+                use = scan.accountUses.insert(text, ImportFilePost::AccountUse());
+                use->name = text;
+            } else if (use->amount != 0 || value == 0) {
+                return; // the row that shows which way its money goes is known
+            }
+            use->isFromSide = isFromSide;
+            use->amount = value;
+            use->partnerID = isFromSide ? options.pickedTo : options.pickedFrom;
+            use->partnerName = use->partnerID > 0 ? QString() : sideText(!isFromSide);
+        };
         QVector<int> badColumns; // of this row, named in reading order
         for (int c = 0; c < kinds.size(); ++c) {
             const int k = kinds[c];
@@ -391,11 +424,11 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
             const QString cell = labelled.cell(r, c);
             bool ok = true;
             switch (k) {
-            case To:
-            case From: noteAccountText(cell); break;
+            case To: noteAccountText(cell, false); break;
+            case From: noteAccountText(cell, true); break;
             case Payee:
                 if (options.fromPayeeText)
-                    noteAccountText(cell);
+                    noteAccountText(cell, true);
                 break;
             case Number:
                 if (!cell.isEmpty())
@@ -418,7 +451,6 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
         }
         // The amount: every cell that does not read whole is named, and so is a row that
         // gives no amount at all (its cells empty), which is not written.
-        const AmountRead amount = readRowAmount(labelled, kinds, r, options);
         badColumns += amount.unreadable;
         if (!amount.value && amount.unreadable.isEmpty() && amount.lastColumn >= 0)
             badColumns.append(amount.lastColumn);

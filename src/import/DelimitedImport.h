@@ -3,6 +3,7 @@
 // or Transactions rows out. Window-free: the wizard asks its questions first (on the
 // user-interface thread), then runs a writer on a worker; each writer is one group of writes,
 // all or nothing.
+#include "import/AccountUse.h"
 #include "import/DelimitedText.h"
 #include "import/ImportDates.h"
 #include "platform/Db.h"
@@ -88,6 +89,8 @@ struct TransactionOptions {
 struct TransactionScan {
     QStringList accountTexts;          // distinct account cells, in order of first appearance
     QHash<QString, qint64> accounts;   // the account each names on file (0: none)
+    // How the rows use each account text (what a new account made for it must fit).
+    QHash<QString, ImportFilePost::AccountUse> accountUses;
     cellCheck bad;                     // cells other than dates
     // Distinct non-empty Date cells in order of first appearance, each with its first cell
     // and how many cells hold it: checked once the order is known (checkDates).
@@ -118,6 +121,9 @@ std::optional<double> rowAmount(const Labelled& labelled, int row, const Transac
 bool hasAmountColumn(const Labelled& labelled);
 // The first row with content, -1 when there is none.
 int firstRowWithContent(const Labelled& labelled);
+// The first row the writer stores (the first with content and an amount), -1 when there is
+// none; its amount in `amount`.
+int firstRowWithAmount(const Labelled& labelled, const TransactionOptions& options, double* amount = nullptr);
 // Per account, the day of the first row the writer would store in it (rows without an amount
 // and rows whose accounts may not exchange money left out). Reads, writes nothing.
 QHash<qint64, QDate> firstDays(const Labelled& labelled, const TransactionOptions& options,

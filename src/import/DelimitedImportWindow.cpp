@@ -74,7 +74,7 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
     m_layout = new AnchorLayout(m_content, QSize(605, 442));
     buildControls();
 
-    pickSideAccount = [this](qint64 mode) -> qint64 {
+    pickSideAccount = [this](qint64 mode, const AccountForRow& row) -> qint64 {
         SelectAccountDialog picker(this);
         picker.promptMode = mode;
         if (mode == PickFileAccount || mode == PickOtherAccount) {
@@ -86,7 +86,7 @@ DelimitedImportWindow::DelimitedImportWindow(QWidget* parent) : LocalizedWindow(
         }
         if (mode == PickOtherAccount)
             picker.passedOverAccountID = m_fileAccount; // Return never books the file's account to itself
-        return picker.showModal(QString());
+        return picker.showModal(QString(), row);
     };
 
     m_splitJob.reportErrors = true;
@@ -394,6 +394,8 @@ void DelimitedImportWindow::onNextClicked()
         return;
     if (nextButton->text() == localText(QStringLiteral("Import"))) {
         const int row = kindPopup->listIndex();
+        if ((row == 0 || row == 1 || row > 2) && refuseImportStart(row))
+            return;
         if (row == 0)
             importAccounts();
         else if (row == 1)
@@ -407,6 +409,41 @@ void DelimitedImportWindow::onNextClicked()
     if (pages->currentIndex() == PageCount - 1)
         nextButton->setText(localText(QStringLiteral("Import")));
     backButton->setEnabled(true);
+}
+
+bool DelimitedImportWindow::refuseImportStart(int kindRow)
+{
+    const Labelled l = labelled();
+    if (firstRowWithContent(l) < 0) {
+        const QString name = QLatin1Char('"') + QFileInfo(filePath).fileName() + QLatin1Char('"');
+        if (QString::fromUtf8(m_fileText).trimmed().isEmpty()) {
+            prompter().showMessageBox(localText(QStringLiteral("The file")) + QLatin1Char(' ') + name + QLatin1Char(' ')
+                                          + localText(QStringLiteral("is empty.")),
+                                      localText(QStringLiteral("There is nothing in it to import. Please choose another file.")),
+                                      this);
+        } else {
+            prompter().showMessageBox(
+                localText(QStringLiteral("The file")) + QLatin1Char(' ') + name + QLatin1Char(' ')
+                    + localText(QStringLiteral("has no rows to import.")),
+                localText(QStringLiteral("Its rows from the start row on are empty. To import earlier rows, go back and "
+                                         "change \"Start import at row\".")),
+                this);
+        }
+        return true;
+    }
+    const bool anyLabel = std::any_of(l.headings.cbegin(), l.headings.cend(),
+                                      [](const QString& h) { return !h.trimmed().isEmpty(); });
+    if (anyLabel)
+        return false;
+    const char* message = kindRow == 0   ? "Please label at least the Name column."
+                          : kindRow == 1 ? "Please label at least the Date and Amount columns."
+                                         : "Please label at least one name column: Full Name, First Name, Last Name "
+                                           "or Company.";
+    prompter().showMessageBox(localText(QString::fromLatin1(message)),
+                              localText(QStringLiteral("Choose a column in the list, then what it holds in the Column "
+                                                       "Type menu.")),
+                              this);
+    return true;
 }
 
 void DelimitedImportWindow::onBackClicked()

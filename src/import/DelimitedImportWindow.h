@@ -1,6 +1,7 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
 #include "import/DelimitedImport.h"
+#include "model/AccountForRow.h"
 #include "platform/BackgroundJob.h"
 
 #include <QPointer>
@@ -58,9 +59,10 @@ public:
         PickFileAccount = 4,  // no account column: the account the whole file goes into
         PickOtherAccount = 5, // ... and the other account of every row
     };
-    // Asks for the account of a PickMode: the chosen ID or -1. Tests replace it; by default
-    // the account picker.
-    std::function<qint64(qint64 mode)> pickSideAccount;
+    // Asks for the account of a PickMode: the chosen ID or -1; an account made there gets
+    // what `row` asks of it (the type the rows need). Tests replace it; by default the
+    // account picker.
+    std::function<qint64(qint64 mode, const AccountForRow& row)> pickSideAccount;
 
     // ---- controls ---------------------------------------------------------------------------
     LocalizedPushButton* nextButton = nullptr; // Next, on the last page Import
@@ -120,12 +122,18 @@ public:
     // The rate of the chosen currency, as stored (the field shows it).
     double exchangeRate() const { return m_rate; }
 
+    // Import cannot start: the file holds no rows from the start row on, or no column is
+    // labelled. Says so and answers true; false when the import of `kindRow` may start.
+    bool refuseImportStart(int kindRow);
     void importAccounts();
     void importTransactions();
     void importPeople();
     // The money-direction question, with the first row as its example; `options` tells which
     // side was picked for every row and which is read from the rows.
     bool confirmAccounts(const DelimitedImport::TransactionOptions& options);
+    // What the rows ask of a new account picked for every row's From side (`isFromSide`) or
+    // To side: the type that faces the other side of the first row written.
+    AccountForRow sideRequest(const DelimitedImport::TransactionOptions& options, bool isFromSide) const;
     // A file without account columns: how the other account of each row is found.
     enum class OneAccountChoice { Cancel, ByPayee, OneForEveryRow };
     OneAccountChoice askOneAccountChoice(bool hasPayeeColumn);

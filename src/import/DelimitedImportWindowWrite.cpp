@@ -71,18 +71,14 @@ bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
 {
     const Labelled l = labelled();
     // The example is the first row that will be written: the first with an amount.
-    int row = firstRowWithContent(l);
     QString amount, fromName, toName;
     std::optional<double> value;
-    for (int r = std::max(row, 0); r < l.rowCount() && row >= 0; ++r) {
-        if (l.rowIsEmpty(r))
-            continue;
-        value = rowAmount(l, r, options);
-        if (value.has_value()) {
-            row = r;
-            break;
-        }
-    }
+    double firstAmount = 0;
+    int row = firstRowWithAmount(l, options, &firstAmount);
+    if (row >= 0)
+        value = firstAmount;
+    else
+        row = firstRowWithContent(l);
     auto lastCell = [&](const char* label) {
         const QVector<int> cols = l.columnsOf(localText(QString::fromLatin1(label)));
         return cols.isEmpty() || row < 0 ? QString() : l.cell(row, cols.last()).trimmed();
@@ -107,13 +103,31 @@ bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
     r.message = localText(QStringLiteral("Please confirm your desired Account To and Account From!"));
     r.explanation = localText(QStringLiteral("Make sure you have selected the desired direction for these transactions."))
                     + QStringLiteral(" Your first import line as an example: ") + amount
-                    + QStringLiteral(" will be paid from ") + fromName + QStringLiteral(" to ") + toName;
+                    + QStringLiteral(" will be paid from ") + fromName + QStringLiteral(" to ") + toName
+                    + QLatin1Char('.');
     r.buttons = {QStringLiteral("OK"), localText(QStringLiteral("Cancel"))};
     r.defaultIndex = 1; // Return imports nothing
     r.cancelIndex = 1;
     r.icon = Prompter::Icon::Caution;
     r.parent = this;
     return prompter().ask(r) == r.buttons.first();
+}
+
+AccountForRow DelimitedImportWindow::sideRequest(const TransactionOptions& options, bool isFromSide) const
+{
+    const Labelled l = labelled();
+    ImportFilePost::AccountUse use;
+    use.isFromSide = isFromSide;
+    const int row = firstRowWithAmount(l, options, &use.amount);
+    if (row < 0)
+        return AccountForRow(); // no row shows which way the money goes
+    qint64 partner = isFromSide ? options.pickedTo : options.pickedFrom;
+    if (partner <= 0) {
+        const QVector<int> cols = l.columnsOf(localText(isFromSide ? QStringLiteral("Account To") : QStringLiteral("Account From")));
+        if (!cols.isEmpty())
+            partner = Globals::findAccountByName(l.cell(row, cols.last()).trimmed(), false);
+    }
+    return AccountForRow::facing(partner, use.moneyGoesToIt());
 }
 
 // ---- imports ------------------------------------------------------------------------------------
@@ -275,20 +289,23 @@ void DelimitedImportWindow::importTransactions()
         return;
     }
     TransactionOptions options;
+    options.invert = invertAmountsCheckBox->isChecked();
     if (!hasTo && !hasFrom) {
         // A bank's file: no account column. Its rows go into one account the user picks; the
         // other account of each row is the one its payee names, or one for every row.
         const OneAccountChoice choice = askOneAccountChoice(!l.columnsOf(localText(QStringLiteral("Payee"))).isEmpty());
         if (choice == OneAccountChoice::Cancel)
             return;
-        options.pickedTo = pickSideAccount ? pickSideAccount(PickFileAccount) : -1;
+        // The file's own account is a bank's: a new one starts as a bank account.
+        options.pickedTo = pickSideAccount ? pickSideAccount(PickFileAccount, AccountForRow()) : -1;
         if (options.pickedTo == -1)
             return;
         m_fileAccount = options.pickedTo; // the other account's picker opens elsewhere
         if (choice == OneAccountChoice::ByPayee) {
             options.fromPayeeText = true;
         } else {
-            options.pickedFrom = pickSideAccount ? pickSideAccount(PickOtherAccount) : -1;
+            options.pickedFrom =
+                pickSideAccount ? pickSideAccount(PickOtherAccount, sideRequest(options, true)) : -1;
             if (options.pickedFrom == -1)
                 return;
         }
@@ -298,7 +315,7 @@ void DelimitedImportWindow::importTransactions()
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
                           this);
-        options.pickedFrom = pickSideAccount ? pickSideAccount(PickFrom) : -1;
+        options.pickedFrom = pickSideAccount ? pickSideAccount(PickFrom, sideRequest(options, true)) : -1;
         if (options.pickedFrom == -1)
             return;
     } else if (!hasTo) {
@@ -307,11 +324,10 @@ void DelimitedImportWindow::importTransactions()
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
                           this);
-        options.pickedTo = pickSideAccount ? pickSideAccount(PickTo) : -1;
+        options.pickedTo = pickSideAccount ? pickSideAccount(PickTo, sideRequest(options, false)) : -1;
         if (options.pickedTo == -1)
             return;
     }
-    options.invert = invertAmountsCheckBox->isChecked();
     const int currencyRow = currencyPopup->listIndex();
     options.currency =
         currencyRow >= 0 ? currencyPopup->rowTag(currencyRow).toString() : CurrencyRates::defaultCurrency();
@@ -347,11 +363,15 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
         options.dateOrder = order;
     }
     checkDates(scan, options.dateOrder);
-    // Each account text missing from the file is asked once, in order of first appearance.
+    // Each account text missing from the file is asked once, in order of first appearance; an
+    // account made for it fits the first row that uses it.
     QHash<QString, qint64> accounts = scan.accounts;
     for (const QString& text : scan.accountTexts) {
-        if (accounts.value(text) == 0)
-            accounts.insert(text, Globals::findAccountByName(text, true));
+        if (accounts.value(text) != 0)
+            continue;
+        const ImportFilePost::AccountUse use = scan.accountUses.value(text);
+        const qint64 partner = use.partnerID > 0 ? use.partnerID : accounts.value(use.partnerName);
+        accounts.insert(text, ImportFilePost::askForAccount(use, partner));
     }
     if (!askAboutBadCells(scan.bad))
         return;

@@ -53,35 +53,44 @@ private:
     PerSpelling<V> m_file, m_side; // file bytes and UTF-8 side texts apart
 };
 
+// The names of a file's rows, each with its use (AccountUse), in order of first use.
 class NameList {
 public:
-    explicit NameList(const FileTexts& texts) : m_spellings(texts) {}
-    // Adds a name (the empty text: `otherwise`).
-    void add(FileText name, const QString& otherwise = QString())
+    explicit NameList(const FileTexts& texts) : m_texts(texts), m_spellings(texts) {}
+    // Adds the name of one side of a row (the empty text: `otherwise`); `partner` names the
+    // other side (empty: the account the import picks for every row).
+    void add(FileText name, bool isFromSide, double amount, FileText partner = FileText(),
+             const QString& otherwise = QString())
     {
-        if (name.isEmpty()) {
-            add(otherwise);
-            return;
-        }
-        m_spellings.value(name, [this](const QString& text) {
-            add(text);
-            return true;
-        });
+        const qsizetype known = m_uses.size();
+        const int index = name.isEmpty() ? indexOf(otherwise)
+                                         : m_spellings.value(name, [this](const QString& text) { return indexOf(text); });
+        AccountUse& use = m_uses[index];
+        if (index < known && (use.amount != 0 || amount == 0))
+            return; // a direction is known, or this row gives none either
+        use.isFromSide = isFromSide;
+        use.amount = amount;
+        use.partnerName = partner.isEmpty() ? QString() : m_texts.text(partner);
     }
-    QStringList names() const { return m_names; }
+    AccountUses uses() const { return m_uses; }
 
 private:
-    void add(const QString& name)
+    int indexOf(const QString& name)
     {
         const QString key = accountKey(name);
-        if (!m_seen.contains(key)) {
-            m_seen.insert(key);
-            m_names.append(name);
+        auto it = m_index.constFind(key);
+        if (it == m_index.constEnd()) {
+            AccountUse use;
+            use.name = name;
+            m_uses.append(use);
+            it = m_index.insert(key, int(m_uses.size() - 1));
         }
+        return *it;
     }
-    BySpelling<bool> m_spellings;
-    QSet<QString> m_seen;
-    QStringList m_names;
+    const FileTexts& m_texts;
+    BySpelling<int> m_spellings;
+    QHash<QString, int> m_index;
+    AccountUses m_uses;
 };
 
 // The resolved ID of a name; the names of a file repeat, so each spelling is folded once.
@@ -128,37 +137,51 @@ private:
 
 } // namespace
 
-QStringList accountNames(const ImportIIF::Result& parsed)
+AccountUses accountUses(const ImportIIF::Result& parsed)
 {
+    // A row goes To the head's account From the split line's, its amount the split's times -1.
     NameList list(parsed.texts);
     for (const ImportIIF::Transaction& t : parsed.transactions) {
-        list.add(t.account);
-        for (const ImportIIF::SplitLine& s : parsed.splitsOf(t))
-            list.add(s.account);
+        const auto splits = parsed.splitsOf(t);
+        const ImportIIF::SplitLine* first = splits.empty() ? nullptr : &splits.front();
+        list.add(t.account, false, first ? -first->amount : 0.0, first ? first->account : FileText());
+        for (const ImportIIF::SplitLine& s : splits)
+            list.add(s.account, true, -s.amount, t.account);
     }
-    return list.names();
+    return list.uses();
 }
 
-QStringList accountNames(const ImportQIF::Result& parsed)
+AccountUses accountUses(const ImportQIF::Result& parsed)
 {
+    // A row goes To the import's target From the account its category (memo, payee) names.
     NameList list(parsed.texts);
     const QString unknown = unknownAccount();
     for (const ImportQIF::Record& r : parsed.records) {
         if (r.split) {
             for (const ImportQIF::Split& s : parsed.splitsOf(r))
-                list.add(qifFromName(s), unknown);
+                list.add(qifFromName(s), true, s.amount, FileText(), unknown);
         } else {
-            list.add(qifFromName(r), unknown);
+            list.add(qifFromName(r), true, r.amount, FileText(), unknown);
         }
     }
-    return list.names();
+    return list.uses();
 }
 
-AccountIDs resolveAccounts(const QStringList& names)
+AccountIDs resolveAccounts(const AccountUses& uses, qint64 otherSide)
 {
     AccountIDs ids;
-    for (const QString& name : names)
-        ids.insert(accountKey(name), Globals::findAccountByName(name, true));
+    for (const AccountUse& use : uses) {
+        qint64 id = Globals::findAccountByName(use.name, false);
+        if (id == 0) {
+            qint64 partner = use.partnerID > 0 ? use.partnerID : otherSide;
+            if (!use.partnerName.isEmpty()) {
+                const auto known = ids.constFind(accountKey(use.partnerName));
+                partner = known != ids.constEnd() ? *known : Globals::findAccountByName(use.partnerName, false);
+            }
+            id = askForAccount(use, partner);
+        }
+        ids.insert(accountKey(use.name), id);
+    }
     return ids;
 }
 

@@ -3,6 +3,7 @@
 // user asked once per name not on file, on the user-interface thread, before anything is
 // written), then every row written in one group of writes (run on a worker): all of it or,
 // on any failure or a cancel, none of it.
+#include "import/AccountUse.h"
 #include "import/ImportIIF.h"
 #include "import/ImportQIF.h"
 #include "import/ImportVCard.h"
@@ -29,11 +30,12 @@ using FirstDays = QHash<qint64, QDate>;
 // The account names a file uses, each once (letter case ignored), in order of first use:
 // for IIF the head's account, then each split line's; for QIF the other side of each row
 // (category, memo, payee or "Unknown Account"). Safe on a worker.
-QStringList accountNames(const ImportIIF::Result& parsed);
-QStringList accountNames(const ImportQIF::Result& parsed);
-// Looks each name up once with Globals::findAccountByName(name, true), which asks the user
-// when it is not on file; -1 (cancelled) is kept like any answer. User-interface thread.
-AccountIDs resolveAccounts(const QStringList& names);
+AccountUses accountUses(const ImportIIF::Result& parsed);
+AccountUses accountUses(const ImportQIF::Result& parsed);
+// Looks each name up once, asking the user (askForAccount) when it is not on file; -1
+// (cancelled) is kept like any answer. `otherSide`: the account of every row's other side
+// (QIF's target). User-interface thread.
+AccountIDs resolveAccounts(const AccountUses& uses, qint64 otherSide = 0);
 
 // One row to write and the texts it names (in the plan's texts).
 struct Line {

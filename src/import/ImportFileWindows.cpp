@@ -384,10 +384,10 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     }
     const ImportIIF::Mode m = ImportIIF::modeFromText(mode);
     ImportIIF::Result parsed;
-    QStringList names;
+    ImportFilePost::AccountUses uses;
     if (!ImportFileWindows::readOnWorker(path, FileTexts::kMaxFileBytes, [&](const QByteArray& bytes) {
             parsed = ImportIIF::parse(bytes, m);
-            names = ImportFilePost::accountNames(parsed);
+            uses = ImportFilePost::accountUses(parsed);
         }))
         return;
     if (ImportFileWindows::refuseProblems(parsed.problems))
@@ -397,7 +397,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
         nothingToImport(passedOverText(parsed));
         return;
     }
-    const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(names);
+    const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(uses);
     ImportFilePost::Outcome out;
     ImportFilePost::Plan plan;
     if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
@@ -419,7 +419,7 @@ void importQIFFile(const QString& path)
     }
     // The dates' order: guessed from the whole file, asked when the file leaves it open.
     ImportQIF::Result parsed;
-    QStringList names;
+    ImportFilePost::AccountUses uses;
     ImportDates::Order order = ImportDates::localeOrder();
     ImportDates::Guess guess;
     bool asked = false;
@@ -431,7 +431,7 @@ void importQIFFile(const QString& path)
                 }
                 if (guess.certain || asked) {
                     parsed = ImportQIF::parse(bytes, order);
-                    names = ImportFilePost::accountNames(parsed);
+                    uses = ImportFilePost::accountUses(parsed);
                 }
             }))
             return;
@@ -451,7 +451,7 @@ void importQIFFile(const QString& path)
     const qint64 target = pick ? pick(3) : -1;
     if (target <= 0)
         return; // cancelled: nothing is written
-    const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(names);
+    const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(uses, target);
     ImportFilePost::Outcome out;
     ImportFilePost::Plan plan;
     if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),

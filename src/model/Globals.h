@@ -3,6 +3,7 @@
 // to open registers, name lookups, list fillers, menu builders, transaction checks,
 // deleting and duplicating records, editor openers and transaction navigation.
 // Company settings live in CompanySettings.h (the same namespace).
+#include "model/AccountForRow.h"
 #include "model/CompanySettings.h"
 
 #include <QDateTime>
@@ -103,6 +104,9 @@ qint64 personIDForName(const QString& name);
 enum class NamedRecord { Account, Person };
 inline constexpr qint64 NameLookupRefused = -3;
 qint64 idOnFileForName(NamedRecord kind, const QString& name);
+// The account picker for a name a row gives that is not on file: the account the user picks
+// or makes there (a new one gets what `row` asks of it), -1 when none.
+qint64 askForAccount(const QString& name, const AccountForRow& row = {});
 // The person whose first name, last name or "first last" equals the name ignoring case, or
 // a new person (type Other) created for it inside the caller's group. 0 for an empty or
 // blank name, and when the lookup or the insert failed.
@@ -198,8 +202,9 @@ struct WindowOpeners {
     std::function<void(qint64 recurringID)> openRecurringItem;                       // -1: new
     std::function<void(const QString& association)> openAssociation;
     std::function<void(qint64 accountID, const QString& title)> openAccountWindow;
-    // The account picker for a missing account name: the chosen ID, or -1.
-    std::function<qint64(const QString& name)> pickAccountForName;
+    // The account picker for a missing account name: the chosen ID, or -1. An account made
+    // there gets what `row` asks of it (its type, the types it refuses).
+    std::function<qint64(const QString& name, const AccountForRow& row)> pickAccountForName;
     // The account picker with the prompt of `mode` (1 Account From, 2 Account To, 3 the default
     // account of an import): the chosen ID, or -1.
     std::function<qint64(qint64 mode)> pickImportAccount;

@@ -80,9 +80,12 @@ qint64 findAccountByName(const QString& name, bool ask)
     }
     if (id != 0 || !ask)
         return id;
-    if (openers().pickAccountForName)
-        return openers().pickAccountForName(name);
-    return -1;
+    return askForAccount(name);
+}
+
+qint64 askForAccount(const QString& name, const AccountForRow& row)
+{
+    return openers().pickAccountForName ? openers().pickAccountForName(name, row) : qint64(-1);
 }
 
 qint64 findOrCreatePayee(const QString& name)

@@ -1,5 +1,5 @@
 #pragma once
-#include "accounts/AccountForRow.h"
+#include "model/AccountForRow.h"
 #include "model/Globals.h"
 #include "platform/CommandHandler.h"
 #include "platform/UnsavedWork.h"

@@ -403,14 +403,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             window());
         // The account starts as the type the row needs: an expense account for a payment,
         // an income account for a deposit; a type the row refuses is refused in its words.
-        AccountForRow request;
-        request.type = AccountForRow::typeFacing(viewedAccountType, rowAmount(row) > 0);
-        request.acceptsType = [this](qint64 type, QWidget* parent) {
-            if (Globals::canMoveMoneyBetween(viewedAccountID, -1, type))
-                return true;
-            refuseIncompatibleAccounts(parent);
-            return false;
-        };
+        const AccountForRow request = AccountForRow::facing(viewedAccountID, rowAmount(row) > 0);
         const auto& create = registerServices().createAccount;
         const qint64 id = answer == loc("Yes") && create ? create(name, request, window()) : -1;
         if (id < 1) {
@@ -470,13 +463,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     return writeRow(startDateMoves);
 }
 
-void RegisterView::refuseIncompatibleAccounts(QWidget* parent)
-{
-    prompter().showMessageBox(loc("These account types are not compatible!"),
-                              loc("You cannot create a transaction between these two account types. Check the help "
-                                  "documentation for more information."),
-                              parent);
-}
+void RegisterView::refuseIncompatibleAccounts(QWidget* parent) { AccountForRow::refuseIncompatibleTypes(parent); }
 
 QString RegisterView::numberToStore(int row) const
 {

@@ -1,4 +1,6 @@
 #include "Fixtures.h"
+#include "ImportWizards.h"
+#include "ModalAnswerer.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -16,6 +18,8 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/MoneyField.h"
+#include "import/DelimitedImportWindow.h"
+#include "import/ImportFileWindows.h"
 #include "mainwindow/AccountTreeList.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
@@ -24,6 +28,8 @@
 #include "model/ValueText.h"
 #include "platform/Db.h"
 
+#include <QFile>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QComboBox>
 #include <QLabel>
@@ -105,8 +111,119 @@ private:
         return QApplication::focusWidget() == target;
     }
 
+    // Answers the account picker and the account window while an import runs, as a user at
+    // the keyboard does (the import's other questions come through the scripted prompter).
+    // Each picker that comes up takes the next of `pickerSteps`: "choose" (Return takes the
+    // account it opens on), "new" (New Account... by Tab and Space) or "cancel" (Escape). Each
+    // account window is noted as it opens (its type, and "opening date" when it offers one),
+    // gets `name` typed when it opens without one, then the next of `editorKeys` (Return by
+    // default: OK). Before the last of several keys, `beforeLastKey` notes whether the window
+    // is still open and the last message shown over it.
+    struct ImportAnswers {
+        QStringList pickerSteps;
+        QString name;
+        QList<QList<QKeyCombination>> editorKeys;
+        QStringList editorsSeen;
+        QStringList beforeLastKey;
+        QTimer timer;
+        QPointer<QWidget> last;
+
+        ImportAnswers()
+        {
+            timer.setInterval(20);
+            QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
+            timer.start();
+        }
+        void answer()
+        {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* picker = qobject_cast<SelectAccountDialog*>(modal);
+            auto* editor = qobject_cast<AccountWindow*>(modal);
+            if (!picker && !editor)
+                return; // a progress window: it goes by itself
+            if (QApplication::activeWindow() != modal)
+                modal->activateWindow();
+            QWidget* focus = QApplication::focusWidget();
+            if (modal == last || !focus || focus->window() != modal)
+                return;
+            last = modal;
+            // Sent from a timer of their own: a key that opens a window waits in its loop.
+            if (picker) {
+                const QString step = pickerSteps.isEmpty() ? QStringLiteral("cancel") : pickerSteps.takeFirst();
+                QTimer::singleShot(0, picker, [picker, step] {
+                    if (step == QLatin1String("new")) {
+                        for (int i = 0; i < 6 && TestEnv::focused() != picker->newAccountButton(); ++i)
+                            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                        QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+                    } else {
+                        QTest::keyClick(TestEnv::focused(), step == QLatin1String("choose") ? Qt::Key_Return : Qt::Key_Escape);
+                    }
+                });
+                return;
+            }
+            editorsSeen << editor->typePopup()->currentText()
+                               + (editor->openingDateField()->isVisible() ? QStringLiteral(", opening date") : QString());
+            const QList<QKeyCombination> keys =
+                editorKeys.isEmpty() ? QList<QKeyCombination>{QKeyCombination(Qt::Key_Return)} : editorKeys.takeFirst();
+            const QString typed = editor->accountNameField()->text().isEmpty() ? name : QString();
+            QTimer::singleShot(0, editor, [this, editor, keys, typed] {
+                if (!typed.isEmpty())
+                    QTest::keyClicks(TestEnv::focused(), typed);
+                for (qsizetype i = 0; i < keys.size(); ++i) {
+                    if (i > 0 && i == keys.size() - 1) {
+                        const QList<Prompter::Request>& asked = TestEnv::prompter().asked;
+                        const bool over = !asked.isEmpty() && asked.last().parent == editor;
+                        beforeLastKey << QString::fromLatin1(editor->isVisible() ? "open" : "closed")
+                                             + (over ? QStringLiteral(": ") + asked.last().message : QString());
+                    }
+                    if (QWidget* target = TestEnv::focused())
+                        QTest::keyClick(target, keys[i].key(), keys[i].keyboardModifiers());
+                }
+            });
+        }
+    };
+
+    // Runs an import of `bytes` as `source` ("delimited" with its column `headings`, "qif" or
+    // "iif") to its end, the scripted prompter answering `answers`.
+    static bool runImport(const QString& source, const QByteArray& bytes, const QStringList& headings,
+                          const QStringList& answers)
+    {
+        TestEnv::prompter().answers = answers;
+        if (source == QLatin1String("delimited")) {
+            QPointer<DelimitedImportWindow> w = ImportWizards::delimitedOnLabels(bytes, 1, headings);
+            if (!w)
+                return false;
+            w->activateWindow();
+            w->nextButton->setFocus();
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // Import
+            return QTest::qWaitFor([&w] { return w.isNull() || !w->isVisible(); }, 10000);
+        }
+        const QString path = TestEnv::newPath(QLatin1Char('.') + source);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return false;
+        f.close();
+        if (source == QLatin1String("qif"))
+            AppCommands::hooks().importQIF(path);
+        else
+            AppCommands::hooks().importIIF(path, QString());
+        return true;
+    }
+    static QStringList shownMessages()
+    {
+        QStringList shown;
+        for (const Prompter::Request& r : TestEnv::prompter().asked)
+            shown << r.message;
+        return shown;
+    }
+
 private slots:
-    void initTestCase() { registerAccountWindows(); }
+    void initTestCase()
+    {
+        registerAccountWindows();
+        ImportFileWindows::registerImportFileWindows();
+        DelimitedImportWindows::registerDelimitedImport();
+    }
     void init()
     {
         TestEnv::openNewCompany();
@@ -115,6 +232,10 @@ private slots:
     }
     void cleanup()
     {
+        if (DelimitedImportWindow* w = DelimitedImportWindow::existing()) {
+            (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
+            delete w;
+        }
         if (auto* h = HistoricalDataWindow::existing())
             delete h;
         if (auto* a = AssociationWindow::existing())
@@ -780,6 +901,123 @@ private slots:
         QTimer::singleShot(0, &d, [&d] { d.cancelButton()->click(); });
         QCOMPARE(d.showModal(QString()), qint64(-1));
         QVERIFY(bool(Globals::openers().pickAccountForName));
+    }
+
+    // An account made in the picker of an import, for a name the file gives or for every row,
+    // fits the row it is made for: an expense account for a payment, an income account for a
+    // deposit, without an opening date, so no start date is offered to move; the row is
+    // stored between it and the bank account.
+    void accountMadeForAnImportRowFitsIt_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("pickerSteps");
+        QTest::addColumn<QString>("name"); // of the account made
+        QTest::addColumn<int>("type");
+
+        const QStringList bank{"Date", "Payee", "Debit Amount", "Credit Amount"};
+        const QStringList byPayee{"By Payee", "OK", "OK"}; // the choice, the direction, the summary
+        const QStringList chooseThenNew{"choose", "new"};
+        QTest::newRow("delimited By Payee, a payment")
+            << "delimited" << QByteArray("Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n") << bank
+            << byPayee << chooseThenNew << "Coffee Shop" << 4;
+        QTest::newRow("delimited By Payee, a deposit")
+            << "delimited" << QByteArray("Date,Description,Debit,Credit\n01/15/2025,Salary Co,,2500.00\n") << bank
+            << byPayee << chooseThenNew << "Salary Co" << 3;
+        // An Account To column naming no account: the From account picked for every row.
+        const QStringList toColumn{"Date", "Account To", "Amount"};
+        const QStringList noFromColumn{"OK", "OK", "OK"}; // no From column, the direction, the summary
+        QTest::newRow("delimited Account To, a payment")
+            << "delimited" << QByteArray("Date,Category,Amount\n01/15/2025,Coffee Shop,3.50\n") << toColumn
+            << noFromColumn << chooseThenNew << "Coffee Shop" << 4;
+        QTest::newRow("delimited Account To, a deposit")
+            << "delimited" << QByteArray("Date,Category,Amount\n01/15/2025,Refunds,-40.00\n") << toColumn
+            << noFromColumn << chooseThenNew << "Refunds" << 3;
+        // One account for every row, made in the picker of the other account.
+        const QStringList oneForAll{"One Account for Every Row", "OK", "OK"};
+        QTest::newRow("delimited one account for every row, a payment")
+            << "delimited" << QByteArray("Date,Description,Amount\n01/15/2025,Coffee,-3.50\n")
+            << QStringList{"Date", "Payee", "Amount"} << oneForAll << chooseThenNew << "Misc" << 4;
+        QTest::newRow("delimited one account for every row, a deposit")
+            << "delimited" << QByteArray("Date,Description,Amount\n01/15/2025,Sale,120.00\n")
+            << QStringList{"Date", "Payee", "Amount"} << oneForAll << chooseThenNew << "Misc" << 3;
+        // QIF: the file's bank account picked first, then each category not on file.
+        QTest::newRow("QIF category, a payment")
+            << "qif" << QByteArray("!Type:Bank\nD01/15/2025\nT-3.50\nPCoffee Shop\nLCoffee\n^\n") << QStringList{}
+            << QStringList{"OK"} << chooseThenNew << "Coffee" << 4;
+        QTest::newRow("QIF category, a deposit")
+            << "qif" << QByteArray("!Type:Bank\nD01/15/2025\nT2500.00\nPSalary Co\nLSalary\n^\n") << QStringList{}
+            << QStringList{"OK"} << chooseThenNew << "Salary" << 3;
+        const QByteArray iifHead = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n";
+        QTest::newRow("IIF split account, a payment")
+            << "iif"
+            << iifHead + "TRNS\t1/15/2025\tChecking\tCoffee Shop\t-3.50\t\nSPL\t1/15/2025\tCoffee\tCoffee Shop\t3.50\t\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << QStringList{"new"} << "Coffee" << 4;
+        QTest::newRow("IIF split account, a deposit")
+            << "iif"
+            << iifHead + "TRNS\t1/15/2025\tChecking\tAcme\t2500.00\t\nSPL\t1/15/2025\tSalary\tAcme\t-2500.00\t\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << QStringList{"new"} << "Salary" << 3;
+    }
+    void accountMadeForAnImportRowFitsIt()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, pickerSteps);
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        const qint64 checking = addAccount(QStringLiteral("Checking"), 0);
+        // The bank account starts before the row: only a start date made today would be offered.
+        Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00' WHERE ID = ?", {checking});
+
+        ImportAnswers user;
+        user.pickerSteps = pickerSteps;
+        user.name = name;
+        QVERIFY(runImport(source, bytes, headings, answers));
+        user.timer.stop();
+
+        const QString typeName = type == 4 ? QStringLiteral("Expense") : QStringLiteral("Income");
+        QCOMPARE(user.editorsSeen, QStringList{typeName}); // opened as the row's type, no opening date
+        QVERIFY(user.pickerSteps.isEmpty());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = ? AND Type = ? AND StartDate IS NULL",
+                                {name, type}),
+                 1LL);
+        QVERIFY2(!shownMessages().contains(QStringLiteral("Some imported rows are dated before the start date of their "
+                                                          "account.")),
+                 qPrintable(shownMessages().join(QLatin1Char('\n'))));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t JOIN Accounts a ON a.ID IN (t.AccountTo, "
+                                "t.AccountFrom) WHERE a.Name = ? AND ? IN (t.AccountTo, t.AccountFrom)",
+                                {name, checking}),
+                 1LL);
+    }
+
+    // A type the row's bank account cannot exchange money with is refused in the account
+    // window before anything is stored: the window stays open on the type; cancelled there and
+    // in the picker, no account is left and the row is not written.
+    void accountMadeForAnImportRowRefusesAnIncompatibleType()
+    {
+        const qint64 checking = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        ImportAnswers user;
+        user.pickerSteps = {QStringLiteral("choose"), QStringLiteral("new"), QStringLiteral("cancel")};
+        // Accounts Payable two rows below Expense, OK, then Escape closes the window.
+        QList<QKeyCombination> keys = accountWindowPayableKeys;
+        keys << QKeyCombination(Qt::Key_Escape);
+        user.editorKeys = {keys};
+        QVERIFY(runImport(QStringLiteral("delimited"), "Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n",
+                          {"Date", "Payee", "Debit Amount", "Credit Amount"}, {"By Payee", "OK", "OK"}));
+        user.timer.stop();
+
+        QCOMPARE(user.editorsSeen, QStringList{QStringLiteral("Expense")});
+        // OK refused over the account window, which stays open
+        QCOMPARE(user.beforeLastKey, QStringList{QStringLiteral("open: These account types are not compatible!")});
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 0 Transactions."));
+        Q_UNUSED(checking);
     }
 
     // ---- association rename ------------------------------------------------------------------

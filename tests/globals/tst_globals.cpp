@@ -113,7 +113,7 @@ private slots:
         addAccount(QStringLiteral("Checking"), 0);
         QVERIFY(Globals::findAccountByName(QStringLiteral("Savings"), true) == -1); // no picker yet: none chosen
         QString asked;
-        Globals::openers().pickAccountForName = [&asked](const QString& n) { asked = n; return qint64(42); };
+        Globals::openers().pickAccountForName = [&asked](const QString& n, const AccountForRow&) { asked = n; return qint64(42); };
         QCOMPARE(Globals::findAccountByName(QStringLiteral("Savings"), true), qint64(42));
         QCOMPARE(asked, QStringLiteral("Savings"));
         asked.clear();

@@ -93,7 +93,7 @@ private slots:
     void initTestCase()
     {
         DelimitedImportWindows::registerDelimitedImport();
-        Globals::openers().pickAccountForName = [this](const QString& name) {
+        Globals::openers().pickAccountForName = [this](const QString& name, const AccountForRow&) {
             ++m_picks;
             m_pickedNames << name;
             return m_pickAnswer;
@@ -689,7 +689,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().lastMessage(),
                  QStringLiteral("When importing, amounts will be multiplied by negative one."));
 
-        w->pickSideAccount = [bank](qint64 mode) { return mode == 1 ? bank : -1; };
+        w->pickSideAccount = [bank](qint64 mode, const AccountForRow&) { return mode == 1 ? bank : -1; };
         TestEnv::prompter().reset();
         TestEnv::prompter().answers << QStringLiteral("OK")  // no Account From column
                                     << QStringLiteral("OK")  // the direction
@@ -709,7 +709,7 @@ private slots:
         // paid from the picked account, named.
         QCOMPARE(asked[1].explanation,
                  QStringLiteral("Make sure you have selected the desired direction for these transactions. Your first "
-                                "import line as an example: 12.50 will be paid from Checking to Food"));
+                                "import line as an example: 12.50 will be paid from Checking to Food."));
         QCOMPARE(asked[2].message, QStringLiteral("Imported 3 Transactions."));
         QCOMPARE(asked[2].explanation, QStringLiteral("0 skipped due to Account incompatibilities."));
         QCOMPARE(m_picks, 1); // "Gadgets" asked once for two rows
@@ -814,7 +814,7 @@ private slots:
         QPointer<DelimitedImportWindow> w = wizardOnPage3("h\nFood,5\n", 1, {QStringLiteral("Memo"), QStringLiteral("Amount")});
         QVERIFY(w);
         int asked = 0;
-        w->pickSideAccount = [&asked](qint64 mode) {
+        w->pickSideAccount = [&asked](qint64 mode, const AccountForRow&) {
             asked = int(mode);
             return qint64(-1);
         };
@@ -940,7 +940,7 @@ private slots:
 
         QPointer<DelimitedImportWindow> w = wizardOnPage3(csv, 1, headings);
         QVERIFY(w);
-        w->pickSideAccount = [&](qint64 mode) {
+        w->pickSideAccount = [&](qint64 mode, const AccountForRow&) {
             for (const QString& p : picks)
                 if (p.section(u':', 0, 0).toLongLong() == mode)
                     return ids.value(p.section(u':', 1));
@@ -1217,7 +1217,7 @@ private slots:
         QCOMPARE(w->labelPreview->heading(3), QStringLiteral("Account To"));
 
         // Return imports
-        w->pickSideAccount = [bank](qint64 mode) { return mode == DelimitedImportWindow::PickFrom ? bank : -1; };
+        w->pickSideAccount = [bank](qint64 mode, const AccountForRow&) { return mode == DelimitedImportWindow::PickFrom ? bank : -1; };
         TestEnv::prompter().reset();
         TestEnv::prompter().answers << QStringLiteral("OK")  // no Account From column
                                     << QStringLiteral("OK")  // the direction
@@ -1307,6 +1307,60 @@ private slots:
         QCOMPARE(w->labelPreview->cellText(0, 0), first);
         QCOMPARE(w->labelPreview->model()->headerData(0, Qt::Vertical).toInt(), number);
         QCOMPARE(w->labelled().cell(0, 0), first);
+    }
+
+    // Import that cannot start says why, writes nothing and leaves the wizard on its labels:
+    // an empty file, a file whose rows from the start row on are empty, no column labelled.
+    void importThatCannotStartSaysWhy_data()
+    {
+        QTest::addColumn<QByteArray>("csv");
+        QTest::addColumn<int>("kindRow");
+        QTest::addColumn<QString>("message"); // %1: the file's name
+        QTest::addColumn<QString>("explanation");
+
+        const QString empty = QStringLiteral("The file \"%1\" is empty.");
+        const QString emptyWhy = QStringLiteral("There is nothing in it to import. Please choose another file.");
+        const QString unlabelledWhy = QStringLiteral("Choose a column in the list, then what it holds in the Column Type menu.");
+        QTest::newRow("0 bytes, transactions") << QByteArray() << 1 << empty << emptyWhy;
+        QTest::newRow("0 bytes, accounts") << QByteArray() << 0 << empty << emptyWhy;
+        QTest::newRow("blank lines, people") << QByteArray("\r\n\r\n") << 3 << empty << emptyWhy;
+        QTest::newRow("only the header, from row 2")
+            << QByteArray("Date,Payee,Amount\n") << 1 << QStringLiteral("The file \"%1\" has no rows to import.")
+            << QStringLiteral("Its rows from the start row on are empty. To import earlier rows, go back and change "
+                              "\"Start import at row\".");
+        const QByteArray rows("Date,Payee,Amount\n01/15/2026,Cafe,3.00\n");
+        QTest::newRow("no label, transactions")
+            << rows << 1 << QStringLiteral("Please label at least the Date and Amount columns.") << unlabelledWhy;
+        QTest::newRow("no label, accounts") << rows << 0 << QStringLiteral("Please label at least the Name column.")
+                                            << unlabelledWhy;
+        QTest::newRow("no label, customers")
+            << rows << 5
+            << QStringLiteral("Please label at least one name column: Full Name, First Name, Last Name or Company.")
+            << unlabelledWhy;
+    }
+    void importThatCannotStartSaysWhy()
+    {
+        QFETCH(QByteArray, csv);
+        QFETCH(int, kindRow);
+        QFETCH(QString, message);
+        QFETCH(QString, explanation);
+        QPointer<DelimitedImportWindow> w = wizardOnPage3(csv, kindRow, {});
+        QVERIFY(w);
+        const qint64 rowsBefore = Fixture::count("SELECT (SELECT COUNT(*) FROM Accounts) + (SELECT COUNT(*) FROM People) + "
+                                                 "(SELECT COUNT(*) FROM Transactions)");
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        w->nextButton->setFocus();
+        TestEnv::prompter().reset();
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // Import
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{message.arg(QFileInfo(w->filePath).fileName())});
+        QCOMPARE(TestEnv::prompter().asked.first().explanation, explanation);
+        QVERIFY(w && w->isVisible() && !w->isBusy());
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QCOMPARE(w->nextButton->text(), QStringLiteral("Import"));
+        QCOMPARE(Fixture::count("SELECT (SELECT COUNT(*) FROM Accounts) + (SELECT COUNT(*) FROM People) + "
+                                "(SELECT COUNT(*) FROM Transactions)"),
+                 rowsBefore);
     }
 
     void unreadableFileIsNamed()

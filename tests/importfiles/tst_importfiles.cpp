@@ -129,7 +129,7 @@ private slots:
         m_view.reloads = 0;
         m_picked = 0;
         m_pickedNames.clear();
-        Globals::openers().pickAccountForName = [this](const QString& name) {
+        Globals::openers().pickAccountForName = [this](const QString& name, const AccountForRow&) {
             ++m_picked;
             m_pickedNames.append(name);
             return qint64(-1);
@@ -392,7 +392,7 @@ private slots:
     {
         Fixture::addAccount("Checking", 0);
         const qint64 fuel = Fixture::addAccount("Fuel", 4);
-        Globals::openers().pickAccountForName = [&](const QString& name) {
+        Globals::openers().pickAccountForName = [&](const QString& name, const AccountForRow&) {
             ++m_picked;
             m_pickedNames.append(name);
             return fuel;

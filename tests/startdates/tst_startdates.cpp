@@ -59,7 +59,7 @@ class TestStartDates : public QObject {
     {
         QPointer<DelimitedImportWindow> w = ImportWizards::delimitedOnLabels(csv, 1, headings);
         QVERIFY(w);
-        w->pickSideAccount = [file, other](qint64 mode) {
+        w->pickSideAccount = [file, other](qint64 mode, const AccountForRow&) {
             return mode == DelimitedImportWindow::PickFileAccount ? file
                    : mode == DelimitedImportWindow::PickOtherAccount ? other
                                                                      : qint64(-1);

@@ -3,11 +3,13 @@
 
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 // What a row that names an account not on file asks of the account made for it (the register,
-// the transaction window and the bill window open the account window with it).
+// the transaction and bill windows, and the imports' account picker open the account window
+// with it).
 struct AccountForRow {
     // The type the account window starts with.
     qint64 type = 0;
@@ -23,4 +25,14 @@ struct AccountForRow {
         const qint64 wanted = moneyGoesToIt ? 4 : 3;
         return AccountTypes::canExchange(partnerType, wanted) ? wanted : 0;
     }
+
+    // The account on the other side of a row from the account `partnerID`: it starts as the
+    // type facing the partner (Bank when the row's direction is not known) and a type the
+    // partner cannot exchange money with is refused through `refuse` (by default
+    // refuseIncompatibleTypes). A partner of 0 or less (not known yet): Bank, every type
+    // accepted.
+    static AccountForRow facing(qint64 partnerID, std::optional<bool> moneyGoesToIt,
+                                std::function<void(QWidget* parent)> refuse = {});
+    // "These account types are not compatible!", over `parent`.
+    static void refuseIncompatibleTypes(QWidget* parent);
 };
