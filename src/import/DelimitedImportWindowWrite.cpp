@@ -3,7 +3,6 @@
 // worker behind the progress window.
 #include "import/DelimitedImportWindow.h"
 
-#include "accounts/SelectAccountDialog.h"
 #include "app/App.h"
 #include "company/CompanySettingsWindows.h"
 #include "controls/LocalizedCheckBox.h"
