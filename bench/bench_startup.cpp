@@ -3,7 +3,10 @@
 // overview and balances. Measured from the main window's first paint until the program is
 // idle (every worker done, then two quiet seconds): the longest time the user-interface
 // thread could not run (a 5 ms probe timer), run after run (each on a fresh copy of the
-// file, with fresh preferences); the first paint itself after the window was asked to show.
+// file, with fresh preferences); the first paint itself after opening began. From the window's
+// first show: first_paint_after_show_ms, how long the window stays blank (until the end of the
+// first frame that painted its sidebar); overview_ready_after_show_ms, until the overview is
+// painted with its figures; idle_after_show_ms, until every worker is done.
 //
 //   bench_startup [--runs N] [--changed-elsewhere] COMPANY_FILE
 //       N: default 3. The file opens as one this program closed last; --changed-elsewhere: as one
@@ -11,12 +14,14 @@
 //       again.
 //
 // With QM_BENCH_TRACE set, every stall over 20 ms is printed; with QM_BENCH_SAMPLE set, each
-// stall over 25 ms is printed with the stack frames it was found in.
+// stall over 25 ms from the window's show on (the wait for its first paint included) is printed
+// with the stack frames it was found in.
 #include "BenchSupport.h"
 #include "app/AppWindows.h"
 #include "app/CompanyFile.h"
 #include "app/FileSafety.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/OverviewView.h"
 #include "mainwindow/SidebarView.h"
 #include "model/BalanceRebuild.h"
 #include "model/Globals.h"
@@ -31,6 +36,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 #include <sqlite3.h>
 #include <cstdio>
@@ -40,21 +46,47 @@ using Bench::figure;
 
 namespace {
 
-// Notes the first paint of the main window (or any of its controls).
+// Notes the main window's first show and its first paint: the first paint of any of its
+// controls, the first paint of its sidebar, and the moment the frame that painted the sidebar
+// is done (the event loop's next turn after that paint, the frame flushed to the screen).
 class FirstPaint : public QObject {
 public:
     QElapsedTimer clock;
-    double atMs = -1;
+    double shownMs = -1;        // the main window's first Show
+    double atMs = -1;           // the first paint of the window or any of its controls
+    double sidebarMs = -1;      // the first paint of the sidebar
+    double frameDoneMs = -1;    // the frame with the sidebar flushed
+    double overviewMs = -1;     // the first paint of the overview with its figures
+    std::function<void()> onShow;
     std::function<void()> onFirst;
+
+    double now() const { return clock.nsecsElapsed() / 1e6; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (atMs < 0 && event->type() == QEvent::Paint && watched->isWidgetType()
-            && qobject_cast<MainWindow*>(static_cast<QWidget*>(watched)->window())) {
-            atMs = clock.nsecsElapsed() / 1e6;
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (shownMs < 0 && event->type() == QEvent::Show && qobject_cast<MainWindow*>(widget)) {
+            shownMs = now();
+            if (onShow)
+                onShow();
+        }
+        if (event->type() != QEvent::Paint || !qobject_cast<MainWindow*>(widget->window()))
+            return false;
+        if (atMs < 0) {
+            atMs = now();
             if (onFirst)
                 onFirst();
+        }
+        if (overviewMs < 0) {
+            if (auto* overview = qobject_cast<OverviewView*>(widget); overview && overview->accountBalances)
+                overviewMs = now();
+        }
+        if (sidebarMs < 0 && qobject_cast<SidebarView*>(widget)) {
+            sidebarMs = now();
+            QTimer::singleShot(0, this, [this] { frameDoneMs = now(); });
         }
         return false;
     }
@@ -125,7 +157,7 @@ int main(int argc, char** argv)
     Preferences::loadPreferences();
     AppWindows::registerAll();
 
-    std::vector<double> stalls, firstPaints;
+    std::vector<double> stalls, firstPaints, afterShow, overviewAfterShow, idleAfterShow;
     for (int run = 0; run < runs; ++run) {
         const Bench::CompanyCopy copy(source);
         if (!copy.ok())
@@ -133,11 +165,12 @@ int main(int argc, char** argv)
         Bench::StallProbe probe(5);
         std::unique_ptr<Bench::StallSampler> sampler;
         FirstPaint paint;
-        paint.onFirst = [&] {
-            probe.start();
+        // The sampler also looks at the wait between the window's show and its first paint.
+        paint.onShow = [&] {
             if (sample)
                 sampler = std::make_unique<Bench::StallSampler>(25);
         };
+        paint.onFirst = [&] { probe.start(); };
         // Closed here with the change counter the file has now, or with another one.
         Preferences::closedFileCounters =
             QString::number(changedElsewhere ? 0 : changeCounterOf(copy.path())) + QLatin1Char(':') +
@@ -150,19 +183,24 @@ int main(int argc, char** argv)
         }
         // Until idle: the first paint, every worker of the file done (the integrity check, the
         // year-start balances it held back, the balances), then two quiet seconds.
-        Bench::waitFor([&] { return paint.atMs >= 0; }, 60000);
+        Bench::waitFor([&] { return paint.frameDoneMs >= 0; }, 60000);
         MainWindow* w = MainWindow::existing();
-        const auto idle = [w] {
+        const auto idle = [w, &paint] {
+            const bool overviewWaits = w && w->overview && w->overview->isVisible() && paint.overviewMs < 0;
             return !FileSafety::integrityCheckRunning() && !FileSafety::holdingWritesUntilSound()
                    && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
-                   && Globals::waitForBalanceWorkers(0) && (!w || !w->sidebar || !w->sidebar->isLoading);
+                   && Globals::waitForBalanceWorkers(0) && (!w || !w->sidebar || !w->sidebar->isLoading)
+                   && !overviewWaits;
         };
         const quint64 yearStartRunsBefore = YearStartRefresh::completedRuns();
         const quint64 rebuildsBefore = BalanceRebuild::completedRuns();
         // Idle, and still idle half a second later (a request waits out its quiet period first).
+        double idleMs = -1;
         for (int idleLooks = 0; idleLooks < 2;) {
             if (!Bench::waitFor(idle, 300000))
                 break;
+            if (idleLooks == 0)
+                idleMs = paint.now();
             Bench::waitFor([] { return false; }, 500);
             idleLooks = idle() ? idleLooks + 1 : 0;
         }
@@ -173,12 +211,18 @@ int main(int argc, char** argv)
         app->removeEventFilter(&paint);
         stalls.push_back(stall);
         firstPaints.push_back(paint.atMs);
+        const auto sinceShow = [&paint](double ms) { return paint.shownMs >= 0 && ms >= 0 ? ms - paint.shownMs : -1; };
+        afterShow.push_back(sinceShow(paint.frameDoneMs));
+        overviewAfterShow.push_back(sinceShow(paint.overviewMs));
+        idleAfterShow.push_back(sinceShow(idleMs));
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
             std::fprintf(stderr,
-                         "run %d: first paint %.0f ms after opening began, longest stall after it %.1f ms, idle after "
-                         "%.0f ms (year-start rebuild %s, rebuild of every balance %s)\n",
-                         run, paint.atMs, stall, paint.clock.nsecsElapsed() / 1e6 - 2000, yearStartRan ? "ran" : "not run",
-                         rebuildRan ? "ran" : "not run");
+                         "run %d: window shown %.0f ms after opening began, first paint at %.0f ms, sidebar painted at %.0f ms, "
+                         "its frame done at %.0f ms, the overview painted with its figures at %.0f ms; longest stall "
+                         "after the first paint %.1f ms, idle at %.0f ms (year-start rebuild %s, rebuild of every "
+                         "balance %s)\n",
+                         run, paint.shownMs, paint.atMs, paint.sidebarMs, paint.frameDoneMs, paint.overviewMs, stall, idleMs,
+                         yearStartRan ? "ran" : "not run", rebuildRan ? "ran" : "not run");
         if (sampler) {
             sampler->print();
             sampler.reset();
@@ -190,8 +234,14 @@ int main(int argc, char** argv)
         app->companyDb.reset();
     }
     for (size_t i = 0; i < stalls.size(); ++i)
-        std::printf("run %zu: first_paint_ms %.1f, ui_stall_ms %.1f\n", i, firstPaints[i], stalls[i]);
+        std::printf("run %zu: first_paint_ms %.1f, first_paint_after_show_ms %.1f, overview_ready_after_show_ms %.1f, "
+                    "idle_after_show_ms %.0f, ui_stall_ms %.1f\n",
+                    i, firstPaints[i], afterShow[i], overviewAfterShow[i], idleAfterShow[i], stalls[i]);
     figure("startup_first_paint_ms", Bench::median(firstPaints), "ms");
+    figure("first_paint_after_show_ms", Bench::median(afterShow), "ms", "<= 100 ms");
+    figure("first_paint_after_show_max_ms", *std::max_element(afterShow.begin(), afterShow.end()), "ms");
+    figure("overview_ready_after_show_ms", Bench::median(overviewAfterShow), "ms");
+    figure("idle_after_show_ms", Bench::median(idleAfterShow), "ms", 0);
     figure("startup_ui_stall_min_ms", *std::min_element(stalls.begin(), stalls.end()), "ms");
     figure("startup_ui_stall_max_ms", *std::max_element(stalls.begin(), stalls.end()), "ms", "<= 50 ms");
     return 0;

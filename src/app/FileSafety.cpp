@@ -93,7 +93,11 @@ std::optional<CheckResult> checkOfCopy(const std::function<bool()>& stop)
         return std::nullopt;
     int rc = SQLITE_OK;
     while (!stop()) {
-        // A few hundred pages at a time: the shared connection is held for about a millisecond.
+        // A few hundred pages at a time: the shared connection is held for about a millisecond,
+        // then left free for half a millisecond. A thread waiting for it (the main window filling
+        // its sidebar as the file opens, a worker's read) takes it then: its lock keeps no queue,
+        // and a step begun right after the last one would take it first again and again, the
+        // waiting thread stopped until the whole copy is done.
         rc = sqlite3_backup_step(backup, 256);
         if (rc == SQLITE_DONE)
             break;
@@ -101,6 +105,8 @@ std::optional<CheckResult> checkOfCopy(const std::function<bool()>& stop)
             QThread::msleep(20); // a group of writes is open, or another program writes
         else if (rc != SQLITE_OK)
             break;
+        else
+            QThread::usleep(500);
     }
     sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE) {
