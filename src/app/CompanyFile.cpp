@@ -84,8 +84,10 @@ int copyPages(sqlite3* src, sqlite3* dest, const BackupSteps& steps, QString* wh
             ::fdatasync(destFd);
             pagesSinceFlush = 0;
         }
-        // Lets a writer waiting for the lock in before the next step.
-        QThread::yieldCurrentThread();
+        // Leaves the lock and the connection free for half a millisecond: a writer, or the
+        // window reading as it paints, waiting for either takes it then. Neither keeps a queue,
+        // so a step begun at once would take them first again and again.
+        QThread::usleep(500);
     }
     const int finish = sqlite3_backup_finish(b);
     if (rc == SQLITE_OK)
