@@ -2,6 +2,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <functional>
 
 // The base of a worker thread: a stop request, busy and finished flags that are set on every
 // path (an exception escaping the work included), a generation number for the owner to drop
@@ -66,4 +67,21 @@ protected:
 
 private:
     void run() final;
+};
+
+// A worker thread that runs one given function (which catches what it throws, or leaves it to
+// failed()): one run of a BackgroundJob, or one long write started by a window.
+class TaskThread : public WorkerThread {
+public:
+    explicit TaskThread(std::function<void()> body, QObject* parent = nullptr)
+        : WorkerThread(parent), m_body(std::move(body))
+    {
+    }
+    ~TaskThread() override { release(); }
+
+protected:
+    void work() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
 };
