@@ -3,6 +3,7 @@
 #include <QThread>
 #include <atomic>
 #include <functional>
+#include <utility>
 
 // The base of a worker thread: a stop request, busy and finished flags that are set on every
 // path (an exception escaping the work included), a generation number for the owner to drop
@@ -69,8 +70,10 @@ private:
     void run() final;
 };
 
-// A worker thread that runs one given function (which catches what it throws, or leaves it to
-// failed()): one run of a BackgroundJob, or one long write started by a window.
+// A worker thread that runs one given function once (it catches what it throws, or leaves it
+// to failed()): one run of a BackgroundJob, or one long write started by a window. What the
+// function holds (the copies it worked on) is let go on the worker as it ends, not where the
+// thread is deleted.
 class TaskThread : public WorkerThread {
 public:
     explicit TaskThread(std::function<void()> body, QObject* parent = nullptr)
@@ -80,7 +83,12 @@ public:
     ~TaskThread() override { release(); }
 
 protected:
-    void work() override { m_body(); }
+    void work() override
+    {
+        const std::function<void()> body = std::exchange(m_body, {});
+        if (body)
+            body();
+    }
 
 private:
     std::function<void()> m_body;
