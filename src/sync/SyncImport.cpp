@@ -13,7 +13,6 @@
 #include "platform/Prompter.h"
 #include "platform/WorkerThread.h"
 
-
 #include <QSet>
 #include <cmath>
 
@@ -124,6 +123,9 @@ void finishWrite()
 
 void startWrite(std::function<void()> work, std::function<void()> done, bool here)
 {
+    // The gate holds every other write back while one runs; should one start all the same,
+    // the running one ends first.
+    finishWrite();
     WriteGate& gate = WriteGate::instance();
     gate.m_busy = true;
     auto finish = [&gate, done = std::move(done)] {
@@ -145,9 +147,6 @@ void startWrite(std::function<void()> work, std::function<void()> done, bool her
         finish();
         return;
     }
-    // The gate holds every other write back while one runs; should one start all the same,
-    // the running one ends first.
-    finishWrite();
     // On a thread of the program's own, never on Qt's shared pool: painting hands its work to
     // that pool and waits for it, so a long write there would freeze the window on a machine
     // with one processor. As every worker, it waits while an import's long group of writes is
