@@ -1,5 +1,7 @@
 #include "platform/Memory.h"
 
+#include "platform/WorkerThread.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
@@ -11,10 +13,6 @@
 
 #if __has_include(<malloc.h>)
 #include <malloc.h>
-#endif
-#if defined(__linux__)
-#include <pthread.h>
-#include <sched.h>
 #endif
 
 namespace Memory {
@@ -92,13 +90,9 @@ private:
 
     void loop()
     {
-#if defined(__linux__) && defined(SCHED_BATCH)
-        // A batch thread is never run ahead of the thread that woke it: a window that hands
-        // its records over here finishes its turn first, also on a machine with one processor.
-        // Its share of the processor stays that of any thread.
-        sched_param param{};
-        pthread_setschedparam(pthread_self(), SCHED_BATCH, &param);
-#endif
+        // A window that hands its records over here finishes its turn first, also on a machine
+        // with one processor.
+        runBehindUserInterface();
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
             m_wake.wait(lock, [this] { return m_stop || !m_tasks.empty() || m_giveBack; });
