@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace Bench {
 namespace {
@@ -53,15 +54,30 @@ double median(std::vector<double> values)
 
 bool waitFor(const std::function<bool()>& done, int ms)
 {
+    if (done())
+        return true;
+    // An event loop that sleeps until its next event, looking every millisecond: a loop of
+    // processEvents calls never sleeps (that call ignores WaitForMoreEvents), and on a machine
+    // with one processor it would take the processor from the work being measured.
     QElapsedTimer t;
     t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    QEventLoop loop;
+    QTimer look;
+    look.setTimerType(Qt::PreciseTimer);
+    look.setInterval(1);
+    bool met = false;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
+        if (done()) {
+            met = true;
+            loop.quit();
+        } else if (t.elapsed() > ms) {
+            loop.quit();
+        }
+    });
+    look.start();
+    loop.exec();
+    return met;
 }
 
 double rssMb() { return statusMb("VmRSS:"); }
@@ -208,34 +224,57 @@ LargestAccount largestBankAccount()
     return found;
 }
 
-StallProbe::StallProbe(int intervalMs, std::function<void()> onTick)
-    : m_onTick(std::move(onTick)), m_interval(intervalMs)
+StallProbe::StallProbe(int intervalMs, std::function<void()> onTick) : m_onTick(std::move(onTick))
 {
-    m_timer.setInterval(intervalMs);
+    m_heartbeat.setTimerType(Qt::PreciseTimer);
+    m_heartbeat.setInterval(1);
+    QObject::connect(&m_heartbeat, &QTimer::timeout, [this] { mark(); });
+    m_timer.setInterval(std::max(1, intervalMs));
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const double late = m_sinceTick.nsecsElapsed() / 1e6 - m_interval;
-        QElapsedTimer t;
-        t.start();
         if (m_onTick)
             m_onTick();
-        const double took = t.nsecsElapsed() / 1e6;
-        m_longest = std::max({m_longest, late, took});
-        if ((late > 20 || took > 20) && qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-            std::fprintf(stderr, "stall at %.0f ms: late %.1f, tick %.1f\n", m_clock.nsecsElapsed() / 1e6, late, took);
-        m_sinceTick.restart();
     });
+}
+
+namespace {
+// The processor time the calling thread has used, in ms.
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+} // namespace
+
+void StallProbe::mark()
+{
+    const double gap = m_sinceMark.nsecsElapsed() / 1e6;
+    m_longest = std::max(m_longest, gap);
+    const double cpu = threadCpuMs();
+    // The thread's own processor time in the gap tells its own work from waiting (for a lock,
+    // another thread or the processor).
+    if (gap > 20 && qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+        std::fprintf(stderr, "stall at %.0f ms: %.1f ms without a turn, %.1f ms of it working\n",
+                     (m_clock.nsecsElapsed() / 1e6) - gap, gap, cpu - m_cpuAtMark);
+    m_cpuAtMark = cpu;
+    m_sinceMark.restart();
 }
 
 void StallProbe::start()
 {
     m_longest = 0;
     m_clock.start();
-    m_sinceTick.start();
-    m_timer.start();
+    m_sinceMark.start();
+    m_cpuAtMark = threadCpuMs();
+    m_heartbeat.start();
+    if (m_onTick)
+        m_timer.start();
 }
 
 double StallProbe::stop()
 {
+    mark(); // the gap up to now counts too
+    m_heartbeat.stop();
     m_timer.stop();
     return m_longest;
 }

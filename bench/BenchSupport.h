@@ -90,27 +90,35 @@ bool usesAccountIndexes(const std::string& sql);
 std::vector<std::pair<qint64, qint64>> accountsByRows();
 
 // Runs the event loop (deferred deletes included) until `done` or `ms` have passed; false
-// when the time ran out first.
+// when the time ran out first. It sleeps between events, as the program's own loop does;
+// `done` is asked every millisecond.
 bool waitFor(const std::function<bool()>& done, int ms);
 
-// Measures the longest time the user-interface thread could not run: a timer fires every
-// `intervalMs`, and each firing counts how late it came (from start() or the firing before)
-// and how long `onTick` took. With QM_BENCH_TRACE set, stalls over 20 ms are printed to stderr.
+// Measures the longest time the user-interface thread could not run: the longest gap between
+// two turns of its event loop. A precise 1 ms timer marks each turn, and the figure is the
+// longest time from one mark to the next (from start() for the first), the time the thread
+// had no turn whatever held it (its own work, a lock, a wait for another thread, or no
+// processor), overstated by at most a millisecond. Beside it, `onTick` (when given) runs
+// every `intervalMs`; its time is part of the gap it falls in. With QM_BENCH_TRACE set, gaps
+// over 20 ms are printed to stderr.
 class StallProbe {
 public:
     explicit StallProbe(int intervalMs, std::function<void()> onTick = {});
     void start();
-    // Stops the timer and returns the longest stall in ms (0 when none).
+    // Stops the timers and returns the longest gap in ms (0 when none).
     double stop();
     double longest() const { return m_longest; }
 
 private:
+    void mark();
+
     QTimer m_timer;
+    QTimer m_heartbeat;
     QElapsedTimer m_clock;
-    QElapsedTimer m_sinceTick;
+    QElapsedTimer m_sinceMark;
     std::function<void()> m_onTick;
-    int m_interval;
     double m_longest = 0;
+    double m_cpuAtMark = 0;
 };
 
 // Finds what holds the user-interface thread: while it runs, a watcher thread notices when

@@ -114,18 +114,6 @@ private:
     QString m_path;
 };
 
-bool waitUntil(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 qint64 firstAccountOfType(int type)
 {
     SQLite::Statement st(Db::conn(), "SELECT ID FROM Accounts WHERE Type = ? ORDER BY ID LIMIT 1");
@@ -153,12 +141,20 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     Peer peer(dir.filePath(QStringLiteral("brackenwell.sock")));
     peer.start();
-    if (!waitUntil([&] { return peer.listening.loadRelaxed() == 1; }, 5000)) {
+    if (!Bench::waitFor([&] { return peer.listening.loadRelaxed() == 1; }, 5000)) {
         std::fprintf(stderr, "the scripted peer could not listen\n");
         return 1;
     }
     SyncConnection::SocketPath = peer.serverName;
 
+    // QM_BENCH_SAMPLE: each stall printed with the stack it was found in (its value, when a
+    // number, is the shortest stall in ms; 40 otherwise).
+    std::unique_ptr<Bench::StallSampler> sampler;
+    if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE")) {
+        bool isNumber = false;
+        const int threshold = qEnvironmentVariableIntValue("QM_BENCH_SAMPLE", &isNumber);
+        sampler = std::make_unique<Bench::StallSampler>(isNumber && threshold > 0 ? threshold : 40);
+    }
     Bench::StallProbe probe(10);
     probe.start();
 
@@ -167,7 +163,7 @@ int main(int argc, char** argv)
     t.start();
     SyncConnection::ensureShared()->sendRequest(QStringLiteral("02-DEBTS"), false);
     double windowAt = -1, firstRowsAt = -1;
-    const bool listed = waitUntil(
+    const bool listed = Bench::waitFor(
         [&] {
             auto* w = SyncReviewWindow::existing();
             if (w && windowAt < 0)
@@ -187,10 +183,18 @@ int main(int argc, char** argv)
         auto* w = SyncReviewWindow::existing();
         t.restart();
         w->allTransfersCheckBox->setChecked(true);
+        const double checkedMs = double(t.nsecsElapsed()) / 1e6;
+        // "All" and OK are two clicks: the event loop turns between them.
+        QApplication::processEvents();
         bool ok = false;
         QObject::connect(w, &SyncReviewWindow::importFinished, w, [&ok](bool stored) { ok = stored; });
-        if (w->startImport())
-            waitUntil([w] { return !w->isWriting(); }, 60000);
+        const double okAt = double(t.nsecsElapsed()) / 1e6;
+        const bool started = w->startImport();
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+            std::fprintf(stderr, "all checked in %.1f ms, the write started in %.1f ms\n", checkedMs,
+                         double(t.nsecsElapsed()) / 1e6 - okAt);
+        if (started)
+            Bench::waitFor([w] { return !w->isWriting(); }, 60000);
         writtenMs = double(t.nsecsElapsed()) / 1e6;
         if (!ok)
             std::fprintf(stderr, "the debts import failed\n");
@@ -202,12 +206,14 @@ int main(int argc, char** argv)
     prompter.messages.clear();
     t.restart();
     SyncConnection::ensureShared()->sendRequest(QStringLiteral("04-INVOICES"), false);
-    waitUntil([&] { return !prompter.messages.isEmpty(); }, 60000);
+    Bench::waitFor([&] { return !prompter.messages.isEmpty(); }, 60000);
     figure("invoices_written_ms", double(t.nsecsElapsed()) / 1e6, "ms");
     if (!prompter.messages.isEmpty() && !prompter.messages.last().startsWith(QStringLiteral("Brackenwell Import Complete!")))
         std::fprintf(stderr, "%s\n", qPrintable(prompter.messages.last()));
 
     figure("ui_stall_max_ms", probe.stop(), "ms");
+    if (sampler)
+        sampler->print();
     if (qEnvironmentVariableIsSet("QM_BENCH_TRACE")) {
         const QByteArray r = debtsReply();
         const QString payload = QString::fromUtf8(r.mid(22, r.size() - 29));

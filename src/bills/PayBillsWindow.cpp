@@ -118,32 +118,12 @@ PayBillsWindow::~PayBillsWindow()
     qDeleteAll(std::exchange(m_madeCells, {}));
     itemList->removeAllRowsAside();
     if (m_rows.size() >= 1000) {
-        // A long list's records go with its rows, a slice at a time between events.
-        struct Records {
-            std::vector<Row> rows;
-            std::vector<std::pair<qint64, int>> byTransaction;
-            QVector<OpenItem> items;
-        };
-        auto records = std::make_shared<Records>(
-            Records{std::move(m_rows), std::move(m_rowsOfTransaction), std::move(m_items)});
-        LocalizedListBox::runInSlices([records] {
-            constexpr size_t Slice = 2000;
-            std::vector<Row>& rows = records->rows;
-            rows.erase(rows.end() - qsizetype(std::min(Slice, rows.size())), rows.end());
-            if (!rows.empty())
-                return true;
-            rows.shrink_to_fit();
-            QVector<OpenItem>& items = records->items;
-            if (!items.isEmpty()) {
-                items.resize(std::max<qsizetype>(0, items.size() - qsizetype(Slice)));
-                return true;
-            }
-            items = {};
-            records->byTransaction = {};
-            // tens of thousands of small records went: their memory goes back to the system
-            Memory::giveBackFreed();
-            return false;
-        });
+        // A long list's records go on the freeing thread, and their memory back to the system
+        // after them: tens of thousands of small records take tens of milliseconds to free.
+        Memory::freeLater(std::move(m_rows));
+        Memory::freeLater(std::move(m_rowsOfTransaction));
+        Memory::freeLater(std::move(m_items));
+        Memory::giveBackFreed();
     }
 }
 

@@ -9,23 +9,6 @@
 
 int BackgroundJobCore::SliceMs = 8;
 
-namespace {
-
-// The thread of one run of a BackgroundJob (the body catches what it throws).
-class JobThread : public WorkerThread {
-public:
-    explicit JobThread(std::function<void()> body) : m_body(std::move(body)) {}
-    ~JobThread() override { release(); }
-
-protected:
-    void work() override { m_body(); }
-
-private:
-    std::function<void()> m_body;
-};
-
-} // namespace
-
 bool JobContext::cancelled() const
 {
     if (m_cancel.load())
@@ -88,7 +71,7 @@ void BackgroundJobCore::launch(std::shared_ptr<JobContext> run, std::function<vo
     run->m_notify = notify;
     JobContext* ctx = run.get();
     // The thread keeps the run alive until it has ended, also after the view let it go.
-    auto* thread = new JobThread([run, ctx, work = std::move(work), notify] {
+    auto* thread = new TaskThread([run, ctx, work = std::move(work), notify] {
         try {
             work();
             if (ctx->m_cancel.load())

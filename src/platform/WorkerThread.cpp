@@ -1,9 +1,31 @@
 #include "platform/WorkerThread.h"
 
 #include "platform/Db.h"
+#include "platform/Memory.h"
 
 #include <SQLiteCpp/Exception.h>
+#include <cerrno>
 #include <exception>
+#include <utility>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
+void runBehindUserInterface()
+{
+#if defined(__linux__)
+    // On Linux a thread has a nice value of its own, set through its thread ID; raising it
+    // needs no rights. Threads this one starts inherit it.
+    const auto tid = id_t(syscall(SYS_gettid));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, tid);
+    if (errno == 0 && nice < BackgroundNice)
+        setpriority(PRIO_PROCESS, tid, BackgroundNice);
+#endif
+}
 
 WorkerThread::WorkerThread(QObject* parent) : QThread(parent) {}
 
@@ -45,6 +67,7 @@ void WorkerThread::run()
 {
     m_finished.store(false);
     m_busy.store(true);
+    runBehindUserInterface();
     try {
         // While an import's long group of writes is open, the work waits for its commit:
         // through the shared connection it would read rows not committed yet.
@@ -61,4 +84,21 @@ void WorkerThread::run()
     m_busy.store(false);
     m_finished.store(true, std::memory_order_release);
     notifyReady();
+}
+
+TaskThread::TaskThread(std::function<void()> body, QObject* parent) : WorkerThread(parent), m_body(std::move(body)) {}
+
+TaskThread::~TaskThread() { release(); }
+
+void TaskThread::work()
+{
+    std::function<void()> body = std::exchange(m_body, {});
+    if (!body)
+        return;
+    // What it holds goes to the freeing thread also when it throws.
+    struct HandOver {
+        std::function<void()>& body;
+        ~HandOver() { Memory::freeLater(std::move(body)); }
+    } handOver{body};
+    body();
 }

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <functional>
 
 // The base of a worker thread: a stop request, busy and finished flags that are set on every
 // path (an exception escaping the work included), a generation number for the owner to drop
@@ -66,4 +67,27 @@ protected:
 
 private:
     void run() final;
+};
+
+// Called first on each thread of the program's background work (WorkerThread does it): the
+// thread yields the processor to the user-interface thread when both want it, so the window
+// keeps its turns on a machine with one processor while the work runs. With the processor
+// free, the work runs as fast as before.
+constexpr int BackgroundNice = 5;
+void runBehindUserInterface();
+
+// A worker thread that runs one given function once (it catches what it throws, or leaves it
+// to failed()): one run of a BackgroundJob, or one long write started by a window. What the
+// function holds (the copies it worked on) goes to the freeing thread as it ends: neither the
+// thread that deletes the finished worker nor one that waits for it to end waits for that.
+class TaskThread : public WorkerThread {
+public:
+    explicit TaskThread(std::function<void()> body, QObject* parent = nullptr);
+    ~TaskThread() override;
+
+protected:
+    void work() override;
+
+private:
+    std::function<void()> m_body;
 };

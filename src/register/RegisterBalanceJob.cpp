@@ -3,12 +3,12 @@
 #include "model/AccountInfo.h"
 #include "model/ValueText.h"
 #include "platform/BackgroundJob.h"
+#include "platform/Memory.h"
 #include "register/RegisterView.h"
 #include "register/RegisterRows.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
-#include <QThreadPool>
 #include <utility>
 
 #include <QMutexLocker>
@@ -183,10 +183,9 @@ void RegisterBalanceTimer::writeSlice()
         return;
     }
     m_writing = false;
-    // Freeing a large register's balance texts takes milliseconds: a worker of the shared pool
-    // does it.
+    // Freeing a large register's balance texts takes milliseconds: the freeing thread does it.
     if (m_results.byID.size() >= 5000)
-        QThreadPool::globalInstance()->start([done = std::exchange(m_results.byID, {})]() mutable { done.clear(); });
+        Memory::freeLater(std::exchange(m_results.byID, {}));
     m_results = {};
     owningView->finishBalances();
 }

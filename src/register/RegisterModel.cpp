@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <thread>
 
-#include <QThreadPool>
-
 #include "model/Localization.h"
+#include "platform/Memory.h"
 
 #include <QColor>
 #include <QFont>
@@ -328,16 +327,12 @@ void RegisterModel::removeAllRows()
 void RegisterModel::discard(std::vector<Entry>&& rows, std::vector<std::shared_ptr<const RowLookups>>&& lookups,
                             CellsByRow&& cells)
 {
-    // Freeing a large register's rows takes tens of milliseconds: a worker of the shared
-    // pool does it, so the window stays responsive. The rows are nobody else's any more.
+    // Freeing a large register's rows takes tens of milliseconds: the freeing thread does it,
+    // so the window stays responsive. The rows are nobody else's any more.
     if (rows.size() >= 5000 || cells.size() >= 5000) {
-        auto doomed = std::make_shared<std::vector<Entry>>(std::move(rows));
-        auto doomedCells = std::make_shared<CellsByRow>(std::move(cells));
-        QThreadPool::globalInstance()->start([doomed, doomedCells, names = std::move(lookups)]() mutable {
-            doomed->clear();
-            doomed->shrink_to_fit();
-            doomedCells->clear();
-        });
+        Memory::freeLater(std::move(rows));
+        Memory::freeLater(std::move(cells));
+        Memory::freeLater(std::move(lookups));
     }
 }
 

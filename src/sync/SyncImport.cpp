@@ -9,13 +9,9 @@
 #include "model/FiscalYearSplit.h"
 #include "model/TransactionWriter.h"
 #include "model/Localization.h"
-#include "platform/BulkWriteGate.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
-
-#include <QFutureWatcher>
-#include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include "platform/WorkerThread.h"
 
 #include <QSet>
 #include <cmath>
@@ -102,26 +98,34 @@ WriteGate& WriteGate::instance()
 }
 
 namespace {
-// The write running on a worker and what follows it on the user-interface thread.
-QPointer<QFutureWatcher<void>> g_watcher;
+// The write running on a worker and what follows it on the user-interface thread. The
+// generation tells a finish handed over from an earlier write from the current one's.
+TaskThread* g_writer = nullptr;
+quint64 g_writerGeneration = 0;
 std::function<void()> g_finish;
+
+// The write has ended (its thread is joined): its thread goes and `done` runs.
+void writeEnded()
+{
+    delete std::exchange(g_writer, nullptr);
+    if (const std::function<void()> finish = std::exchange(g_finish, {}))
+        finish();
+}
 } // namespace
 
 void finishWrite()
 {
-    if (!g_watcher)
+    if (!g_writer)
         return;
-    QFutureWatcher<void>* watcher = g_watcher;
-    watcher->waitForFinished();
-    watcher->disconnect();
-    watcher->deleteLater();
-    g_watcher = nullptr;
-    if (const std::function<void()> finish = std::exchange(g_finish, {}))
-        finish();
+    g_writer->wait(); // no stop is asked: the write ends whole
+    writeEnded();
 }
 
 void startWrite(std::function<void()> work, std::function<void()> done, bool here)
 {
+    // The gate holds every other write back while one runs; should one start all the same,
+    // the running one ends first.
+    finishWrite();
     WriteGate& gate = WriteGate::instance();
     gate.m_busy = true;
     auto finish = [&gate, done = std::move(done)] {
@@ -130,28 +134,34 @@ void startWrite(std::function<void()> work, std::function<void()> done, bool her
         gate.m_busy = false;
         emit gate.idle();
     };
+    // This thread holds an open group when it holds the write lock (taking it again succeeds
+    // on the same thread) with a group open. Another thread holding the lock (a worker's short
+    // write of balances) is no reason to write here: the worker waits for it.
     bool callerHoldsGroup = false;
     {
         std::unique_lock<std::recursive_mutex> lock(Db::writeLock(), std::try_to_lock);
-        callerHoldsGroup = !lock.owns_lock() || Db::WriteGroup::openDepth() > 0;
+        callerHoldsGroup = lock.owns_lock() && Db::WriteGroup::openDepth() > 0;
     }
     if (here || callerHoldsGroup) {
         work();
         finish();
         return;
     }
-    auto* watcher = new QFutureWatcher<void>(&gate);
-    g_watcher = watcher;
+    // On a thread of the program's own, never on Qt's shared pool: painting hands its work to
+    // that pool and waits for it, so a long write there would freeze the window on a machine
+    // with one processor. As every worker, it waits while an import's long group of writes is
+    // open and reads once that has been committed.
+    auto* writer = new TaskThread(std::move(work));
+    const quint64 generation = ++g_writerGeneration;
+    g_writer = writer;
     g_finish = std::move(finish);
-    QObject::connect(watcher, &QFutureWatcher<void>::finished, &gate, [watcher] {
-        watcher->deleteLater();
-        if (g_watcher == watcher)
-            g_watcher = nullptr;
-        if (const std::function<void()> after = std::exchange(g_finish, {}))
-            after();
-    });
-    // The work reads the company file: while an import writes, it waits for the commit.
-    watcher->setFuture(QtConcurrent::run(BulkWriteGate::gated(std::move(work))));
+    QObject::connect(writer, &QThread::finished, &gate, [generation] {
+        if (g_writer && g_writerGeneration == generation) {
+            g_writer->wait();
+            writeEnded();
+        }
+    }, Qt::QueuedConnection);
+    writer->start();
 }
 
 bool currencyOnFile(const QString& currency)

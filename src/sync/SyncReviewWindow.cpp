@@ -14,6 +14,7 @@
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Clock.h"
+#include "platform/Memory.h"
 #include "platform/Prompter.h"
 #include "sync/SyncImport.h"
 #include "sync/SyncLookups.h"
@@ -29,7 +30,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -226,6 +226,10 @@ SyncReviewWindow::SyncReviewWindow(QWidget* parent) : LocalizedWindow(parent, Do
     setTabOrder(okButton, cancelButton);
     pages->setCurrentIndex(0);
 
+    m_paintHold.setSingleShot(true);
+    m_paintHold.setInterval(ListPaintMs);
+    connect(&m_paintHold, &QTimer::timeout, this, [this] { releaseListPaint(); });
+
     m_job = new BackgroundJob<SyncListedRows>(this);
     m_job->setPollInterval(50);
     m_job->onResult = [this](SyncListedRows& rows) { addRows(rows); };
@@ -243,13 +247,12 @@ SyncReviewWindow::~SyncReviewWindow()
     if (g_window == this)
         g_window = nullptr;
     // Freeing the items of a long list takes tens of milliseconds: they leave the lists at once
-    // and a worker of the shared pool frees them.
+    // (belonging to no view or model any more) and the freeing thread deletes them.
     for (AlternatingListBox* list : {typeList, peopleList, transferList}) {
         if (list->topLevelItemCount() < 1000)
             continue;
         const QSignalBlocker quiet(list);
-        QThreadPool::globalInstance()->start(
-            [items = list->invisibleRootItem()->takeChildren()] { qDeleteAll(items); });
+        Memory::onFreeingThread([items = list->invisibleRootItem()->takeChildren()] { qDeleteAll(items); });
     }
 }
 
@@ -480,10 +483,29 @@ void SyncReviewWindow::addRows(SyncListedRows& rows)
     m_filling = true;
     list->addTopLevelItems(std::exchange(rows.items, {}));
     m_filling = false;
+    // Each paint of the list lays out and draws every cell it shows. Once a screenful is
+    // listed, further rows go in below it: the list is painted again at most every
+    // ListPaintMs while they arrive (and once at the end), not on every turn.
+    if (list->listCount() > ListPaintRows && !m_paintHold.isActive()) {
+        list->viewport()->setUpdatesEnabled(false);
+        m_paintHold.start();
+    }
+}
+
+void SyncReviewWindow::releaseListPaint()
+{
+    m_paintHold.stop();
+    for (AlternatingListBox* list : {typeList, peopleList, transferList}) {
+        if (!list->viewport()->updatesEnabled()) {
+            list->viewport()->setUpdatesEnabled(true);
+            list->viewport()->update();
+        }
+    }
 }
 
 void SyncReviewWindow::parsingFinished()
 {
+    releaseListPaint();
     m_parsing = false;
     okButton->setEnabled(true);
 }

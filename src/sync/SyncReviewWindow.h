@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 class AlternatingListBox;
@@ -109,6 +110,8 @@ private:
     void paintRow(AlternatingListBox* list, QTreeWidgetItem* item);
     void addRows(SyncListedRows& rows);
     void parsingFinished();
+    // Paints the lists held back while rows arrive.
+    void releaseListPaint();
     // Runs a write of the reviewed rows; `done` (UI thread) answers whether it was stored.
     void runWrite(std::function<void()> work, std::function<bool()> done);
     // Writes reviewed types or people: `write` stores them on the worker and lists what it
@@ -121,4 +124,8 @@ private:
     bool m_parsing = false;
     AlternatingListBox* m_target = nullptr;
     BackgroundJob<SyncListedRows>* m_job = nullptr;
+    // While rows arrive below the first screenful, the list is painted every ListPaintMs.
+    static constexpr int ListPaintRows = 100;
+    static constexpr int ListPaintMs = 150;
+    QTimer m_paintHold;
 };

@@ -20,6 +20,7 @@
 #include "model/YearStartRefresh.h"
 #include "model/CurrencyRates.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 #include "platform/UnsavedWork.h"
 
 #include <QCheckBox>
@@ -1549,6 +1550,23 @@ private slots:
         w->onOkClicked();
         QVERIFY(done.wait(10000));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}), 50);
+    }
+
+    // A long list's records go with the window on the freeing thread, its memory back after
+    // them; the next window lists the same items from the start.
+    void longListGoesWithTheWindow()
+    {
+        Db::runWrite([&] {
+            for (int i = 0; i < 1200; ++i)
+                bill(ap, rent, 1 + i, QStringLiteral("2026-01-05 00:00:00"));
+        });
+        PayBillsWindow* w = openPay(6);
+        QCOMPARE(w->itemList->listCount(), 1200);
+        delete w;
+        QVERIFY(Memory::waitUntilFreed(10000));
+        w = openPay(6);
+        QCOMPARE(w->itemList->listCount(), 1200);
+        QCOMPARE(w->itemList->cellText(0, 6), QStringLiteral("1.00"));
     }
 
     // OK on a long list gathers the checked rows a part per turn of the event loop: the window

@@ -3,11 +3,16 @@
 
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
+#include "platform/Memory.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
+#include <QThreadPool>
 #include <QTimer>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 // The worker base on its own: replacement by a new start, rollbacks, failures, the
 // hand-over and joining before the connection closes.
@@ -251,6 +256,64 @@ private slots:
         Db::waitForWorkers();
         QVERIFY(worker.isFinished());
         QVERIFY(worker.ended.load());
+    }
+
+    // What is handed to the freeing thread goes there, in the order given, on a thread that is
+    // neither the caller's nor one of Qt's shared pool; the caller never waits for it, not even
+    // while that thread is busy.
+    void freeingThreadLetsGoWithoutTheCaller()
+    {
+        struct Log {
+            std::mutex mutex;
+            std::vector<std::pair<int, std::thread::id>> entries;
+            bool onPool = false;
+            void note(int what)
+            {
+                const std::lock_guard<std::mutex> lock(mutex);
+                entries.emplace_back(what, std::this_thread::get_id());
+                onPool = onPool || QThreadPool::globalInstance()->contains(QThread::currentThread());
+            }
+        };
+        struct Noted {
+            Log* log = nullptr;
+            int what = 0;
+            Noted(Log* l, int w) : log(l), what(w) {}
+            Noted(Noted&& other) noexcept : log(std::exchange(other.log, nullptr)), what(other.what) {}
+            ~Noted()
+            {
+                if (log)
+                    log->note(what);
+            }
+        };
+        Log log;
+        QSemaphore started, go;
+        Memory::onFreeingThread([&] {
+            started.release();
+            go.acquire();
+            log.note(1);
+        });
+        QVERIFY(started.tryAcquire(1, 5000));
+        std::vector<Noted> doomed;
+        doomed.emplace_back(&log, 2);
+        Memory::freeLater(std::move(doomed));
+        Memory::giveBackFreed();
+        Memory::giveBackFreed(); // asked twice before it began: done once
+        Memory::freeLater(std::make_unique<Noted>(&log, 3));
+        QVERIFY(doomed.empty());
+        QVERIFY(!Memory::waitUntilFreed(50)); // still held by the first task
+        {
+            const std::lock_guard<std::mutex> lock(log.mutex);
+            QVERIFY(log.entries.empty()); // nothing went on this thread meanwhile
+        }
+        go.release();
+        QVERIFY(Memory::waitUntilFreed(5000));
+        QCOMPARE(log.entries.size(), size_t(3));
+        for (size_t i = 0; i < log.entries.size(); ++i) {
+            QCOMPARE(log.entries[i].first, int(i) + 1);
+            QVERIFY(log.entries[i].second != std::this_thread::get_id());
+            QVERIFY(log.entries[i].second == log.entries[0].second);
+        }
+        QVERIFY(!log.onPool);
     }
 };
 

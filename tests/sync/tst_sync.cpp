@@ -33,8 +33,10 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QtTest>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace Fixture;
@@ -1127,6 +1129,98 @@ private slots:
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
         QCOMPARE(snapshot({"Transactions", "CompanySettings", "Accounts"}), before);
         QCOMPARE(lastTime(), QStringLiteral("2020-01-01 00:00:00"));
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    // A write of received items runs on a thread of the program's own, never on Qt's shared pool
+    // (painting waits for that pool) nor on the window's thread, also while a worker holds the
+    // write lock for its own short write (it used to run on the window's thread then); `done`
+    // follows on the window's thread. Only a caller inside a group of writes runs it there.
+    void writesRunOnTheProgramsOwnThread_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::newRow("write lock free") << 0;
+        QTest::newRow("write lock held by a worker") << 1;
+        QTest::newRow("caller inside a group") << 2;
+    }
+    void writesRunOnTheProgramsOwnThread()
+    {
+        QFETCH(int, held);
+        QThread* const ui = QThread::currentThread();
+        std::atomic<QThread*> ranOn{nullptr};
+        std::atomic<bool> onPool{false};
+        QThread* doneOn = nullptr;
+        auto work = [&] {
+            ranOn = QThread::currentThread();
+            onPool = QThreadPool::globalInstance()->contains(QThread::currentThread());
+            exec("INSERT INTO Accounts (Name, Type) VALUES ('Written', 3)");
+        };
+        auto done = [&] { doneOn = QThread::currentThread(); };
+        if (held == 2) {
+            QVERIFY(Db::runWrite([&] { SyncImport::startWrite(work, done); }));
+            QCOMPARE(ranOn.load(), ui);
+            QCOMPARE(doneOn, ui);
+            QVERIFY(!SyncImport::WriteGate::instance().busy());
+            QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Written'"), qint64(1));
+            return;
+        }
+        QSemaphore holding, release;
+        std::thread worker;
+        if (held == 1) {
+            worker = std::thread([&] {
+                const std::lock_guard<std::recursive_mutex> lock(Db::writeLock());
+                holding.release();
+                release.tryAcquire(1, 10000);
+            });
+            QVERIFY(holding.tryAcquire(1, 5000));
+        }
+        const auto join = qScopeGuard([&] {
+            release.release();
+            if (worker.joinable())
+                worker.join();
+        });
+        SyncImport::startWrite(work, done);
+        QVERIFY(SyncImport::WriteGate::instance().busy());
+        QVERIFY(doneOn == nullptr); // returned at once
+        QTest::qWait(20);
+        if (held == 1)
+            release.release();
+        QVERIFY(writesDone());
+        QVERIFY(ranOn.load() != nullptr && ranOn.load() != ui);
+        QVERIFY(!onPool.load());
+        QCOMPARE(doneOn, ui);
+        QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Written'"), qint64(1));
+    }
+
+    // OK's write fails on its second item: on the worker too, nothing of it stays, the failure
+    // is shown, and the window stays open with its rows for another try.
+    void failedWriteFromTheWindowLeavesEverything()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        addAccount(QStringLiteral("Design"), 3, {{"BrackenwellID", "T1"}});
+        setting("BRKSYNCdefaultbank", double(bank));
+        setting("BRKSYNClasttime", QStringLiteral("2020-01-01 00:00:00"));
+        QPointer<SyncReviewWindow> w = SyncReviewWindow::instance();
+        w->importMode = 2;
+        w->dataType = 1;
+        for (int i = 0; i < 3; ++i)
+            w->payload += debtItem(i, tagged("ID", QStringLiteral("X%1").arg(i)) + tagged("AMOUNT", "1")
+                                          + tagged("DEBTTYPE", "T1"));
+        QVERIFY(parse(w));
+        w->show();
+        w->allTransfersCheckBox->setChecked(true);
+        const QString before = snapshot({"Transactions", "CompanySettings", "Accounts"});
+        exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN NEW.BrackenwellID = 'X1' "
+             "BEGIN SELECT RAISE(ABORT, 'injected'); END");
+        QSignalSpy finished(w.data(), &SyncReviewWindow::importFinished);
+        w->okButton->click();
+        QVERIFY(w->isWriting());
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(finished.first().first().toBool(), false);
+        QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")));
+        QCOMPARE(snapshot({"Transactions", "CompanySettings", "Accounts"}), before);
+        QVERIFY(w && w->isVisible() && w->isEnabled() && !w->isWriting());
+        QCOMPARE(w->transferList->listCount(), 3);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
