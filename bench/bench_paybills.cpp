@@ -12,6 +12,7 @@
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
 
 #include <QCheckBox>
@@ -279,5 +280,8 @@ int main(int argc, char** argv)
     figure("pay_select_all_ui_stall_worst_ms", maxOf(&PayRun::selectAllStall), "ms", "<= 50 ms");
     figure("pay_ok_ui_stall_worst_ms", maxOf(&PayRun::okStall), "ms", "<= 50 ms");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
+    // How often the window's thread found the connection taken, and a worker let it go first.
+    figure("window_waits_for_connection", double(ConnectionLocks::windowWaits()), "times", 0);
+    figure("worker_gave_way", double(ConnectionLocks::givenWays()), "times", 0);
     return 0;
 }

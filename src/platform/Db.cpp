@@ -1,4 +1,5 @@
 #include "platform/Db.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/DbFileState.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/LocalDays.h"
@@ -29,6 +30,8 @@
 namespace Db {
 
 namespace {
+// Before SQLite is first used: its locks let the window's thread go first on the connection.
+[[maybe_unused]] const bool g_windowGoesFirst = ConnectionLocks::install();
 bool onUserInterfaceThread();
 std::recursive_mutex g_writeLock;
 // Changed only by the holder of g_writeLock; read from any thread (openDepth).

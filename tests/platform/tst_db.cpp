@@ -1,4 +1,5 @@
 #include "TestSupport.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
 
@@ -348,6 +349,47 @@ private slots:
         first.join();
         second.join();
         third.join();
+    }
+
+    // A worker that lets the shared connection go while the window's thread waits for it does
+    // not take it again before the window has had its turn: a reader stepping rows one at a
+    // time would otherwise take it back row after row (it is free for a few nanoseconds, the
+    // waiting thread takes microseconds to wake), the window waiting for the whole read.
+    void windowGoesFirstOnConnection()
+    {
+        QVERIFY(ConnectionLocks::isInstalled());
+        sqlite3* handle = Db::conn().getHandle();
+        std::atomic<bool> windowRan{false};
+        sqlite3_create_function(
+            handle, "window_mark", 0, SQLITE_UTF8, &windowRan,
+            [](sqlite3_context* context, int, sqlite3_value**) {
+                static_cast<std::atomic<bool>*>(sqlite3_user_data(context))->store(true);
+                sqlite3_result_int(context, 1);
+            },
+            nullptr, nullptr);
+        SQLite::Statement windowRead(Db::conn(), "SELECT window_mark()"); // prepared before the worker holds
+        std::atomic<bool> holding{false}, windowRanWhenTakenAgain{false};
+        const quint64 waitsBefore = ConnectionLocks::windowWaits();
+        std::thread worker([&] {
+            sqlite3_mutex* lock = sqlite3_db_mutex(handle);
+            sqlite3_mutex_enter(lock);
+            holding = true;
+            // until the window waits for the lock (and a little longer: it is asleep by then)
+            QElapsedTimer clock;
+            clock.start();
+            while (ConnectionLocks::windowWaits() == waitsBefore && clock.elapsed() < 300)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // the next row
+            sqlite3_mutex_leave(lock);
+            sqlite3_mutex_enter(lock);
+            windowRanWhenTakenAgain = windowRan.load();
+            sqlite3_mutex_leave(lock);
+        });
+        QTRY_VERIFY(holding.load());
+        QVERIFY(windowRead.executeStep()); // waits for the worker's lock
+        worker.join();
+        QVERIFY(windowRanWhenTakenAgain.load());
     }
 };
 
