@@ -37,23 +37,15 @@ bool read(sqlite3* handle, qint64 account, std::vector<qint64>& out, const std::
     sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
     const char* const sides[] = {"SELECT ID FROM Transactions WHERE AccountTo = ?1",
                                  "SELECT ID FROM Transactions WHERE AccountFrom = ?1"};
-    // The IDs are kept in room taken once: counted first on each index (a walk over its
-    // entries alone), so the list never grows by copies of itself. A count holds the connection
-    // for its whole walk: past a quarter of a million entries the list grows instead.
-    {
-        qint64 count = 0;
-        for (const char* sql : {"SELECT COUNT(*) FROM (SELECT 1 FROM Transactions WHERE AccountTo = ?1 LIMIT 262144)",
-                                "SELECT COUNT(*) FROM (SELECT 1 FROM Transactions WHERE AccountFrom = ?1 LIMIT 262144)"}) {
-            const Statement st = prepareFor(handle, sql, account);
-            const int rc = sqlite3_step(st.get());
-            if (rc != SQLITE_ROW)
-                throw SQLite::Exception(handle, rc);
-            count += sqlite3_column_int64(st.get(), 0);
-        }
-        out.reserve(size_t(count) + 64); // (rows written meanwhile just grow it)
-    }
-    int n = 0;
+    // The IDs are gathered in pieces of a fixed size, then moved into a list of their exact
+    // number, each piece freed as soon as it is moved: the list never grows by copies of
+    // itself, and no walk over the indexes counts them first (a count is one step, which
+    // would hold the shared connection for its whole walk).
+    constexpr size_t PieceSize = 8192;
+    std::vector<std::unique_ptr<qint64[]>> pieces;
+    size_t total = 0;
     size_t firstRunEnd = 0;
+    int n = 0;
     for (const char* sql : sides) {
         const Statement st = prepareFor(handle, sql, account);
         for (;;) {
@@ -68,10 +60,19 @@ bool read(sqlite3* handle, qint64 account, std::vector<qint64>& out, const std::
                 throw SQLite::Exception(handle, rc);
             if ((++n & 16383) == 0 && cancelled && cancelled())
                 return false;
-            out.push_back(id);
+            if (total % PieceSize == 0)
+                pieces.push_back(std::make_unique<qint64[]>(PieceSize));
+            pieces.back()[total % PieceSize] = id;
+            ++total;
         }
         if (sql == sides[0])
-            firstRunEnd = out.size();
+            firstRunEnd = total;
+    }
+    out.reserve(total);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const size_t count = std::min(PieceSize, total - i * PieceSize);
+        out.insert(out.end(), pieces[i].get(), pieces[i].get() + count);
+        pieces[i].reset();
     }
     // Each index gives its IDs in ascending order (one account's entries are kept by ID): the
     // two runs are merged rather than sorted.

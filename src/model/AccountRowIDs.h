@@ -39,9 +39,8 @@ using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
 Statement prepare(sqlite3* handle, const char* sql);
 
 // The IDs of the account's Transactions rows (either side), sorted, each once: the two
-// indexes' runs (each in ID order) merged, in a list sized first by counting either index's
-// entries (at most a quarter of a million each, in one step). Every other step holds the
-// connection for one row only. False when `cancelled` turned true on the way; throws
+// indexes' runs (each in ID order) merged, in a list of their exact number. Every step holds
+// the connection for one row only. False when `cancelled` turned true on the way; throws
 // SQLite::Exception when a statement fails.
 bool read(sqlite3* handle, qint64 account, std::vector<qint64>& out, const std::function<bool()>& cancelled = {});
 
