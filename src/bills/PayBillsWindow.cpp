@@ -290,6 +290,22 @@ void PayBillsWindow::closeEvent(QCloseEvent* event)
     }
     m_load.cancel();
     LocalizedWindow::closeEvent(event);
+    if (!event->isAccepted() || !testAttribute(Qt::WA_DeleteOnClose))
+        return;
+    // A new request makes a new window, also before this one is gone.
+    if (g_instance == this)
+        g_instance = nullptr;
+    if (itemList->listCount() >= LocalizedListBox::LongList) {
+        // A long list's rows are taken out of it a turn after the window has gone, and the
+        // window itself goes a turn after that: each of the two holds this thread for some
+        // milliseconds per ten thousand rows, and the main window, shown again, paints between
+        // them.
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        QTimer::singleShot(0, this, [this] {
+            itemList->removeAllRowsAside();
+            deleteLater();
+        });
+    }
 }
 
 bool PayBillsWindow::eventFilter(QObject* watched, QEvent* event)

@@ -116,7 +116,7 @@ void LocalizedListBox::runInSlices(std::function<bool()> step)
 
 void LocalizedListBox::removeAllRowsAside()
 {
-    if (topLevelItemCount() < 1000) {
+    if (topLevelItemCount() < LongList) {
         clear();
         return;
     }

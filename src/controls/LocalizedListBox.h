@@ -58,10 +58,11 @@ public:
     void insertListRow(int row, const QStringList& cells);
     void deleteRow(int row);
     void removeAllRows() { clear(); }
-    // Empties the list at once; a long list's rows (1,000 or more) are freed a slice at a time
-    // between events, as freeing tens of thousands of rows in one go holds the user-interface
-    // thread for a tenth of a second. Shorter lists are emptied in place.
+    // Empties the list at once; a long list's rows (LongList or more) are freed a slice at a
+    // time between events, as freeing tens of thousands of rows in one go holds the
+    // user-interface thread for a tenth of a second. Shorter lists are emptied in place.
     void removeAllRowsAside();
+    static constexpr int LongList = 1000;
     // Runs `step` between events until it answers false (each call frees one slice of
     // something large); the steps outlive whatever handed them over.
     static void runInSlices(std::function<bool()> step);

@@ -1299,6 +1299,37 @@ private slots:
         QCOMPARE(view.reloads, 1);
     }
 
+    // A long list goes a part at a time after OK: the window closes at once and is gone a few
+    // turns later; a request meanwhile gets a new window, which lists what is still open.
+    void payingALongListClosesAndGoes()
+    {
+        QList<qint64> ids;
+        {
+            Db::WriteGroup fill;
+            for (int i = 0; i < LocalizedListBox::LongList; ++i)
+                ids.append(bill(ap, rent, 1 + i % 7, QStringLiteral("2026-01-05 00:00:00")));
+            fill.commit();
+        }
+        const qint64 left = bill(ap, rent, 99, QStringLiteral("2026-01-06 00:00:00"));
+        PayBillsWindow* w = openPay(6);
+        QCOMPARE(w->itemList->listCount(), LocalizedListBox::LongList + 1);
+        QTest::mouseClick(w->selectAllCheckBox, Qt::LeftButton);
+        w->itemList->Row(rowOf(w, left))->setCheckState(0, Qt::Unchecked);
+        chooseAccount(w->accountCombo, QStringLiteral("Checking"));
+        QPointer<PayBillsWindow> paid(w);
+        QVERIFY(payAndWait(w));
+        QVERIFY(paid.isNull() || !paid->isVisible());
+
+        PayBillsWindow* again = openPay(6);
+        QVERIFY(again && again != paid.data());
+        QCOMPARE(again->itemList->listCount(), 1);
+        QCOMPARE(again->itemList->cellTag(0, 0).toLongLong(), left);
+        QTRY_VERIFY(paid.isNull());
+        QCOMPARE(Fixture::value("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ?", {bank}).toInt(),
+                 LocalizedListBox::LongList);
+        QCOMPARE(Fixture::transactionColumn(ids.last(), "AccountFrom").toLongLong(), bank);
+    }
+
     // A negative payment is refused with a word; paying more than is open asks first, naming
     // both figures: Cancel writes nothing, Pay records the larger amount.
     void overpayingAsksAndNegativeIsRefused()
