@@ -279,6 +279,16 @@ int main(int argc, char** argv)
     figure("pay_open_ui_stall_worst_ms", maxOf(&PayRun::openStall), "ms", "<= 50 ms");
     figure("pay_select_all_ui_stall_worst_ms", maxOf(&PayRun::selectAllStall), "ms", "<= 50 ms");
     figure("pay_ok_ui_stall_worst_ms", maxOf(&PayRun::okStall), "ms", "<= 50 ms");
+    // And their best run, so the figures read as a range over the runs.
+    auto minOf = [&runs](double PayRun::*field) {
+        double least = runs.empty() ? 0 : runs.front().*field;
+        for (const PayRun& r : runs)
+            least = std::min(least, r.*field);
+        return least;
+    };
+    figure("pay_open_ui_stall_best_ms", minOf(&PayRun::openStall), "ms");
+    figure("pay_select_all_ui_stall_best_ms", minOf(&PayRun::selectAllStall), "ms");
+    figure("pay_ok_ui_stall_best_ms", minOf(&PayRun::okStall), "ms");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     // How often the window's thread found the connection taken, and a worker let it go first.
     figure("window_waits_for_connection", double(ConnectionLocks::windowWaits()), "times", 0);

@@ -296,15 +296,13 @@ void PayBillsWindow::closeEvent(QCloseEvent* event)
     if (g_instance == this)
         g_instance = nullptr;
     if (itemList->listCount() >= LocalizedListBox::LongList) {
-        // A long list's rows are taken out of it a turn after the window has gone, and the
-        // window itself goes a turn after that: each of the two holds this thread for some
-        // milliseconds per ten thousand rows, and the main window, shown again, paints between
-        // them.
+        // A long list's rows go a slice at a time after the window has gone, the window after
+        // them: the main window, shown again, paints and takes its balances meanwhile. Nothing
+        // of this window answers the list any more.
         setAttribute(Qt::WA_DeleteOnClose, false);
-        QTimer::singleShot(0, this, [this] {
-            itemList->removeAllRowsAside();
-            deleteLater();
-        });
+        m_quiet = true;
+        disconnect(itemList, nullptr, this, nullptr);
+        itemList->removeAllRowsInSlices([this] { deleteLater(); });
     }
 }
 

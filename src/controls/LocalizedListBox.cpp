@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <QCoreApplication>
 #include <QTimer>
@@ -131,6 +132,28 @@ void LocalizedListBox::removeAllRowsAside()
             delete rows->at(i);
         rows->resize(keep);
         return keep > 0;
+    });
+}
+
+void LocalizedListBox::removeAllRowsInSlices(std::function<void()> done)
+{
+    QPointer<LocalizedListBox> list(this);
+    runInSlices([list, done = std::move(done)] {
+        if (!list)
+            return false;
+        // From the end, a range at a time: the list's model takes the range out with one
+        // notice to the view.
+        constexpr int Slice = 2000;
+        const QSignalBlocker quiet(list.data());
+        const int count = list->topLevelItemCount();
+        const int slice = std::min(count, Slice);
+        if (slice > 0)
+            list->model()->removeRows(count - slice, slice);
+        if (list->topLevelItemCount() > 0)
+            return true;
+        if (done)
+            done();
+        return false;
     });
 }
 

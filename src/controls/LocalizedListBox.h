@@ -63,6 +63,11 @@ public:
     // user-interface thread for a tenth of a second. Shorter lists are emptied in place.
     void removeAllRowsAside();
     static constexpr int LongList = 1000;
+    // Empties a list that is no longer shown a slice of rows at a time between events, then
+    // runs `done` (which may delete the list): taking tens of thousands of rows out at once
+    // holds the user-interface thread for some milliseconds per ten thousand rows, a slice for
+    // about one. Nothing is done once the list is gone.
+    void removeAllRowsInSlices(std::function<void()> done);
     // Runs `step` between events until it answers false (each call frees one slice of
     // something large); the steps outlive whatever handed them over.
     static void runInSlices(std::function<bool()> step);
