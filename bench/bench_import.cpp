@@ -12,10 +12,20 @@
 // register of the file's own account, which then loads every imported row while the import's
 // summary is read ("KIND_50mb_import_own_register_…"; not for vCards). The figure is the peak
 // resident memory above what the program held before the import, against the file's size; the
-// target is 3 times the file. Delimited text is measured for two files: the long rows of a
-// program's export (about 66 bytes, six columns) and the short rows of a bank's statement
-// (about 27 bytes: date, payee, amount; "delimited_short"), each also after the wizard's
-// second and third steps; then a 200 MB file of each read to the second step.
+// target is 3 times the file. The delimited text of these is a program's export (about 66
+// bytes a row, six columns, accounts named), also after the wizard's second and third steps;
+// then a 200 MB file of it and of a bank's short rows read to the second step.
+//
+// A bank's statement of 50 MB (date, description, amount) with rows of 25, 27 and 66 bytes is
+// imported as the user does it on screen ("bankN_50mb_screen_…"), five times each unless
+// BENCH_IMPORT_RUNS says otherwise, each in a process of its own: the program started on a
+// fresh folder makes its new company and leaves the setup assistant, the Default Bank
+// Account's register is shown (its totals bar with the high and the low), the delimited
+// wizard is driven by keys (the columns labelled Date, Payee and Amount, One Account for Every
+// Row, the two accounts picked in the account picker), and the summary is read while the
+// register loads every row. The figure is the peak resident size (VmHWM) from the file's
+// choice on, above the resident size then, against the file's size, as /proc shows it for the
+// same steps by hand; the lowest and the highest of the runs follow each size's.
 //
 // Last, Cancel pressed while a file of 200 MB of each kind is being read: how long the user
 // waits from the press until the import has ended, and that nothing was written.
@@ -25,13 +35,17 @@
 //   BENCH_IMPORT_MEMORY=KIND         ... of reading that kind alone (iif, qif, vcard, delimited)
 //   BENCH_IMPORT_WHOLE=KIND          measures only the whole import of that kind (no file needed),
 //                                    on the file's own register with BENCH_IMPORT_SHOW_FILE_ACCOUNT=1
+//   BENCH_IMPORT_SCREEN=all          measures only the on-screen imports of the bank's files (no
+//                                    file needed); =25, =27 or =66 one run of that row size
 //   BENCH_IMPORT_CANCEL=KIND         measures only the cancel while reading that kind (no file needed)
 //   BENCH_IMPORT_STEPS_ONLY=1        with BENCH_IMPORT_WHOLE=delimited(_short): the wizard's steps only
 //   BENCH_IMPORT_STEP2_200MB=KIND    measures only a 200 MB file of that kind (delimited, delimited_short)
 //                                    read to the delimited wizard's second step
 #include "BenchSupport.h"
+#include "accounts/SelectAccountDialog.h"
 #include "app/AppCommands.h"
 #include "app/CompanySchema.h"
+#include "company/CompanySettingsWindow.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPushButton.h"
 #include "import/AddressBookImportWindow.h"
@@ -41,6 +55,7 @@
 #include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/TotalsBarView.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterModel.h"
 #include "register/RegisterView.h"
@@ -49,16 +64,21 @@
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -609,6 +629,246 @@ int measureLargeStep2(const QByteArray& kind)
     return ok ? 0 : 1;
 }
 
+// ---- a bank's file imported as a user does it on screen -------------------------------------
+
+// A bank's statement of about 50 MB with rows of `rowBytes` bytes (25, 27 or 66): date,
+// description, amount, the longer rows with a longer description.
+QByteArray bankFile(int rowBytes, qint64 size = kWholeFileBytes)
+{
+    if (rowBytes == 27)
+        return wholeFile("delimited_short", size); // "1/1/2023,Payee 100,-1.10", 26 to 28 bytes
+    QByteArray out = rowBytes == 25 ? "Date,Description,Amount\n" : "Date,Description,Amount\r\n";
+    out.reserve(size + 4096);
+    char row[128];
+    for (int i = 0; out.size() < size; ++i) {
+        const int month = 1 + i % 12, day = 1 + (i / 12) % 28, year = 2023 + i % 2;
+        if (rowBytes == 25) // "01/01/2023,Shop 00,-1.00"
+            std::snprintf(row, sizeof row, "%02d/%02d/%d,Shop %02d,-%d.%02d\n", month, day, year, i % 100, 1 + i % 9,
+                          i % 100);
+        else // "01/01/2023,Card payment at Lakeside Stationery Shop 0000,-100.00"
+            std::snprintf(row, sizeof row, "%02d/%02d/%d,Card payment at Lakeside Stationery Shop %04d,-%03d.%02d\r\n",
+                          month, day, year, i % 10000, 100 + i % 900, i % 100);
+        out += row;
+    }
+    return out;
+}
+
+// Presses a key where a user's key goes: the focused control (else the active window).
+void pressKey(int key, const QString& text = QString())
+{
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow();
+    if (!target)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &release);
+}
+
+// Answers as the user of the on-screen import does: leaves the setup assistant, chooses the
+// file, labels the column a menu is opened for, takes one account for every row, confirms the
+// direction, and reads the summary while the views load (`whileSummaryShows`). Any other
+// question gets the button Return presses, and is named on stderr.
+class UserPrompter : public Prompter {
+public:
+    QString file;
+    QStringList labels; // the label for each column menu, in turn
+    std::function<void()> whileSummaryShows;
+    QString summary;
+    QString ask(const Request& r) override
+    {
+        if (r.message.contains(QLatin1String("exit the setup assistant")))
+            return QStringLiteral("Yes");
+        if (r.message.contains(QLatin1String("no Account To or Account From column")))
+            return QStringLiteral("One Account for Every Row");
+        if (r.message.startsWith(QLatin1String("Please confirm your desired Account")))
+            return r.buttons.value(0); // OK
+        if (r.message.startsWith(QLatin1String("Imported"))) {
+            summary = r.message;
+            if (whileSummaryShows)
+                whileSummaryShows();
+            return r.buttons.value(0);
+        }
+        std::fprintf(stderr, "asked: %s [%s]\n", qPrintable(r.message), qPrintable(r.buttons.join(QLatin1Char('/'))));
+        return r.buttons.value(r.defaultIndex);
+    }
+    QString openFileName(const QString&, const QString&, const QString&, QWidget*) override { return file; }
+    QAction* execMenu(QMenu* menu, const QPoint&) override
+    {
+        const QString label = labels.isEmpty() ? QString() : labels.takeFirst();
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->text() == label)
+                return a;
+        return nullptr;
+    }
+};
+
+// The modal account pickers of the import, answered by keys: Return takes the account the
+// list opens on for the file (its first, the Default Bank Account), Down and Return the one
+// after the account it opens on for the other side (the Default Expense Account).
+class PickerKeys : public QTimer {
+public:
+    PickerKeys()
+    {
+        setInterval(100);
+        connect(this, &QTimer::timeout, this, [this] {
+            auto* picker = qobject_cast<SelectAccountDialog*>(QApplication::activeModalWidget());
+            if (!picker || picker == m_last || ++m_seen < 3) // shown a moment before the keys
+                return;
+            m_last = picker;
+            m_seen = 0;
+            if (m_answered++ > 0)
+                pressKey(Qt::Key_Down);
+            pressKey(Qt::Key_Return, QStringLiteral("\r"));
+        });
+    }
+
+private:
+    QPointer<SelectAccountDialog> m_last;
+    int m_seen = 0;
+    int m_answered = 0;
+};
+
+// Waits until the program has settled: the register of `rows` rows or more loaded with its
+// balances, no balance or totals computation running, and the resident size unchanged for
+// two seconds.
+void waitUntilSettled(qint64 rows)
+{
+    double last = -1;
+    int steady = 0;
+    while (steady < 4) {
+        waitFor([] { return false; }, 500);
+        const bool busy = !registerShows(rows) || !Globals::waitForBalanceWorkers(0) || !TotalsBarJob::waitForAll(0);
+        const double now = Bench::rssMb();
+        steady = !busy && std::abs(now - last) < 0.05 ? steady + 1 : 0;
+        last = now;
+    }
+}
+
+// One import of a bank's file with rows of `rowBytes` bytes, in this process, as the user
+// runs it on screen: the program started on a fresh folder makes its new company file and
+// shows its setup assistant, which Escape leaves (Yes); the Default Bank Account's register
+// shown; File > Import > Delimited Text > Delimited Transactions...; Space on Choose File,
+// Return for Next on the first two steps, the columns labelled Date, Payee and Amount with
+// Space in the labelled list, Return for Import, One Account for Every Row, the Default Bank
+// Account and the Default Expense Account picked by keys, OK; the summary read while the
+// register loads every row. The figure is the peak resident size from the file's choice on
+// (/proc/self/status VmHWM) above the size then, against the file's size.
+// `home` is the program's fresh folder (HOME), set before the application was made.
+int measureScreenImport(int rowBytes, const QTemporaryDir& home)
+{
+    const QString path = home.filePath(QStringLiteral("bank%1.csv").arg(rowBytes));
+    qint64 size = 0;
+    {
+        const QByteArray bytes = bankFile(rowBytes);
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+            return 1;
+        size = bytes.size();
+    }
+    UserPrompter prompter;
+    prompter.file = path;
+    prompter.labels = {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount")};
+    Prompter::install(&prompter);
+
+    // The program's start: the new company's setup assistant is left by Escape.
+    QTimer leaveAssistant;
+    leaveAssistant.setInterval(200);
+    QObject::connect(&leaveAssistant, &QTimer::timeout, [&leaveAssistant] {
+        if (qobject_cast<CompanySettingsWindow*>(QApplication::activeModalWidget())) {
+            leaveAssistant.stop();
+            pressKey(Qt::Key_Escape, QString(QChar(27)));
+        }
+    });
+    leaveAssistant.start();
+    App().onOpen();
+    leaveAssistant.stop();
+    MainWindow* main = MainWindow::existing();
+    if (!main || !Db::isOpen()) {
+        std::fprintf(stderr, "the program did not open its new company\n");
+        return 1;
+    }
+    const qint64 bank =
+        Db::conn().execAndGet("SELECT ID FROM Accounts WHERE Name = 'Default Bank Account'").getInt64();
+    main->selectAccountRow(bank);
+    waitFor([main, bank] { return main->registerView->viewedAccountID == bank && !main->registerView->IsLoading(); },
+            10000);
+    waitFor([] { return false; }, 1000);
+
+    AppCommands::run(QStringLiteral("DelimitedTextDeliimitedTransactions"));
+    QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
+    if (!w)
+        return 1;
+    waitFor([] { return false; }, 300);
+    w->chooseFileButton->setFocus(); // where the window opens its focus
+    pressKey(Qt::Key_Space, QStringLiteral(" ")); // Choose File
+    waitFor([] { return false; }, 300);
+    // From here on the import's own memory: what the program holds now is its start.
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5");
+    reset.close();
+    const double before = Bench::rssMb();
+    const double mb = double(size) / (1024.0 * 1024.0);
+    auto stepFigure = [&](const QByteArray& step) {
+        const QByteArray name = "bank" + QByteArray::number(rowBytes) + "_50mb_screen_" + step;
+        figure((name + "_peak_x_size").constData(), (Bench::peakRssMb() - before) / mb, "x", 2);
+    };
+    pressKey(Qt::Key_Return, QStringLiteral("\r")); // Next: the file read and split
+    bool ok = waitFor([&] { return w && w->pages->currentIndex() == 1 && !w->isBusy(); }, 600000);
+    waitFor([] { return false; }, 1000);
+    stepFigure("step2");
+    pressKey(Qt::Key_Return, QStringLiteral("\r")); // Next: the labels
+    ok = ok && waitFor([&] { return w && w->pages->currentIndex() == 2; }, 60000);
+    waitFor([] { return false; }, 500);
+    pressKey(Qt::Key_Tab);
+    pressKey(Qt::Key_Tab); // into the labelled list
+    for (int c = 0; c < 3; ++c) {
+        pressKey(Qt::Key_Space, QStringLiteral(" ")); // the column's menu: Date, Payee, Amount
+        pressKey(Qt::Key_Right);
+    }
+    if (w && w->headings().mid(0, 3) != QStringList{"Date", "Payee", "Amount"}) {
+        std::fprintf(stderr, "the columns were not labelled by keys: %s\n", qPrintable(w->headings().join(QLatin1Char(','))));
+        return 1;
+    }
+    stepFigure("step3");
+
+    const qint64 rowsBefore = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64();
+    prompter.whileSummaryShows = [&] {
+        const qint64 rows = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64() - rowsBefore;
+        waitUntilSettled(rows);
+        stepFigure("summary");
+    };
+    PickerKeys pickers;
+    pickers.start();
+    QElapsedTimer t;
+    t.start();
+    pressKey(Qt::Key_Return, QStringLiteral("\r")); // Import
+    ok = ok && waitFor([&] { return w.isNull(); }, 1200000);
+    pickers.stop();
+    const qint64 rows = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64() - rowsBefore;
+    waitUntilSettled(rows);
+    const double ms = double(t.elapsed());
+    const QByteArray name = "bank" + QByteArray::number(rowBytes) + "_50mb_screen_import";
+    figure((name + "_file_mb").constData(), mb, "MB");
+    figure((name + "_rows").constData(), double(rows), "rows", 0);
+    figure((name + "_register_rows").constData(), main->registerView->model()->rowCount(), "rows", 0);
+    figure((name + "_ms").constData(), ms, "ms");
+    figure((name + "_rss_before_mb").constData(), before, "MB");
+    figure((name + "_vmhwm_mb").constData(), Bench::peakRssMb(), "MB");
+    figure((name + "_peak_mb").constData(), Bench::peakRssMb() - before, "MB");
+    figure((name + "_peak_x_size").constData(), (Bench::peakRssMb() - before) / mb, "x", "<= 3.00", 2);
+    std::fprintf(stderr, "bank%d: %s\n", rowBytes, qPrintable(prompter.summary));
+    if (MainWindow* m = MainWindow::existing())
+        m->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Prompter::install(nullptr);
+    Db::waitForWorkers();
+    return ok && rows > 0 ? 0 : 1;
+}
+
 // Each kind's whole import, then its cancel, in a process of its own (a fresh peak, nothing
 // left by another).
 // Runs this program again with `variable` set to `kind` (and the file's own register shown
@@ -633,20 +893,49 @@ void runChild(const QString& program, const char* variable, const char* kind, bo
 void wholeImports(const QString& program, const char* variable = "BENCH_IMPORT_WHOLE")
 {
     const bool whole = std::strcmp(variable, "BENCH_IMPORT_WHOLE") == 0;
-    for (const char* kind : {"iif", "qif", "vcard", "delimited", "delimited_short"}) {
+    for (const char* kind : {"iif", "qif", "vcard", "delimited"}) {
         // The whole import twice: with the main window on another account, and on the
         // register of the file's own account (every imported row loads into it).
         for (const bool ownRegister : {false, true}) {
             if (ownRegister && (!whole || std::strcmp(kind, "vcard") == 0))
                 continue;
-            if (!whole && std::strcmp(kind, "delimited_short") == 0)
-                continue; // its cancel is the other delimited file's
             runChild(program, variable, kind, ownRegister);
         }
     }
     if (whole)
         for (const char* kind : {"delimited", "delimited_short"})
             runChild(program, "BENCH_IMPORT_STEP2_200MB", kind, false);
+}
+
+// The on-screen import of a bank's file of each row size, BENCH_IMPORT_RUNS times (5 unless
+// set), each in a process of its own; passes their figures on and adds the lowest and highest
+// peak of each size.
+void screenImports(const QString& program)
+{
+    const int runs = qEnvironmentVariableIsSet("BENCH_IMPORT_RUNS") ? qEnvironmentVariableIntValue("BENCH_IMPORT_RUNS") : 5;
+    for (const int rowBytes : {25, 27, 66}) {
+        std::vector<double> peaks;
+        const QByteArray name = "bank" + QByteArray::number(rowBytes) + "_50mb_screen_import_peak_x_size";
+        for (int run = 0; run < runs; ++run) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("BENCH_IMPORT_SCREEN"), QString::number(rowBytes));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(program, {});
+            child.waitForFinished(-1);
+            const QByteArray out = child.readAllStandardOutput();
+            std::fputs(out.constData(), stdout);
+            for (const QByteArray& line : out.split('\n'))
+                if (line.startsWith(name + ' '))
+                    peaks.push_back(line.split(' ').value(1).toDouble());
+        }
+        if (peaks.empty())
+            continue;
+        figure((name + "_min").constData(), *std::min_element(peaks.begin(), peaks.end()), "x", 2);
+        figure((name + "_max").constData(), *std::max_element(peaks.begin(), peaks.end()), "x", "<= 3.00", 2);
+        figure((name + "_runs").constData(), double(peaks.size()), "runs", 0);
+    }
 }
 
 } // namespace
@@ -656,9 +945,25 @@ int main(int argc, char** argv)
     const QByteArray whole = qgetenv("BENCH_IMPORT_WHOLE");
     const QByteArray cancel = qgetenv("BENCH_IMPORT_CANCEL");
     const QByteArray step2 = qgetenv("BENCH_IMPORT_STEP2_200MB");
-    if (whole.isEmpty() && cancel.isEmpty() && step2.isEmpty() && !Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+    const QByteArray screen = qgetenv("BENCH_IMPORT_SCREEN");
+    if (whole.isEmpty() && cancel.isEmpty() && step2.isEmpty() && screen.isEmpty()
+        && !Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
         return 2;
+    // The on-screen import starts the program on a fresh folder of its own.
+    QTemporaryDir home;
+    if (!screen.isEmpty() && screen != "all") {
+        qputenv("HOME", home.path().toLocal8Bit());
+        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+    }
     const auto app = Bench::startApp(argc, argv);
+    if (screen == "all") {
+        screenImports(QCoreApplication::applicationFilePath());
+        return 0;
+    }
+    if (!screen.isEmpty())
+        return measureScreenImport(screen.toInt(), home);
     if (!whole.isEmpty())
         return measureWholeImport(whole);
     if (!cancel.isEmpty())
@@ -744,6 +1049,7 @@ int main(int argc, char** argv)
     figure("memory_growth_mb", Bench::rssMb() - rssStart, "MB");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     wholeImports(QCoreApplication::applicationFilePath());
+    screenImports(QCoreApplication::applicationFilePath());
     wholeImports(QCoreApplication::applicationFilePath(), "BENCH_IMPORT_CANCEL");
     return 0;
 }

@@ -415,6 +415,10 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
 void DelimitedImportWindow::letFileGo()
 {
     hide();
+    // A worker that has ended keeps what it was handed (the split table, the file's text)
+    // until its job lets its thread go, which may be only when the window goes.
+    m_splitJob.cancelAndWait();
+    m_importJob.cancelAndWait();
     splitPreview->setTable(nullptr, 2);
     labelPreview->setTable(nullptr, 2);
     m_values = std::make_shared<DelimitedTable>();

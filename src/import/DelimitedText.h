@@ -13,11 +13,14 @@
 #include <vector>
 
 // An append-only array kept in blocks of a fixed size: it grows without moving what it holds
-// (no second copy while a large table is built) and wastes at most one block.
+// (no second copy while a large table is built) and wastes at most one block. A block is a
+// MiB, which the allocator takes straight from the system (see Memory::setUpAllocator) and
+// gives back whole when the table goes: smaller blocks would leave the heap of the thread that
+// split the file full of free room, which other work later touches again page by page.
 template <class T>
 class BlockArray {
 public:
-    static constexpr size_t BlockSize = size_t(1) << 15;
+    static constexpr size_t BlockSize = (size_t(1) << 20) / sizeof(T);
 
     BlockArray() = default;
     BlockArray(const BlockArray& other) { *this = other; }

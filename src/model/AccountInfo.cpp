@@ -241,6 +241,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     visited.insert(id);
     const quint64 rollbacksBeforeReading = Db::rollbackCount();
     const qint64 stampBeforeReading = BalanceCache::writeStamp();
+    const quint64 marksBeforeReading = BalanceCache::markCount();
 
     // 1. Today at 00:00:00 and now.
     const QDateTime now = Clock::instance().now();
@@ -406,6 +407,16 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     // any other figure is added up as the rows arrive, so no row is held (a large account's
     // rows would otherwise be held all at once, 32 bytes each).
     const bool inDateOrder = rebuild || periodCode == 2 || periodCode == 3;
+    // A high or a low of a large account whose rows were just summed in date order (its
+    // balances rebuilt after an import, or the other of the two) is taken from that sum.
+    const BalanceCache::DateOrderKey dateOrderKey{id, windowStart, windowEnd, target, s, total};
+    const std::optional<BalanceCache::DateOrderTotals> known =
+        inDateOrder && !rebuild ? BalanceCache::dateOrderTotals(dateOrderKey) : std::nullopt;
+    if (known) {
+        total = known->total;
+        high = known->high;
+        low = known->low;
+    }
     double streamedCompensation = 0.0; // Neumaier's running error of the unordered sum
     std::vector<BalanceRow> rows;
     std::string dates;
@@ -426,7 +437,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         std::vector<qint64> ids;
         bool idsRead = false;
         try {
-            idsRead = AccountRowIDs::read(handle, id, ids);
+            idsRead = !known && AccountRowIDs::read(handle, id, ids);
         } catch (const SQLite::Exception&) {
             if (!Db::isOpen())
                 throw;
@@ -551,6 +562,9 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             if (low > total)
                 low = total;
         }
+        if (rows.size() >= Memory::LargePass::LargeRows)
+            BalanceCache::rememberDateOrderTotals(dateOrderKey, {total, high, low}, rollbacksBeforeReading,
+                                                  stampBeforeReading, marksBeforeReading);
 
         // 11. The cached balances, before historical figures and sub-accounts. They are kept
         // in the account's own currency only.

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QMutexLocker>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <sqlite3.h>
 
@@ -26,6 +27,24 @@ std::atomic<qint64> g_cacheWrites{0};
 std::atomic<quint64> g_marks{0};
 std::atomic<quint64> g_changesElsewhere{0};
 std::atomic<bool> g_cacheWritesHeld{false};
+
+// The date-order totals kept (a few large accounts), the newest last.
+struct KeptTotals {
+    DateOrderKey key;
+    DateOrderTotals totals;
+    quint64 rollbacks = 0;
+    qint64 stamp = 0;
+    quint64 marks = 0;
+};
+QVector<KeptTotals> g_dateOrderTotals;
+constexpr int KeptTotalsLimit = 8;
+
+// Whether the file is still as it was when figures stamped so were read.
+bool unchangedSince(quint64 rollbacks, qint64 stamp, quint64 marks)
+{
+    return !Db::bulkWriteOpen() && Db::rollbackCount() == rollbacks && g_marks.load() == marks
+           && writeStamp() == stamp;
+}
 
 void forget(const QVector<qint64>& ids)
 {
@@ -108,6 +127,7 @@ void forgetAll()
 {
     QMutexLocker lock(&g_mutex);
     g_computed.clear();
+    g_dateOrderTotals.clear();
 }
 
 qint64 writeStamp()
@@ -150,5 +170,37 @@ void holdCacheWrites(bool held) { g_cacheWritesHeld = held; }
 bool cacheWritesHeld() { return g_cacheWritesHeld.load(); }
 
 void noteCacheWrite(int changedRows) { g_cacheWrites += changedRows; }
+
+void rememberDateOrderTotals(const DateOrderKey& key, const DateOrderTotals& totals, quint64 rollbacksBeforeReading,
+                             qint64 stampBeforeReading, quint64 marksBeforeReading)
+{
+    if (!Db::isOpen() || !unchangedSince(rollbacksBeforeReading, stampBeforeReading, marksBeforeReading))
+        return;
+    QMutexLocker lock(&g_mutex);
+    for (qsizetype i = 0; i < g_dateOrderTotals.size(); ++i)
+        if (g_dateOrderTotals[i].key.accountID == key.accountID)
+            g_dateOrderTotals.remove(i--);
+    if (g_dateOrderTotals.size() >= KeptTotalsLimit)
+        g_dateOrderTotals.removeFirst();
+    g_dateOrderTotals.append(KeptTotals{key, totals, rollbacksBeforeReading, stampBeforeReading, marksBeforeReading});
+}
+
+std::optional<DateOrderTotals> dateOrderTotals(const DateOrderKey& key)
+{
+    if (!Db::isOpen())
+        return std::nullopt;
+    KeptTotals found;
+    {
+        QMutexLocker lock(&g_mutex);
+        const auto it = std::find_if(g_dateOrderTotals.cbegin(), g_dateOrderTotals.cend(),
+                                     [&key](const KeptTotals& k) { return k.key == key; });
+        if (it == g_dateOrderTotals.cend())
+            return std::nullopt;
+        found = *it;
+    }
+    if (!unchangedSince(found.rollbacks, found.stamp, found.marks))
+        return std::nullopt;
+    return found.totals;
+}
 
 } // namespace BalanceCache

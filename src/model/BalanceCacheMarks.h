@@ -1,7 +1,10 @@
 #pragma once
+#include <QDateTime>
 #include <QSet>
+#include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <optional>
 
 // What the program knows about the balances cached in Accounts.CurrentBalance.
 //
@@ -64,5 +67,35 @@ bool cacheWritesHeld();
 qint64 writeStamp();
 // Counts rows changed by a balance cache write (call under the write lock, after the write).
 void noteCacheWrite(int changedRows);
+
+// The running total of a large account's rows in date order, as the last computation that
+// read them all in that order found it: from the opening figure, the total after the last
+// row and the highest and lowest totals on the way. The high and the low of an account are
+// then told again without reading its rows once more (the totals bar asks for both after an
+// import whose balances were just rebuilt, while the register holds every row).
+struct DateOrderTotals {
+    double total = 0;
+    double high = 0;
+    double low = 0;
+};
+// What such totals were computed for: the account, the dates its rows were taken from, the
+// currency they were summed in, the sign of its balance and the opening figure.
+struct DateOrderKey {
+    qint64 accountID = 0;
+    QDateTime windowStart;
+    QDateTime windowEnd;
+    QString currency;
+    int sign = 1;
+    double opening = 0;
+    bool operator==(const DateOrderKey& other) const = default;
+};
+// Keeps the totals of `key` a computation found, when nothing was written, marked or rolled
+// back since it began (`rollbacksBeforeReading`, `stampBeforeReading`, `marksBeforeReading`)
+// and no import is being written.
+void rememberDateOrderTotals(const DateOrderKey& key, const DateOrderTotals& totals, quint64 rollbacksBeforeReading,
+                             qint64 stampBeforeReading, quint64 marksBeforeReading);
+// The totals kept for `key`, while nothing was written, marked or rolled back since they were
+// read; none otherwise. forgetAll forgets them too.
+std::optional<DateOrderTotals> dateOrderTotals(const DateOrderKey& key);
 
 } // namespace BalanceCache

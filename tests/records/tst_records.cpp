@@ -573,6 +573,60 @@ private slots:
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), current);
     }
 
+    // A large account's high and low are taken from the date-order sum its rebuilt balances
+    // just made, as long as the file is as that sum read it: they always equal a computation
+    // from the rows, also after a row written without a mark, a rolled-back write or a file
+    // switch.
+    void largeAccountHighAndLowAfterARebuild_data()
+    {
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<bool>("kept"); // the rebuilt sum still serves them
+        QTest::newRow("nothing") << "nothing" << true;
+        QTest::newRow("a row written") << "row" << false;
+        QTest::newRow("a write rolled back") << "rollback" << false;
+        QTest::newRow("another file") << "forget" << false;
+    }
+    void largeAccountHighAndLowAfterARebuild()
+    {
+        QFETCH(QString, after);
+        QFETCH(bool, kept);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 other = addAccount(QStringLiteral("Other"), 7);
+        {
+            Db::WriteGroup group;
+            SQLite::Statement ins(Db::conn(), "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                              "FiscalYear, TransactionAttachedTo, Currency) VALUES (?, ?, ?, ?, 2024, 0, 'CU-1111')");
+            for (int i = 0; i < 100000; ++i) {
+                const bool in = i % 3 != 0;
+                ins.bind(1, static_cast<int64_t>(in ? other : bank));
+                ins.bind(2, static_cast<int64_t>(in ? bank : other));
+                ins.bind(3, 1.25 + i % 7);
+                ins.bind(4, QDate(2024, 1, 1).addDays(i % 300).toString(Qt::ISODate).toStdString() + " 00:00:00");
+                ins.exec();
+                ins.reset();
+            }
+            group.commit();
+        }
+        const BalanceCache::DateOrderKey key{bank, {}, {}, QStringLiteral("CU-1111"), 1, 100.0};
+        bal(bank, 0, {}, {}, {}, false, QString(), -2); // the balances rebuilt, as after an import
+        QVERIFY(BalanceCache::dateOrderTotals(key).has_value());
+        if (after == QLatin1String("row")) {
+            addTx(other, bank, 1000000, QStringLiteral("2025-06-01 00:00:00"), 2025); // no mark
+        } else if (after == QLatin1String("rollback")) {
+            Db::WriteGroup group;
+            addTx(bank, other, 1000000, QStringLiteral("2023-06-01 00:00:00"), 2023);
+        } else if (after == QLatin1String("forget")) {
+            BalanceCache::forgetAll();
+        }
+        QCOMPARE(BalanceCache::dateOrderTotals(key).has_value(), kept);
+        const QString high = bal(bank, 2), low = bal(bank, 3);
+        BalanceCache::forgetAll();
+        QCOMPARE(high, bal(bank, 2));
+        QCOMPARE(low, bal(bank, 3));
+        if (after == QLatin1String("row"))
+            QVERIFY2(ValueText::readNumber(QString(high).remove(QLatin1Char(','))) > 1000000, qPrintable(high));
+    }
+
     void currentFiscalYearCase()
     {
         Fixture::setFiscalYears({2025, 2026});
