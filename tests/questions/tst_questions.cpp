@@ -146,6 +146,15 @@ void saveTransactionTyping(int column, const QString& text)
     w.saveTransaction(false);
 }
 
+// Opens the company's recurring item in its editor, as Edit does from the list.
+RecurringItemWindow* editCompanyItem()
+{
+    Globals::editRecurringTransaction(QVariant(qlonglong(g_company.item)));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* e = qobject_cast<RecurringItemWindow*>(top); e && e->itemID == g_company.item)
+            return e;
+    return nullptr;
+}
 } // namespace
 
 // Every question the program asks, each asked for real: its kind, its default button (Return)
@@ -351,11 +360,7 @@ private slots:
             << QStringList{QStringLiteral("OK"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("recurring item moved back over created rows")
             << std::function<void()>([] {
-                   Globals::editRecurringTransaction(QVariant(qlonglong(g_company.item)));
-                   RecurringItemWindow* w = nullptr;
-                   for (QWidget* top : QApplication::topLevelWidgets())
-                       if (auto* e = qobject_cast<RecurringItemWindow*>(top); e && e->itemID == g_company.item)
-                           w = e;
+                   RecurringItemWindow* w = editCompanyItem();
                    QVERIFY(w);
                    w->dateField()->setText(QStringLiteral("3/1/2026"));
                    w->saveItem();
@@ -365,11 +370,7 @@ private slots:
             << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Warn << cancel << cancel;
         QTest::newRow("close a recurring item with changes")
             << std::function<void()>([] {
-                   Globals::editRecurringTransaction(QVariant(qlonglong(g_company.item)));
-                   RecurringItemWindow* w = nullptr;
-                   for (QWidget* top : QApplication::topLevelWidgets())
-                       if (auto* e = qobject_cast<RecurringItemWindow*>(top); e && e->itemID == g_company.item)
-                           w = e;
+                   RecurringItemWindow* w = editCompanyItem();
                    QVERIFY(w);
                    w->memoField()->setText(QStringLiteral("typed"));
                    w->onCancelClicked();
