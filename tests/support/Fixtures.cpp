@@ -56,6 +56,17 @@ Columns merged(Columns defaults, const Columns& more)
 
 qint64 exec(const std::string& sql, const QVariantList& values)
 {
+    // An insert says which row it made itself: the connection's last inserted row ID may be
+    // another thread's by the time it is read (a worker rebuilding a table between the two).
+    const QString head = QString::fromStdString(sql).trimmed().left(6).toUpper();
+    if (head == QLatin1String("INSERT") && sql.find("RETURNING") == std::string::npos) {
+        SQLite::Statement st(Db::conn(), sql + " RETURNING rowid");
+        bindAll(st, values);
+        qint64 id = 0;
+        while (st.executeStep())
+            id = st.getColumn(0).getInt64();
+        return id;
+    }
     SQLite::Statement st(Db::conn(), sql);
     bindAll(st, values);
     st.exec();

@@ -17,7 +17,8 @@ namespace Fixture {
 // has defaults, a column named here replaces the default of the same name.
 using Columns = QList<QPair<QString, QVariant>>;
 
-// Runs one statement with `values` bound in order and returns the last inserted row ID.
+// Runs one statement with `values` bound in order and returns the last inserted row ID (an
+// insert's own: the last row it made, 0 when it made none).
 qint64 exec(const std::string& sql, const QVariantList& values = {});
 
 // The first column of the first row: an invalid QVariant for NULL or no row, qint64 for an
