@@ -640,20 +640,9 @@ bool HistoricalDataWindow::settleUnsavedWork()
     if (QWidget* focus = QApplication::focusWidget(); focus && amountGrid()->isAncestorOf(focus)
                                                       && focus != amountGrid())
         amountGrid()->setFocus(Qt::OtherFocusReason);
-    if (!hasUnsavedChanges())
-        return true;
-    raise();
-    activateWindow();
-    const UnsavedQuestion::Answer answer = UnsavedQuestion::ask(
-        localText(QStringLiteral("Would you like to save the changes to the Historical Data?")), this);
-    if (answer == UnsavedQuestion::Answer::DontSave) {
-        m_cleanSnapshot = figuresSnapshot();
-        return true;
-    }
-    if (answer != UnsavedQuestion::Answer::Save || !saveData())
-        return false;
-    m_cleanSnapshot = figuresSnapshot();
-    return true;
+    return !hasUnsavedChanges()
+           || UnsavedQuestion::settle(this, localText(QStringLiteral("Would you like to save the changes to the Historical Data?")),
+                                      [this] { return saveData(); }, [this] { m_cleanSnapshot = figuresSnapshot(); });
 }
 
 // ---- saving --------------------------------------------------------------------------------

@@ -229,22 +229,12 @@ bool BillWindow::hasUnsavedWork() const { return contentSnapshot() != m_cleanSna
 
 bool BillWindow::settleUnsavedWork()
 {
-    if (!hasUnsavedWork())
-        return true;
-    raise();
-    activateWindow();
-    const UnsavedQuestion::Answer answer = UnsavedQuestion::ask(
-        L(itemKind == 5 ? "Would you like to save this Receivable Payment?" : "Would you like to save this Payable Bill?"),
-        this);
-    if (answer == UnsavedQuestion::Answer::DontSave) {
-        markClean();
-        return true;
-    }
     // Save runs the window's own save, which may refuse what was typed: the window stays.
-    if (answer != UnsavedQuestion::Answer::Save || !save())
-        return false;
-    markClean();
-    return true;
+    return !hasUnsavedWork()
+           || UnsavedQuestion::settle(
+               this,
+               L(itemKind == 5 ? "Would you like to save this Receivable Payment?" : "Would you like to save this Payable Bill?"),
+               [this] { return save(); }, [this] { markClean(); });
 }
 
 void BillWindow::setKindTexts(qint64 kind)

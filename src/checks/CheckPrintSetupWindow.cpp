@@ -284,20 +284,11 @@ bool CheckPrintSetupWindow::hasUnsavedChanges() const
 
 bool CheckPrintSetupWindow::settleUnsavedWork()
 {
-    if (!hasUnsavedChanges())
-        return true;
-    raise();
-    activateWindow();
-    const UnsavedQuestion::Answer answer =
-        UnsavedQuestion::ask(L("Would you like to save the changes to this Check Layout?"), this);
-    if (answer == UnsavedQuestion::Answer::DontSave) {
-        m_storedLayout = layoutSnapshot(); // dropped: nothing left to ask about
-        return true;
-    }
-    if (answer != UnsavedQuestion::Answer::Save || !layoutEditor->saveLayout())
-        return false; // kept as arranged (a failed store is reported)
-    m_storedLayout = layoutSnapshot();
-    return true;
+    // A failed store is reported and keeps the layout as arranged.
+    return !hasUnsavedChanges()
+           || UnsavedQuestion::settle(this, L("Would you like to save the changes to this Check Layout?"),
+                                      [this] { return layoutEditor->saveLayout(); },
+                                      [this] { m_storedLayout = layoutSnapshot(); });
 }
 
 void CheckPrintSetupWindow::closeEvent(QCloseEvent* event)

@@ -3,6 +3,8 @@
 #include "model/Localization.h"
 #include "platform/Prompter.h"
 
+#include <QWidget>
+
 namespace UnsavedQuestion {
 
 Answer ask(const QString& message, QWidget* parent)
@@ -19,6 +21,18 @@ Answer ask(const QString& message, QWidget* parent)
     if (answer == dontSave)
         return Answer::DontSave;
     return Answer::Cancel;
+}
+
+bool settle(QWidget* window, const QString& message, const std::function<bool()>& save,
+            const std::function<void()>& markClean)
+{
+    window->raise();
+    window->activateWindow();
+    const Answer answer = ask(message, window);
+    if (answer == Answer::Cancel || (answer == Answer::Save && !save()))
+        return false;
+    markClean();
+    return true;
 }
 
 } // namespace UnsavedQuestion

@@ -682,20 +682,9 @@ bool TransactionWindow::settleUnsavedWork()
 {
     lineList->hideEditors();
     lineList->isEditing = false;
-    if (!hasUnsavedChanges())
-        return true;
-    raise();
-    activateWindow();
-    const UnsavedQuestion::Answer answer =
-        UnsavedQuestion::ask(uiText("Would you like to save the changes to this Transaction?"), this);
-    if (answer == UnsavedQuestion::Answer::DontSave) {
-        markClean();
-        return true;
-    }
-    if (answer != UnsavedQuestion::Answer::Save || !saveTransaction(false))
-        return false;
-    markClean();
-    return true;
+    return !hasUnsavedChanges()
+           || UnsavedQuestion::settle(this, uiText("Would you like to save the changes to this Transaction?"),
+                                      [this] { return saveTransaction(false); }, [this] { markClean(); });
 }
 
 void TransactionWindow::closeEvent(QCloseEvent* event)

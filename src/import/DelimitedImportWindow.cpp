@@ -19,6 +19,7 @@
 #include "platform/Prompter.h"
 #include "platform/WindowStacking.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -416,7 +417,11 @@ bool DelimitedImportWindow::refuseImportStart(int kindRow)
     const Labelled l = labelled();
     if (firstRowWithContent(l) < 0) {
         const QString name = QLatin1Char('"') + QFileInfo(filePath).fileName() + QLatin1Char('"');
-        if (QString::fromUtf8(m_fileText).trimmed().isEmpty()) {
+        // Nothing but blanks and line breaks (read as bytes: the file may be large).
+        const bool blank = std::all_of(m_fileText.cbegin(), m_fileText.cend(), [](char c) {
+            return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+        });
+        if (blank) {
             prompter().showMessageBox(localText(QStringLiteral("The file")) + QLatin1Char(' ') + name + QLatin1Char(' ')
                                           + localText(QStringLiteral("is empty.")),
                                       localText(QStringLiteral("There is nothing in it to import. Please choose another file.")),
