@@ -9,6 +9,8 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/DiskErrors.h"
+
+#include <QScopedValueRollback>
 #include "platform/Prompter.h"
 #include "prefs/BackupPruneJob.h"
 
@@ -291,8 +293,15 @@ bool commitPending()
     }
 }
 
+namespace {
+bool g_closingAll = false;
+} // namespace
+
+bool closingAllWindows() { return g_closingAll; }
+
 void closeAllWindows()
 {
+    const QScopedValueRollback<bool> closing(g_closingAll, true);
     const QWidgetList windows = QApplication::topLevelWidgets();
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
         QWidget* w = windows[i];

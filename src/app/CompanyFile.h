@@ -52,6 +52,10 @@ bool commitPending();
 // Closes every window of the program, from the last of the window list to the first; a window
 // whose close check refuses stays open.
 void closeAllWindows();
+// True while closeAllWindows closes the windows (the company file left, the program ending):
+// a window that would ask about work only this session keeps can tell that close from the
+// user's.
+bool closingAllWindows();
 
 // Stops the balance workers and every other worker still reading, then closes the connection
 // (App().companyDb is left empty).

@@ -22,6 +22,7 @@
 #include "platform/Prompter.h"
 #include "recurring/RecurringScan.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -260,17 +261,30 @@ void RecurringItemWindow::onOkClicked() { saveItem(); }
 
 void RecurringItemWindow::onCancelClicked()
 {
-    // Entries changed since the window was filled are the user's work: closing drops them,
-    // so it asks first.
-    if (m_loaded && entries() != m_loadedEntries) {
-        const UnsavedQuestion::Answer answer =
-            UnsavedQuestion::ask(loc("Would you like to save the changes to this Recurring Item?"), this);
-        if (answer == UnsavedQuestion::Answer::Save)
-            saveItem(); // closes once stored; a refused entry keeps the window open
-        if (answer != UnsavedQuestion::Answer::DontSave)
-            return;
+    // Save closes the window once stored.
+    if (settleUnsavedWork() && isVisible())
+        close();
+}
+
+bool RecurringItemWindow::hasUnsavedChanges() const { return m_loaded && entries() != m_loadedEntries; }
+
+bool RecurringItemWindow::settleUnsavedWork()
+{
+    // Entries changed since the window was filled are the user's work: closing drops them, so
+    // it asks first; a refused entry keeps the window open.
+    return !hasUnsavedChanges()
+           || UnsavedQuestion::settle(this, loc("Would you like to save the changes to this Recurring Item?"),
+                                      [this] { return saveItem(); }, [this] { m_loadedEntries = entries(); });
+}
+
+void RecurringItemWindow::closeEvent(QCloseEvent* event)
+{
+    // The close box and the program closing its windows ask as Cancel does.
+    if (!settleUnsavedWork()) {
+        event->ignore();
+        return;
     }
-    close();
+    LocalizedWindow::closeEvent(event);
 }
 
 bool RecurringItemWindow::keyDown(const QString& key)
@@ -525,6 +539,7 @@ bool RecurringItemWindow::saveItem()
         return false;
     if (MainWindow* main = MainWindow::existing())
         main->reloadRecurringItems();
+    m_loadedEntries = entries(); // stored: nothing is left to ask about
     close();
     return true;
 }

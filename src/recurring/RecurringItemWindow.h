@@ -1,6 +1,8 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
 
+#include "platform/UnsavedWork.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -26,7 +28,7 @@ class MoneyField;
 // (recurDay), so that a date on the 31st or on February 29 comes back in every month or year
 // that has it. A stored item saved unchanged keeps its LastRecur. A LastRecur moved back
 // over transactions already created from the item asks first, since Create writes them again.
-class RecurringItemWindow : public LocalizedWindow {
+class RecurringItemWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
 public:
     explicit RecurringItemWindow(QWidget* parent = nullptr);
@@ -57,8 +59,12 @@ public:
     // OK: saveItem.
     void onOkClicked();
     // Cancel (and Escape): closes; entries changed since the window was filled are asked
-    // about first (Save / Don't Save / Cancel).
+    // about first (Save / Don't Save / Cancel), as when the window is closed otherwise or the
+    // company file is left.
     void onCancelClicked();
+    // Whether an entry differs from what the window was filled with.
+    bool hasUnsavedChanges() const;
+    bool settleUnsavedWork() override;
     bool onCalendarOpenerPressed(qint64 x, qint64 y);
 
     // A new item: one week from today, every 1 month, nothing chosen.
@@ -77,6 +83,7 @@ protected:
     // The date shows every date of the format whole.
     void Open() override;
     bool keyDown(const QString& key) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // The row a combo box's text stands for: the selected row when the text is its text,

@@ -1,6 +1,7 @@
 #include "recurring/RecurringReminderWindow.h"
 
 #include "app/App.h"
+#include "app/CompanyFile.h"
 #include "controls/CellKeyRouter.h"
 #include "controls/TextFit.h"
 #include "controls/LocalizedPopupMenu.h"
@@ -225,6 +226,12 @@ void RecurringReminderWindow::Open() { loadSettings(); }
 
 void RecurringReminderWindow::closeEvent(QCloseEvent* event)
 {
+    // The close box asks as Later does; the program closing every window (the company file
+    // left, the program ending) drops what only this session would have kept.
+    if (!CompanyFile::closingAllWindows() && !askToKeepEdits()) {
+        event->ignore();
+        return;
+    }
     LocalizedWindow::closeEvent(event);
     // Closed, the window and its rows are done with: the next scan lists into a new one.
     if (event->isAccepted() && g_instance == this)

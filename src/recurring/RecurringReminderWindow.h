@@ -52,9 +52,9 @@ public:
     // shown and the window stays as it was.
     // True when the rows were created; false also while a listing is still filling the list.
     bool onCreateClicked();
-    // Later (and Escape): closes without writing. Dates or amounts the user changed are
-    // asked about first (Save / Don't Save / Cancel): Save keeps them for the next time the
-    // same occurrences are listed, Cancel keeps the window open.
+    // Later (and Escape, and the close box): closes without writing. Dates or amounts the user
+    // changed are asked about first (Save / Don't Save / Cancel): Save keeps them for the next
+    // time the same occurrences are listed, Cancel keeps the window open.
     void onLaterClicked();
     void onRemindChanged();
     void setUpOccurrenceList();

@@ -21,6 +21,7 @@
 #include "recurring/RecurringReminderWindow.h"
 #include "recurring/RecurringItemWindow.h"
 
+#include <QWindow>
 #include <QScopeGuard>
 #include <QApplication>
 #include <QHeaderView>
@@ -259,23 +260,25 @@ private slots:
 
     void laterAndEscapeWriteNothing_data()
     {
-        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("by");     // Later, Escape or the close box
         QTest::addColumn<QString>("typed");  // typed into the first row's Amount; "" nothing
         QTest::addColumn<QString>("answer"); // to the question; "" none asked
         QTest::addColumn<QString>("relisted"); // the first row's Amount when listed again; "" still open
-        QTest::newRow("Later") << false << "" << "" << "5.00";
-        QTest::newRow("Escape") << true << "" << "" << "5.00";
-        QTest::newRow("Later, typed, Cancel") << false << "42" << "Cancel" << "";
-        QTest::newRow("Escape, typed, Cancel") << true << "42" << "Cancel" << "";
-        QTest::newRow("Escape, typed, Don't Save") << true << "42" << "Don't Save" << "5.00";
-        QTest::newRow("Later, typed, Save") << false << "42" << "Save" << "42.00";
-        QTest::newRow("Escape, typed, Save") << true << "42" << "Save" << "42.00";
+        QTest::newRow("Later") << "Later" << "" << "" << "5.00";
+        QTest::newRow("Escape") << "Escape" << "" << "" << "5.00";
+        QTest::newRow("Later, typed, Cancel") << "Later" << "42" << "Cancel" << "";
+        QTest::newRow("Escape, typed, Cancel") << "Escape" << "42" << "Cancel" << "";
+        QTest::newRow("Escape, typed, Don't Save") << "Escape" << "42" << "Don't Save" << "5.00";
+        QTest::newRow("Later, typed, Save") << "Later" << "42" << "Save" << "42.00";
+        QTest::newRow("Escape, typed, Save") << "Escape" << "42" << "Save" << "42.00";
+        QTest::newRow("close box, typed, Cancel") << "close box" << "42" << "Cancel" << "";
+        QTest::newRow("close box, typed, Save") << "close box" << "42" << "Save" << "42.00";
     }
     // Later and Escape write nothing; dates and amounts typed are asked about first (Save keeps
     // them for the next listing of the same occurrences, Cancel keeps the window open).
     void laterAndEscapeWriteNothing()
     {
-        QFETCH(bool, escape);
+        QFETCH(QString, by);
         QFETCH(QString, typed);
         QFETCH(QString, answer);
         QFETCH(QString, relisted);
@@ -296,10 +299,12 @@ private slots:
             TestEnv::prompter().answers = QStringList{answer};
         }
         QPointer<RecurringReminderWindow> guard = w;
-        if (escape)
+        if (by == QLatin1String("Escape"))
             QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
-        else
+        else if (by == QLatin1String("Later"))
             QTest::mouseClick(w->laterButton(), Qt::LeftButton);
+        else
+            w->windowHandle()->close(); // as the window manager's close box asks it
         if (answer.isEmpty()) {
             QVERIFY(TestEnv::prompter().asked.isEmpty());
         } else {
@@ -1417,19 +1422,22 @@ private slots:
     // them, Don't Save drops them, Cancel keeps the window open).
     void editorCancelAndEscape_data()
     {
-        QTest::addColumn<bool>("escape");
+        QTest::addColumn<QString>("by"); // Cancel, Escape or the close box
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("answer");
-        QTest::newRow("Cancel, nothing changed") << false << false << "";
-        QTest::newRow("Escape, nothing changed") << true << false << "";
-        QTest::newRow("Cancel, Don't Save") << false << true << "Don't Save";
-        QTest::newRow("Escape, Don't Save") << true << true << "Don't Save";
-        QTest::newRow("Escape, Cancel") << true << true << "Cancel";
-        QTest::newRow("Escape, Save") << true << true << "Save";
+        QTest::newRow("Cancel, nothing changed") << "Cancel" << false << "";
+        QTest::newRow("Escape, nothing changed") << "Escape" << false << "";
+        QTest::newRow("Cancel, Don't Save") << "Cancel" << true << "Don't Save";
+        QTest::newRow("Escape, Don't Save") << "Escape" << true << "Don't Save";
+        QTest::newRow("Escape, Cancel") << "Escape" << true << "Cancel";
+        QTest::newRow("Escape, Save") << "Escape" << true << "Save";
+        QTest::newRow("close box, nothing changed") << "close box" << false << "";
+        QTest::newRow("close box, Cancel") << "close box" << true << "Cancel";
+        QTest::newRow("close box, Save") << "close box" << true << "Save";
     }
     void editorCancelAndEscape()
     {
-        QFETCH(bool, escape);
+        QFETCH(QString, by);
         QFETCH(bool, changed);
         QFETCH(QString, answer);
         const qint64 id = addItem(at(2026, 6, 1), 1, 1, 5);
@@ -1444,10 +1452,12 @@ private slots:
             TestEnv::prompter().answers = QStringList{answer};
         }
         main->recurringList->removeAllRows();
-        if (escape)
+        if (by == QLatin1String("Escape"))
             QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
-        else
+        else if (by == QLatin1String("Cancel"))
             QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
+        else
+            w->windowHandle()->close(); // as the window manager's close box asks it
         QCOMPARE(TestEnv::prompter().asked.size(), changed ? 1 : 0);
         if (changed)
             QCOMPARE(TestEnv::prompter().asked.first().message,
