@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 namespace Bench {
 namespace {
@@ -50,6 +51,30 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
+}
+
+void runFigures(const char* stem, const std::vector<double>& runs, const char* unit, const char* target, int decimals)
+{
+    if (runs.empty())
+        return;
+    const auto name = [stem, unit](const char* part) {
+        return std::string(stem) + part + '_' + unit;
+    };
+    if (target)
+        figure(name("").c_str(), median(runs), unit, target, decimals);
+    else
+        figure(name("").c_str(), median(runs), unit, decimals);
+    const auto [least, most] = std::minmax_element(runs.begin(), runs.end());
+    figure(name("_min").c_str(), *least, unit, decimals);
+    figure(name("_max").c_str(), *most, unit, decimals);
+}
+
+void useFreshHome(const QTemporaryDir& home)
+{
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
 }
 
 bool waitFor(const std::function<bool()>& done, int ms)
@@ -427,6 +452,15 @@ StallSampler::StallSampler(int thresholdMs) : m_impl(std::make_unique<Impl>())
             }
         }
     });
+}
+
+std::unique_ptr<StallSampler> StallSampler::fromEnvironment(int thresholdMs)
+{
+    if (!qEnvironmentVariableIsSet("QM_BENCH_SAMPLE"))
+        return nullptr;
+    bool isNumber = false;
+    const int given = qEnvironmentVariableIntValue("QM_BENCH_SAMPLE", &isNumber);
+    return std::make_unique<StallSampler>(isNumber && given > 0 ? given : thresholdMs);
 }
 
 StallSampler::~StallSampler()

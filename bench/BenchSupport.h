@@ -24,6 +24,12 @@ void figure(const char* name, double value, const char* unit, const char* target
 // The middle value (the upper one of an even count); 0 for none.
 double median(std::vector<double> values);
 
+// The figures of several runs: their median as "<stem>_<unit>" (with the target after it when
+// given), then the lowest and the highest as "<stem>_min_<unit>" and "<stem>_max_<unit>".
+// Prints nothing for no runs.
+void runFigures(const char* stem, const std::vector<double>& runs, const char* unit, const char* target = nullptr,
+                int decimals = 1);
+
 // Resident memory of this process now and at its peak, in MB (0 where unknown).
 double rssMb();
 double peakRssMb();
@@ -46,6 +52,10 @@ private:
     std::atomic<bool> m_stop{false};
     std::vector<std::thread> m_threads;
 };
+
+// Gives the program a fresh folder of its own: HOME and the XDG configuration, data and cache
+// folders inside `home`, set before the application object is made.
+void useFreshHome(const QTemporaryDir& home);
 
 // Prints "usage: PROGRAM ARGUMENTS" and returns false when fewer than `needed` arguments
 // follow the program's name.
@@ -136,6 +146,9 @@ public:
     void print() const;
     // QM_BENCH_GDB dumps the threads of the first long stall only while this is set.
     static std::atomic<bool> dumpArmed;
+    // A sampler when QM_BENCH_SAMPLE is set, else none: its value, when a number above 0, is
+    // the shortest stall in ms; `thresholdMs` otherwise.
+    static std::unique_ptr<StallSampler> fromEnvironment(int thresholdMs);
 
 private:
     struct Impl;

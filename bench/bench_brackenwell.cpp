@@ -5,6 +5,10 @@
 // (gaps of a 10 ms timer) over the three.
 //
 //   bench_brackenwell PATH
+//
+// With QM_BENCH_TRACE set, the times of the steps inside the figures are printed to stderr;
+// with QM_BENCH_SAMPLE set, each stall over 40 ms (or over its value in ms) is printed with the
+// stack frames it was found in.
 #include "BenchSupport.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/AlternatingListBox.h"
@@ -147,14 +151,7 @@ int main(int argc, char** argv)
     }
     SyncConnection::SocketPath = peer.serverName;
 
-    // QM_BENCH_SAMPLE: each stall printed with the stack it was found in (its value, when a
-    // number, is the shortest stall in ms; 40 otherwise).
-    std::unique_ptr<Bench::StallSampler> sampler;
-    if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE")) {
-        bool isNumber = false;
-        const int threshold = qEnvironmentVariableIntValue("QM_BENCH_SAMPLE", &isNumber);
-        sampler = std::make_unique<Bench::StallSampler>(isNumber && threshold > 0 ? threshold : 40);
-    }
+    const std::unique_ptr<Bench::StallSampler> sampler = Bench::StallSampler::fromEnvironment(40);
     Bench::StallProbe probe(10);
     probe.start();
 

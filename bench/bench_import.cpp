@@ -951,12 +951,8 @@ int main(int argc, char** argv)
         return 2;
     // The on-screen import starts the program on a fresh folder of its own.
     QTemporaryDir home;
-    if (!screen.isEmpty() && screen != "all") {
-        qputenv("HOME", home.path().toLocal8Bit());
-        qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
-        qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
-    }
+    if (!screen.isEmpty() && screen != "all")
+        Bench::useFreshHome(home);
     const auto app = Bench::startApp(argc, argv);
     if (screen == "all") {
         screenImports(QCoreApplication::applicationFilePath());

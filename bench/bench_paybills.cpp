@@ -179,13 +179,8 @@ int main(int argc, char** argv)
         w->show();
         // QM_BENCH_SAMPLE: each stall of the run printed with the stack it was found in (its
         // value, when a number, is the shortest stall in ms; 40 otherwise).
-        std::unique_ptr<Bench::StallSampler> sampler;
         Bench::StallSampler::dumpArmed = false; // the threads are dumped for a stall after OK
-        if (qEnvironmentVariableIsSet("QM_BENCH_SAMPLE")) {
-            bool isNumber = false;
-            const int threshold = qEnvironmentVariableIntValue("QM_BENCH_SAMPLE", &isNumber);
-            sampler = std::make_unique<Bench::StallSampler>(isNumber && threshold > 0 ? threshold : 40);
-        }
+        const std::unique_ptr<Bench::StallSampler> sampler = Bench::StallSampler::fromEnvironment(40);
         Bench::StallProbe probe(5);
         QElapsedTimer clock;
         probe.start();
@@ -254,19 +249,21 @@ int main(int argc, char** argv)
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
             figure("held_after_pay_run_mb", Bench::rssMb(), "MB");
     }
-    auto medianOf = [&runs](double PayRun::*field) {
+    auto valuesOf = [&runs](double PayRun::*field) {
         std::vector<double> v;
         for (const PayRun& r : runs)
             v.push_back(r.*field);
-        return Bench::median(v);
+        return v;
     };
-    figure("pay_list_ready_ms", medianOf(&PayRun::listReady), "ms");
+    auto medianOf = [&valuesOf](double PayRun::*field) { return Bench::median(valuesOf(field)); };
+    // The times with their lowest and highest run beside the median.
+    Bench::runFigures("pay_list_ready", valuesOf(&PayRun::listReady), "ms");
     figure("pay_listed_rows", medianOf(&PayRun::listed), "rows");
     figure("pay_open_ui_stall_ms", medianOf(&PayRun::openStall), "ms", "<= 50 ms");
     figure("pay_select_all_ui_stall_ms", medianOf(&PayRun::selectAllStall), "ms", "<= 50 ms");
-    figure("pay_all_bills_ms", medianOf(&PayRun::paid), "ms");
+    Bench::runFigures("pay_all_bills", valuesOf(&PayRun::paid), "ms");
     figure("pay_ok_ui_stall_ms", medianOf(&PayRun::okStall), "ms", "<= 50 ms");
-    figure("balances_after_pay_ms", medianOf(&PayRun::balances), "ms");
+    Bench::runFigures("balances_after_pay", valuesOf(&PayRun::balances), "ms");
     figure("after_pay_ui_stall_max_ms", medianOf(&PayRun::afterStall), "ms");
     figure("payable_rows_left", medianOf(&PayRun::left), "rows");
     // The stalls' worst run: the targets hold for every run, not only the median.
@@ -279,6 +276,7 @@ int main(int argc, char** argv)
     figure("pay_open_ui_stall_worst_ms", maxOf(&PayRun::openStall), "ms", "<= 50 ms");
     figure("pay_select_all_ui_stall_worst_ms", maxOf(&PayRun::selectAllStall), "ms", "<= 50 ms");
     figure("pay_ok_ui_stall_worst_ms", maxOf(&PayRun::okStall), "ms", "<= 50 ms");
+    figure("after_pay_ui_stall_worst_ms", maxOf(&PayRun::afterStall), "ms");
     // And their best run, so the figures read as a range over the runs.
     auto minOf = [&runs](double PayRun::*field) {
         double least = runs.empty() ? 0 : runs.front().*field;
@@ -289,6 +287,7 @@ int main(int argc, char** argv)
     figure("pay_open_ui_stall_best_ms", minOf(&PayRun::openStall), "ms");
     figure("pay_select_all_ui_stall_best_ms", minOf(&PayRun::selectAllStall), "ms");
     figure("pay_ok_ui_stall_best_ms", minOf(&PayRun::okStall), "ms");
+    figure("after_pay_ui_stall_best_ms", minOf(&PayRun::afterStall), "ms");
     figure("peak_rss_mb", Bench::peakRssMb(), "MB");
     // How often the window's thread found the connection taken, and a worker let it go first.
     figure("window_waits_for_connection", double(ConnectionLocks::windowWaits()), "times", 0);

@@ -14,7 +14,7 @@
 //       again.
 //
 // With QM_BENCH_TRACE set, every stall over 20 ms is printed; with QM_BENCH_SAMPLE set, each
-// stall over 25 ms from the window's show on (the wait for its first paint included) is printed
+// stall over 25 ms (or over its value in ms) from the window's show on (the wait for its first paint included) is printed
 // with the stack frames it was found in.
 #include "BenchSupport.h"
 #include "app/AppWindows.h"
@@ -144,12 +144,9 @@ int main(int argc, char** argv)
         return 2;
     // Preferences of its own: a fresh folder for the program's settings and data.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    Bench::useFreshHome(home);
     const auto app = Bench::startApp(argc, argv);
     const QString source = QString::fromLocal8Bit(argv[1]);
-    const bool sample = qEnvironmentVariableIsSet("QM_BENCH_SAMPLE");
 
     // The application's Open event, up to the opening of the company file.
     app->installMenuBar();
@@ -166,10 +163,7 @@ int main(int argc, char** argv)
         std::unique_ptr<Bench::StallSampler> sampler;
         FirstPaint paint;
         // The sampler also looks at the wait between the window's show and its first paint.
-        paint.onShow = [&] {
-            if (sample)
-                sampler = std::make_unique<Bench::StallSampler>(25);
-        };
+        paint.onShow = [&] { sampler = Bench::StallSampler::fromEnvironment(25); };
         paint.onFirst = [&] { probe.start(); };
         // Closed here with the change counter the file has now, or with another one.
         Preferences::closedFileCounters =
@@ -237,11 +231,10 @@ int main(int argc, char** argv)
         std::printf("run %zu: first_paint_ms %.1f, first_paint_after_show_ms %.1f, overview_ready_after_show_ms %.1f, "
                     "idle_after_show_ms %.0f, ui_stall_ms %.1f\n",
                     i, firstPaints[i], afterShow[i], overviewAfterShow[i], idleAfterShow[i], stalls[i]);
-    figure("startup_first_paint_ms", Bench::median(firstPaints), "ms");
-    figure("first_paint_after_show_ms", Bench::median(afterShow), "ms", "<= 100 ms");
-    figure("first_paint_after_show_max_ms", *std::max_element(afterShow.begin(), afterShow.end()), "ms");
-    figure("overview_ready_after_show_ms", Bench::median(overviewAfterShow), "ms");
-    figure("idle_after_show_ms", Bench::median(idleAfterShow), "ms", 0);
+    Bench::runFigures("startup_first_paint", firstPaints, "ms");
+    Bench::runFigures("first_paint_after_show", afterShow, "ms", "<= 100 ms");
+    Bench::runFigures("overview_ready_after_show", overviewAfterShow, "ms");
+    Bench::runFigures("idle_after_show", idleAfterShow, "ms", nullptr, 0);
     figure("startup_ui_stall_min_ms", *std::min_element(stalls.begin(), stalls.end()), "ms");
     figure("startup_ui_stall_max_ms", *std::max_element(stalls.begin(), stalls.end()), "ms", "<= 50 ms");
     return 0;

@@ -209,13 +209,6 @@ private:
             AppCommands::hooks().importIIF(path, QString());
         return true;
     }
-    static QStringList shownMessages()
-    {
-        QStringList shown;
-        for (const Prompter::Request& r : TestEnv::prompter().asked)
-            shown << r.message;
-        return shown;
-    }
 
 private slots:
     void initTestCase()
@@ -985,9 +978,9 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = ? AND Type = ? AND StartDate IS NULL",
                                 {name, type}),
                  1LL);
-        QVERIFY2(!shownMessages().contains(QStringLiteral("Some imported rows are dated before the start date of their "
+        QVERIFY2(!TestEnv::prompter().messages().contains(QStringLiteral("Some imported rows are dated before the start date of their "
                                                           "account.")),
-                 qPrintable(shownMessages().join(QLatin1Char('\n'))));
+                 qPrintable(TestEnv::prompter().messages().join(QLatin1Char('\n'))));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t JOIN Accounts a ON a.ID IN (t.AccountTo, "
                                 "t.AccountFrom) WHERE a.Name = ? AND ? IN (t.AccountTo, t.AccountFrom)",
                                 {name, checking}),
@@ -999,7 +992,7 @@ private slots:
     // in the picker, no account is left and the row is not written.
     void accountMadeForAnImportRowRefusesAnIncompatibleType()
     {
-        const qint64 checking = addAccount(QStringLiteral("Checking"), 0);
+        addAccount(QStringLiteral("Checking"), 0);
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
         ImportAnswers user;
         user.pickerSteps = {QStringLiteral("choose"), QStringLiteral("new"), QStringLiteral("cancel")};
@@ -1017,7 +1010,6 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
         QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 0 Transactions."));
-        Q_UNUSED(checking);
     }
 
     // ---- association rename ------------------------------------------------------------------

@@ -156,17 +156,13 @@ int darkPixels(const QImage& image, const QRect& area)
     return n;
 }
 
-QString letterText(double margin)
-{
-    return CheckPageSetup::toText(QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait,
-                                              QMarginsF(margin, margin, margin, margin), QPageLayout::Point));
-}
-
 QString pageText(QPageSize::PageSizeId paper, QPageLayout::Orientation orientation, double margin)
 {
     return CheckPageSetup::toText(
         QPageLayout(QPageSize(paper), orientation, QMarginsF(margin, margin, margin, margin), QPageLayout::Point));
 }
+
+QString letterText(double margin) { return pageText(QPageSize::Letter, QPageLayout::Portrait, margin); }
 
 // Check stock: a sheet 8.5 by 3.5 inches with margins of 20 points.
 QString checkStockText()
@@ -257,6 +253,17 @@ class TestChecks : public QObject {
         if (w)
             (void)QTest::qWaitForWindowExposed(w);
         return w;
+    }
+
+    // The layout window of `format`, active, as the user's keys need it; nullptr when it did
+    // not open or become active.
+    CheckPrintSetupWindow* openActiveLayout(int format)
+    {
+        CheckPrintSetupWindow* w = openLayout(format);
+        if (!w)
+            return nullptr;
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w) ? w : nullptr;
     }
 
     // Presses Tab in the layout editor until the field of `label` is chosen.
@@ -776,10 +783,8 @@ private slots:
         QFETCH(int, printPaper);
         setFormatRow(1, QString::fromLatin1(CompanySchema::DefaultCheckLayout), from);
         Fixture::exec("UPDATE Accounts SET CheckPrintFormat = 1 WHERE ID = ?", {m_bank});
-        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        QPointer<CheckPrintSetupWindow> w = openActiveLayout(1);
         QVERIFY(w);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
         CheckEditorView* c = w->layoutEditor;
         const bool bottom = edge == QLatin1String("bottom");
         const QStringList fields = bottom ? QStringList{QStringLiteral("Amount"), QStringLiteral("Memo")}
@@ -791,10 +796,8 @@ private slots:
         }
         QTest::mouseClick(w->okButton, Qt::LeftButton); // stored on the old page
         QTRY_VERIFY(!w);
-        w = openLayout(1);
+        w = openActiveLayout(1);
         QVERIFY(w);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
         c = w->layoutEditor;
         const QStringList before = c->itemTexts;
 
@@ -877,10 +880,8 @@ private slots:
     {
         setFormatRow(1, QStringLiteral("<0>Payee-52,99,32.9<0><1>Memo-51,207,35.6<1><2>Date-400,700,30<2>"),
                      letterText(18));
-        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        QPointer<CheckPrintSetupWindow> w = openActiveLayout(1);
         QVERIFY(w);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
         CheckEditorView* c = w->layoutEditor;
         QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(c));
         QCOMPARE(c->selectedItem, qint64(-1));
@@ -963,10 +964,8 @@ private slots:
         QFETCH(QString, moveUp);
         QFETCH(QStringList, order);
         setFormatRow(1, layout, letterText(18));
-        QPointer<CheckPrintSetupWindow> w = openLayout(1);
+        QPointer<CheckPrintSetupWindow> w = openActiveLayout(1);
         QVERIFY(w);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
         CheckEditorView* c = w->layoutEditor;
         if (!moveUp.isEmpty()) {
             QVERIFY(chooseByTab(c, moveUp));
@@ -1067,9 +1066,8 @@ private slots:
         QFETCH(bool, stored);
         QFETCH(bool, staysOpen);
         setFormatRow(3, QString::fromLatin1(CompanySchema::DefaultCheckLayout), letterText(18));
-        QPointer<CheckPrintSetupWindow> w = openLayout(3);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        QPointer<CheckPrintSetupWindow> w = openActiveLayout(3);
+        QVERIFY(w);
         const QString before = storedLayout(3);
         CheckEditorView* c = w->layoutEditor;
         if (change == QLatin1String("added")) {

@@ -1160,7 +1160,10 @@ private slots:
         // The accounts the saves left marked are computed when read (the sidebar reads them).
         const auto mismatches = [&every] {
             QStringList wrong;
-            for (const auto& a : FiscalYearSplit::computeYearStartBalances(every).accounts)
+            const FiscalYearSplit::YearStartBalanceSet fresh = FiscalYearSplit::computeYearStartBalances(every);
+            if (qsizetype(fresh.accounts.size()) != every.size())
+                wrong << QStringLiteral("%1 of %2 accounts computed").arg(fresh.accounts.size()).arg(every.size());
+            for (const auto& a : fresh.accounts)
                 if (storedYearStart(a.id) != a.yearStartText || Fixture::accountColumn(a.id, "CurrentBalance").toDouble() != a.total)
                     wrong << QString::number(a.id);
             return wrong;

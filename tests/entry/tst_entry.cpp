@@ -53,6 +53,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -438,7 +439,11 @@ private slots:
         QCOMPARE(rowCount(), 0);
         // ---- the other program has let go and the lists have filled: saved again
         QTRY_VERIFY(BusyFile::fileIsFree());
-        QTest::qWait(2 * BusyFile::checkIntervalMs);
+        const auto nothingWaits = [] {
+            const QWidgetList all = QApplication::allWidgets();
+            return std::none_of(all.cbegin(), all.cend(), [](const QWidget* w) { return BusyFile::isWaiting(w); });
+        };
+        QTRY_VERIFY(nothingWaits());
         TestEnv::prompter().reset();
         save();
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore);

@@ -1346,8 +1346,7 @@ private slots:
         QFETCH(QString, explanation);
         QPointer<DelimitedImportWindow> w = wizardOnPage3(csv, kindRow, {});
         QVERIFY(w);
-        const qint64 rowsBefore = Fixture::count("SELECT (SELECT COUNT(*) FROM Accounts) + (SELECT COUNT(*) FROM People) + "
-                                                 "(SELECT COUNT(*) FROM Transactions)");
+        const QString before = Fixture::snapshot({"Accounts", "People", "Transactions"});
         w->activateWindow();
         QTRY_VERIFY(w->isActiveWindow());
         w->nextButton->setFocus();
@@ -1358,9 +1357,7 @@ private slots:
         QVERIFY(w && w->isVisible() && !w->isBusy());
         QCOMPARE(w->pages->currentIndex(), 2);
         QCOMPARE(w->nextButton->text(), QStringLiteral("Import"));
-        QCOMPARE(Fixture::count("SELECT (SELECT COUNT(*) FROM Accounts) + (SELECT COUNT(*) FROM People) + "
-                                "(SELECT COUNT(*) FROM Transactions)"),
-                 rowsBefore);
+        QCOMPARE(Fixture::snapshot({"Accounts", "People", "Transactions"}), before);
     }
 
     void unreadableFileIsNamed()

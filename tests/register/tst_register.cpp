@@ -899,7 +899,6 @@ private slots:
         const QString large = money(987654321.5);
         QVERIFY(QFontMetrics(list->font()).horizontalAdvance(large) + 6 > small);
         openEdit(rowOf(id), Amount5);
-        QSignalSpy balances(list.get(), &RegisterView::balancesShown);
         typeText(QStringLiteral("987654321.50"));
         press(Qt::Key_Return);
         QTRY_COMPARE(stored("Amount", id).toDouble(), 987654321.5);
