@@ -288,6 +288,11 @@ void PayBillsWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // The close box and the program closing its windows ask as Escape and Cancel do.
+    if (!m_closingByCommand && !settleUnsavedWork()) {
+        event->ignore();
+        return;
+    }
     m_load.cancel();
     LocalizedWindow::closeEvent(event);
     if (!event->isAccepted() || !testAttribute(Qt::WA_DeleteOnClose))
@@ -731,6 +736,7 @@ void PayBillsWindow::setMark(Row& row, bool checked)
 
 void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
 {
+    m_leaveAnswered = false; // a new choice is asked about again
     if (rowNumber < 0 || rowNumber >= itemList->listCount())
         return;
     QTreeWidgetItem* item = itemList->Row(int(rowNumber));
@@ -850,6 +856,7 @@ void PayBillsWindow::onSelectAllClicked()
 {
     if (m_paying)
         return;
+    m_leaveAnswered = false;
     if (m_loading) {
         m_checkAllPending = true; // applied to the whole list once it is in
         return;
@@ -962,27 +969,43 @@ void PayBillsWindow::onCancelClicked()
 {
     if (m_paying)
         return;
+    if (settleUnsavedWork())
+        closeByCommand();
+}
+
+bool PayBillsWindow::settleUnsavedWork()
+{
+    if (m_paying || m_leaveAnswered)
+        return true;
     // Checked rows or edited cells are the user's work: closing drops them, so it asks first.
     const bool chosen = std::any_of(m_rows.cbegin(), m_rows.cend(),
                                     [](const Row& r) { return r.checked || r.amountEdited || r.dateEdited; });
-    if (chosen) {
-        const bool receiving = itemKind == 5;
-        const QString close = L("Close");
-        const QString pressed = prompter().askButtons(
-            Prompter::Kind::Warn,
-            L(receiving ? "Close the window without receiving the payments?" : "Close the window without paying the bills?"),
-            L(receiving ? "The payments you checked are not received." : "The bills you checked are not paid."),
-            {L("Cancel"), close}, 0, Prompter::Icon::Caution, this);
-        if (pressed != close)
-            return;
-    }
+    if (!chosen)
+        return true;
+    raise();
+    activateWindow();
+    const bool receiving = itemKind == 5;
+    const QString close = L("Close");
+    const QString pressed = prompter().askButtons(
+        Prompter::Kind::Warn,
+        L(receiving ? "Close the window without receiving the payments?" : "Close the window without paying the bills?"),
+        L(receiving ? "The payments you checked are not received." : "The bills you checked are not paid."),
+        {L("Cancel"), close}, 0, Prompter::Icon::Caution, this);
+    m_leaveAnswered = pressed == close;
+    return m_leaveAnswered;
+}
+
+void PayBillsWindow::closeByCommand()
+{
+    m_closingByCommand = true;
     close();
+    m_closingByCommand = false;
 }
 
 bool PayBillsWindow::save()
 {
     if (itemList->listCount() == 0) {
-        close();
+        closeByCommand();
         return true;
     }
     if (!checkAccount())
@@ -1068,7 +1091,7 @@ bool PayBillsWindow::gatherAndPay()
     };
     if (g.items.isEmpty()) {
         givenUp();
-        close();
+        closeByCommand();
         return true;
     }
     // Paying more or less than an item's open amount is asked first, naming both figures: a
@@ -1160,7 +1183,7 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
         Globals::reloadAllTotals();
     emit payFinished(true);
     if (out.passedOver.isEmpty()) {
-        close();
+        closeByCommand();
         return;
     }
     QStringList named;

@@ -4,6 +4,7 @@
 #include "controls/LocalizedWindow.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
+#include "platform/UnsavedWork.h"
 
 #include <QFont>
 #include <QHash>
@@ -47,7 +48,7 @@ struct PayBillsPayStep {
 // the user checks those settled, may correct their date, number, memo and amount, chooses
 // the paying account and a payment method, and OK pays them all in one group of writes on
 // a worker. One shared instance, prepared again by each command.
-class PayBillsWindow : public LocalizedWindow {
+class PayBillsWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
 public:
     explicit PayBillsWindow(QWidget* parent = nullptr);
@@ -95,6 +96,9 @@ public:
     void onSelectAllClicked();
     void onOkClicked();
     void onCancelClicked();
+    // Checked rows or edited cells are the user's work: asks whether to close without paying
+    // them. True when the window may close (nothing chosen, or the user let it go).
+    bool settleUnsavedWork() override;
 
     // The editor opened for a payment account not on file: the new ID or -1. Tests replace it.
     static std::function<qint64(const QString& name)> createAccount;
@@ -153,6 +157,7 @@ private:
         QVector<Globals::DatedRow> datedRows;
         QHash<std::pair<qint64, qint64>, int> datedIndex; // (Julian day, other account) -> datedRows
     };
+    void closeByCommand();
     bool gatherPayItems();
     bool gatherAndPay();
     void finishPayment(PayBillsPayStep& step);
@@ -182,6 +187,8 @@ private:
     bool m_paying = false;
     bool m_okPending = false;
     bool m_checkAllPending = false;
+    bool m_closingByCommand = false; // closed by the window itself (paid, or let go): nothing asked
+    bool m_leaveAnswered = false;    // the user let the chosen rows go; a new choice asks again
     qint64 m_lastAccountIndex = -1;
     QVector<int> m_payingRows; // the rows being paid, in the order handed over
     PayGathering m_gathering;

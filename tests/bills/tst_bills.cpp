@@ -915,32 +915,69 @@ private slots:
         }
     }
 
-    // Escape and Cancel close the window at once while nothing is chosen; with a row ticked
-    // they ask first (a warning: Return and Escape keep the window), and nothing is paid.
+    // Escape, Cancel, the close box and the program ending close the window at once while
+    // nothing is chosen; with a row ticked they ask first (a warning: Return and Escape keep the
+    // window), nothing is paid, and a window the user let go is not asked about again.
+    void leavingWithRowsTickedAsks_data()
+    {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("how");    // "Escape", "Cancel", "close box", "quit"
+        QTest::addColumn<QString>("answer"); // "" none expected
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("nothing ticked, Escape") << false << "Escape" << "" << false;
+        QTest::newRow("nothing ticked, close box") << false << "close box" << "" << false;
+        QTest::newRow("nothing ticked, quit") << false << "quit" << "" << false;
+        QTest::newRow("Escape, Cancel") << true << "Escape" << "Cancel" << true;
+        QTest::newRow("Escape, Close") << true << "Escape" << "Close" << false;
+        QTest::newRow("Cancel button, Close") << true << "Cancel" << "Close" << false;
+        QTest::newRow("close box, Cancel") << true << "close box" << "Cancel" << true;
+        QTest::newRow("close box, Close") << true << "close box" << "Close" << false;
+        QTest::newRow("quit, Cancel") << true << "quit" << "Cancel" << true;
+        QTest::newRow("quit, Close") << true << "quit" << "Close" << false;
+    }
     void leavingWithRowsTickedAsks()
     {
+        QFETCH(bool, ticked);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
         const qint64 a = bill(ap, rent, 100, QStringLiteral("2026-01-05 00:00:00"));
         QPointer<PayBillsWindow> w = openPay(6);
         QVERIFY(w);
-        TestEnv::prompter().reset();
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
-        QTRY_VERIFY(!w);
-        QVERIFY(TestEnv::prompter().asked.isEmpty());
-
-        w = openPay(6);
-        QVERIFY(w);
-        check(w, a);
+        if (ticked)
+            check(w, a);
         w->itemList->setFocus(Qt::TabFocusReason);
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape); // answered Cancel
-        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Close the window without paying the bills?")});
-        QCOMPARE(TestEnv::prompter().asked[0].cancelIndex, 0);
-        QCOMPARE(TestEnv::prompter().asked[0].defaultIndex, 0);
-        QVERIFY(w && w->isVisible());
-        QCOMPARE(w->itemList->Row(rowOf(w, a))->checkState(PayBillsWindow::ColCheck), Qt::Checked);
-        TestEnv::prompter().answers << QStringLiteral("Close");
-        QTest::mouseClick(w->cancelButton, Qt::LeftButton); // the button asks alike
-        QTRY_VERIFY(!w);
-        QCOMPARE(TestEnv::prompter().asked.size(), 2);
+        auto& p = TestEnv::prompter();
+        p.reset();
+        if (!answer.isEmpty())
+            p.answers = {answer};
+        if (how == QLatin1String("Escape")) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        } else if (how == QLatin1String("Cancel")) {
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+        } else if (how == QLatin1String("close box")) {
+            w->close();
+        } else {
+            // Before the program ends (or the company file is left) every window is asked.
+            QCOMPARE(UnsavedWork::settleAll(), !staysOpen);
+            if (!staysOpen)
+                w->close(); // as the program closes it: nothing is asked again
+        }
+        if (answer.isEmpty()) {
+            QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+        } else {
+            QCOMPARE(p.messages(), QStringList{QStringLiteral("Close the window without paying the bills?")});
+            QCOMPARE(p.asked[0].explanation, QStringLiteral("The bills you checked are not paid."));
+            QCOMPARE(p.asked[0].buttons, (QStringList{"Cancel", "Close"}));
+            QCOMPARE(p.asked[0].cancelIndex, 0);
+            QCOMPARE(p.asked[0].defaultIndex, 0);
+        }
+        if (staysOpen) {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->itemList->Row(rowOf(w, a))->checkState(PayBillsWindow::ColCheck), Qt::Checked);
+        } else {
+            QTRY_VERIFY(!w);
+        }
         QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), ap);
     }
 
