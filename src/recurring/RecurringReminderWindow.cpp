@@ -57,6 +57,7 @@ constexpr int kItemAmountRole = Qt::UserRole + 11; // column 4: the item's own a
 struct KeptEdit {
     QString dateText; // empty: the date as scanned
     std::optional<double> amount;
+    bool operator==(const KeptEdit&) const = default;
 };
 struct KeptEdits {
     QString file;
@@ -744,15 +745,30 @@ bool RecurringReminderWindow::askToKeepEdits()
         if (!edit.dateText.isEmpty() || edit.amount)
             edits.insert(occurrenceKey(rowItemID(r), rowOccurrence(r)), edit);
     }
-    if (!edits.isEmpty()) {
+    // Asked only when the rows differ from what is kept for them: edits kept at an earlier
+    // Later and listed again unchanged close at once.
+    bool changed = false;
+    for (int r = 0; r < list->listCount() && !changed; ++r) {
+        const OccurrenceKey key = occurrenceKey(rowItemID(r), rowOccurrence(r));
+        const auto now = edits.constFind(key);
+        const auto kept = keptEdits().byOccurrence.constFind(key);
+        const bool hasNow = now != edits.cend();
+        const bool hasKept = kept != keptEdits().byOccurrence.cend();
+        changed = hasNow != hasKept || (hasNow && !(*now == *kept));
+    }
+    if (changed) {
         // Typed dates and amounts are the user's work: Later would drop them, so it asks
-        // first; Save keeps them for the next time these occurrences are listed.
+        // first; Save keeps them for the next time these occurrences are listed (a row typed
+        // back to the item's own date and amount keeps nothing).
         const UnsavedQuestion::Answer answer = UnsavedQuestion::ask(
             Localization::localText(QStringLiteral("Would you like to save the dates and amounts you changed for the next reminder?")), this);
         if (answer == UnsavedQuestion::Answer::Cancel)
             return false;
-        if (answer == UnsavedQuestion::Answer::Save)
+        if (answer == UnsavedQuestion::Answer::Save) {
+            for (int r = 0; r < list->listCount(); ++r)
+                keptEdits().byOccurrence.remove(occurrenceKey(rowItemID(r), rowOccurrence(r)));
             keptEdits().byOccurrence.insert(edits);
+        }
     }
     m_closingChecked = true;
     return true;

@@ -328,6 +328,17 @@ private slots:
         QCOMPARE(w->occurrenceList()->listCount(), 2);
         QCOMPARE(w->occurrenceList()->cellText(0, RecurringReminderWindow::ColAmount), relisted);
         QCOMPARE(w->occurrenceList()->cellText(1, RecurringReminderWindow::ColAmount), QStringLiteral("5.00"));
+        // what was kept, listed again untouched, goes at Later without a question and stays kept
+        const qsizetype asked = TestEnv::prompter().asked.size();
+        guard = w;
+        QTest::mouseClick(w->laterButton(), Qt::LeftButton);
+        QCOMPARE(TestEnv::prompter().asked.size(), asked);
+        QVERIFY(!guard || !guard->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ValueText::scanDueOccurrences(true, true);
+        QVERIFY(shownReminder());
+        w = RecurringReminderWindow::existing();
+        QCOMPARE(w->occurrenceList()->cellText(0, RecurringReminderWindow::ColAmount), relisted);
         // Create writes what was kept, and takes it: nothing is asked at the next Later
         QVERIFY(w->onCreateClicked());
         QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 6, 14)}).toDouble(),
