@@ -14,8 +14,8 @@
 //       again.
 //
 // With QM_BENCH_TRACE set, every stall over 20 ms is printed; with QM_BENCH_SAMPLE set, each
-// stall over 25 ms (or over its value in ms) from the window's show on (the wait for its first paint included) is printed
-// with the stack frames it was found in.
+// stall over 25 ms (or over its value in ms) from the window's show on, the wait for its first
+// paint included, is printed with the stack frames it was found in.
 #include "BenchSupport.h"
 #include "app/AppWindows.h"
 #include "app/CompanyFile.h"

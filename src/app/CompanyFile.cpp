@@ -9,8 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/DiskErrors.h"
-
-#include <QScopedValueRollback>
 #include "platform/Prompter.h"
 #include "prefs/BackupPruneJob.h"
 
@@ -18,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QWidget>

@@ -117,7 +117,7 @@ PayBillsWindow::~PayBillsWindow()
     m_load.cancelAndWait();
     qDeleteAll(std::exchange(m_madeCells, {}));
     itemList->removeAllRowsAside();
-    if (m_rows.size() >= 1000) {
+    if (m_rows.size() >= size_t(LocalizedListBox::LongList)) {
         // A long list's records go on the freeing thread, and their memory back to the system
         // after them: tens of thousands of small records take tens of milliseconds to free.
         Memory::freeLater(std::move(m_rows));

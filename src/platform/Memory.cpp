@@ -108,16 +108,14 @@ private:
                 }
                 task = nullptr; // what it holds goes here too, outside the lock
                 lock.lock();
-            } else if (m_giveBack && !m_stop) {
+            } else if (m_stop) {
+                return;
+            } else { // woken for a giving back
                 m_giveBack = false;
                 m_busy = true;
                 lock.unlock();
                 giveBackNow();
                 lock.lock();
-            } else if (m_stop) {
-                return;
-            } else {
-                continue;
             }
             m_busy = false;
             m_wake.notify_all();

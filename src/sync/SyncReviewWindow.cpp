@@ -249,7 +249,7 @@ SyncReviewWindow::~SyncReviewWindow()
     // Freeing the items of a long list takes tens of milliseconds: they leave the lists at once
     // (belonging to no view or model any more) and the freeing thread deletes them.
     for (AlternatingListBox* list : {typeList, peopleList, transferList}) {
-        if (list->topLevelItemCount() < 1000)
+        if (list->topLevelItemCount() < LocalizedListBox::LongList)
             continue;
         const QSignalBlocker quiet(list);
         Memory::onFreeingThread([items = list->invisibleRootItem()->takeChildren()] { qDeleteAll(items); });
