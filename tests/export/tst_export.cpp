@@ -31,6 +31,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -227,6 +229,12 @@ private slots:
 
     void cleanup()
     {
+        // A request still under way (a window's release notes, asked again just before its
+        // test ended and its server gone) is stopped before the next test: its reply and the
+        // network thread's part of it go then, not in the middle of the process's end.
+        for (QNetworkReply* reply : UpdateCheck::client()->findChildren<QNetworkReply*>())
+            reply->abort();
+        QTRY_VERIFY(UpdateCheck::client()->findChildren<QNetworkReply*>().isEmpty());
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->inherits("AccountExportWindow") || w->inherits("UpdateWindow") || w->inherits("AboutWindow")
                 || w->inherits("MainWindow"))
