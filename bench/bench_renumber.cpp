@@ -2,7 +2,8 @@
 // FiscalYears table and the year-start balances of every balance-carrying account, as one
 // group of writes. Works on a copy of the file, with the fiscal year moved to start on
 // July 1 (or back to January 1 when it already starts in July), so that about half the rows
-// change year.
+// change year. Then the rebuild of every account that follows another program's change, which
+// gives rows with a missing or wrong year the year of their date in the same pass.
 //
 //   bench_renumber PATH
 #include "BenchSupport.h"
@@ -74,6 +75,36 @@ int main(int argc, char** argv)
             group.rollback();
         }
 
+        // The rebuild of every account after another program's change, which also finds the
+        // rows whose fiscal year is missing or wrong in its one pass: with none, and with every
+        // tenth row's year taken away (inside a group that is rolled back), then the store of
+        // their years.
+        double asStoredMs = 0, ofDatesMs = 0, ofDatesMissingMs = 0, storeRowYearsMs = 0;
+        qint64 missing = 0;
+        {
+            QVector<qint64> every;
+            SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts");
+            while (q.executeStep())
+                every.append(q.getColumn(0).getInt64());
+            t.restart();
+            FiscalYearSplit::computeYearStartBalances(every);
+            asStoredMs = double(t.nsecsElapsed()) / 1e6;
+            t.restart();
+            FiscalYearSplit::computeYearStartBalances(every, {}, FiscalYearSplit::RowYearRule::OfDates);
+            ofDatesMs = double(t.nsecsElapsed()) / 1e6;
+            Db::WriteGroup group;
+            Db::conn().exec("UPDATE Transactions SET FiscalYear = NULL WHERE ID % 10 = 0");
+            t.restart();
+            const FiscalYearSplit::YearStartBalanceSet set =
+                FiscalYearSplit::computeYearStartBalances(every, {}, FiscalYearSplit::RowYearRule::OfDates);
+            ofDatesMissingMs = double(t.nsecsElapsed()) / 1e6;
+            missing = qint64(set.rowYears.rows.size());
+            t.restart();
+            FiscalYearSplit::storeRowYears(set.rowYears);
+            storeRowYearsMs = double(t.nsecsElapsed()) / 1e6;
+            group.rollback();
+        }
+
         // One balance computation of the largest bank account, the way the balances were
         // rebuilt before, one account at a time.
         qint64 accounts = 0, largest = 0;
@@ -97,6 +128,11 @@ int main(int argc, char** argv)
         figure("renumber_peak_rss_mb", renumberPeak, "MB");
         figure("renumber_transactions_ms", putMs, "ms");
         figure("year_start_balances_ms", balancesMs, "ms");
+        figure("every_account_rebuild_ms", asStoredMs, "ms");
+        figure("every_account_rebuild_with_row_years_ms", ofDatesMs, "ms");
+        figure("rows_without_year", double(missing), "rows");
+        figure("every_account_rebuild_finding_them_ms", ofDatesMissingMs, "ms");
+        figure("store_row_years_ms", storeRowYearsMs, "ms");
         figure("balance_accounts", double(accounts), "accounts");
         figure("one_account_balance_ms", oneAccountMs, "ms");
         figure("per_account_balances_estimate_ms", oneAccountMs * double(accounts), "ms");

@@ -42,8 +42,9 @@ constexpr int kRetries = 5;
 // Stores the figures of `set` inside the caller's group, but not those of accounts marked as
 // not computed since `marks` (rows of theirs changed after the figures were read): those keep
 // the mark, so they are computed when next read, and their year-start balances are marked to
-// be rebuilt. Returns the accounts stored; nothing when every account was marked meanwhile
-// (the rates changed: the figures are read again).
+// be rebuilt. The rows the figures counted in the year of their date get that year first.
+// Returns the accounts stored; nothing when every account was marked meanwhile (the rates
+// changed) or the fiscal-year start changed: the figures are read again.
 std::optional<QVector<qint64>> storeUnchanged(FiscalYearSplit::YearStartBalanceSet set, quint64 marks)
 {
     QSet<qint64> changed;
@@ -53,6 +54,10 @@ std::optional<QVector<qint64>> storeUnchanged(FiscalYearSplit::YearStartBalanceS
         if (all)
             return std::nullopt;
     }
+    // A write of rows, not of the figures beside them (it is not counted as a cache write):
+    // a computation under way that read the old years then stores nothing.
+    if (!FiscalYearSplit::storeRowYears(set.rowYears))
+        return std::nullopt;
     QVector<qint64> left;
     std::erase_if(set.accounts, [&](const FiscalYearSplit::YearStartBalanceSet::Account& a) {
         if (!changed.contains(a.id))
@@ -152,7 +157,8 @@ private:
                 const quint64 marks = BalanceCache::markCount();
                 const auto cancelled = [&run] { return run.cancelled(); };
                 const FiscalYearSplit::YearStartBalanceSet set =
-                    everyAccount ? FiscalYearSplit::computeYearStartBalances(everyAccountID(), cancelled)
+                    everyAccount ? FiscalYearSplit::computeYearStartBalances(everyAccountID(), cancelled,
+                                                                             FiscalYearSplit::RowYearRule::OfDates)
                                  : FiscalYearSplit::computeAllYearStartBalances(cancelled);
                 if (set.stopped || run.cancelled())
                     return;

@@ -17,6 +17,7 @@
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <bit>
 #include <cstring>
@@ -75,13 +76,10 @@ inline int digits(const char* p, int n)
     return v;
 }
 
-// The calendar day of a stored DateCreated, as Db::readDate reads it; false when none.
-bool storedDay(const SQLite::Column& c, int& y, int& m, int& d)
+// The calendar day of the bytes of a stored DateCreated, as Db::readDate reads them; false
+// when they are no date.
+bool dayOfStoredText(const char* p, size_t n, int& y, int& m, int& d)
 {
-    if (c.isNull())
-        return false;
-    const char* p = static_cast<const char*>(c.getBlob());
-    const int n = c.getBytes();
     // Fast path for the stored forms "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd".
     if ((n == 19 || n == 10) && p && isDigit(p[0]) && isDigit(p[1]) && isDigit(p[2]) && isDigit(p[3]) && p[4] == '-'
         && isDigit(p[5]) && isDigit(p[6]) && p[7] == '-' && isDigit(p[8]) && isDigit(p[9]) && (n == 10 || p[10] == ' ')) {
@@ -91,7 +89,7 @@ bool storedDay(const SQLite::Column& c, int& y, int& m, int& d)
         if (QDate::isValid(y, m, d))
             return true;
     }
-    const QDateTime dt = Db::readDate(c);
+    const QDateTime dt = Db::parseStoredDate(QString::fromUtf8(p, qsizetype(n)));
     if (!dt.isValid())
         return false;
     const QDate day = dt.date();
@@ -100,6 +98,87 @@ bool storedDay(const SQLite::Column& c, int& y, int& m, int& d)
     d = day.day();
     return true;
 }
+
+// The calendar day of a stored DateCreated, as Db::readDate reads it; false when none.
+bool storedDay(const SQLite::Column& c, int& y, int& m, int& d)
+{
+    if (c.isNull())
+        return false;
+    return dayOfStoredText(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()), y, m, d);
+}
+
+// The same for column `col` of a stepped statement, read without converting the value (the
+// caller may read it again as it is stored). A number is read as the text SQLite gives for it.
+bool storedDay(sqlite3_stmt* st, int col, int& y, int& m, int& d)
+{
+    char number[48];
+    switch (sqlite3_column_type(st, col)) {
+    case SQLITE_NULL:
+        return false;
+    case SQLITE_INTEGER:
+        sqlite3_snprintf(sizeof number, number, "%lld", sqlite3_column_int64(st, col));
+        return dayOfStoredText(number, std::strlen(number), y, m, d);
+    case SQLITE_FLOAT:
+        sqlite3_snprintf(sizeof number, number, "%!.15g", sqlite3_column_double(st, col));
+        return dayOfStoredText(number, std::strlen(number), y, m, d);
+    default: {
+        const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+        return dayOfStoredText(p, size_t(sqlite3_column_bytes(st, col)), y, m, d);
+    }
+    }
+}
+
+// Collects, during a pass over the transactions, the rows whose FiscalYear is missing or is
+// not the fiscal year of their date.
+class RowYearFinder {
+public:
+    RowYearFinder(RowYears& out, const FiscalDates::YearStartDay& start) : m_out(out), m_numberer(start)
+    {
+        m_out.startMonth = start.month;
+        m_out.startDay = start.day;
+    }
+
+    // The year row `st` counts in: that of its date, or the one stored in `yearColumn` when
+    // the date does not read. Column 0 holds the row's ID, `dateColumn` its DateCreated.
+    qint64 yearOf(sqlite3_stmt* st, int dateColumn, int yearColumn)
+    {
+        const bool storedAsNumber = sqlite3_column_type(st, yearColumn) == SQLITE_INTEGER;
+        const qint64 stored = sqlite3_column_int64(st, yearColumn);
+        int y, m, d;
+        if (!storedDay(st, dateColumn, y, m, d))
+            return stored;
+        const qint64 year = m_numberer.of(y, m, d);
+        if (year == stored && storedAsNumber)
+            return year;
+        RowYears::Row row;
+        row.id = sqlite3_column_int64(st, 0);
+        row.year = year;
+        row.storage = sqlite3_column_type(st, dateColumn);
+        if (row.storage == SQLITE_INTEGER) {
+            row.integer = sqlite3_column_int64(st, dateColumn);
+        } else if (row.storage == SQLITE_FLOAT) {
+            row.real = sqlite3_column_double(st, dateColumn);
+        } else {
+            const char* p = static_cast<const char*>(sqlite3_column_blob(st, dateColumn));
+            row.length = quint32(sqlite3_column_bytes(st, dateColumn));
+            row.offset = quint32(m_out.dates.size());
+            if (p)
+                m_out.dates.append(p, row.length);
+        }
+        m_out.rows.push_back(row);
+        return year;
+    }
+    // The pass reads again from the start.
+    void restart()
+    {
+        m_out.rows.clear();
+        m_out.dates.clear();
+    }
+
+private:
+    RowYears& m_out;
+    YearNumberer m_numberer;
+};
 
 // An upper bound of the number of transactions, read without a scan (for reserving memory).
 qint64 rowCountHint()
@@ -213,9 +292,13 @@ int storageRank(uint8_t kind)
 
 // `only`, when given, names the accounts to compute (of any type); without it every account
 // that is neither income nor expense is computed.
-YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const QSet<qint64>* only = nullptr)
+YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const QSet<qint64>* only = nullptr,
+                                       RowYearRule rule = RowYearRule::AsStored)
 {
     YearStartBalanceSet result;
+    std::optional<RowYearFinder> rowYears;
+    if (rule == RowYearRule::OfDates)
+        rowYears.emplace(result.rowYears, readStart());
     const QVector<qint64> years = listFiscalYears(true);
 
     // The accounts and what their balance starts from.
@@ -303,6 +386,8 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         const bool whole = reader.readInIDOrder(
             statement.get(), "Transactions",
             [&](sqlite3_stmt* st) {
+                // Every row gets the year of its date, also one of no account computed here.
+                const qint64 fiscalYear = rowYears ? rowYears->yearOf(st, 4, 7) : sqlite3_column_int64(st, 7);
                 const int ti = accountIndex(sqlite3_column_int64(st, 1));
                 const int fi = accountIndex(sqlite3_column_int64(st, 2));
                 if (ti < 0 && fi < 0)
@@ -357,12 +442,14 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                     r.currency = lastCurrency = found;
                 }
                 r.rate = CurrencyRates::storedRate(st, 6);
-                r.fiscalYear = sqlite3_column_int64(st, 7);
+                r.fiscalYear = fiscalYear;
                 rows.push_back(r);
             },
             [&] {
                 rows.clear();
                 datePool.clear();
+                if (rowYears)
+                    rowYears->restart();
             });
         if (!whole) {
             result.stopped = true;
@@ -617,10 +704,34 @@ YearStartBalanceSet computeAllYearStartBalances(const std::function<bool()>& sto
 }
 
 YearStartBalanceSet computeYearStartBalances(const QVector<qint64>& accountIDs,
-                                                       const std::function<bool()>& stop)
+                                                       const std::function<bool()>& stop, RowYearRule rule)
 {
     const QSet<qint64> only(accountIDs.cbegin(), accountIDs.cend());
-    return computeAllBalances(stop, &only);
+    return computeAllBalances(stop, &only, rule);
+}
+
+bool storeRowYears(const RowYears& rows)
+{
+    if (rows.isEmpty())
+        return true;
+    const FiscalDates::YearStartDay start = readStart();
+    if (start.month != rows.startMonth || start.day != rows.startDay)
+        return false;
+    SQLite::Statement up(Db::conn(), "UPDATE Transactions SET FiscalYear = ?1 WHERE ID = ?2 AND DateCreated IS ?3");
+    for (const RowYears::Row& row : rows.rows) {
+        up.bind(1, static_cast<int64_t>(row.year));
+        up.bind(2, static_cast<int64_t>(row.id));
+        const char* bytes = rows.dates.data() + row.offset;
+        switch (row.storage) {
+        case SQLITE_INTEGER: up.bind(3, static_cast<int64_t>(row.integer)); break;
+        case SQLITE_FLOAT: up.bind(3, row.real); break;
+        case SQLITE_BLOB: up.bind(3, static_cast<const void*>(bytes), int(row.length)); break;
+        default: up.bind(3, std::string(bytes, row.length)); break;
+        }
+        up.exec();
+        up.reset();
+    }
+    return true;
 }
 
 int storeYearStartBalances(const YearStartBalanceSet& set)

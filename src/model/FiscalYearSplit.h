@@ -5,6 +5,7 @@
 #include <QtGlobal>
 #include <atomic>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace SQLite {
@@ -46,6 +47,28 @@ bool splitFiscalYears(bool makeCurrentSelected, bool report = true);
 // year -2 (same figures), in one pass over the transactions. One group of writes.
 bool updateAllYearStartBalances(bool report = true);
 
+// Transactions whose FiscalYear is missing or is not the fiscal year of their date (rows
+// another program wrote), as a pass read them, each with the year of its date.
+struct RowYears {
+    struct Row {
+        qint64 id = 0;
+        qint64 year = 0;
+        // DateCreated as it was read (SQLite's storage class and value; a text or BLOB lies in
+        // `dates`): the row gets its year only while its date is still this one.
+        int storage = 0;
+        qint64 integer = 0;
+        double real = 0;
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+    std::vector<Row> rows;
+    std::string dates;
+    // The fiscal-year start the years were found by.
+    int startMonth = 1;
+    int startDay = 1;
+    bool isEmpty() const { return rows.empty(); }
+};
+
 // The same figures in two steps, so a worker reads outside the write lock and stores in one
 // short group: Compute reads (no write; `stop`, when given, is asked now and then and ends
 // the read early with `stopped` set), Store writes them inside the caller's group (throws
@@ -58,14 +81,28 @@ struct YearStartBalanceSet {
     };
     std::vector<Account> accounts;
     bool stopped = false;
+    // With RowYearRule::OfDates: the rows the figures counted in another year than the one
+    // stored with them (storeRowYears gives them that year).
+    RowYears rowYears;
 };
+// Which fiscal year a row counts in: the one stored with it, or that of its date (a row whose
+// date does not read keeps its stored year either way).
+enum class RowYearRule { AsStored, OfDates };
 YearStartBalanceSet computeAllYearStartBalances(const std::function<bool()>& stop = {});
 // The same figures for the named accounts only, of any type (income and expense accounts
 // count every row, as their balance has no start date), with the rules of
-// AccountInfo::calculateBalance with period 0 and fiscal year -2.
+// AccountInfo::calculateBalance with period 0 and fiscal year -2. With RowYearRule::OfDates
+// every transaction is looked at (in the same pass), and the rows whose stored year is missing
+// or wrong are counted in the year of their date and listed in the set's rowYears.
 YearStartBalanceSet computeYearStartBalances(const QVector<qint64>& accountIDs,
-                                                       const std::function<bool()>& stop = {});
+                                                       const std::function<bool()>& stop = {},
+                                                       RowYearRule rule = RowYearRule::AsStored);
 int storeYearStartBalances(const YearStartBalanceSet& set);
+// Inside the caller's group (throws SQLite::Exception on failure): stores the years of
+// `rows` as FiscalYear, each only while the row's date is still the one read. False, writing
+// nothing, when the fiscal-year start is no longer the one they were found by (every row was
+// numbered again meanwhile: the figures must be read again).
+bool storeRowYears(const RowYears& rows);
 
 // The whole renumbering as ONE group of writes: assignFiscalYears, then
 // splitFiscalYears(true). Safe to run on a worker thread when report is false (the

@@ -1183,6 +1183,113 @@ private slots:
         closeThroughMainWindow();
     }
 
+    // Another program adds rows as any SQLite tool does, with no fiscal year or with one that is
+    // not that of their date: at a year's first moment (before the account's first row of that
+    // year) and mid-year. The computation that follows (at the next opening, or when the change
+    // is seen while the file is open) gives them the year of their date and counts each in its
+    // own year's opening balance: what the program leaves in the file is what the renumbering
+    // behind Refresh Year List gives. A row whose date does not read keeps its year.
+    void rowsWrittenElsewhereGetTheirYear_data()
+    {
+        QTest::addColumn<bool>("whileOpen");
+        QTest::newRow("written while closed") << false;
+        QTest::newRow("written while open") << true;
+    }
+    void rowsWrittenElsewhereGetTheirYear()
+    {
+        QFETCH(bool, whileOpen);
+        FileSafety::changeLookIntervalMs = 100;
+        const auto restoreInterval = qScopeGuard([] { FileSafety::changeLookIntervalMs = 1500; });
+        const QString path = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(path, true, false));
+        // Fiscal years start on July 1: 2025 runs from July 1, 2024 to June 30, 2025.
+        QVERIFY(Globals::saveCompanySetting(QStringLiteral("FiscalYearStartDate"), QDateTime(QDate(2020, 7, 1), {})));
+        Fixture::setFiscalYears({2024, 2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0, 100);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 other = addAccount(QStringLiteral("Other"), 0);
+        addTx(sales, bank, 50, day(2023, 9, 1));
+        addTx(bank, sales, 30, day(2024, 8, 1));
+        addTx(sales, bank, 20, day(2025, 10, 1));
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!FileSafety::holdingWritesUntilSound() && !YearStartRefresh::isPending()
+                                     && !BalanceRebuild::isPending(),
+                                 10000);
+        if (!whileOpen)
+            closeThroughMainWindow();
+        const quint64 runs = BalanceRebuild::storedEveryAccountRuns();
+        {
+            SQLite::Database tool(path.toStdString(), SQLite::OPEN_READWRITE);
+            tool.setBusyTimeout(5000);
+            SQLite::Statement add(tool, "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                        "TransactionAttachedTo, ExchangeRate, Currency) VALUES (?, ?, ?, ?, 0, 1, '')");
+            const auto insert = [&add](qint64 from, qint64 to, double amount, const char* date) {
+                add.bind(1, static_cast<int64_t>(from));
+                add.bind(2, static_cast<int64_t>(to));
+                add.bind(3, amount);
+                add.bind(4, date);
+                add.exec();
+                add.reset();
+            };
+            tool.exec("BEGIN");
+            insert(sales, bank, 1000, "2024-07-01 00:00:00");
+            insert(sales, bank, 200, "2025-03-10 12:00:00");
+            tool.exec("UPDATE Transactions SET FiscalYear = 2026 WHERE ID = last_insert_rowid()");
+            insert(bank, sales, 70, "2026-02-01 09:00:00");
+            insert(sales, other, 5, "garbage");
+            tool.exec("UPDATE Transactions SET FiscalYear = 2024 WHERE ID = last_insert_rowid()");
+            tool.exec("COMMIT");
+        }
+        if (!whileOpen)
+            QVERIFY(App().loadCompanyFile(path, true, false));
+        QTRY_VERIFY_WITH_TIMEOUT(BalanceRebuild::storedEveryAccountRuns() > runs && !BalanceRebuild::isPending()
+                                     && !YearStartRefresh::isPending(),
+                                 10000);
+        closeThroughMainWindow();
+
+        // The rows' years and the bank's figures, read with SQL from the file the program left.
+        const auto stored = [&path] {
+            SQLite::Database file(path.toStdString(), SQLite::OPEN_READONLY);
+            QStringList rows;
+            SQLite::Statement years(file, "SELECT ID, DateCreated, FiscalYear FROM Transactions ORDER BY ID");
+            while (years.executeStep())
+                rows << QStringLiteral("%1 %2: %3").arg(years.getColumn(0).getInt64())
+                            .arg(QString::fromStdString(years.getColumn(1).getString()),
+                                 years.getColumn(2).isNull() ? QStringLiteral("none")
+                                                             : QString::number(years.getColumn(2).getInt64()));
+            SQLite::Statement figures(file, "SELECT ID, YearStartBalances, CurrentBalance FROM Accounts ORDER BY ID");
+            while (figures.executeStep())
+                rows << QStringLiteral("account %1: %2, %3").arg(figures.getColumn(0).getInt64())
+                            .arg(QString::fromStdString(figures.getColumn(1).getString()))
+                            .arg(figures.getColumn(2).getDouble());
+            return rows;
+        };
+        const QStringList left = stored();
+        const auto yearOfRow = [&left](const QString& date) {
+            for (const QString& row : left)
+                if (row.contains(QLatin1Char(' ') + date + QLatin1Char(':')))
+                    return row.section(QStringLiteral(": "), 1);
+            return QStringLiteral("(no row)");
+        };
+        QCOMPARE(yearOfRow(QStringLiteral("2024-07-01 00:00:00")), QStringLiteral("2025"));
+        QCOMPARE(yearOfRow(QStringLiteral("2025-03-10 12:00:00")), QStringLiteral("2025"));
+        QCOMPARE(yearOfRow(QStringLiteral("2026-02-01 09:00:00")), QStringLiteral("2026"));
+        QCOMPARE(yearOfRow(QStringLiteral("garbage")), QStringLiteral("2024"));
+        // 2025 opens before the 1000 of its first moment; 2026 after the 200 of March 2025.
+        QVector<double> openings = {100, 150, 1320};
+        const QString bankFigures = QStringLiteral("account %1: %2, %3")
+                                        .arg(bank)
+                                        .arg(FiscalYearSplit::combinedYearStartBalanceText({2024, 2025, 2026}, openings))
+                                        .arg(1270.0);
+        QVERIFY2(left.contains(bankFigures), qPrintable(left.join(QLatin1Char('\n'))));
+
+        // A fresh computation: the renumbering over every row changes nothing.
+        QVERIFY(App().loadCompanyFile(path, false, false));
+        QVERIFY(FiscalYearSplit::renumberFiscalYears(false));
+        CompanyFile::closeConnection();
+        QCOMPARE(stored(), left);
+    }
+
     // The integrity check at opening ends within its time whatever happens: here its copy finds
     // no room in the temporary folder, so it reads the file itself, and a write every few
     // milliseconds keeps making it step aside. It gives up (noted), and what waited for it is
