@@ -24,6 +24,7 @@
 #include "model/Localization.h"
 #include "people/PeopleWindows.h"
 #include "platform/AnchorLayout.h"
+#include "platform/BusyFile.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -38,6 +39,8 @@
 namespace {
 QString L(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 QPointer<BillWindow> g_instance;
+// The read of whether AR/AP is used and of the account holding the items, kept while it waits.
+const char* const kHoldingAccountRead = "holding account";
 
 const char* const kPayableExplanation =
     "Payable Bills are transactions that will remain in your Accounts Payable until you actually pay the bill. Once "
@@ -67,6 +70,11 @@ BillWindow::BillWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     createControls();
     setUpAmountField();
     setUpExchangeRateField();
+    // While another program holds the file the fields stay in sight and take the typing; the
+    // explanation above them says the file is busy.
+    for (QWidget* waiting : {static_cast<QWidget*>(this), static_cast<QWidget*>(accountCombo),
+                             static_cast<QWidget*>(payeeCombo)})
+        BusyFile::showNoticeIn(waiting, explanationLabel);
     markClean();
 }
 
@@ -254,14 +262,63 @@ void BillWindow::prepareForKind(qint64 kind, qint64 holdingAccount)
     holdingAccountID = holdingAccount;
     if (kind == 5 || kind == 6)
         setKindTexts(kind);
-    Globals::fillNameCombo(accountCombo, 0, 0, QString(), holdingAccount, -1);
-    Globals::fillNameCombo(payeeCombo, 1, 0, QString(), holdingAccount, -1);
+    Globals::emptyNameCombo(accountCombo);
+    Globals::emptyNameCombo(payeeCombo);
+    if (holdingAccount > 0) {
+        BusyFile::forget(this, kHoldingAccountRead);
+        fillLists();
+    }
     // A rate of an earlier currency never outlives a new preparation: no own rate until a
     // currency is chosen.
     exchangeRateField->clear();
     loadCurrencies(QString());
     isFilling = false;
     markClean();
+}
+
+void BillWindow::fillLists()
+{
+    const QPointer<BillWindow> window(this);
+    const auto keepClean = [window](const std::function<void()>& refill) {
+        const bool wasClean = window && !window->hasUnsavedWork();
+        refill();
+        if (window && wasClean)
+            window->markClean();
+    };
+    for (QComboBox* box : {accountCombo, payeeCombo})
+        keepClean([&] {
+            Globals::fillNameCombo(box, box == accountCombo ? 0 : 1, 0, box->currentText(), holdingAccountID, -1,
+                                   keepClean);
+        });
+}
+
+bool BillWindow::findHoldingAccount(bool sayBusy)
+{
+    if (holdingAccountID > 0)
+        return true;
+    bool usesPayables = false;
+    const QPointer<BillWindow> window(this);
+    const bool read = BusyFile::readOrWait(this, kHoldingAccountRead, [&] { usesPayables = Bills::usesAccountsPayable(); },
+                                           [window] {
+                                               if (window && !window->findHoldingAccount(false)
+                                                   && !BusyFile::isWaiting(window) && !window->hasUnsavedWork())
+                                                   window->close();
+                                           });
+    if (!read) {
+        if (sayBusy)
+            BusyFile::reportRefusedRead();
+        return false;
+    }
+    if (!usesPayables) {
+        Bills::explainAccountsPayableOff();
+        return false;
+    }
+    const qint64 account = App().findOrCreateReceivablePayable(itemKind);
+    if (account <= 0)
+        return false; // reported; no item may be held in account 0
+    holdingAccountID = account;
+    fillLists();
+    return true;
 }
 
 void BillWindow::loadCurrencies(const QString& currencyID)
@@ -347,6 +404,10 @@ bool BillWindow::save()
         dateField->selectAll();
         return false;
     }
+    // A window opened while another program held the file learns only now, at the latest,
+    // which account holds its items.
+    if (!findHoldingAccount(true))
+        return false;
     // Asked before a person or an account is set up for an item the user then keeps back.
     qint64 typedAccount = Bills::matchTypedRow(accountCombo);
     if (typedAccount < 1 && !accountCombo->currentText().isEmpty()) {

@@ -56,7 +56,16 @@ public:
     MoneyField* exchangeRateField = nullptr;
 
     // ---- operations ------------------------------------------------------------------------
+    // Sets the window up for the kind. A holding account of 0 is not known yet (another
+    // program holds the file): the lists stay empty until findHoldingAccount fills them.
     void prepareForKind(qint64 kind, qint64 holdingAccount);
+    // The account that holds the window's kind of item, found (or made) when it is not known
+    // yet, and the lists filled for it, keeping what was typed meanwhile. False while another
+    // program holds the file (the window says so above its fields and tries again by itself
+    // once the file is free; with `sayBusy`, a save, a message says so too), when the company
+    // has AR/AP turned off (explained) or when the account could not be made (reported). A
+    // window left waiting that holds nothing typed closes when the account cannot be had.
+    bool findHoldingAccount(bool sayBusy);
     void clearEntries();
     void loadCurrencies(const QString& currencyID);
     // Checks and stores the item; true when it was stored (and the balances recalculated).
@@ -98,6 +107,9 @@ private:
     void setUpFrame();
     void createControls();
     void setKindTexts(qint64 kind);
+    // Fills the account and payee lists for the holding account, keeping the names typed (a
+    // window clean before stays clean).
+    void fillLists();
     QString contentSnapshot() const;
     void markClean();
 

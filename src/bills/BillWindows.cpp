@@ -24,8 +24,8 @@ void bringUp(QWidget* w)
 }
 
 // While another program holds the file, whether the company uses AR/AP and which account
-// holds the bills cannot be read: the window opens saying the file is busy and is made ready
-// (or told why not) once the file is free. True when it waits.
+// holds the items cannot be read: the pay window opens saying the file is busy and is made
+// ready (or told why not) once the file is free. True when it waits.
 template <class Window>
 bool waitForFreeFile(qint64 kind, void (*open)(qint64))
 {
@@ -46,8 +46,17 @@ namespace Globals {
 
 void openBillWindow(qint64 kind)
 {
-    if (waitForFreeFile<BillWindow>(kind, &openBillWindow))
+    if (!BusyFile::fileIsFree()) {
+        // Whether the company uses AR/AP and which account holds the items cannot be read
+        // while another program holds the file. The window opens at once all the same and
+        // takes the typing; it finds its account and fills its lists once the file is free.
+        BillWindow* w = BillWindow::instance();
+        w->prepareForKind(kind, 0);
+        w->clearEntries();
+        bringUp(w);
+        w->findHoldingAccount(false);
         return;
+    }
     if (!Bills::accountsPayableGate())
         return;
     const qint64 account = App().findOrCreateReceivablePayable(kind);
@@ -85,8 +94,19 @@ void registerBillWindows()
 
 bool accountsPayableGate()
 {
-    if (Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool())
+    if (usesAccountsPayable())
         return true;
+    explainAccountsPayableOff();
+    return false;
+}
+
+bool usesAccountsPayable()
+{
+    return Globals::readCompanySetting(QStringLiteral("UseAccountsPayable"), QStringLiteral("boolean"), 2).toBool();
+}
+
+void explainAccountsPayableOff()
+{
     const QString ok = QStringLiteral("OK");
     const QString answer = prompter().askButtons(Prompter::Kind::Warn, 
         L("This company has Accounts Receivable/Payable turned off!"),
@@ -95,7 +115,6 @@ bool accountsPayableGate()
         {ok, QStringLiteral("Cancel")}, 1, Prompter::Icon::Caution);
     if (answer == ok && AppCommands::hooks().showCompanySettings)
         AppCommands::hooks().showCompanySettings();
-    return false;
 }
 
 qint64 matchTypedRow(QComboBox* box)

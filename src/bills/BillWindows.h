@@ -33,6 +33,10 @@ void registerBillWindows();
 // True when the company uses Accounts Receivable/Payable. Otherwise explains that they are
 // off and, on OK, opens the company settings; false.
 bool accountsPayableGate();
+// The two halves of the gate: whether the company uses AR/AP (read from the file), and the
+// explanation with its offer of the company settings.
+bool usesAccountsPayable();
+void explainAccountsPayableOff();
 
 // Selects the first row whose text equals the box's text (letter case ignored, nothing
 // trimmed); when none does, clears the selection and keeps the text. Returns the selected

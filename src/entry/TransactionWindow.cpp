@@ -25,6 +25,7 @@
 #include "model/Localization.h"
 #include "people/QuickAddPersonWindow.h"
 #include "platform/AnchorLayout.h"
+#include "platform/BusyFile.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -225,6 +226,9 @@ void TransactionWindow::createControls()
     toAccountCombo->setEditable(true);
     toAccountCombo->setInsertPolicy(QComboBox::NoInsert);
     TypeAhead::install(toAccountCombo);
+    // While another program holds the file the typed name stays in sight; the summary line
+    // says the file is busy until the list is read.
+    BusyFile::showNoticeIn(toAccountCombo, summaryLabel);
     place(toAccountCombo, "toAccountCombo", 114, 56, 248, 20, "LT");
 
     currencyLabel = label(basic, "currencyLabel", "Currency:", 25, 88, 78, 20, "LT", true);

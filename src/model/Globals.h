@@ -128,7 +128,10 @@ QString personNameOf(qint64 personID);
 void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
                      qint64 relatedAccountID, qint64 relatedType,
                      std::function<void(const std::function<void()>& refill)> aroundRefill = {});
-// While such a list waits (the field shows the busy notice and keeps what is typed), a name
+// Empties such a list and its text, and drops the refill it waits for.
+void emptyNameCombo(QComboBox* combo);
+// While such a list waits (the busy notice shows over the field, or where its window said with
+// BusyFile::showNoticeIn, and the field keeps what is typed), a name
 // not in it may well be on file: isNameListWaiting says so.
 bool isNameListWaiting(const QComboBox* combo);
 // Fills a pop-up with every account (kinds 0 and 3) and selects `selectedID` or the first row.

@@ -244,16 +244,21 @@ void putBackText(QComboBox* combo, bool selected, const QString& currentText, co
 
 } // namespace
 
+void emptyNameCombo(QComboBox* combo)
+{
+    BusyFile::forget(combo, "names");
+    combo->clear();
+    if (combo->isEditable())
+        combo->setEditText(QString());
+}
+
 void fillNameCombo(QComboBox* combo, qint64 kind, qint64 selectedID, const QString& currentText,
                      qint64 relatedAccountID, qint64 relatedType,
                      std::function<void(const std::function<void()>& refill)> aroundRefill)
 {
     if (!combo)
         return;
-    BusyFile::forget(combo, "names");
-    combo->clear();
-    if (combo->isEditable())
-        combo->setEditText(QString());
+    emptyNameCombo(combo);
     bool selected = false;
     try {
         if (kind != 0) {

@@ -24,6 +24,21 @@ struct Kept {
 std::vector<Kept> g_kept; // user-interface thread only
 QPointer<QTimer> g_timer;
 
+struct Place {
+    QPointer<QWidget> where, place;
+};
+std::vector<Place> g_places; // showNoticeIn; user-interface thread only
+
+// Where the notice for `where` shows: over itself unless showNoticeIn named another place.
+QWidget* noticePlace(const QWidget* where)
+{
+    std::erase_if(g_places, [](const Place& p) { return !p.where || !p.place; });
+    for (const Place& p : g_places)
+        if (p.where == where)
+            return p.place;
+    return const_cast<QWidget*>(where);
+}
+
 // Keeps the notice over the whole of its view as the view changes size.
 class NoticeLabel : public QLabel {
 public:
@@ -60,19 +75,25 @@ NoticeLabel* noticeOf(const QWidget* where)
 
 void showNotice(QWidget* where)
 {
-    NoticeLabel* notice = noticeOf(where);
+    QWidget* place = noticePlace(where);
+    NoticeLabel* notice = noticeOf(place);
     if (!notice)
-        notice = new NoticeLabel(where);
+        notice = new NoticeLabel(place);
     notice->fit();
     notice->raise();
     notice->show();
 }
 
+// The notice over `where`'s place goes once nothing that shows there waits.
 void hideNoticeUnlessWaiting(QWidget* where)
 {
-    if (!where || isWaiting(where))
+    if (!where)
         return;
-    if (NoticeLabel* notice = noticeOf(where))
+    QWidget* place = noticePlace(where);
+    for (const Kept& k : g_kept)
+        if (k.where && noticePlace(k.where) == place)
+            return;
+    if (NoticeLabel* notice = noticeOf(place))
         notice->hide();
 }
 
@@ -181,6 +202,17 @@ bool readOrWait(QWidget* where, const char* what, const std::function<void()>& r
     }
     return true;
 }
+
+void showNoticeIn(QWidget* where, QWidget* place)
+{
+    if (!where)
+        return;
+    std::erase_if(g_places, [where](const Place& p) { return !p.where || !p.place || p.where == where; });
+    if (place && place != where)
+        g_places.push_back(Place{QPointer<QWidget>(where), QPointer<QWidget>(place)});
+}
+
+void reportRefusedRead() { Db::reportError(SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); }
 
 bool isWaiting(const QWidget* where)
 {

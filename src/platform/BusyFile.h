@@ -28,6 +28,16 @@ void forget(QWidget* where, const char* what);
 // Whether `where` waits for the file (its notice shows).
 bool isWaiting(const QWidget* where);
 
+// The notice for reads that wait for `where` shows over `place` instead: a field the user types
+// in stays in sight and keeps taking the typing while a line of its window (a status or
+// explanation text) says the file is busy. Several views may share one place; its notice goes
+// when none of them waits. Kept while both live.
+void showNoticeIn(QWidget* where, QWidget* place);
+
+// Says the file is busy where the user asked for something it had to read (a save) and another
+// program's lock refused the read: as a refused statement is reported, through Db's error sink.
+void reportRefusedRead();
+
 // A read of the file can begin now: false while another program's lock refuses it.
 bool fileIsFree();
 

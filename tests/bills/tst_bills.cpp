@@ -19,6 +19,7 @@
 #include "model/ValueText.h"
 #include "model/YearStartRefresh.h"
 #include "model/CurrencyRates.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
 #include "platform/UnsavedWork.h"
@@ -388,6 +389,131 @@ private slots:
             QCOMPARE(Fixture::transactionColumn(id, "Memo").toString(), QStringLiteral("typed"));
             QCOMPARE(Fixture::transactionColumn(id, "DateCreated").toString(), QStringLiteral("2026-03-04 00:00:00"));
         }
+    }
+
+    // ---- opened while another program holds the file ----
+
+    // Ctrl+B or Ctrl+R while another program holds the file: the fields show at once (the
+    // explanation above them says the file is busy) and take a whole item typed by keys. OK
+    // meanwhile says the file is busy and keeps every key. Once the other program lets go the
+    // window finds its account (made now when missing) and fills its lists without touching
+    // what was typed, and Return stores the item as typed.
+    void itemTypedDuringAnotherProgramsLockIsStoredAfter_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("holdingMissing"); // the AP/AR account is made once the file is free
+        QTest::addColumn<QString>("account");     // typed; other letter case than the listed name
+        QTest::addColumn<QString>("payee");       // typed; a person on file, or empty
+        QTest::newRow("payable bill") << 6 << false << "rent" << "Ada Byron";
+        QTest::newRow("receivable payment, Accounts Receivable made after") << 5 << true << "SALES" << "";
+    }
+    void itemTypedDuringAnotherProgramsLockIsStoredAfter()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, holdingMissing);
+        QFETCH(QString, account);
+        QFETCH(QString, payee);
+        const qint64 person = Fixture::addPerson(QStringLiteral("Ada"), QStringLiteral("Byron"));
+        if (holdingMissing)
+            Fixture::exec("DELETE FROM Accounts WHERE Type = ?", {kind});
+        auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { QTest::keyClick(TestEnv::focused(), k, m); };
+        auto type = [](const QString& text) { QTest::keyClicks(TestEnv::focused(), text); };
+        const auto fieldTexts = [](BillWindow* w) {
+            return QStringList{w->dateField->text(), w->accountCombo->currentText(), w->payeeCombo->currentText(),
+                               w->amountField->text(), w->memoField->text()};
+        };
+        const QStringList typed{QStringLiteral("3/4/2026"), account, payee, QStringLiteral("125.50"),
+                                QStringLiteral("Quarterly service")};
+        QPointer<BillWindow> w;
+        {
+            TestEnv::OtherProgramLock other;
+            AppCommands::hooks().newBillOrPayment(kind);
+            w = BillWindow::current();
+            QVERIFY(w);
+            activate(w);
+            QCOMPARE(w->windowTitle(), kind == 6 ? QStringLiteral("New Payable Bill") : QStringLiteral("New Receivable Payment"));
+            // the notice covers the explanation only, never a field
+            QVERIFY(BusyFile::isWaiting(w));
+            auto* notice = w->findChild<QLabel*>(QStringLiteral("busyNotice"));
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->parentWidget(), static_cast<QWidget*>(w->explanationLabel));
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(w->accountCombo));
+            key(Qt::Key_Tab, Qt::ShiftModifier); // back to the date
+            type(typed.at(0));
+            key(Qt::Key_Tab);
+            type(typed.at(1));
+            key(Qt::Key_Tab);
+            type(typed.at(2));
+            key(Qt::Key_Tab);
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(w->amountField));
+            type(QStringLiteral("125.5"));
+            key(Qt::Key_Tab);
+            key(Qt::Key_Tab); // past the currency
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(w->memoField));
+            type(typed.at(4));
+            key(Qt::Key_Return); // OK while the file is still held
+            QCOMPARE(TestEnv::prompter().messages().size(), 1);
+            QVERIFY2(TestEnv::prompter().lastMessage().contains(QStringLiteral("The company file is busy.")),
+                     qPrintable(TestEnv::prompter().lastMessage()));
+            QTest::qWait(2 * BusyFile::checkIntervalMs); // still held: nothing is read or changed
+            QVERIFY(w && w->holdingAccountID <= 0 && w->accountCombo->count() == 0);
+            QCOMPARE(fieldTexts(w), typed);
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w && w->holdingAccountID > 0 && !BusyFile::isWaiting(w), 5000);
+        const qint64 holding = Fixture::count("SELECT ID FROM Accounts WHERE Type = ?", {kind});
+        QCOMPARE(w->holdingAccountID, holding);
+        QVERIFY(!w->findChild<QLabel*>(QStringLiteral("busyNotice"))->isVisible());
+        QCOMPARE(w->accountCombo->count(), 2); // Rent and Sales: the lists are filled for the kind
+        QCOMPARE(w->payeeCombo->count(), 1);
+        QCOMPARE(fieldTexts(w), typed);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(w->memoField));
+        TestEnv::prompter().reset();
+        key(Qt::Key_Return); // OK
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+        QTRY_VERIFY(!w);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+        const qint64 id = Fixture::count("SELECT ID FROM Transactions");
+        QCOMPARE(Fixture::transactionColumn(id, "AccountFrom").toLongLong(), holding);
+        QCOMPARE(Fixture::transactionColumn(id, "AccountTo").toLongLong(), kind == 6 ? rent : sales);
+        QCOMPARE(Fixture::transactionColumn(id, "Payee").toLongLong(), payee.isEmpty() ? 0 : person);
+        QCOMPARE(Fixture::transactionColumn(id, "Amount").toDouble(), kind == 6 ? 125.5 : -125.5);
+        QCOMPARE(Fixture::transactionColumn(id, "Memo").toString(), typed.at(4));
+        QCOMPARE(Fixture::transactionColumn(id, "DateCreated").toString(), QStringLiteral("2026-03-04 00:00:00"));
+    }
+
+    // A window opened during the lock of a company whose AR/AP turn out to be off explains so once
+    // the file is free: left empty it closes, with typed work it stays as typed and stores nothing.
+    void windowOpenedDuringALockMeetsTheGateOnceFree_data()
+    {
+        QTest::addColumn<bool>("typedWork");
+        QTest::newRow("nothing typed") << false;
+        QTest::newRow("typed") << true;
+    }
+    void windowOpenedDuringALockMeetsTheGateOnceFree()
+    {
+        QFETCH(bool, typedWork);
+        Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), false);
+        QPointer<BillWindow> w;
+        {
+            TestEnv::OtherProgramLock other;
+            w = openBill(6);
+            QVERIFY(w);
+            if (typedWork)
+                QTest::keyClicks(TestEnv::focused(), QStringLiteral("Rent"));
+        }
+        TestEnv::prompter().answers = {QStringLiteral("Cancel")};
+        QTRY_VERIFY_WITH_TIMEOUT(!TestEnv::prompter().asked.isEmpty(), 5000);
+        QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("This company has Accounts Receivable/Payable turned off!"));
+        if (typedWork) {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->accountCombo->currentText(), QStringLiteral("Rent"));
+            QVERIFY(!BusyFile::isWaiting(w));
+        } else {
+            QTRY_VERIFY(!w);
+        }
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
     }
 
     void amountsAndDatesAreReadWhole_data()

@@ -240,6 +240,11 @@ private slots:
     {
         QFETCH(std::function<QWidget*(TestEntry*)>, open);
         QFETCH(std::function<bool(QWidget*)>, filled);
+        // over the view, or over the line of its window that speaks for it
+        const auto noticeShows = [](QWidget* view) {
+            const QList<QLabel*> notices = view->window()->findChildren<QLabel*>(QStringLiteral("busyNotice"));
+            return std::any_of(notices.cbegin(), notices.cend(), [](const QLabel* n) { return n->isVisible(); });
+        };
         const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
         addTx(office, checking, 30);
         addTx(sales, checking, 80);
@@ -251,23 +256,22 @@ private slots:
             view = open(this);
             QVERIFY(view);
             QTRY_VERIFY(BusyFile::isWaiting(view));
-            auto* notice = view->findChild<QLabel*>(QStringLiteral("busyNotice"));
-            QVERIFY(notice && notice->isVisible());
+            QVERIFY(noticeShows(view));
             QTest::qWait(300); // still held: nothing more is read, nothing is asked
             QVERIFY(!filled(view));
             QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
         }
         QTRY_VERIFY_WITH_TIMEOUT(view && filled(view), 10000);
         QVERIFY(!BusyFile::isWaiting(view));
-        QVERIFY(!view->findChild<QLabel*>(QStringLiteral("busyNotice"))->isVisible());
+        QVERIFY(!noticeShows(view));
         QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
         view->window()->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // A name typed while the lists could not be read is not called new: OK says the file is
-    // busy (nothing asked about creating it), and once the lock ends the row saves to the
-    // account on file.
+    // A name typed while the lists could not be read stays in sight (the summary line says the
+    // file is busy) and is not called new: OK says the file is busy (nothing asked about
+    // creating it), and once the lock ends the row saves to the account on file.
     void accountTypedDuringAnotherProgramsLockSavesToTheAccountOnFile()
     {
         QStringList proposed;
@@ -287,6 +291,12 @@ private slots:
             w->toAccountCombo->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->toAccountCombo));
             QTest::keyClicks(TestEnv::focused(), QStringLiteral("Checking"));
+            // the typed name stays in sight: the summary line says the file is busy
+            auto* notice = w->findChild<QLabel*>(QStringLiteral("busyNotice"));
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->parentWidget(), static_cast<QWidget*>(w->summaryLabel));
+            QVERIFY(!w->toAccountCombo->findChild<QLabel*>(QStringLiteral("busyNotice")));
+            QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
             type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Office Supplies"), -1);
             type(*w, 0, SplitLineList::ColAmount, QStringLiteral("25"));
             QVERIFY2(!w->summaryLabel->text().contains(QStringLiteral("new account")), qPrintable(w->summaryLabel->text()));
@@ -299,6 +309,7 @@ private slots:
         QCOMPARE(rowCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!BusyFile::isWaiting(w->toAccountCombo), 5000);
         QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
+        QVERIFY(!w->findChild<QLabel*>(QStringLiteral("busyNotice"))->isVisible());
         QVERIFY2(!w->summaryLabel->text().contains(QStringLiteral("new account")), qPrintable(w->summaryLabel->text()));
         TestEnv::prompter().reset();
         QVERIFY(w->saveTransaction(false));
