@@ -603,6 +603,10 @@ qint64 AccountWindow::showModal(const QString& name, const AccountForRow& row)
     m_row = row;
     if (row.type != 0)
         selectType(row.type);
+    // An account made for an imported row opens on the day of its first row, not today:
+    // its rows then count from their own dates.
+    if (row.openingDate.isValid())
+        openingDateField()->setText(ValueText::formatDate(row.openingDate));
     isOpenedModally = true;
     setFrameKind(ModalDialog);
     exec();

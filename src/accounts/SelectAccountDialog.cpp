@@ -3,8 +3,10 @@
 #include "accounts/AccountWindow.h"
 #include "app/App.h"
 #include "mainwindow/AccountTreeList.h"
+#include "model/Globals.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
+#include "platform/Prompter.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -123,6 +125,8 @@ qint64 SelectAccountDialog::showModal(const QString& name, const AccountForRow& 
 {
     App().addToMethodTrail(QStringLiteral("1320102"));
     loadAccounts();
+    if (passedOverAccountID <= 0)
+        passedOverAccountID = row.otherSideID;
     // The list opens on its first account, not on a group heading (where OK does nothing).
     AccountTreeList* list = accountList();
     for (int row = 0; row < list->listCount(); ++row) {
@@ -169,6 +173,15 @@ void SelectAccountDialog::onOkClicked()
     const qint64 id = accountList()->accountIDAt(row);
     if (id < 0)
         return; // an association header
+    if (passedOverAccountID > 0 && id == passedOverAccountID) {
+        prompter().showMessageBox(
+            localText(QStringLiteral("Please choose another Account.")),
+            QStringLiteral("\"") + Globals::accountNameOf(id) + QStringLiteral("\" ")
+                + localText(QStringLiteral("is already the other Account of these rows, and an Account cannot pay "
+                                           "itself.")),
+            this);
+        return;
+    }
     chosenAccountID = id;
     accept();
 }

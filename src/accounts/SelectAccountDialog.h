@@ -20,8 +20,9 @@ public:
     // The prompt: -1 the named account was not found, 1 Account From, 2 Account To,
     // 3 the default account of the import.
     qint64 promptMode = -1;
-    // The list opens on its first account other than this one (an import's own account, when
-    // the other side of its rows is asked).
+    // The list opens on its first account other than this one, and OK refuses it: the
+    // import's own account, or the account on the other side of the rows asked for (an
+    // account never pays itself). showModal takes it from the row when it is not set.
     qint64 passedOverAccountID = 0;
 
     QLabel* promptLabel() const;
@@ -31,7 +32,7 @@ public:
     QPushButton* newAccountButton() const; // New Account...
 
     // OK (and a double click): takes the selected account row; headers and no selection do
-    // nothing.
+    // nothing, and the passed-over account is refused in words, the dialog kept open.
     void onOkClicked();
     void onCancelClicked();
     // New Account...: the account editor, with the name asked for filled in and the type the

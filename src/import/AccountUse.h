@@ -1,8 +1,10 @@
 #pragma once
-// An account name that an import's rows use, and the question for it when it is not on file.
+// An account name that an import's rows use, and the questions for the names not on file.
+#include <QDate>
 #include <QString>
 #include <QVector>
 #include <QtGlobal>
+#include <functional>
 #include <optional>
 
 namespace ImportFilePost {
@@ -19,15 +21,36 @@ struct AccountUse {
     // import picks for every row).
     QString partnerName;
     qint64 partnerID = 0;
+    // What the file says of that row: true when the named account is its bank account (the
+    // head of an IIF check or deposit), false when the other side is; none: the file says
+    // nothing.
+    std::optional<bool> isBankSide;
+    // The day of the earliest row that names it (none: no row gives a day).
+    QDate firstDay;
 
     // Whether the row's money goes to the named account; none for an amount of 0.
     std::optional<bool> moneyGoesToIt() const;
+    // Whether the account is made before its partner when neither is on file: the one the file
+    // calls the bank account, else the one the money leaves (or goes either way). Made first,
+    // it opens as a bank account; its partner then opens as the type that faces it (an expense
+    // account for the money paid to it, an income account for the money it gives).
+    bool isMadeFirst() const;
 };
 using AccountUses = QVector<AccountUse>;
 
 // Asks the user for the account of a name not on file (Globals::askForAccount): an account
 // made there fits the row, facing `partnerID`, the account on the row's other side (0 or
-// less: not known).
+// less: not known), and opens on the day of the name's first row; the picker passes over the
+// partner.
 qint64 askForAccount(const AccountUse& use, qint64 partnerID);
+
+// The accounts of `uses`, in their order: `onFile[i]` for a name on file (not 0), else the
+// user's answer (-1: cancelled). Where a name's partner is not on file either, the one made
+// first (isMadeFirst) is asked first, so the other faces it. `indexOf(name)`: the index of the
+// use of a partner's name, -1 when the import has none (then it is looked up on file);
+// `otherSide`: the partner of a use without one (the account the import picked for every
+// row's other side, 0 when none).
+QVector<qint64> askForMissingAccounts(const AccountUses& uses, const QVector<qint64>& onFile,
+                                      const std::function<int(const QString& name)>& indexOf, qint64 otherSide = 0);
 
 } // namespace ImportFilePost

@@ -475,13 +475,20 @@ struct RowSides {
     qint64 from = -1;
     QDateTime date;
 };
+// Whether a column of the kind names an account of the row (a Payee column does when the
+// payee names the From account).
+bool namesAccount(int kind, const TransactionOptions& options)
+{
+    return kind == To || kind == From || (kind == Payee && options.fromPayeeText);
+}
+
 RowSides rowSides(const Labelled& labelled, const QVector<int>& kinds, int row, const TransactionOptions& options,
                   const QHash<QString, qint64>& accounts, DateCache& dates)
 {
     RowSides sides{options.pickedTo, options.pickedFrom, options.now};
     for (int c = 0; c < kinds.size(); ++c) {
         const int k = kinds[c];
-        if (k != To && k != From && k != Date && !(k == Payee && options.fromPayeeText))
+        if (k != Date && !namesAccount(k, options))
             continue;
         const QString cell = labelled.cell(row, c);
         if (k == Date) {
@@ -497,8 +504,11 @@ RowSides rowSides(const Labelled& labelled, const QVector<int>& kinds, int row, 
 // Whether a row's two accounts may exchange money, asked once for each pair.
 class PairCheck {
 public:
+    // Two accounts (a row from an account to itself moves nothing) that may exchange money.
     bool passes(qint64 to, qint64 from)
     {
+        if (to == from)
+            return false;
         const QPair<qint64, qint64> pair(to, from);
         auto check = m_pairs.constFind(pair);
         if (check == m_pairs.constEnd()) {
@@ -531,6 +541,35 @@ QHash<qint64, QDate> firstDays(const Labelled& labelled, const TransactionOption
             return;
         ImportFilePost::noteFirstDay(days, sides.to, sides.date.date());
         ImportFilePost::noteFirstDay(days, sides.from, sides.date.date());
+    });
+    return days;
+}
+
+QHash<QString, QDate> firstDaysOfTexts(const Labelled& labelled, const TransactionOptions& options,
+                                       const QSet<QString>& texts, const Progress& progress)
+{
+    QHash<QString, QDate> days;
+    const QVector<int> kinds = kindsOf(labelled, transactionLabels());
+    const QHash<QString, qint64> noAccounts;
+    DateCache dates(options.dateOrder);
+    forEachRowWithContent(labelled, progress, [&](int r) {
+        if (!readRowAmount(labelled, kinds, r, options).value)
+            return; // left out by the writer
+        std::optional<QDate> day; // read once the row names one of the texts
+        for (int c = 0; c < kinds.size(); ++c) {
+            if (!namesAccount(kinds[c], options))
+                continue;
+            const QString text = labelled.cell(r, c).trimmed();
+            if (!texts.contains(text))
+                continue;
+            if (!day)
+                day = rowSides(labelled, kinds, r, options, noAccounts, dates).date.date();
+            auto it = days.find(text);
+            if (it == days.end())
+                days.insert(text, *day);
+            else if (*day < *it)
+                *it = *day;
+        }
     });
     return days;
 }

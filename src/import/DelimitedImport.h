@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -128,6 +129,10 @@ int firstRowWithAmount(const Labelled& labelled, const TransactionOptions& optio
 // and rows whose accounts may not exchange money left out). Reads, writes nothing.
 QHash<qint64, QDate> firstDays(const Labelled& labelled, const TransactionOptions& options,
                                const QHash<QString, qint64>& accounts, const Progress& progress = {});
+// Per account text of `texts`, the day of the first row the writer would store that names it
+// (the import's date for a row whose date is missing or does not read). Reads no company file.
+QHash<QString, QDate> firstDaysOfTexts(const Labelled& labelled, const TransactionOptions& options,
+                                       const QSet<QString>& texts, const Progress& progress = {});
 // Writes the rows; `accounts` gives the ID of every account text, trimmed (-1 or 0: not found,
 // the row is skipped). An account text that is not the name of its account (a bank's
 // description the user gave an account for) is kept as the row's memo, before the memo cell's

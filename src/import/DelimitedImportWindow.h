@@ -179,6 +179,10 @@ private:
     bool importSucceeded(const DelimitedImport::Outcome& outcome);
     void finishTransactions(const DelimitedImport::TransactionOptions& options,
                             const DelimitedImport::TransactionScan& scan);
+    // Asks for the account of each account text not on file (`accounts`: 0), filling in the
+    // answers; false when the user stopped the import.
+    bool askForMissingAccounts(const DelimitedImport::TransactionOptions& options,
+                               const DelimitedImport::TransactionScan& scan, QHash<QString, qint64>& accounts);
 
     // One message from a worker: progress (row of lastRow) or, with `finish`, the end.
     struct Step {

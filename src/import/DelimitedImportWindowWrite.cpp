@@ -362,16 +362,9 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
         options.dateOrder = order;
     }
     checkDates(scan, options.dateOrder);
-    // Each account text missing from the file is asked once, in order of first appearance; an
-    // account made for it fits the first row that uses it.
     QHash<QString, qint64> accounts = scan.accounts;
-    for (const QString& text : scan.accountTexts) {
-        if (accounts.value(text) != 0)
-            continue;
-        const ImportFilePost::AccountUse use = scan.accountUses.value(text);
-        const qint64 partner = use.partnerID > 0 ? use.partnerID : accounts.value(use.partnerName);
-        accounts.insert(text, ImportFilePost::askForAccount(use, partner));
-    }
+    if (!askForMissingAccounts(options, scan, accounts))
+        return;
     if (!askAboutBadCells(scan.bad))
         return;
     {
@@ -411,6 +404,43 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
               });
 }
 
+
+bool DelimitedImportWindow::askForMissingAccounts(const TransactionOptions& options, const TransactionScan& scan,
+                                                  QHash<QString, qint64>& accounts)
+{
+    // Each account text missing from the file is asked once: an account made for it fits the
+    // first row that uses it (where neither side of a row is on file, the side the money
+    // leaves is asked first, as a bank account) and opens on the day of its first row.
+    ImportFilePost::AccountUses uses;
+    QVector<qint64> onFile;
+    QHash<QString, int> index;
+    QSet<QString> missing;
+    for (const QString& text : scan.accountTexts) {
+        index.insert(text, int(uses.size()));
+        uses.append(scan.accountUses.value(text));
+        onFile.append(accounts.value(text));
+        if (onFile.last() == 0)
+            missing.insert(text);
+    }
+    if (missing.isEmpty())
+        return true;
+    QHash<QString, QDate> days;
+    ImportFilePost::Control reading;
+    if (!ImportProgressDialog::run(localText(QStringLiteral("Preparing the import...")), 0, reading,
+                                   [&, l = labelled()] {
+                                       Progress progress;
+                                       progress.cancelled = [&reading] { return reading.cancel.load(); };
+                                       days = firstDaysOfTexts(l, options, missing, progress);
+                                   }))
+        return false;
+    for (ImportFilePost::AccountUse& use : uses)
+        use.firstDay = days.value(use.name);
+    const QVector<qint64> found = ImportFilePost::askForMissingAccounts(
+        uses, onFile, [&index](const QString& name) { return index.value(name, -1); });
+    for (qsizetype i = 0; i < uses.size(); ++i)
+        accounts.insert(uses[i].name, found[i]);
+    return true;
+}
 
 void DelimitedImportWindow::letFileGo()
 {

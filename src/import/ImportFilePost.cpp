@@ -57,20 +57,32 @@ private:
 class NameList {
 public:
     explicit NameList(const FileTexts& texts) : m_texts(texts), m_spellings(texts) {}
-    // Adds the name of one side of a row (the empty text: `otherwise`); `partner` names the
-    // other side (empty: the account the import picks for every row).
-    void add(FileText name, bool isFromSide, double amount, FileText partner = FileText(),
-             const QString& otherwise = QString())
+    // One side of a row: the name that stands on it (the empty text: `otherwise`), the day of
+    // the row, and what stands on the other side (`partner`; empty: the account the import
+    // picks for every row).
+    struct Side {
+        FileText name;
+        bool isFromSide = false;
+        double amount = 0;
+        QDate day;
+        FileText partner;
+        std::optional<bool> isBankSide;
+    };
+    void add(const Side& side, const QString& otherwise = QString())
     {
         const qsizetype known = m_uses.size();
-        const int index = name.isEmpty() ? indexOf(otherwise)
-                                         : m_spellings.value(name, [this](const QString& text) { return indexOf(text); });
+        const int index = side.name.isEmpty()
+                              ? indexOf(otherwise)
+                              : m_spellings.value(side.name, [this](const QString& text) { return indexOf(text); });
         AccountUse& use = m_uses[index];
-        if (index < known && (use.amount != 0 || amount == 0))
+        if (side.day.isValid() && (!use.firstDay.isValid() || side.day < use.firstDay))
+            use.firstDay = side.day;
+        if (index < known && (use.amount != 0 || side.amount == 0))
             return; // a direction is known, or this row gives none either
-        use.isFromSide = isFromSide;
-        use.amount = amount;
-        use.partnerName = partner.isEmpty() ? QString() : m_texts.text(partner);
+        use.isFromSide = side.isFromSide;
+        use.amount = side.amount;
+        use.partnerName = side.partner.isEmpty() ? QString() : m_texts.text(side.partner);
+        use.isBankSide = side.isBankSide;
     }
     AccountUses uses() const { return m_uses; }
 
@@ -140,13 +152,17 @@ private:
 AccountUses accountUses(const ImportIIF::Result& parsed)
 {
     // A row goes To the head's account From the split line's, its amount the split's times -1.
+    // A check's or deposit's head is its bank account, and its split lines are not.
     NameList list(parsed.texts);
     for (const ImportIIF::Transaction& t : parsed.transactions) {
         const auto splits = parsed.splitsOf(t);
         const ImportIIF::SplitLine* first = splits.empty() ? nullptr : &splits.front();
-        list.add(t.account, false, first ? -first->amount : 0.0, first ? first->account : FileText());
+        const std::optional<bool> headIsBank = t.headIsBank ? std::optional<bool>(true) : std::nullopt;
+        const std::optional<bool> splitIsBank = t.headIsBank ? std::optional<bool>(false) : std::nullopt;
+        list.add({t.account, false, first ? -first->amount : 0.0, t.date, first ? first->account : FileText(),
+                  headIsBank});
         for (const ImportIIF::SplitLine& s : splits)
-            list.add(s.account, true, -s.amount, t.account);
+            list.add({s.account, true, -s.amount, t.date, t.account, splitIsBank});
     }
     return list.uses();
 }
@@ -159,9 +175,9 @@ AccountUses accountUses(const ImportQIF::Result& parsed)
     for (const ImportQIF::Record& r : parsed.records) {
         if (r.split) {
             for (const ImportQIF::Split& s : parsed.splitsOf(r))
-                list.add(qifFromName(s), true, s.amount, FileText(), unknown);
+                list.add({qifFromName(s), true, s.amount, r.date, FileText(), std::nullopt}, unknown);
         } else {
-            list.add(qifFromName(r), true, r.amount, FileText(), unknown);
+            list.add({qifFromName(r), true, r.amount, r.date, FileText(), std::nullopt}, unknown);
         }
     }
     return list.uses();
@@ -169,19 +185,18 @@ AccountUses accountUses(const ImportQIF::Result& parsed)
 
 AccountIDs resolveAccounts(const AccountUses& uses, qint64 otherSide)
 {
-    AccountIDs ids;
-    for (const AccountUse& use : uses) {
-        qint64 id = Globals::findAccountByName(use.name, false);
-        if (id == 0) {
-            qint64 partner = use.partnerID > 0 ? use.partnerID : otherSide;
-            if (!use.partnerName.isEmpty()) {
-                const auto known = ids.constFind(accountKey(use.partnerName));
-                partner = known != ids.constEnd() ? *known : Globals::findAccountByName(use.partnerName, false);
-            }
-            id = askForAccount(use, partner);
-        }
-        ids.insert(accountKey(use.name), id);
+    QHash<QString, int> index;
+    QVector<qint64> onFile;
+    onFile.reserve(uses.size());
+    for (int i = 0; i < uses.size(); ++i) {
+        index.insert(accountKey(uses[i].name), i);
+        onFile.append(Globals::findAccountByName(uses[i].name, false));
     }
+    const QVector<qint64> found = askForMissingAccounts(
+        uses, onFile, [&index](const QString& name) { return index.value(accountKey(name), -1); }, otherSide);
+    AccountIDs ids;
+    for (int i = 0; i < uses.size(); ++i)
+        ids.insert(accountKey(uses[i].name), found[i]);
     return ids;
 }
 
@@ -217,10 +232,28 @@ void countTransactions(Plan& plan, qint64 expected)
             note(l.row.AccountFrom, day);
         }
     });
-    plan.leftOut = expected - plan.transactionRows;
+    plan.leftOut = expected - plan.transactionRows; // toItself among them
 }
 
-bool resolved(const Line& l) { return l.row.AccountTo.value_or(0) > 0 && l.row.AccountFrom.value_or(0) > 0; }
+// Whether a line is written: both its accounts found, and two of them (a row from an account
+// to itself moves nothing; such lines are counted in `toItself`).
+class LineFilter {
+public:
+    LineFilter() : m_toItself(std::make_shared<qint64>(0)) {}
+    void restart() const { *m_toItself = 0; }
+    bool passes(const Line& l) const
+    {
+        const qint64 to = l.row.AccountTo.value_or(0);
+        const qint64 from = l.row.AccountFrom.value_or(0);
+        if (to > 0 && to == from)
+            ++*m_toItself;
+        return to > 0 && from > 0 && to != from;
+    }
+    qint64 toItself() const { return *m_toItself; }
+
+private:
+    std::shared_ptr<qint64> m_toItself; // shared by the copies the plan's transactions hold
+};
 
 } // namespace
 
@@ -231,7 +264,9 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
     plan.accounts = parsed.accounts;
     plan.people = parsed.people;
     plan.personValues = parsed.personValues;
-    plan.transactions = [&parsed, accounts](const std::function<void(const QVector<Line>&)>& take) {
+    const LineFilter filter;
+    plan.transactions = [&parsed, accounts, filter](const std::function<void(const QVector<Line>&)>& take) {
+        filter.restart();
         AccountLookup idOf(parsed.texts, accounts);
         DayStarts dayStart;
         QVector<Line> lines;
@@ -246,7 +281,7 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
                 l.row.AccountFrom = idOf(s.account);
                 l.memo = s.memo;
                 l.payee = s.name;
-                if (resolved(l))
+                if (filter.passes(l))
                     lines.append(std::move(l));
             }
             if (!lines.isEmpty())
@@ -254,6 +289,7 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
         }
     };
     countTransactions(plan, parsed.splitLines.size());
+    plan.toItself = filter.toItself();
     return plan;
 }
 
@@ -261,7 +297,9 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
 {
     Plan plan;
     plan.texts = parsed.texts;
-    plan.transactions = [&parsed, target, accounts](const std::function<void(const QVector<Line>&)>& take) {
+    const LineFilter filter;
+    plan.transactions = [&parsed, target, accounts, filter](const std::function<void(const QVector<Line>&)>& take) {
+        filter.restart();
         AccountLookup idOf(parsed.texts, accounts, unknownAccount());
         DayStarts dayStart;
         QVector<Line> lines;
@@ -279,7 +317,7 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
                     l.row.CheckNumber = r.checkNumber;
                 l.memo = memo;
                 l.payee = r.payee;
-                if (resolved(l))
+                if (filter.passes(l))
                     lines.append(std::move(l));
             };
             if (r.split) {
@@ -302,6 +340,7 @@ Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& a
         }
     };
     countTransactions(plan, rowCount(parsed));
+    plan.toItself = filter.toItself();
     return plan;
 }
 

@@ -32,9 +32,10 @@ using FirstDays = QHash<qint64, QDate>;
 // (category, memo, payee or "Unknown Account"). Safe on a worker.
 AccountUses accountUses(const ImportIIF::Result& parsed);
 AccountUses accountUses(const ImportQIF::Result& parsed);
-// Looks each name up once, asking the user (askForAccount) when it is not on file; -1
-// (cancelled) is kept like any answer. `otherSide`: the account of every row's other side
-// (QIF's target). User-interface thread.
+// Looks each name up once, asking the user when it is not on file (askForMissingAccounts:
+// where neither side of a row is on file, the bank side first); -1 (cancelled) is kept like
+// any answer. `otherSide`: the account of every row's other side (QIF's target).
+// User-interface thread.
 AccountIDs resolveAccounts(const AccountUses& uses, qint64 otherSide = 0);
 
 // One row to write and the texts it names (in the plan's texts).
@@ -65,8 +66,10 @@ struct Plan {
     const QVector<AddressBookContact>* addressBook = nullptr;
     QVector<int> contacts;
     qint64 contactType = 1;
-    // Lines left out: one of their accounts was not found and not chosen.
+    // Lines left out: one of their accounts was not found and not chosen, or (toItself) both
+    // their sides name one account.
     qint64 leftOut = 0;
+    qint64 toItself = 0;
     // Accounts whose start date moves back to their first imported row, written in the
     // import's group (the user agreed before anything was written).
     FirstDays newStartDates;

@@ -296,9 +296,12 @@ QStringList transactionsResult(const ImportFilePost::Outcome& out, const ImportF
     if (out.payeesAdded > 0)
         lines << counted(out.payeesAdded, "person was added for a payee not on file.",
                          "people were added for payees not on file.");
-    if (plan.leftOut > 0)
-        lines << counted(plan.leftOut, "row was left out: its account was not chosen.",
+    if (plan.leftOut > plan.toItself)
+        lines << counted(plan.leftOut - plan.toItself, "row was left out: its account was not chosen.",
                          "rows were left out: their account was not chosen.");
+    if (plan.toItself > 0)
+        lines << counted(plan.toItself, "row was left out: it names one account on both sides.",
+                         "rows were left out: they name one account on both sides.");
     return lines;
 }
 

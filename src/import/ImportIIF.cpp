@@ -143,6 +143,7 @@ struct Collector {
     bool open = false;
     int line = 0;
     QByteArrayView date, account; // head values: kept from one head to the next
+    bool headIsBank = false;      // of the last head's TRNSTYPE
     QVector<FileText> accounts, names, memos;
     QVector<double> amounts;
     QVector<int> lines;
@@ -238,11 +239,14 @@ Result parse(const QByteArray& bytes, Mode mode)
                 t.open = true;
                 t.line = number;
                 t.clearSplits();
+                t.headIsBank = false;
                 forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
                     if (column == "DATE")
                         t.date = value;
                     else if (column == "ACCNT")
                         t.account = value;
+                    else if (column == "TRNSTYPE")
+                        t.headIsBank = sameWord(value, "CHECK") || sameWord(value, "DEPOSIT");
                 });
             } else if (sameWord(kind, "SPL")) {
                 if (!t.open) {
@@ -267,6 +271,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                 Transaction tr_;
                 tr_.line = t.line;
                 tr_.account = texts.at(t.account);
+                tr_.headIsBank = t.headIsBank;
                 tr_.date = readDate(t.date);
                 if (!tr_.date.isValid()) {
                     r.problems.append({t.line, texts.isBlank(t.date) ? L("the transaction has no date")

@@ -40,6 +40,8 @@ struct Transaction {
     QDate date;        // the head's DATE
     int line = 0;      // of its TRNS line
     FileText account;  // the head's ACCNT
+    // Its TRNSTYPE names a check or a deposit: the head's account is a bank account.
+    bool headIsBank = false;
     // Its split lines: Result::splitLines from firstSplit on (see Result::splitsOf).
     int firstSplit = 0;
     int splitCount = 0;

@@ -11,6 +11,7 @@ AccountForRow AccountForRow::facing(qint64 partnerID, std::optional<bool> moneyG
     AccountForRow request;
     if (partnerID <= 0)
         return request;
+    request.otherSideID = partnerID;
     if (moneyGoesToIt.has_value())
         request.type = typeFacing(AccountInfo(partnerID).accountType(), *moneyGoesToIt);
     if (!refuse)

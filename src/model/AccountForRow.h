@@ -1,6 +1,7 @@
 #pragma once
 #include "model/AccountTypes.h"
 
+#include <QDate>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -16,6 +17,12 @@ struct AccountForRow {
     // The row's own test of a type the user chose: false after it has shown, over `parent`,
     // why the row cannot take an account of that type. Empty: every type will do.
     std::function<bool(qint64 type, QWidget* parent)> acceptsType;
+    // The Opening Date the account window starts with: the day of the row's first use of the
+    // name (none: today).
+    QDate openingDate;
+    // The account on the row's other side (0: none known): an account picker opens on another
+    // account and refuses this one, so no row moves money from an account to itself.
+    qint64 otherSideID = 0;
 
     // The type that fits an account on the other side of a row from an account of
     // `partnerType`: Expense when the row's money goes to it, Income when the money comes
@@ -30,7 +37,7 @@ struct AccountForRow {
     // type facing the partner (Bank when the row's direction is not known) and a type the
     // partner cannot exchange money with is refused through `refuse` (by default
     // refuseIncompatibleTypes). A partner of 0 or less (not known yet): Bank, every type
-    // accepted.
+    // accepted. The partner is the row's other side (otherSideID).
     static AccountForRow facing(qint64 partnerID, std::optional<bool> moneyGoesToIt,
                                 std::function<void(QWidget* parent)> refuse = {});
     // "These account types are not compatible!", over `parent`.

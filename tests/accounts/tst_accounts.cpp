@@ -111,105 +111,6 @@ private:
         return QApplication::focusWidget() == target;
     }
 
-    // Answers the account picker and the account window while an import runs, as a user at
-    // the keyboard does (the import's other questions come through the scripted prompter).
-    // Each picker that comes up takes the next of `pickerSteps`: "choose" (Return takes the
-    // account it opens on), "new" (New Account... by Tab and Space) or "cancel" (Escape). Each
-    // account window is noted as it opens (its type, and "opening date" when it offers one),
-    // gets `name` typed when it opens without one, then the next of `editorKeys` (Return by
-    // default: OK). Before the last of several keys, `beforeLastKey` notes whether the window
-    // is still open and the last message shown over it.
-    struct ImportAnswers {
-        QStringList pickerSteps;
-        QString name;
-        QList<QList<QKeyCombination>> editorKeys;
-        QStringList editorsSeen;
-        QStringList beforeLastKey;
-        QTimer timer;
-        QPointer<QWidget> last;
-
-        ImportAnswers()
-        {
-            timer.setInterval(20);
-            QObject::connect(&timer, &QTimer::timeout, [this] { answer(); });
-            timer.start();
-        }
-        void answer()
-        {
-            QWidget* modal = QApplication::activeModalWidget();
-            auto* picker = qobject_cast<SelectAccountDialog*>(modal);
-            auto* editor = qobject_cast<AccountWindow*>(modal);
-            if (!picker && !editor)
-                return; // a progress window: it goes by itself
-            if (QApplication::activeWindow() != modal)
-                modal->activateWindow();
-            QWidget* focus = QApplication::focusWidget();
-            if (modal == last || !focus || focus->window() != modal)
-                return;
-            last = modal;
-            // Sent from a timer of their own: a key that opens a window waits in its loop.
-            if (picker) {
-                const QString step = pickerSteps.isEmpty() ? QStringLiteral("cancel") : pickerSteps.takeFirst();
-                QTimer::singleShot(0, picker, [picker, step] {
-                    if (step == QLatin1String("new")) {
-                        for (int i = 0; i < 6 && TestEnv::focused() != picker->newAccountButton(); ++i)
-                            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-                        QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
-                    } else {
-                        QTest::keyClick(TestEnv::focused(), step == QLatin1String("choose") ? Qt::Key_Return : Qt::Key_Escape);
-                    }
-                });
-                return;
-            }
-            editorsSeen << editor->typePopup()->currentText()
-                               + (editor->openingDateField()->isVisible() ? QStringLiteral(", opening date") : QString());
-            const QList<QKeyCombination> keys =
-                editorKeys.isEmpty() ? QList<QKeyCombination>{QKeyCombination(Qt::Key_Return)} : editorKeys.takeFirst();
-            const QString typed = editor->accountNameField()->text().isEmpty() ? name : QString();
-            QTimer::singleShot(0, editor, [this, editor, keys, typed] {
-                if (!typed.isEmpty())
-                    QTest::keyClicks(TestEnv::focused(), typed);
-                for (qsizetype i = 0; i < keys.size(); ++i) {
-                    if (i > 0 && i == keys.size() - 1) {
-                        const QList<Prompter::Request>& asked = TestEnv::prompter().asked;
-                        const bool over = !asked.isEmpty() && asked.last().parent == editor;
-                        beforeLastKey << QString::fromLatin1(editor->isVisible() ? "open" : "closed")
-                                             + (over ? QStringLiteral(": ") + asked.last().message : QString());
-                    }
-                    if (QWidget* target = TestEnv::focused())
-                        QTest::keyClick(target, keys[i].key(), keys[i].keyboardModifiers());
-                }
-            });
-        }
-    };
-
-    // Runs an import of `bytes` as `source` ("delimited" with its column `headings`, "qif" or
-    // "iif") to its end, the scripted prompter answering `answers`.
-    static bool runImport(const QString& source, const QByteArray& bytes, const QStringList& headings,
-                          const QStringList& answers)
-    {
-        TestEnv::prompter().answers = answers;
-        if (source == QLatin1String("delimited")) {
-            QPointer<DelimitedImportWindow> w = ImportWizards::delimitedOnLabels(bytes, 1, headings);
-            if (!w)
-                return false;
-            w->activateWindow();
-            w->nextButton->setFocus();
-            QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // Import
-            return QTest::qWaitFor([&w] { return w.isNull() || !w->isVisible(); }, 10000);
-        }
-        const QString path = TestEnv::newPath(QLatin1Char('.') + source);
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return false;
-        f.close();
-        if (source == QLatin1String("qif"))
-            AppCommands::hooks().importQIF(path);
-        else
-            AppCommands::hooks().importIIF(path, QString());
-        return true;
-    }
-
 private slots:
     void initTestCase()
     {
@@ -966,10 +867,10 @@ private slots:
         // The bank account starts before the row: only a start date made today would be offered.
         Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00' WHERE ID = ?", {checking});
 
-        ImportAnswers user;
+        ImportWizards::PickerAnswers user;
         user.pickerSteps = pickerSteps;
         user.name = name;
-        QVERIFY(runImport(source, bytes, headings, answers));
+        QVERIFY(ImportWizards::runImport(source, bytes, headings, answers));
         user.timer.stop();
 
         const QString typeName = type == 4 ? QStringLiteral("Expense") : QStringLiteral("Income");
@@ -994,13 +895,13 @@ private slots:
     {
         addAccount(QStringLiteral("Checking"), 0);
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
-        ImportAnswers user;
+        ImportWizards::PickerAnswers user;
         user.pickerSteps = {QStringLiteral("choose"), QStringLiteral("new"), QStringLiteral("cancel")};
         // Accounts Payable two rows below Expense, OK, then Escape closes the window.
         QList<QKeyCombination> keys = accountWindowPayableKeys;
         keys << QKeyCombination(Qt::Key_Escape);
         user.editorKeys = {keys};
-        QVERIFY(runImport(QStringLiteral("delimited"), "Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n",
+        QVERIFY(ImportWizards::runImport(QStringLiteral("delimited"), "Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n",
                           {"Date", "Payee", "Debit Amount", "Credit Amount"}, {"By Payee", "OK", "OK"}));
         user.timer.stop();
 

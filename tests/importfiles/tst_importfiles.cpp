@@ -1,4 +1,6 @@
 #include "Fixtures.h"
+#include "ImportWizards.h"
+#include "ModalAnswerer.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -10,6 +12,7 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/RoundedFieldEdit.h"
 #include "controls/AlternatingListBox.h"
+#include "import/DelimitedImportWindow.h"
 #include "import/ImportDates.h"
 #include "import/ImportFileWindows.h"
 #include "import/ImportIIF.h"
@@ -116,6 +119,7 @@ private slots:
     void initTestCase()
     {
         ImportFileWindows::registerImportFileWindows();
+        DelimitedImportWindows::registerDelimitedImport();
         registerAccountWindows();
         registerRegisterWindows();
         Globals::registerView(&m_view);
@@ -140,6 +144,10 @@ private slots:
     void cleanup()
     {
         settle();
+        if (DelimitedImportWindow* w = DelimitedImportWindow::existing()) {
+            (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
+            delete w;
+        }
         if (auto* w = AddressBookImportWindow::existing())
             delete w;
         TestEnv::closeCompany();
@@ -420,12 +428,17 @@ private slots:
                                                    "TRNS\t1/3/2021\tChecking\nSPL\t\tGone\t\t1\tx\nSPL\t\tA\t\t2\ty\n"
                                                    "SPL\t\tB\t\t3\tz\nENDTRNS\n"
                                                    // line 0 cancelled, one left: a plain row
-                                                   "TRNS\t1/4/2021\tChecking\nSPL\t\tGone\t\t1\nSPL\t\tB\t\t4\tw\nENDTRNS\n");
+                                                   "TRNS\t1/4/2021\tChecking\nSPL\t\tGone\t\t1\nSPL\t\tB\t\t4\tw\nENDTRNS\n"
+                                                   // a line from the head's own account to itself
+                                                   "TRNS\t1/5/2021\tChecking\nSPL\t\tchecking\t\t9\tself\nSPL\t\tA\t\t6\tv\nENDTRNS\n");
         ValueText::importQuickBooksFile(path, QString());
         QCOMPARE(m_pickedNames, (QStringList{"Nowhere", "Gone"}));
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 4);
         QCOMPARE(TestEnv::prompter().lastMessage(),
-                 QStringLiteral("Imported 2 transactions (3 rows).\n3 rows were left out: their account was not chosen."));
+                 QStringLiteral("Imported 3 transactions (4 rows).\n3 rows were left out: their account was not chosen.\n"
+                                "1 row was left out: it names one account on both sides."));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountTo = AccountFrom"), 0);
+        QCOMPARE(Fixture::count("SELECT TransactionAttachedTo FROM Transactions WHERE Memo = 'v'"), 0);
         const qint64 y = Fixture::count("SELECT ID FROM Transactions WHERE Memo = 'y'");
         QCOMPARE(Fixture::transactionColumn(y, "TransactionAttachedTo").toLongLong(), -2);
         QCOMPARE(Fixture::transactionColumn(y, "AccountFrom").toLongLong(), a);
@@ -437,6 +450,170 @@ private slots:
                                 "(SELECT 1 FROM Transactions p WHERE p.ID = t.TransactionAttachedTo AND "
                                 "p.TransactionAttachedTo = -2 AND p.DateCreated = t.DateCreated)"),
                  0);
+    }
+
+    // Where neither account of a line is on file, the pickers ask first for the one the file
+    // calls the bank account (an IIF check's or deposit's head), else the one the money
+    // leaves: made by New Account... and Return alone it is a bank account, and the other,
+    // asked next, faces it (an expense account for money paid to it, an income account for
+    // money it gives). Every account made opens on the day of its first row, never today: no
+    // start date is offered to move.
+    void accountsMadeForImportLinesFitThem_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("editors"); // as each opens, in the order of asking
+        QTest::addColumn<QStringList>("stored");  // name, type, start day
+
+        auto opening = [](int y, int m, int d) {
+            return QStringLiteral("Bank, opening date ") + ValueText::formatDate(QDate(y, m, d));
+        };
+        const QByteArray head = "!TRNS\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\n"
+                                "!ENDTRNS\n";
+        QTest::newRow("IIF general journal, no account list")
+            << "iif"
+            << head + "TRNS\tGENERAL JOURNAL\t3/14/2024\tFees\t\t0.85\nSPL\tGENERAL JOURNAL\t3/14/2024\tCash Box\t\t-0.85\n"
+                      "ENDTRNS\n"
+                      "TRNS\tGENERAL JOURNAL\t3/15/2024\tUtilities\t\t40.68\nSPL\tGENERAL JOURNAL\t3/15/2024\tMain Fund\t\t"
+                      "-40.68\nENDTRNS\n"
+                      "TRNS\tGENERAL JOURNAL\t3/1/2024\tJordan Pike\t\t664.91\nSPL\t\t3/1/2024\tMain Fund\t\t-300\n"
+                      "SPL\t\t3/1/2024\tCash Box\t\t-200\nSPL\t\t3/1/2024\tReserve Fund\t\t-164.91\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"}
+            << QStringList{opening(2024, 3, 1), "Expense", opening(2024, 3, 1), "Expense", "Expense", opening(2024, 3, 1)}
+            << QStringList{"Cash Box 0 2024-03-01", "Fees 4 none", "Jordan Pike 4 none", "Main Fund 0 2024-03-01",
+                           "Reserve Fund 0 2024-03-01", "Utilities 4 none"};
+        QTest::newRow("IIF check from a new bank account to a new account")
+            << "iif"
+            << head + "TRNS\tCHECK\t5/2/2024\tMain Checking\tLakeside\t-120.00\nSPL\tCHECK\t5/2/2024\tOffice Supplies\t"
+                      "Lakeside\t120.00\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << QStringList{opening(2024, 5, 2), "Expense"}
+            << QStringList{"Main Checking 0 2024-05-02", "Office Supplies 4 none"};
+        // The money leaves the split's account here: only the file's word makes the head the bank.
+        QTest::newRow("IIF deposit into a new bank account from a new account")
+            << "iif"
+            << head + "TRNS\tDEPOSIT\t6/9/2024\tMain Checking\tAcme\t500.00\nSPL\tDEPOSIT\t6/9/2024\tSales\tAcme\t"
+                      "-500.00\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << QStringList{opening(2024, 6, 9), "Income"}
+            << QStringList{"Main Checking 0 2024-06-09", "Sales 3 none"};
+        QTest::newRow("delimited, both account columns, both names new")
+            << "delimited" << QByteArray("Date,To,From,Amount\n06/13/2024,Groceries,Wallet,25.00\n07/20/2024,Groceries,Wallet,5\n")
+            << QStringList{"Date", "Account To", "Account From", "Amount"}
+            << QStringList{"OK", "OK"} // the direction, the summary
+            << QStringList{opening(2024, 6, 13), "Expense"}
+            << QStringList{"Groceries 4 none", "Wallet 0 2024-06-13"};
+    }
+    void accountsMadeForImportLinesFitThem()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, editors);
+        QFETCH(QStringList, stored);
+        registerAccountWindows(); // the real picker
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+
+        ImportWizards::PickerAnswers user;
+        user.pickerSteps = QStringList(editors.size(), QStringLiteral("new"));
+        QVERIFY(ImportWizards::runImport(source, bytes, headings, answers));
+        user.timer.stop();
+        settle();
+
+        QCOMPARE(user.editorsSeen, editors);
+        QStringList made;
+        SQLite::Statement q(Db::conn(), "SELECT Name, Type, COALESCE(substr(StartDate, 1, 10), 'none') FROM Accounts "
+                                        "ORDER BY ID LIMIT -1 OFFSET ?");
+        q.bind(1, static_cast<int64_t>(accountsBefore));
+        while (q.executeStep())
+            made << Db::readText(q.getColumn(0)) + QLatin1Char(' ') + QString::number(q.getColumn(1).getInt64()) +
+                        QLatin1Char(' ') + Db::readText(q.getColumn(2));
+        made.sort();
+        QCOMPARE(made, stored);
+        QVERIFY2(!TestEnv::prompter().messages().contains(
+                     QStringLiteral("Some imported rows are dated before the start date of their account.")),
+                 qPrintable(TestEnv::prompter().messages().join(QLatin1Char('\n'))));
+        // every line stored, between two accounts
+        QVERIFY(Fixture::count("SELECT COUNT(*) FROM Transactions") > 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountTo <= 0 OR AccountFrom <= 0 OR "
+                                "AccountTo = AccountFrom"),
+                 0);
+    }
+
+    // The second account of a line faces the first: a type that cannot exchange money with it
+    // is refused in the account window, which stays open, before anything is stored.
+    void accountMadeForAnIIFLineRefusesAnIncompatibleType()
+    {
+        registerAccountWindows();
+        ImportWizards::PickerAnswers user;
+        user.pickerSteps = {QStringLiteral("new"), QStringLiteral("new"), QStringLiteral("cancel")};
+        QList<QKeyCombination> payable = accountWindowPayableKeys;
+        payable << QKeyCombination(Qt::Key_Escape);
+        user.editorKeys = {{QKeyCombination(Qt::Key_Return)}, payable};
+        QVERIFY(ImportWizards::runImport(QStringLiteral("iif"),
+                                         "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
+                                         "TRNS\t3/14/2024\tFees\t0.85\nSPL\t3/14/2024\tCash Box\t-0.85\nENDTRNS\n",
+                                         {}, {"OK"}));
+        user.timer.stop();
+        QCOMPARE(user.editorsSeen.value(1), QStringLiteral("Expense"));
+        QCOMPARE(user.beforeLastKey, QStringList{QStringLiteral("open: These account types are not compatible!")});
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Fees'"), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+    }
+
+    // The pickers of the other account of a file's rows (by payee, by an account column, by
+    // a QIF category) never open on the file's own account, and refuse it in words when it is
+    // chosen anyway, staying open: no row goes from the file's account to itself.
+    void pickersPassOverTheFileAccount_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("delimited By Payee")
+            << "delimited" << QByteArray("Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n")
+            << QStringList{"Date", "Payee", "Debit Amount", "Credit Amount"}
+            << QStringList{"By Payee", "OK", "OK", "OK"}; // the choice, the direction, the refusal, the summary
+        QTest::newRow("delimited Account To column, the From account picked")
+            << "delimited" << QByteArray("Date,Category,Amount\n01/15/2025,Coffee Shop,3.50\n")
+            << QStringList{"Date", "Account To", "Amount"}
+            << QStringList{"OK", "OK", "OK", "OK"}; // no From column, the direction, the refusal, the summary
+        QTest::newRow("QIF category")
+            << "qif" << QByteArray("!Type:Bank\nD01/15/2025\nT-3.50\nPCoffee Shop\nLCoffee\n^\n") << QStringList{}
+            << QStringList{"OK", "OK"}; // the refusal, the summary
+    }
+    void pickersPassOverTheFileAccount()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, answers);
+        registerAccountWindows();
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Business Checking"), 0);
+        const qint64 food = Fixture::addAccount(QStringLiteral("Food"), 4);
+        Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00' WHERE ID = ?", {bank});
+
+        ImportWizards::PickerAnswers user;
+        // the file's account by Return; then the name's picker: the file's account refused, Food
+        user.pickerSteps = {QStringLiteral("choose"), QStringLiteral("pick Business Checking"), QStringLiteral("pick Food")};
+        QVERIFY(ImportWizards::runImport(source, bytes, headings, answers));
+        QTRY_VERIFY(user.pickerSteps.isEmpty());
+        user.timer.stop();
+        settle();
+
+        QCOMPARE(user.pickersOpenedOn.mid(0, 2), (QStringList{"Business Checking", "Food"}));
+        QCOMPARE(user.picks, (QStringList{"open: Please choose another Account.", "closed"}));
+        const Prompter::Request refusal = TestEnv::prompter().asked.value(
+            int(TestEnv::prompter().messages().indexOf(QStringLiteral("Please choose another Account."))));
+        QCOMPARE(refusal.explanation,
+                 QStringLiteral("\"Business Checking\" is already the other Account of these rows, and an Account "
+                                "cannot pay itself."));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE (AccountTo = ? AND AccountFrom = ?) OR "
+                                "(AccountTo = ? AND AccountFrom = ?)",
+                                {bank, food, food, bank}),
+                 1);
     }
 
     // ---- IIF accounts and people ----
