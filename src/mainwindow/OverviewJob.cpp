@@ -151,6 +151,9 @@ void OverviewJob::compute()
             const bool whole = reader.readInIDOrder(
                 q.get(), "Transactions",
                 [&](sqlite3_stmt* st) {
+                    // A date that does not read counts in no figure (StoredDates), as in balances.
+                    if (!StoredDates::reads(st, 7))
+                        return;
                     if (sqlite3_column_int(st, 6) != 0)
                         ++n;
                     const qint64 from = sqlite3_column_int64(st, 1);

@@ -7,6 +7,7 @@
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/StoredDates.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/BusyFile.h"
@@ -378,11 +379,25 @@ void SidebarView::refreshBalanceTexts()
         if (id != 0)
             accounts.append(id);
     const QHash<qint64, ShownBalances::Figure> figures = m_balances.refresh(accounts);
+    m_leftOut.clear();
+    for (auto it = figures.cbegin(); it != figures.cend(); ++it)
+        if (it->leftOut > 0)
+            m_leftOut.insert(it.key(), it->leftOut);
     QStringList balances;
     balances.reserve(listCount());
     for (qint64 id : std::as_const(ids))
         balances.append(id != 0 ? figures.value(id).text : QString());
     balanceTexts = balances;
+}
+
+QString SidebarView::leftOutNote(qint64 row) const
+{
+    if (row < 0 || row >= listCount())
+        return {};
+    const QVariant tag = rowData.at(row).columnTag(0);
+    if (!tag.isValid() || !SidebarTag::isNumberTag(tag) || balanceTexts.value(row).isEmpty())
+        return {};
+    return StoredDates::leftOutNote(m_leftOut.value(tag.toLongLong()));
 }
 
 QImage SidebarView::accountIcon(qint64 row) const
@@ -587,8 +602,13 @@ bool SidebarView::event(QEvent* e)
             const SidebarRow& row = rowData[i];
             if (row.Y <= y && y < row.Y + row.Height) {
                 // a name noted before the rows changed is not this row's
-                if (m_cutNames.contains(i) && m_cutNames.value(i) == row.columnText(0)) {
-                    QToolTip::showText(help->globalPos(), m_cutNames.value(i), this);
+                QStringList lines;
+                if (m_cutNames.contains(i) && m_cutNames.value(i) == row.columnText(0))
+                    lines << m_cutNames.value(i);
+                if (const QString note = leftOutNote(i); !note.isEmpty())
+                    lines << note;
+                if (!lines.isEmpty()) {
+                    QToolTip::showText(help->globalPos(), lines.join(QLatin1Char('\n')), this);
                     return true;
                 }
                 break;

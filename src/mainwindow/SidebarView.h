@@ -124,6 +124,9 @@ public:
     void refreshBalanceTexts();
     // The account's shown balance is the last one; its new figure is being computed.
     bool isBalanceComputing(qint64 accountID) const { return m_balances.computing(accountID); }
+    // The line the row's tooltip gives when its balance leaves rows out because their date does
+    // not read ("" for none).
+    QString leftOutNote(qint64 row) const;
     QImage accountIcon(qint64 row) const;
     // The whole refill as the main window does it (see above): the selected account, or the
     // selected special row, stays selected; otherwise row 0 is selected. False (reported with
@@ -179,6 +182,7 @@ private:
     // Rows whose name the last painting cut to its room, with their whole names: shown as the
     // row's tooltip.
     QHash<qint64, QString> m_cutNames;
+    QHash<qint64, qint64> m_leftOut; // by account: rows its balance leaves out
     void noteCut(qint64 index, const QString& shown, const QString& whole);
     void clampScroll();
     ShownBalances::ViewMemory m_balances;

@@ -3,7 +3,9 @@
 
 #include "app/App.h"
 #include "model/AccountInfo.h"
+#include "model/Formatters.h"
 #include "model/Localization.h"
+#include "model/StoredDates.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Prompter.h"
@@ -16,6 +18,7 @@
 #include <QSet>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <SQLiteCpp/SQLiteCpp.h>
 
 // ---- TotalsBarJob ----------------------------------------------------------------------
@@ -70,12 +73,16 @@ void TotalsBarJob::work()
         // One more slot than the bar shows, so widening by one slot shows a figure at once;
         // never beyond the slots the bar holds.
         const qint64 last = qMin<qint64>(visibleSlotCount, kSlots - 1);
+        leftOutCount = 0;
         for (qint64 i = 0; i <= last; ++i) {
             if (stopRequested())
                 return; // abandoned: nobody reads these figures
+            // Every figure leaves out the same rows (a date that does not read is in no period).
+            qint64 leftOut = 0;
             slotFigures[i] =
                 account.calculateBalance(slotKinds.value(i), QDateTime(), QDateTime(), QDateTime(), true,
-                                           QString(), -1);
+                                           QString(), -1, &leftOut);
+            leftOutCount = qMax(leftOutCount, leftOut);
         }
     } catch (const std::exception&) {
         // A failed computation still ends: the figures it could not compute stay empty, so
@@ -123,6 +130,7 @@ void TotalsBarTimer::onTimeout()
     totalsView->isLoading = false;
     for (int i = 0; i < TotalsBarView::kSlots; ++i)
         totalsView->slotFigures[i] = job->slotFigures.value(i);
+    totalsView->leftOutCount = job->leftOutCount;
     totalsView->update();
     if (totalsView->progressWheel)
         totalsView->progressWheel->hide();
@@ -256,11 +264,24 @@ void TotalsBarView::drawFigures(QPainter& g)
     captionFont.setPixelSize(9);
     QFont figureFont = font();
     figureFont.setPixelSize(11);
+    // Rows left out of the figures are named at the right end, in the room of the last slots
+    // (the first slot always stays); the whole line is also the bar's tooltip.
+    const QString note = leftOutText();
+    int figuresRight = w;
+    if (!note.isEmpty()) {
+        const int noteRoom = qMin(QFontMetrics(figureFont).horizontalAdvance(note) + 12, qMax(0, w - kSlotWidth));
+        figuresRight = w - noteRoom;
+        g.setFont(figureFont);
+        g.setPen(QColor(150, 0, 0));
+        const QString shown = Formatters::textThatFits(&g, noteRoom - 8, note);
+        g.drawText(QRect(figuresRight, 0, noteRoom - 6, h), Qt::AlignRight | Qt::AlignVCenter, shown);
+    }
     for (int i = 0; i < kSlots; ++i) {
         const int x = kSlotWidth * i;
-        if (w < x + 80)
+        // With a note, a slot is drawn only where it ends before the note (the first one always).
+        if (w < x + 80 || (i > 0 && figuresRight < x + (note.isEmpty() ? 80 : kSlotWidth)))
             break;
-        if (w >= x + 230 && i + 1 < kSlots) {
+        if (figuresRight >= x + 230 && i + 1 < kSlots) {
             g.setPen(QColor(184, 184, 184));
             g.drawLine(x + 149, 0, x + 149, h);
         }
@@ -274,6 +295,24 @@ void TotalsBarView::drawFigures(QPainter& g)
         g.setPen(Qt::black);
         g.drawText(x + 4, 21, slotFigures.value(i));
     }
+}
+
+QString TotalsBarView::leftOutText() const
+{
+    return totalsAccountID == 0 || isLoading ? QString() : StoredDates::leftOutNote(leftOutCount);
+}
+
+bool TotalsBarView::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const QString note = leftOutText();
+        if (note.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), note, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void TotalsBarView::mousePressEvent(QMouseEvent* event)
@@ -320,6 +359,7 @@ void TotalsBarView::clearFigures()
 {
     for (QString& s : slotFigures)
         s.clear();
+    leftOutCount = 0;
     totalsAccountID = 0;
     update();
 }

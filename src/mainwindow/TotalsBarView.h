@@ -38,6 +38,8 @@ public:
     QStringList slotFigures;     // 101 entries
     std::atomic<bool>& hasFinished = m_finished;
     qint64 visibleSlotCount = 0;
+    // The account's rows left out of the figures because their date does not read.
+    qint64 leftOutCount = 0;
     // Another program's lock refused a read of this run: its figures are not the file's.
     std::atomic<bool> refusedByLock{false};
 
@@ -82,6 +84,11 @@ public:
     QPointer<TotalsBarTimer> loadTimer;
     bool isLoading = false;
     QPointer<QWidget> progressWheel;
+    // The account's rows that no figure (nor the register's balances above the bar) counts,
+    // because their date does not read: the bar says how many at its right end.
+    qint64 leftOutCount = 0;
+    // The line the bar shows for them ("" for none).
+    QString leftOutText() const;
 
     // Raised once when the bar opens (first shown), after the captions are filled, so the
     // host can attach its progress wheel.
@@ -125,6 +132,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     bool m_opened = false;

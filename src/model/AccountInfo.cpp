@@ -230,12 +230,20 @@ void writeBalanceCache(qint64 accountID, std::optional<QString> yearStartBalance
         BalanceCache::forgetAll(); // the figure was not stored after all
 }
 
+// The rows a computation left out because their date does not read: their IDs where the rows
+// were read, and the counts last found of accounts whose rows were not read again.
+struct LeftOut {
+    QSet<qint64> rowIDs;
+    qint64 notRead = 0;
+    qint64 count() const { return qint64(rowIDs.size()) + notRead; }
+};
+
 // The balance computation. Returns the value the money text stands for before it is rounded,
 // or nullopt for the empty text. `visited` holds the accounts of this computation already
 // counted, so a cycle in AccountAttachedTo ends.
 std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode, const QDateTime& asOf,
                                      const QDateTime& fromDate, const QDateTime& toDate, bool includeSubAccounts,
-                                     QString currency, qint64 fiscalYear, QSet<qint64>& visited)
+                                     QString currency, qint64 fiscalYear, QSet<qint64>& visited, LeftOut& leftOut)
 {
     const qint64 id = acct.AccountNumber;
     visited.insert(id);
@@ -421,6 +429,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     std::vector<BalanceRow> rows;
     std::string dates;
     std::optional<Memory::LargePass> turn; // a large account's rows are held in their turn
+    QVector<qint64> unreadable;            // the IDs of the rows whose date does not read
     {
         // The date window is applied here, not in the statement: a window that holds few of the
         // account's rows would make one step scan them all while holding the shared connection.
@@ -473,8 +482,15 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                         break;
                     sqlite3_stmt* st = q.get();
                     anyRow = true;
-                    if ((sqlite3_column_int64(st, 1) != id && sqlite3_column_int64(st, 7) != id) || !insideWindow(st))
+                    if (sqlite3_column_int64(st, 1) != id && sqlite3_column_int64(st, 7) != id)
                         continue;
+                    if (!insideWindow(st)) {
+                        // A date that does not read is inside no window: the row counts in
+                        // no figure of the account, and is named as left out.
+                        if (!StoredDates::reads(st, 3))
+                            unreadable.append(sqlite3_column_int64(st, 0));
+                        continue;
+                    }
                     BalanceRow r;
                     r.id = sqlite3_column_int64(st, 0);
                     r.intoAccount = sqlite3_column_int64(st, 1) == id;
@@ -542,6 +558,13 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
 
     if (!inDateOrder)
         total += streamedCompensation;
+    if (rowsRead) {
+        StoredDates::noteLeftOut(id, unreadable.size());
+        for (qint64 row : std::as_const(unreadable))
+            leftOut.rowIDs.insert(row);
+    } else if (known) {
+        leftOut.notRead += std::max<qint64>(0, StoredDates::knownLeftOut(id));
+    }
     if (rowsRead) {
         std::sort(rows.begin(), rows.end(), RowOrder{&dates});
         // 10. Add the rows up in date order.
@@ -616,7 +639,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             std::optional<double> v;
             try {
                 v = computeBalance(AccountInfo(sub), periodCode, asOf, fromDate, toDate, includeSubAccounts,
-                                   subCurrency, fiscalYear, visited);
+                                   subCurrency, fiscalYear, visited, leftOut);
             } catch (...) {
                 v.reset();
             }
@@ -869,8 +892,10 @@ QDateTime AccountInfo::startDate() const
 
 QString AccountInfo::calculateBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
                                         const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
-                                        qint64 fiscalYear) const
+                                        qint64 fiscalYear, qint64* leftOutCount) const
 {
+    if (leftOutCount)
+        *leftOutCount = 0;
     try {
         // Rows are read through the shared connection, so a group open elsewhere shows its
         // uncommitted rows. When that group rolls back while this computation runs, the figure
@@ -879,8 +904,11 @@ QString AccountInfo::calculateBalance(qint64 periodCode, const QDateTime& asOf, 
         for (int attempt = 0; attempt < 3; ++attempt) {
             const quint64 rollbacks = Db::rollbackCount();
             QSet<qint64> visited;
+            LeftOut leftOut;
             value = computeBalance(*this, periodCode, asOf, fromDate, toDate, includeSubAccounts, currency,
-                                   fiscalYear, visited);
+                                   fiscalYear, visited, leftOut);
+            if (leftOutCount)
+                *leftOutCount = leftOut.count();
             if (Db::rollbackCount() == rollbacks)
                 break;
         }

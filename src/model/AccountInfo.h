@@ -48,11 +48,14 @@ public:
     //  fiscalYear: <1 plain; -2 rebuilds YearStartBalances; the last fiscal year with code 0:
     //    that year's opening balance plus the rows from that year's start (or the account's
     //    start date, when later) on; any other year >= 1 acts as -2.
+    //  A row whose date does not read counts in no figure, whatever the code (no as-of balance
+    //    could place it): `leftOutCount` (when given) receives how many such rows of the account
+    //    (and of the sub-accounts counted) were left out.
     // With code 0 and no as-of date it stores the running total in CurrentBalance (only when
     // the currency is the account's own).
     QString calculateBalance(qint64 periodCode, const QDateTime& asOf, const QDateTime& fromDate,
                                const QDateTime& toDate, bool includeSubAccounts, const QString& currency,
-                               qint64 fiscalYear) const;
+                               qint64 fiscalYear, qint64* leftOutCount = nullptr) const;
     // The account's balance as money text, from the cached CurrentBalance when it can ("" for
     // Income and Expense accounts). An empty currency means the account's own. A cache of 0
     // ("compute me") is computed again unless this program computed it since the file opened.

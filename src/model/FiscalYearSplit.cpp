@@ -6,6 +6,7 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/FiscalDates.h"
+#include "model/StoredDates.h"
 #include "model/YearStartMarks.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
@@ -350,6 +351,8 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
     std::string datePool;
     std::vector<std::string> currencyBytes;
     QVector<QString> currencyIDs;
+    // By account index: the rows left out of every figure because their date does not read.
+    std::vector<qint64> unreadable(accounts.size(), 0);
     {
         rows.reserve(size_t(rowCountHint()));
         // Account IDs are small numbers: a flat table finds a row's accounts without hashing.
@@ -392,6 +395,13 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 const int fi = accountIndex(sqlite3_column_int64(st, 2));
                 if (ti < 0 && fi < 0)
                     return;
+                if (!StoredDates::reads(st, 4)) { // counted in no balance (StoredDates)
+                    if (ti >= 0)
+                        ++unreadable[size_t(ti)];
+                    if (fi >= 0 && fi != ti)
+                        ++unreadable[size_t(fi)];
+                    return;
+                }
                 PassRow r;
                 r.id = sqlite3_column_int64(st, 0);
                 r.toIndex = ti;
@@ -450,12 +460,15 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 datePool.clear();
                 if (rowYears)
                     rowYears->restart();
+                std::fill(unreadable.begin(), unreadable.end(), 0);
             });
         if (!whole) {
             result.stopped = true;
             return result;
         }
     }
+    for (size_t k = 0; k < accounts.size(); ++k)
+        StoredDates::noteLeftOut(accounts[k].id, unreadable[k]);
 
     // Date order as ORDER BY DateCreated, ID in the balance routine: NULL dates first, then
     // numbers by value, then texts by their bytes, then BLOBs by their bytes; then ID. The

@@ -4,11 +4,13 @@
 #include "model/BalanceRebuild.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/Formatters.h"
+#include "model/StoredDates.h"
 #include "model/ValueText.h"
 #include "platform/BusyFile.h"
 #include "platform/Db.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace ShownBalances {
 
@@ -52,6 +54,7 @@ QHash<qint64, Figure> read(const QVector<qint64>& accountIDs, const QHash<qint64
         if (figures.contains(id))
             continue;
         Figure f;
+        f.leftOut = std::max<qint64>(0, StoredDates::knownLeftOut(id));
         const auto it = stored.constFind(id);
         if (it == stored.cend() || it->type == 3 || it->type == 4) {
             figures.insert(id, f); // no row, or an income or expense account: no balance shown

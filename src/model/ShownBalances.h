@@ -21,6 +21,9 @@ namespace ShownBalances {
 struct Figure {
     QString text;
     bool computing = false; // the text is the last one shown; a new figure is on its way
+    // Rows the balance leaves out because their date does not read, as last found by a
+    // computation over the account's rows (0 while none has read them).
+    qint64 leftOut = 0;
 };
 
 // Figures for the accounts (their balance in their own currency, "" for income and expense

@@ -4,8 +4,13 @@
 #include "model/ValueText.h"
 #include "platform/Db.h"
 
+#include <QHash>
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+
+#include <mutex>
+#include <string>
 
 namespace StoredDates {
 
@@ -45,25 +50,38 @@ bool Window::holdsOther(int type) const
     }
 }
 
+bool Window::readsAsDate(int type, std::string_view text) { return reads(type, text); }
+
+namespace {
+
+// The stored bytes of a text or BLOB column, read without turning the value into another
+// storage class (the caller may still ask for its type). None for NULL and numbers: no number
+// reads as a date (Db::readDate reads its text, which is no "yyyy-MM-dd" day).
+std::string_view columnBytes(sqlite3_stmt* st, int column)
+{
+    const int type = sqlite3_column_type(st, column);
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+        return {};
+    const char* p = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, column))
+                                        : static_cast<const char*>(sqlite3_column_blob(st, column));
+    return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, column))) : std::string_view();
+}
+
+} // namespace
+
 bool Window::holds(sqlite3_stmt* st, int column) const
 {
-    if (!any())
-        return true;
     const int type = sqlite3_column_type(st, column);
-    if (type != SQLITE_TEXT)
-        return holds(type, {});
-    return holds(type, std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(st, column)),
-                                        size_t(sqlite3_column_bytes(st, column))));
+    return holds(type, columnBytes(st, column));
 }
 
 bool Window::holds(const SQLite::Column& c) const
 {
-    if (!any())
-        return true;
     const int type = c.getType();
-    if (type != SQLITE_TEXT)
+    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
         return holds(type, {});
-    return holds(type, std::string_view(static_cast<const char*>(c.getBlob()), size_t(c.getBytes())));
+    const char* p = static_cast<const char*>(c.getBlob());
+    return holds(type, p ? std::string_view(p, size_t(c.getBytes())) : std::string_view());
 }
 
 // Whether the two characters at p are decimal digits.
@@ -118,6 +136,12 @@ bool reads(sqlite3_value* value)
     return readsAsText(text, sqlite3_value_bytes(value));
 }
 
+bool reads(sqlite3_stmt* st, int column)
+{
+    const int type = sqlite3_column_type(st, column);
+    return (type == SQLITE_TEXT || type == SQLITE_BLOB) && reads(type, columnBytes(st, column));
+}
+
 QString leftOutNote(qint64 count)
 {
     if (count <= 0)
@@ -126,6 +150,47 @@ QString leftOutNote(qint64 count)
     return count == 1 ? Localization::localText(QStringLiteral("1 transaction with a date that does not read was left out."))
                       : Localization::localText(QStringLiteral("%1 transactions with a date that does not read were left out."))
                             .arg(number);
+}
+
+namespace {
+
+struct LeftOutCounts {
+    std::mutex mutex;
+    std::string file; // the company file the counts are of
+    QHash<qint64, qint64> byAccount;
+
+    // The counts of the file open now (forgotten when another one is open).
+    QHash<qint64, qint64>& current()
+    {
+        const std::string open = Db::isOpen() ? Db::conn().getFilename() : std::string();
+        if (open != file) {
+            file = open;
+            byAccount.clear();
+        }
+        return byAccount;
+    }
+};
+
+LeftOutCounts& leftOutCounts()
+{
+    static LeftOutCounts counts;
+    return counts;
+}
+
+} // namespace
+
+void noteLeftOut(qint64 accountID, qint64 count)
+{
+    LeftOutCounts& c = leftOutCounts();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    c.current().insert(accountID, count);
+}
+
+qint64 knownLeftOut(qint64 accountID)
+{
+    LeftOutCounts& c = leftOutCounts();
+    const std::lock_guard<std::mutex> lock(c.mutex);
+    return c.current().value(accountID, -1);
 }
 
 } // namespace StoredDates

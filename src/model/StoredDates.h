@@ -1,11 +1,13 @@
 #pragma once
 // Which transaction rows a date window holds, judged by their stored DateCreated. Every view
 // that counts rows by date (balances, reports, charts) asks here, so a date written by another
-// program that does not read as a date is counted the same way everywhere: the stored value is
-// compared as SQLite compares it (NULL never inside, numbers before any text, text by its
-// bytes, BLOBs after text), against the window's ends written as days: from the first day's
-// text on, and below the text just past the last day (so a row stored at any time of the last
-// day, "24:00:00" or a fraction of its last second included, counts in it as its date shows).
+// program is counted the same way everywhere. A stored date that does not read as a date
+// (NULL, "", "garbage", "2024-02-30") is inside no window, not even the open one: no balance
+// up to a day can place it, so no figure counts it, and the views that leave such rows out say
+// how many (leftOutNote). A date that reads is compared by its stored text, against the
+// window's ends written as days: from the first day's text on, and below the text just past
+// the last day (so a row stored at any time of the last day, "24:00:00" or a fraction of its
+// last second included, counts in it as its date shows).
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -24,7 +26,7 @@ namespace StoredDates {
 
 class Window {
 public:
-    Window() = default; // no window: every row is inside
+    Window() = default; // no window: every row whose date reads is inside
     // The days `first` through `last`, each taken whole: a stored text counts on the day its
     // first ten characters name, whatever time of day follows ("24:00:00", "23:59:60", a
     // fraction of a second), as its date cell shows it. An invalid day leaves that side open.
@@ -35,13 +37,16 @@ public:
     QDate lastDay() const { return m_last; }
 
     // `type` is the SQLite storage class of the value (SQLITE_NULL, SQLITE_TEXT...); `text`
-    // its bytes when it is text.
+    // its bytes when it is text or a BLOB.
     bool holds(int type, std::string_view text) const
     {
-        if (type != kTextType)
-            return holdsOther(type);
-        return (m_start.isEmpty() || compareText(text, std::string_view(m_start.constData(), size_t(m_start.size()))) >= 0) &&
-               (m_past.isEmpty() || compareText(text, std::string_view(m_past.constData(), size_t(m_past.size()))) < 0);
+        if (type == kTextType &&
+            !((m_start.isEmpty() || compareText(text, std::string_view(m_start.constData(), size_t(m_start.size()))) >= 0) &&
+              (m_past.isEmpty() || compareText(text, std::string_view(m_past.constData(), size_t(m_past.size()))) < 0)))
+            return false;
+        if (type != kTextType && !holdsOther(type))
+            return false;
+        return readsAsDate(type, text);
     }
     bool holds(sqlite3_stmt* st, int column) const;
     bool holds(const SQLite::Column& c) const;
@@ -62,6 +67,7 @@ private:
     }
 
     static constexpr int kTextType = 3; // SQLITE_TEXT
+    static bool readsAsDate(int type, std::string_view text);
     bool holdsOther(int type) const;
     QByteArray m_start; // a text from this one on is inside: the first day's text
     QByteArray m_past;  // a text below this one is inside: pastDayText of the last day
@@ -78,12 +84,23 @@ QByteArray dayText(const QDate& day);
 // index on DateCreated still serves the comparison. Empty for an invalid day.
 QByteArray pastDayText(const QDate& last);
 
-// Whether a stored DateCreated reads as a date (Db::readDate gives a valid one).
+// Whether a stored DateCreated reads as a date (Db::readDate gives a valid one); `text` holds
+// the bytes of a text or BLOB.
 bool reads(int type, std::string_view text);
 bool reads(sqlite3_value* value);
+bool reads(sqlite3_stmt* st, int column);
 
-// The line a report or chart shows when it left out rows whose date does not read: "" for
-// none, else e.g. "2 transactions with a date that does not read were left out."
+// The line a view shows when it left out rows whose date does not read: "" for none, else
+// e.g. "2 transactions with a date that does not read were left out." Reports, charts, the
+// totals bar under a register and the sidebar's balances say it alike.
 QString leftOutNote(qint64 count);
+
+// How many rows of each account were last found with a date that does not read, by whichever
+// computation read the account's rows (a balance, the rebuild of every balance): the views
+// that show a stored balance without reading rows (the sidebar) say so from here. Kept for
+// the company file open; any thread.
+void noteLeftOut(qint64 accountID, qint64 count);
+// -1 while no computation since the file opened has read the account's rows.
+qint64 knownLeftOut(qint64 accountID);
 
 } // namespace StoredDates

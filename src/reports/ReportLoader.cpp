@@ -525,13 +525,12 @@ private:
         const auto readDate = [&] {
             if (dateType < 0) {
                 dateType = sqlite3_value_type(v[4]);
-                if (dateType == SQLITE_TEXT)
-                    t = bytesOf(v[4]);
+                if (dateType == SQLITE_TEXT || dateType == SQLITE_BLOB)
+                    t = bytesOf(v[4]); // no number reads as a date
             }
         };
+        // A date that does not read is inside no window, not even an open one.
         const auto inWindow = [&](const StoredDates::Window& window) {
-            if (!window.any())
-                return true;
             readDate();
             return window.holds(dateType, t);
         };
@@ -606,8 +605,8 @@ private:
                 }
             }
         }
-        // A row left out only because its stored date does not read is named in a note.
-        if (leftOut && !(dateType == SQLITE_TEXT ? StoredDates::reads(dateType, t) : StoredDates::reads(v[4])))
+        // A row left out because its stored date does not read is named in a note.
+        if (leftOut && !StoredDates::reads(dateType, t))
             ++d.unreadableLeftOut;
         lastID = id;
     }

@@ -490,8 +490,8 @@ private slots:
     }
 
     // Rows are put in date order in the program; a damaged file whose DateCreated holds
-    // numbers, NULL or bytes must still be ordered and windowed as the database orders and
-    // compares them (NULL, numbers, texts, bytes).
+    // numbers, NULL or bytes counts only the dates that read, ordered as the database orders
+    // them, and says how many it left out.
     void oddDateStorageKeepsDatabaseOrder()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
@@ -514,11 +514,15 @@ private slots:
         add(QByteArray("2024"), 7);
         add(QStringLiteral("2024-01-01"), -30);
         add(3.5, 2);
-        // In the database's order the running total is 10, 12, -38, -68, 32, 39.
-        QCOMPARE(bal(bank, 0), QStringLiteral("39.00"));
-        QCOMPARE(bal(bank, 2), QStringLiteral("39.00"));
-        QCOMPARE(bal(bank, 3), QStringLiteral("-68.00"));
-        // A window takes texts only (a number sorts before any text, bytes after it).
+        // Only the dates that read count, in date order: the running total is -30, 70. A number,
+        // no date and bytes that are no date count in no figure, whatever the window.
+        QCOMPARE(bal(bank, 0), QStringLiteral("70.00"));
+        QCOMPARE(bal(bank, 1), QStringLiteral("70.00"));
+        QCOMPARE(bal(bank, 2), QStringLiteral("70.00"));
+        QCOMPARE(bal(bank, 3), QStringLiteral("-30.00"));
+        qint64 leftOut = -1;
+        AccountInfo(bank).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -1, &leftOut);
+        QCOMPARE(leftOut, qint64(4));
         QCOMPARE(bal(bank, 0, at(2024, 1, 1, 12)), QStringLiteral("-30.00"));
         QCOMPARE(bal(bank, 55, {}, at(2024, 1, 2), at(2024, 1, 2)), QStringLiteral("100.00"));
         QCOMPARE(bal(bank, 55, {}, at(2024, 1, 3), at(2024, 1, 3)), QStringLiteral(".00"));

@@ -10,7 +10,12 @@
 #include "controls/SelectAllEditField.h"
 #include "mainwindow/AccountTreeList.h"
 #include "charts/ChartSeries.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
 #include "model/AccountInfo.h"
+#include "model/BalanceCacheMarks.h"
+#include "model/BalanceRebuild.h"
 #include "model/FiscalYearSplit.h"
 #include "model/StoredDates.h"
 #include "model/Globals.h"
@@ -494,9 +499,10 @@ private slots:
         Fixture::exec("DELETE FROM HistoricalData");
     }
 
-    // A date another program stored that does not read is counted the same way by the sidebar's
-    // balances, the balance sheet, a period report and the chart: as the stored text compares
-    // with the window. A view that leaves such a row out says how many it left.
+    // A date another program stored is counted the same way by the sidebar's balances, the
+    // balance sheet, a period report and the chart: a date that reads where its day falls, one
+    // that does not read nowhere, whatever its stored text compares with. A view that leaves
+    // such a row out says how many it left.
     void unreadableStoredDates_data()
     {
         QTest::addColumn<QString>("stored");
@@ -564,22 +570,23 @@ private slots:
         const QVector<double> before = figures();
         insertAsAnotherProgram(c.consulting, c.bank, stored);
         const QVector<double> change = changeBetween(before, figures());
-        const double all = 10000, year = inYear ? 10000 : 0, toEnd = byYearEnd ? 10000 : 0;
+        const double all = reads ? 10000 : 0, year = reads && inYear ? 10000 : 0,
+                     toEnd = reads && byYearEnd ? 10000 : 0;
         const QVector<double> expected{
             all, toEnd, year, // the sidebar: whole, as of the year end, the year's change
             toEnd, year, all, // balance sheet at the year end, the year's income, all income
-            reads ? 10000.0 : 0.0, // a chart has no column for a date that does not read
-            double(!reads && !byYearEnd), double(!reads && !inYear), 0, double(!reads)};
+            all,              // a chart has no column for a date that does not read
+            double(!reads), double(!reads), double(!reads), double(!reads)};
         QCOMPARE(change, expected);
 
-        // The notes, and a counted row's stored text in its Date cell.
+        // The notes; a row left out is no item of the report.
         RecordingGraphics g;
         draw(income, g);
         const QString note = StoredDates::leftOutNote(1);
         QCOMPARE(note, QStringLiteral("1 transaction with a date that does not read was left out."));
-        QCOMPARE(g.find(note) != nullptr, !reads && !inYear);
-        if (!reads && inYear)
-            QVERIFY(g.find(stored));
+        QCOMPARE(g.find(note) != nullptr, !reads);
+        if (!reads)
+            QVERIFY(!g.find(stored));
         Q_UNUSED(c);
     }
 
@@ -682,6 +689,105 @@ private slots:
         const int shownAt = list.model()->rowOfTransaction(row);
         QVERIFY(shownAt >= 0);
         QCOMPARE(list.cellText(shownAt, RegisterColumns::Date), day);
+    }
+
+    // Rows another program wrote with a date that does not read give an account one figure in
+    // every view, counted nowhere (no balance up to a day can place them), and each view that
+    // shows the account says how many it left out: the sidebar (the balance's tooltip), the
+    // register's end balance with the totals bar under it, the balance sheet at any date and
+    // the reports. A date that reads counts everywhere.
+    void unreadableDatesGiveOneFigure_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("month 13") << QVariant(QStringLiteral("2025-13-40")) << false;
+        QTest::newRow("30 February") << QVariant(QStringLiteral("2024-02-30")) << false;
+        QTest::newRow("garbage") << QVariant(QStringLiteral("garbage")) << false;
+        QTest::newRow("empty") << QVariant(QString(QLatin1String(""))) << false;
+        QTest::newRow("NULL") << QVariant() << false;
+        QTest::newRow("a date that reads") << QVariant(QStringLiteral("2025-06-01 00:00:00")) << true;
+    }
+
+    void unreadableDatesGiveOneFigure()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, reads);
+        const Company c = makeCompany();
+        Fixture::exec("UPDATE Accounts SET StartDate = ? WHERE ID = ?", {at(2024, 1, 1), c.bank});
+        const double before = number(AccountInfo(c.bank).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(),
+                                                                             false, QString(), -1));
+        Reports::Options allIncome;
+        allIncome.reportType = Reports::AllIncome;
+        const double incomeBefore = Reports::load(allIncome).blocks.value(c.consulting).counted;
+        const qint64 row =
+            Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
+                          "Currency, ExchangeRate) VALUES (?, ?, 10000, ?, 0, 'CU-1111', 0)",
+                          {c.consulting, c.bank, stored});
+        // The program learns of the other program's write as it does when it opens the file:
+        // every stored balance is computed again.
+        const quint64 runs = BalanceRebuild::storedEveryAccountRuns();
+        BalanceCache::noteChangedElsewhere();
+        QTRY_VERIFY_WITH_TIMEOUT(BalanceRebuild::storedEveryAccountRuns() > runs, 10000);
+        const double expected = before + (reads ? 10000 : 0);
+        const QString note = reads ? QString() : StoredDates::leftOutNote(1);
+
+        // The main window: the sidebar's balance, the register's end balance, the totals bar.
+        const bool wasOpen = App().hasOpenedMainWindow;
+        App().hasOpenedMainWindow = true;
+        MainWindow* w = MainWindow::instance();
+        w->resize(1200, 700);
+        w->show();
+        w->reloadAccountList();
+        w->selectAccountRow(c.bank);
+        SidebarView* side = w->sidebar;
+        qint64 sideRow = -1;
+        for (qint64 r = 0; r < side->listCount(); ++r)
+            if (SidebarTag::toNumber(side->cellTag(r, 0)) == c.bank)
+                sideRow = r;
+        QVERIFY(sideRow >= 0);
+        QTRY_VERIFY(!side->isBalanceComputing(c.bank));
+        RegisterView* reg = w->registerView;
+        TotalsBarView* bar = w->totalsBar();
+        QVERIFY(bar);
+        const auto endBalance = [reg]() -> QString {
+            for (int r = 0; r < reg->listCount(); ++r)
+                if (reg->model()->cellBold(r, RegisterColumns::Balance))
+                    return reg->cellText(r, RegisterColumns::Balance);
+            return {};
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!endBalance().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar->totalsAccountID == c.bank && !bar->isLoading, 10000);
+        QCOMPARE(bar->slotKinds.value(0), qint64(0)); // "Balance"
+        QCOMPARE(number(side->balanceTexts.value(sideRow)), expected);
+        QCOMPARE(number(endBalance()), expected);
+        QCOMPARE(number(bar->slotFigures.value(0)), expected);
+        QCOMPARE(side->leftOutNote(sideRow), note);
+        QCOMPARE(bar->leftOutText(), note);
+        // A row left out shows in the register with no balance of its own.
+        const int shownAt = reg->model()->rowOfTransaction(row);
+        QVERIFY(shownAt >= 0);
+        QCOMPARE(reg->cellText(shownAt, RegisterColumns::Balance).isEmpty(), !reads);
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        App().hasOpenedMainWindow = wasOpen;
+
+        // The balance sheet at any date gives the balance up to that day, and names the row.
+        for (const QDateTime& day : {QDateTime(), at(2026, 1, 15), at(2025, 12, 31), at(2024, 6, 30)}) {
+            Reports::Options sheet;
+            sheet.reportType = Reports::BalanceSheet;
+            sheet.startDate = day;
+            const Reports::Data d = Reports::load(sheet);
+            const QString asOf = day.isValid() ? AccountInfo(c.bank).balanceText(QDateTime(day.date(), QTime(23, 59, 59)), QString())
+                                               : AccountInfo(c.bank).balanceText(QDateTime(), QString());
+            QCOMPARE(d.figures.value(c.bank).shown, number(asOf));
+            if (!day.isValid() || day.date() >= QDate(2025, 12, 31))
+                QCOMPARE(d.figures.value(c.bank).shown, expected);
+            QCOMPARE(d.unreadableLeftOut, qint64(!reads));
+        }
+        // A report of all dates counts it where its date reads, and names it where it does not.
+        const Reports::Data income = Reports::load(allIncome);
+        QCOMPARE(income.blocks.value(c.consulting).counted - incomeBefore, reads ? 10000.0 : 0.0);
+        QCOMPARE(income.unreadableLeftOut, qint64(!reads));
     }
 
     // The count in a note is grouped as numbers are.
@@ -1775,8 +1881,10 @@ private slots:
         o.reportType = Reports::AllIncome;
         RecordingGraphics g;
         draw(o, g);
-        // Without a window every row counts, as in the account's own balance.
-        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("1,843.00"));
+        // Without a window too a date that does not read counts nowhere, as in the account's own
+        // balance, and the report says how many it left out.
+        QCOMPARE(g.amountBeside(QStringLiteral("TOTAL")), QStringLiteral("1,700.00"));
+        QVERIFY(g.find(StoredDates::leftOutNote(2)));
 
         Reports::Options gone;
         gone.reportType = Reports::SpecificAccount;
