@@ -162,7 +162,7 @@ void PayBillsWindow::createControls()
     TypeAhead::install(methodCombo);
     place(methodCombo, "methodCombo", 150, 104, 123, 20, "LT");
 
-    itemList = new AlternatingListBox(m_content);
+    itemList = makeItemList(m_content);
     itemList->SetHeadings({QStringLiteral(" "), QStringLiteral("Date"), QStringLiteral("Payee"),
                            QStringLiteral("Expense Acct."), QStringLiteral("Num"), QStringLiteral("Memo"),
                            QStringLiteral("Amount"), QStringLiteral("Cur")});
@@ -301,7 +301,7 @@ bool PayBillsWindow::eventFilter(QObject* watched, QEvent* event)
     if (watched == itemList && event->type() == QEvent::KeyPress && listKey(static_cast<QKeyEvent*>(event)))
         return true;
     if (watched == itemList)
-        CellKeys::chooseFirstRowOnTabIn(itemList, event, ColCheck);
+        CellKeys::chooseFirstRowOnTabIn(itemList, event, ColDate);
     // The account box: Backspace or Delete empties it, Return or Enter chooses the row its
     // text names.
     if ((watched == accountCombo || watched == accountCombo->lineEdit()) && event->type() == QEvent::KeyPress) {

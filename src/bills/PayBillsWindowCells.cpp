@@ -5,6 +5,7 @@
 #include "bills/PayBillsWindowHelpers.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/CellKeyRouter.h"
+#include "controls/GraphicsExtras.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QTimer>
 #include <algorithm>
 
@@ -213,6 +215,65 @@ bool PayBillsWindow::isEditableColumn(int column)
     return column == ColDate || column == ColNum || column == ColMemo || column == ColAmount;
 }
 
+int PayBillsWindow::keyColumn() const
+{
+    const int column = itemList->currentColumn();
+    return isEditableColumn(column) ? column : ColDate;
+}
+
+// The item list. A key that moves to another row (Up, Down, Page Up, Page Down, Home, End)
+// lands on that row's date, so what F2 or typing opens next never depends on the cell where
+// the last edit ended.
+class PayBillsWindow::ItemList : public AlternatingListBox {
+public:
+    using AlternatingListBox::AlternatingListBox;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex next = AlternatingListBox::moveCursor(action, modifiers);
+        const bool byRows = action == MoveUp || action == MoveDown || action == MovePageUp || action == MovePageDown
+                            || action == MoveHome || action == MoveEnd;
+        if (byRows && next.isValid() && next.row() != currentIndex().row())
+            return next.siblingAtColumn(ColDate);
+        return next;
+    }
+};
+
+// Draws the cell that F2 or typing opens on the current row with a frame inside its edge, in
+// the colour of the row's text, so the user sees which cell the keys edit and not only the
+// row's highlight.
+class PayBillsWindow::ItemCellDelegate : public AlternatingListDelegate {
+public:
+    ItemCellDelegate(PayBillsWindow* window, AlternatingListBox* list) : AlternatingListDelegate(list), m_window(window)
+    {
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        AlternatingListDelegate::paint(painter, option, index);
+        const QModelIndex current = m_window->itemList->currentIndex();
+        if (!current.isValid() || index.row() != current.row() || index.column() != m_window->keyColumn())
+            return;
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                           : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                                                   : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
+        GraphicsExtras::fillEdge(*painter, option.rect, 2, colour);
+    }
+
+private:
+    PayBillsWindow* m_window;
+};
+
+AlternatingListBox* PayBillsWindow::makeItemList(QWidget* parent)
+{
+    auto* list = new ItemList(parent);
+    list->setItemDelegate(new ItemCellDelegate(this, list));
+    return list;
+}
+
 bool PayBillsWindow::beginCellEdit(int row, int column, const QString& typed)
 {
     if (row < 0 || row >= itemList->listCount() || m_paying || !isEditableColumn(column))
@@ -243,9 +304,7 @@ bool PayBillsWindow::listKey(QKeyEvent* key)
     const int row = itemList->listIndex();
     if (row < 0)
         return false;
-    int column = itemList->currentColumn();
-    if (!isEditableColumn(column))
-        column = ColDate;
+    const int column = keyColumn();
     const Qt::KeyboardModifiers held = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
     // Space ticks or unticks the row, whichever of its cells is the current one.
     if (held == Qt::NoModifier && key->key() == Qt::Key_Space) {
