@@ -260,7 +260,9 @@ public:
                                                                                    : QPalette::Inactive;
         const bool selected = option.state & QStyle::State_Selected;
         const QColor colour = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
-        GraphicsExtras::fillEdge(*painter, option.rect, 2, colour);
+        // Two pixels wide where the row has the room, one on a short row, where two would
+        // cover the text.
+        GraphicsExtras::fillEdge(*painter, option.rect, option.rect.height() >= 20 ? 2 : 1, colour);
     }
 
 private:
