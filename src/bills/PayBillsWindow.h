@@ -119,6 +119,8 @@ protected:
 private:
     class ItemRow;
     friend class ItemRow;
+    class ItemList;
+    class ItemCellDelegate;
     // What the window keeps of each listed row beside its item; its cells show both (an edited
     // text excepted).
     struct Row {
@@ -166,6 +168,12 @@ private:
     // Return with no cell open presses OK; Tab, Shift+Tab, Return, Escape (and the arrows, by
     // preference) move and end the edit.
     static bool isEditableColumn(int column);
+    // The item list, whose keys move to another row at its date and which frames the cell
+    // that F2 or typing opens.
+    AlternatingListBox* makeItemList(QWidget* parent);
+    // The column F2 or typing opens on the current row: the current column when it takes
+    // text, else the date. The list draws a frame on that cell.
+    int keyColumn() const;
     bool beginCellEdit(int row, int column, const QString& typed = QString());
     bool listKey(QKeyEvent* key);
     bool editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers);

@@ -1,5 +1,7 @@
 #include "controls/FocusShowingStyle.h"
 
+#include "controls/GraphicsExtras.h"
+
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QPainter>
@@ -26,15 +28,6 @@ bool isFocused(const QStyleOption* option)
 bool isTextArea(const QWidget* widget)
 {
     return qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QTextEdit*>(widget);
-}
-
-// Fills the band `width` wide inside the edge of `rect`.
-void fillEdge(QPainter* painter, const QRect& rect, int width, const QColor& colour)
-{
-    painter->fillRect(QRect(rect.left(), rect.top(), rect.width(), width), colour);
-    painter->fillRect(QRect(rect.left(), rect.bottom() - width + 1, rect.width(), width), colour);
-    painter->fillRect(QRect(rect.left(), rect.top(), width, rect.height()), colour);
-    painter->fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), colour);
 }
 } // namespace
 
@@ -78,7 +71,7 @@ void FocusShowingStyle::drawControl(ControlElement element, const QStyleOption* 
         // The whole frame, filled: the contents start right inside it, so nothing of the ring
         // is covered, whatever the scale.
         const int width = isTextArea(widget) ? pixelMetric(PM_DefaultFrameWidth, option, widget) : 1;
-        fillEdge(painter, option->rect, std::max(1, width), ring);
+        GraphicsExtras::fillEdge(*painter, option->rect, std::max(1, width), ring);
     }
 }
 
@@ -99,5 +92,5 @@ void FocusShowingStyle::drawComplexControl(ComplexControl control, const QStyleO
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     if (control != CC_ScrollBar || !option || !painter || !isFocused(option))
         return;
-    fillEdge(painter, option->rect, 2, option->palette.color(QPalette::Active, QPalette::Highlight));
+    GraphicsExtras::fillEdge(*painter, option->rect, 2, option->palette.color(QPalette::Active, QPalette::Highlight));
 }

@@ -122,4 +122,12 @@ QImage makeWindowImage(QWidget* window, qint64 width, qint64 height, qint64 dept
     return picture;
 }
 
+void fillEdge(QPainter& g, const QRect& rect, int width, const QColor& colour)
+{
+    g.fillRect(QRect(rect.left(), rect.top(), rect.width(), width), colour);
+    g.fillRect(QRect(rect.left(), rect.bottom() - width + 1, rect.width(), width), colour);
+    g.fillRect(QRect(rect.left(), rect.top(), width, rect.height()), colour);
+    g.fillRect(QRect(rect.right() - width + 1, rect.top(), width, rect.height()), colour);
+}
+
 } // namespace GraphicsExtras

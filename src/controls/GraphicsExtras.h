@@ -2,7 +2,9 @@
 #include <QImage>
 #include <QString>
 
+class QColor;
 class QPainter;
+class QRect;
 class QWidget;
 
 // Drawing helpers shared by canvases and lists. The text functions draw on the painter
@@ -30,5 +32,9 @@ void drawCircledText(QPainter& g, const QString& text, qint64 rightEnd, qint64 y
 // A new white off-screen picture; a negative width or height becomes 1. Depth 16 gives a
 // 16-bit picture, any other depth a 32-bit one (with an alpha channel the caller may use).
 QImage makeWindowImage(QWidget* window, qint64 width, qint64 height, qint64 depth);
+
+// Fills the band `width` pixels wide inside the edge of `rect`: a frame drawn over what the
+// rectangle shows.
+void fillEdge(QPainter& g, const QRect& rect, int width, const QColor& colour);
 
 } // namespace GraphicsExtras

@@ -117,6 +117,25 @@ class TestBills : public QObject {
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QTest::qWait(0); // the list commits the edit from its event loop
     }
+    // The editable cell of `row` drawn with a frame, as the list shows it now: -1 none, -2 more
+    // than one. Along the row's middle, a framed cell's left and right edges have the frame's
+    // colour; an unframed cell's edges have the row's own, as the payee cell's (never framed).
+    static int framedColumn(PayBillsWindow* w, int row)
+    {
+        const QImage shown = w->itemList->viewport()->grab().toImage();
+        const auto cellAt = [w, row](int column) { return w->itemList->visualRect(w->itemList->model()->index(row, column)); };
+        const int y = cellAt(PayBillsWindow::ColPayee).center().y();
+        const QRgb plain = shown.pixel(cellAt(PayBillsWindow::ColPayee).left(), y);
+        int found = -1;
+        for (int column : {PayBillsWindow::ColDate, PayBillsWindow::ColNum, PayBillsWindow::ColMemo,
+                           PayBillsWindow::ColAmount}) {
+            const QRect cell = cellAt(column);
+            const QRgb edge = shown.pixel(cell.left(), y);
+            if (edge != plain && shown.pixel(cell.right(), y) == edge)
+                found = found == -1 ? column : -2;
+        }
+        return found;
+    }
     static bool payAndWait(PayBillsWindow* w)
     {
         QSignalSpy done(w, &PayBillsWindow::payFinished);
@@ -974,6 +993,80 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(a, "CheckNumber").toLongLong(), qint64(numberShown.toLongLong()));
         QCOMPARE(Fixture::transactionColumn(a, "Memo").toString(), memo);
         QCOMPARE(Fixture::transactionColumn(a, "DateCreated").toString().left(10), QStringLiteral("2026-01-05"));
+    }
+
+    // The cell that F2 or typing opens is drawn with a frame, and a row reached by Up or Down
+    // opens at its date, wherever the last edit ended: after an edit ending in Memo, Down and
+    // F2 take a date, three Tabs reach Amount, and the next row pays what was typed there with
+    // its own memo and number.
+    void rowReachedByKeysOpensAtItsDate_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("pay bills") << 6;
+        QTest::newRow("receive payments") << 5;
+    }
+    void rowReachedByKeysOpensAtItsDate()
+    {
+        QFETCH(int, kind);
+        const qint64 from = kind == 6 ? ap : ar, other = kind == 6 ? rent : sales;
+        const double sign = kind == 6 ? 1 : -1;
+        const Fixture::Columns more{{"CheckNumber", 7}, {"Memo", "keep"}};
+        const qint64 a = bill(from, other, sign * 100, QStringLiteral("2026-01-05 00:00:00"), more);
+        const qint64 b = bill(from, other, sign * 300, QStringLiteral("2026-01-06 00:00:00"), more);
+        PayBillsWindow* w = openPay(kind);
+        QCOMPARE(rowOf(w, a), 0);
+        QCOMPARE(rowOf(w, b), 1);
+        auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
+        auto type = [](const char* text) { QTest::keyClicks(TestEnv::focused(), QString::fromLatin1(text)); };
+        auto editing = [w](int row, int column) {
+            auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+            return editor && w->itemList->isAncestorOf(editor) && w->itemList->currentItem() == w->itemList->Row(row)
+                   && w->itemList->currentColumn() == column;
+        };
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->accountCombo));
+        type("Checking");
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        QCOMPARE(framedColumn(w, 0), int(PayBillsWindow::ColDate));
+        key(Qt::Key_F2);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QVERIFY(editing(0, PayBillsWindow::ColMemo));
+        type("looked at");
+        key(Qt::Key_Return); // the edit ends in Memo
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        QCOMPARE(framedColumn(w, 0), int(PayBillsWindow::ColMemo));
+        key(Qt::Key_Down);
+        QCOMPARE(w->itemList->listIndex(), qint64(1));
+        QCOMPARE(framedColumn(w, 1), int(PayBillsWindow::ColDate));
+        key(Qt::Key_F2);
+        QVERIFY(editing(1, PayBillsWindow::ColDate));
+        type("2/1/2026");
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        key(Qt::Key_Tab);
+        QVERIFY(editing(1, PayBillsWindow::ColAmount));
+        type("200");
+        key(Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->itemList));
+        QCOMPARE(framedColumn(w, 1), int(PayBillsWindow::ColAmount));
+        key(Qt::Key_Space); // ticks the row
+        auto& p = TestEnv::prompter();
+        p.reset();
+        p.answers = {kind == 6 ? QStringLiteral("Pay") : QStringLiteral("Receive")}; // less than is open
+        QSignalSpy done(w, &PayBillsWindow::payFinished);
+        key(Qt::Key_Return); // OK
+        QVERIFY(!done.isEmpty() || done.wait(10000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QCOMPARE(p.lastMessage(), QStringLiteral("The amount of 200.00 is smaller than the open amount of 300.00."));
+        QCOMPARE(Fixture::transactionColumn(b, "AccountFrom").toLongLong(), bank);
+        QCOMPARE(Fixture::transactionColumn(b, "Amount").toDouble(), sign * 200);
+        QCOMPARE(Fixture::transactionColumn(b, "DateCreated").toString().left(10), QStringLiteral("2026-02-01"));
+        QCOMPARE(Fixture::transactionColumn(b, "Memo").toString(), QStringLiteral("keep"));
+        QCOMPARE(Fixture::transactionColumn(b, "CheckNumber").toLongLong(), qint64(7));
+        QCOMPARE(Fixture::transactionColumn(a, "AccountFrom").toLongLong(), from); // not ticked, not paid
+        QCOMPARE(Fixture::transactionColumn(a, "Memo").toString(), QStringLiteral("keep"));
     }
 
     // The list's own keys, as a table: the key, the state the list is in, which cell the key
