@@ -27,6 +27,7 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
+#include "model/RecordChanges.h"
 #include "people/PeopleWindows.h"
 #include "people/PersonWindow.h"
 #include "import/ImportFileWindows.h"
@@ -683,7 +684,7 @@ private slots:
         runAssistant([&](CompanySettingsWindow* w) {
             w->pageList->setListIndex(pageRow);
             if (button.isEmpty()) {
-                CompanySettingsWindows::refreshPeople(); // as after adding a person
+                Globals::announceRecordsChanged(Globals::RecordKind::People); // as after an import
                 QCOMPARE(w->peopleList->listCount(), 1);
                 const QRect row = w->peopleList->visualRect(w->peopleList->model()->index(0, 0));
                 // a double click, as the system delivers it after the first click
@@ -2068,9 +2069,9 @@ private slots:
 
     void refreshersActOnTheOpenWindowOnly()
     {
-        CompanySettingsWindows::refreshAccounts();
-        CompanySettingsWindows::refreshPeople();
-        CompanySettingsWindows::refreshTransactionCount();
+        const Globals::RecordKinds everyKind =
+            Globals::RecordKind::Accounts | Globals::RecordKind::People | Globals::RecordKind::Transactions;
+        Globals::announceRecordsChanged(everyKind);
         CompanySettingsWindows::refreshCurrencies();
         QVERIFY(!CompanySettingsWindow::existing()); // never made by a refresh
         QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);
@@ -2084,7 +2085,7 @@ private slots:
         addTransaction(bank, bank, 1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
         AccountWindow::reloadCompanySettingsAccounts();
         PeopleWindows::listHooks().reloadCompanySettingsPeople();
-        CompanySettingsWindows::refreshTransactionCount();
+        Globals::announceRecordsChanged(Globals::RecordKind::Transactions);
         CompanySettingsWindows::refreshCurrencies();
         QCOMPARE(w->accountList->listCount(), 1);
         QCOMPARE(w->accountList->cellText(0, 1), App().accountTypeNames.value(0));
@@ -2096,7 +2097,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);
         QVERIFY(!PeopleWindows::listHooks().reloadCompanySettingsPeople);
-        CompanySettingsWindows::refreshAccounts();
+        Globals::announceRecordsChanged(everyKind);
         QVERIFY(!CompanySettingsWindow::existing());
     }
 };
