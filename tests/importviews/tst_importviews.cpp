@@ -107,6 +107,19 @@ class TestImportViews : public QObject {
         Globals::waitForBalanceWorkers();
         QTest::qWait(50);
     }
+    // The main window shown, the account chosen in its sidebar.
+    static MainWindow* mainWindowOn(qint64 account)
+    {
+        Preferences::mainWindowGeometry = QString();
+        Preferences::accountFilterMode = 0;
+        Preferences::checkForUpdatesAutomatically = false;
+        FiscalYearSplit::selectedFiscalYear = 0;
+        MainWindow* w = MainWindow::instance();
+        w->show();
+        w->reloadAccountList();
+        w->selectAccountRow(account);
+        return w;
+    }
     static void closeWindow()
     {
         if (MainWindow* w = MainWindow::existing())
@@ -177,14 +190,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
         out.close();
 
-        Preferences::mainWindowGeometry = QString();
-        Preferences::accountFilterMode = 0;
-        Preferences::checkForUpdatesAutomatically = false;
-        FiscalYearSplit::selectedFiscalYear = 0;
-        MainWindow* w = MainWindow::instance();
-        w->show();
-        w->reloadAccountList();
-        w->selectAccountRow(checking);
+        MainWindow* w = mainWindowOn(checking);
         QTRY_COMPARE(w->registerView->listCount() > 1, true);
         settle();
         QTRY_VERIFY(!w->registerView->IsLoading());
@@ -301,14 +307,7 @@ private slots:
         const qint64 checking = Fixture::addAccount("Checking", 0);
         Fixture::addAccount("Food", 4);
         Fixture::addPerson("Ann", "Lee");
-        Preferences::mainWindowGeometry = QString();
-        Preferences::accountFilterMode = 0;
-        Preferences::checkForUpdatesAutomatically = false;
-        FiscalYearSplit::selectedFiscalYear = 0;
-        MainWindow* w = MainWindow::instance();
-        w->show();
-        w->reloadAccountList();
-        w->selectAccountRow(checking);
+        MainWindow* w = mainWindowOn(checking);
         qint64 peopleRow = -1;
         for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
             if (SidebarTag::toText(w->sidebar->rowTag(r)) == QLatin1String("PEOPLE"))
