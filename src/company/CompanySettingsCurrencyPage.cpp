@@ -501,8 +501,10 @@ void CompanySettingsWindow::onNewCurrencyClicked()
     loadCurrencyList();
     saveCurrencies();
     currencyList->setListIndex(currencyList->listCount() - 1);
-    onlineTagPopup->setFocus();
-    onlineTagPopup->lineEdit()->selectAll();
+    // The new row is typed in the fields' reading order: its sign first, the "$" selected so
+    // the sign typed replaces it, then Tab to the rate and the online tag.
+    currencySignField->setFocus(Qt::OtherFocusReason);
+    currencySignField->selectAll();
 }
 
 void CompanySettingsWindow::onRemoveCurrencyClicked()

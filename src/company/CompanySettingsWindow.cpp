@@ -20,6 +20,7 @@
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/RecordChanges.h"
 #include "model/ValueText.h"
 #include "model/FiscalDates.h"
 #include "people/PeopleWindows.h"
@@ -266,6 +267,17 @@ void CompanySettingsWindow::installRefreshers()
         if (self)
             self->loadPeople();
     };
+    // What an import or the sync client stored shows on the shared window's pages.
+    Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
+        if (existing() != this)
+            return;
+        if (kinds & Globals::RecordKind::Transactions)
+            loadTransactionCount();
+        if (kinds & Globals::RecordKind::Accounts)
+            loadAccounts();
+        if (kinds & Globals::RecordKind::People)
+            loadPeople();
+    });
 }
 
 // ---- construction ----------------------------------------------------------------------------

@@ -14,24 +14,6 @@ void registerCompanySettingsWindows()
     h.runSetupAssistant = [] { CompanySettingsWindow::runSetupAssistantModal(); };
 }
 
-void refreshAccounts()
-{
-    if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
-        w->loadAccounts();
-}
-
-void refreshPeople()
-{
-    if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
-        w->loadPeople();
-}
-
-void refreshTransactionCount()
-{
-    if (CompanySettingsWindow* w = CompanySettingsWindow::existing())
-        w->loadTransactionCount();
-}
-
 void refreshCurrencies()
 {
     // Whoever wrote the currencies may have changed how amounts convert: the stored balances

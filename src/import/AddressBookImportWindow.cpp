@@ -1,7 +1,7 @@
 #include "import/AddressBookImportWindow.h"
 
 #include "app/App.h"
-#include "company/CompanySettingsWindows.h"
+#include "model/RecordChanges.h"
 #include "controls/LocalizedRadioButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/RoundedFieldFrame.h"
@@ -372,7 +372,6 @@ void AddressBookImportWindow::onImportClicked()
                                   L(out.imported == 1 ? "person imported," : "people imported,") + QLatin1Char(' ') +
                                   ValueText::formatCount(out.updated) + QLatin1Char(' ') + L("updated"),
                               QString(), this);
-    if (isFromCompanySetup)
-        CompanySettingsWindows::refreshPeople();
+    ImportFileWindows::announceStored(out, Globals::RecordKind::People);
     close();
 }

@@ -4,7 +4,7 @@
 #include "import/DelimitedImportWindow.h"
 
 #include "app/App.h"
-#include "company/CompanySettingsWindows.h"
+#include "model/RecordChanges.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
@@ -12,7 +12,6 @@
 #include "import/ImportFileWindows.h"
 #include "import/ImportFilePost.h"
 #include "platform/Memory.h"
-#include "mainwindow/MainWindow.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
@@ -243,10 +242,7 @@ void DelimitedImportWindow::importAccounts()
                                                               + Localization::countedText(o.written, "Account", "Accounts")
                                                               + QLatin1Char('.'),
                                                           more, this);
-                                        if (isFromCompanySetup)
-                                            CompanySettingsWindows::refreshAccounts();
-                                        else if (MainWindow* main = MainWindow::existing())
-                                            main->reloadAccountList();
+                                        Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
                                         close();
                                     });
                       }});
@@ -267,8 +263,7 @@ void DelimitedImportWindow::importPeople()
                   prompter().showMessageBox(localText(QStringLiteral("Imported")) + QLatin1Char(' ') + ValueText::formatCount(o.written)
                                         + QLatin1Char(' ') + localText(QStringLiteral("People")) + QLatin1Char('.'),
                                     QString(), this);
-                  if (isFromCompanySetup)
-                      CompanySettingsWindows::refreshPeople();
+                  Globals::announceRecordsChanged(Globals::RecordKind::People);
                   close();
               });
 }
@@ -398,8 +393,8 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
                                         + Localization::countedText(o.written, "Transaction", "Transactions")
                                         + QLatin1Char('.'),
                                     more, this);
-                  if (isFromCompanySetup)
-                      CompanySettingsWindows::refreshTransactionCount();
+                  // Payees not on file were stored as people.
+                  Globals::announceRecordsChanged(Globals::RecordKind::Transactions | Globals::RecordKind::People);
                   close();
               });
 }

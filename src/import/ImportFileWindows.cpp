@@ -2,7 +2,6 @@
 #include "app/FileSafety.h"
 
 #include "app/AppCommands.h"
-#include "company/CompanySettingsWindows.h"
 #include "import/ImportDates.h"
 #include "import/ImportFilePost.h"
 #include "import/AddressBookImportWindow.h"
@@ -142,6 +141,18 @@ bool readOnWorker(const QString& path, qint64 limit, const std::function<void(co
     return ok;
 }
 
+void announceStored(const ImportFilePost::Outcome& out, Globals::RecordKinds importedKind)
+{
+    Globals::RecordKinds stored;
+    if (out.imported > 0 || out.updated > 0)
+        stored |= importedKind;
+    if (out.payeesAdded > 0)
+        stored |= Globals::RecordKind::People;
+    if (out.transactions > 0)
+        stored |= Globals::RecordKind::Transactions;
+    Globals::announceRecordsChanged(stored);
+}
+
 bool refuseProblems(const QVector<ImportProblem>& problems)
 {
     if (problems.isEmpty())
@@ -218,14 +229,13 @@ void nothingToImport(const QString& why = QString())
 
 // After the commit: the touched accounts recalculated, for the rows' one fiscal year when they
 // fall in one, every year for an account whose start date moved (the views reloaded once,
-// after the last), and an open company settings window refreshed.
-void afterImport(const ImportFilePost::Outcome& out, const ImportFilePost::FirstDays& movedStartDates)
+// after the last), and what was stored announced to the open lists.
+void afterImport(const ImportFilePost::Outcome& out, const ImportFilePost::FirstDays& movedStartDates,
+                 Globals::RecordKinds importedKind)
 {
     Globals::recalculateAfterRows(movedStartDates, out.touched,
                                   out.fiscalYears.size() == 1 ? out.fiscalYears.first() : -2);
-    CompanySettingsWindows::refreshTransactionCount();
-    CompanySettingsWindows::refreshAccounts();
-    CompanySettingsWindows::refreshPeople();
+    ImportFileWindows::announceStored(out, importedKind);
 }
 
 // Once the rows are written and the summary made: the file's records and the written plan go,
@@ -407,8 +417,10 @@ void importQuickBooksFile(const QString& path, const QString& mode)
                                               [&] { return ImportFilePost::planIIF(parsed, accounts); }, plan, out))
         return;
     const QString summary = ImportFileWindows::resultText(parsed, plan, out);
+    const Globals::RecordKinds importedKind =
+        m == ImportIIF::Mode::Accounts ? Globals::RecordKind::Accounts : Globals::RecordKind::People;
     const ImportFilePost::FirstDays moved = letFileGo(parsed, plan);
-    afterImport(out, moved);
+    afterImport(out, moved, importedKind);
     prompter().showMessageBox(summary);
 }
 
@@ -463,7 +475,7 @@ void importQIFFile(const QString& path)
         return;
     const QString summary = ImportFileWindows::resultText(parsed, plan, out);
     const ImportFilePost::FirstDays moved = letFileGo(parsed, plan);
-    afterImport(out, moved);
+    afterImport(out, moved, Globals::RecordKind::People);
     prompter().showMessageBox(summary);
 }
 

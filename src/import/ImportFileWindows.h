@@ -2,8 +2,10 @@
 // The IIF, QIF and address-book imports as the program runs them: the file read and checked
 // on a worker, the user's questions (target account, names not on file) on the user-interface
 // thread, every row written on a worker behind a modal progress window that counts them
-// (Cancel rolls everything back), then the touched accounts recalculated and an open company
-// settings window refreshed.
+// (Cancel rolls everything back), then the touched accounts recalculated and what was stored
+// announced to the open lists.
+#include "model/RecordChanges.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QHash>
@@ -89,6 +91,10 @@ bool offerStartDates(const std::function<ImportFilePost::FirstDays(const ImportF
                      ImportFilePost::FirstDays& newStartDates, QWidget* parent = nullptr);
 // The plan is moved, not copied (a large address book's contacts are held once).
 bool writeWithProgress(ImportFilePost::Plan&& plan, ImportFilePost::Outcome& out);
+// After a written import: announces to the open lists what it stored. `importedKind` is what
+// the outcome's imported and updated rows are (people, accounts); people made for payees and
+// transactions are read from the outcome.
+void announceStored(const ImportFilePost::Outcome& out, Globals::RecordKinds importedKind);
 // The message an import ends with: what it wrote (transactions, rows, accounts, people) and
 // what it left out and why.
 QString resultText(const ImportIIF::Result& parsed, const ImportFilePost::Plan& plan,

@@ -15,6 +15,7 @@
 #include "mainwindow/OverviewJob.h"
 #include "mainwindow/OverviewView.h"
 #include "mainwindow/PeoplePane.h"
+#include "model/RecordChanges.h"
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/RecurringPane.h"
 #include "mainwindow/SearchJob.h"
@@ -148,6 +149,19 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
         if (MainWindow* w = MainWindow::existing())
             w->reloadPeoplePane();
     };
+    // People and accounts stored elsewhere (an import, the sync client) show at once: the
+    // sidebar loads its accounts again, the people pane or the search results on screen their
+    // rows (search results not on screen are read again when shown).
+    Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
+        if (kinds & Globals::RecordKind::Accounts)
+            reloadAccountList();
+        if (!(kinds & (Globals::RecordKind::People | Globals::RecordKind::Accounts)))
+            return;
+        if (pages && pages->currentIndex() == 3)
+            reloadPeoplePane();
+        else
+            refreshFigureViews();
+    });
     Globals::openers().sidebarSelectedTag = [] {
         MainWindow* w = MainWindow::existing();
         if (!w || !w->sidebar)

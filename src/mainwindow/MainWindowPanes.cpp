@@ -383,6 +383,11 @@ void MainWindow::fillAccountList()
     // The rows.
     const qint64 index = sidebar->listIndex();
     const qint64 remembered = index != -1 ? SidebarTag::toNumber(sidebar->cellTag(index, 0)) : -1;
+    // A chosen special row (People, Recurring Transactions) is chosen again by its kind: its
+    // tag holds no account, so looking for it by number would choose the first row instead.
+    const QString rememberedKind = index != -1 && isSpecialKind(sidebar->rowTag(index))
+                                       ? SidebarTag::toText(sidebar->rowTag(index))
+                                       : QString();
     const QString filter = currentFilterWord();
     sidebar->removeAllRows();
     sidebar->rowLevels.clear();
@@ -401,7 +406,17 @@ void MainWindow::fillAccountList()
             App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
     }
 
-    if (remembered != -1) {
+    bool chosenAgain = false;
+    if (!rememberedKind.isEmpty()) {
+        for (qint64 row = 0; row < sidebar->listCount(); ++row) {
+            if (SidebarTag::toText(sidebar->rowTag(row)) == rememberedKind) {
+                sidebar->setListIndex(row);
+                chosenAgain = true;
+                break;
+            }
+        }
+    }
+    if (remembered != -1 && !chosenAgain) {
         for (qint64 row = 0; row < sidebar->listCount(); ++row) {
             if (SidebarTag::toNumber(sidebar->cellTag(row, 0)) == remembered) {
                 sidebar->setListIndex(row);

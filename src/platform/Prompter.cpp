@@ -246,6 +246,9 @@ int Prompter::popupMenu(const QStringList& items, const QPoint& globalPos, int c
         if (i == checkedIndex) {
             a->setCheckable(true);
             a->setChecked(true);
+            // The menu opens on the checked item: the arrow keys move on from it, and Return
+            // alone keeps it.
+            menu.setActiveAction(a);
         }
         actions.append(a);
     }

@@ -188,9 +188,10 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     layout->place(create, 650, 347, 80, 20, QStringLiteral("RB"));
     connect(create, &QPushButton::clicked, this, [this] { onCreateClicked(); });
 
-    setTabOrder(create, later);
-    setTabOrder(later, popup);
-    setTabOrder(popup, list);
+    // Tab in reading order: the list, then the bottom row from left to right.
+    setTabOrder(list, popup);
+    setTabOrder(popup, later);
+    setTabOrder(later, create);
 
     m_listingJob.setPollInterval(50);
     m_listingJob.onResult = [this](std::vector<DueRow>& rows) {

@@ -1,11 +1,10 @@
 #include "sync/SyncReviewWindow.h"
 #include "controls/TextFit.h"
 
-#include "company/CompanySettingsWindows.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/ContextMenu.h"
 #include "controls/AlternatingListBox.h"
-#include "mainwindow/MainWindow.h"
+#include "model/RecordChanges.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
@@ -575,14 +574,8 @@ bool SyncReviewWindow::startImport()
             if (checked(typeList, row) && (as == 3 || as == 4))
                 rows.append({typeList->cellText(row, 1), as, typeList->cellTag(row, 0).toString()});
         }
-        const bool setup = isForCompanySetup;
         writeList([rows](QStringList* skipped) { return SyncImport::writeAccounts(rows, skipped); },
-                  [setup] {
-                      if (setup)
-                          CompanySettingsWindows::refreshAccounts();
-                      else if (MainWindow* w = MainWindow::existing())
-                          w->reloadAccountList();
-                  },
+                  [] { Globals::announceRecordsChanged(Globals::RecordKind::Accounts); },
                   [](const QStringList& skipped) {
                       return localText(QStringLiteral("These types were not imported because an account of "
                                                            "the same name exists already:"))
@@ -598,12 +591,8 @@ bool SyncReviewWindow::startImport()
             if (checked(peopleList, row) && as >= 0 && as <= 3 && record.isValid())
                 rows.append({record.toString(), as});
         }
-        const bool setup = isForCompanySetup;
         writeList([rows](QStringList* skipped) { return SyncImport::writePeople(rows, skipped); },
-                  [setup] {
-                      if (setup)
-                          CompanySettingsWindows::refreshPeople();
-                  },
+                  [] { Globals::announceRecordsChanged(Globals::RecordKind::People); },
                   [](const QStringList& skipped) { return SyncImport::passedOverMessage(skipped, {}); });
         return true;
     }

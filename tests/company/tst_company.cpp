@@ -27,6 +27,7 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
+#include "model/RecordChanges.h"
 #include "people/PeopleWindows.h"
 #include "people/PersonWindow.h"
 #include "import/ImportFileWindows.h"
@@ -683,7 +684,7 @@ private slots:
         runAssistant([&](CompanySettingsWindow* w) {
             w->pageList->setListIndex(pageRow);
             if (button.isEmpty()) {
-                CompanySettingsWindows::refreshPeople(); // as after adding a person
+                Globals::announceRecordsChanged(Globals::RecordKind::People); // as after an import
                 QCOMPARE(w->peopleList->listCount(), 1);
                 const QRect row = w->peopleList->visualRect(w->peopleList->model()->index(0, 0));
                 // a double click, as the system delivers it after the first click
@@ -1351,8 +1352,9 @@ private slots:
         QVERIFY(w->currencyGroup->isEnabled());
         QVERIFY(!w->exchangeRateField->isEnabled());
 
-        // New Currency: a row without a tag, selected, the tag field ready for typing; the
-        // typed tag and a rate typed by hand are stored.
+        // New Currency: a row without a tag, selected, its sign field ready for typing with the
+        // "$" selected; the sign, a rate typed by hand and the tag, typed in reading order, are
+        // stored on the new row.
         QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
         QCOMPARE(list->listCount(), 2);
         QCOMPARE(list->listIndex(), 1);
@@ -1361,12 +1363,25 @@ private slots:
         QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
         QCOMPARE(list->cellText(1, 3), QStringLiteral("None"));
         QVERIFY(w->exchangeRateField->isEnabled());
+        QCOMPARE(TestEnv::focused(), w->currencySignField);
+        QCOMPARE(w->currencySignField->selectedText(), QStringLiteral("$"));
+        QTest::sendKeyEvent(QTest::Click, TestEnv::focused(), Qt::Key_unknown, QStringLiteral("\u20ac"), Qt::NoModifier);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), w->exchangeRateField);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.25"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(TestEnv::focused(), w->onlineTagPopup);
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(CurrencyRates::currencies().size(), 2);
+        QCOMPARE(CurrencyRates::currencies().at(0).at(1), QStringLiteral("$"));
+        QCOMPARE(CurrencyRates::currencies().at(1).at(1), QStringLiteral("\u20ac"));
+        QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)), 1.25);
         QCOMPARE(CurrencyRates::currencies().at(1).at(2), QStringLiteral("EUR"));
-        QCOMPARE(list->cellText(1, 3), QStringLiteral("EUR"));
-        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(QStringLiteral("EUR")));
+        QCOMPARE((QStringList{list->cellText(1, 1), list->cellText(1, 2), list->cellText(1, 3)}),
+                 (QStringList{QStringLiteral("\u20ac"), "1.25", "EUR"}));
+        for (const QString& stored : {QStringLiteral("\u20ac"), QStringLiteral("EUR"), CurrencyRates::currencies().at(1).at(3)})
+            QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(stored));
         QCOMPARE(TestEnv::focused(), w->saveRatePerItemCheckBox); // the tag is the group's last field
         w->currencySignField->setFocus(Qt::TabFocusReason);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // the sign, then the rate
@@ -1651,8 +1666,14 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(w));
         if (ratePage)
             QTRY_COMPARE(server.requests.size(), 1);
-        QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
+        // New Currency pressed by keys: the focus goes to the new row's sign, and on to its tag.
+        w->newCurrencyButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
         QCOMPARE(CurrencyRates::currencies().size(), 2);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencySignField));
+        QCOMPARE(w->currencySignField->selectedText(), QStringLiteral("$"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->onlineTagPopup));
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("EUR"));
         server.replies = {{200, "EUR::Euro::1.08\n"}};
@@ -1829,6 +1850,9 @@ private slots:
         CompanySettingsWindow* w = openEditor(2);
         QTest::mouseClick(w->newCurrencyButton, Qt::LeftButton);
         const QString before = setting("CURRENCIESSTRING", "SettingStringValue");
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // past the sign and the rate
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), w->onlineTagPopup);
         QTest::keyClicks(TestEnv::focused(), typed);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
         QCOMPARE(CurrencyRates::currencies().at(2).at(2), stored);
@@ -2068,9 +2092,9 @@ private slots:
 
     void refreshersActOnTheOpenWindowOnly()
     {
-        CompanySettingsWindows::refreshAccounts();
-        CompanySettingsWindows::refreshPeople();
-        CompanySettingsWindows::refreshTransactionCount();
+        const Globals::RecordKinds everyKind =
+            Globals::RecordKind::Accounts | Globals::RecordKind::People | Globals::RecordKind::Transactions;
+        Globals::announceRecordsChanged(everyKind);
         CompanySettingsWindows::refreshCurrencies();
         QVERIFY(!CompanySettingsWindow::existing()); // never made by a refresh
         QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);
@@ -2084,7 +2108,7 @@ private slots:
         addTransaction(bank, bank, 1, QDateTime(QDate(2026, 1, 1), QTime(0, 0)));
         AccountWindow::reloadCompanySettingsAccounts();
         PeopleWindows::listHooks().reloadCompanySettingsPeople();
-        CompanySettingsWindows::refreshTransactionCount();
+        Globals::announceRecordsChanged(Globals::RecordKind::Transactions);
         CompanySettingsWindows::refreshCurrencies();
         QCOMPARE(w->accountList->listCount(), 1);
         QCOMPARE(w->accountList->cellText(0, 1), App().accountTypeNames.value(0));
@@ -2096,7 +2120,7 @@ private slots:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!AccountWindow::reloadCompanySettingsAccounts);
         QVERIFY(!PeopleWindows::listHooks().reloadCompanySettingsPeople);
-        CompanySettingsWindows::refreshAccounts();
+        Globals::announceRecordsChanged(everyKind);
         QVERIFY(!CompanySettingsWindow::existing());
     }
 };

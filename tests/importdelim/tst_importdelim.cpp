@@ -30,6 +30,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 #include <thread>
 #include <QPointer>
@@ -1232,6 +1233,57 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t JOIN People p ON p.ID = t.Payee "
                                 "WHERE (p.FirstName || ' ' || p.LastName) LIKE '%Shop%Inc%'"),
                  1LL);
+    }
+
+    // Space on the preview opens the Column Type menu on the column's type: the arrows move on
+    // from it (seven Downs from an unlabelled column's "None" reach Date), Return alone keeps it.
+    void columnTypeMenuOpensOnTheColumnsType_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("chosen");
+        const int down = Qt::Key_Down, up = Qt::Key_Up, ret = Qt::Key_Return;
+        QTest::newRow("unlabelled, seven Downs")
+            << 0 << QList<int>{down, down, down, down, down, down, down, ret} << QStringLiteral("Date");
+        QTest::newRow("Payee, Down") << 1 << QList<int>{down, ret} << QStringLiteral("Amount");
+        QTest::newRow("Payee, Up") << 1 << QList<int>{up, ret} << QStringLiteral("Account From");
+        QTest::newRow("Payee, Return") << 1 << QList<int>{ret} << QStringLiteral("Payee");
+    }
+    void columnTypeMenuOpensOnTheColumnsType()
+    {
+        QFETCH(int, column);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, chosen);
+        QPointer<DelimitedImportWindow> w =
+            wizardOnPage3("When,Who,How Much\n1/2/2026,Shop,5\n", 1, {QStringLiteral(" "), QStringLiteral("Payee")});
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QRect cell = w->labelPreview->visualRect(w->labelPreview->tableModel()->index(0, column));
+        QTest::mouseClick(w->labelPreview->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(TestEnv::focused(), w->labelPreview);
+        QCOMPARE(w->labelPreview->highlightedColumn, qint64(column));
+        TestEnv::prompter().realMenus = true;
+        // While the menu is open Qt hands every key to it, so the keys go to the menu shown.
+        bool pressed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QWidget* menu = QApplication::activePopupWidget();
+            if (pressed || !menu || !menu->isVisible())
+                return;
+            pressed = true;
+            for (int k : keys)
+                QTest::keyClick(menu, Qt::Key(k));
+            if (menu->isVisible())
+                menu->close(); // the keys chose nothing: the check below names it
+        });
+        poll.start();
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+        poll.stop();
+        QVERIFY(pressed);
+        QCOMPARE(w->labelPreview->heading(column), chosen);
+        QCOMPARE(w->columnTypePopup->currentText(), chosen);
     }
 
     // Escape is Cancel: it closes the wizard at once, and asks first once columns are labelled,

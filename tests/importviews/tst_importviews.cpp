@@ -1,10 +1,15 @@
 #include "Fixtures.h"
+#include "ImportWizards.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
 #include "accounts/AccountWindows.h"
 #include "app/App.h"
 #include "app/AppCommands.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/LocalizedPushButton.h"
+#include "import/AddressBookImportWindow.h"
+#include "import/DelimitedImportWindow.h"
 #include "import/ImportFileWindows.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/MainWindow.h"
@@ -19,6 +24,7 @@
 #include "register/AccountRegisterWindow.h"
 
 #include <QFile>
+#include <QStackedWidget>
 #include <QMutex>
 #include <QPushButton>
 #include <QSemaphore>
@@ -101,6 +107,19 @@ class TestImportViews : public QObject {
         Globals::waitForBalanceWorkers();
         QTest::qWait(50);
     }
+    // The main window shown, the account chosen in its sidebar.
+    static MainWindow* mainWindowOn(qint64 account)
+    {
+        Preferences::mainWindowGeometry = QString();
+        Preferences::accountFilterMode = 0;
+        Preferences::checkForUpdatesAutomatically = false;
+        FiscalYearSplit::selectedFiscalYear = 0;
+        MainWindow* w = MainWindow::instance();
+        w->show();
+        w->reloadAccountList();
+        w->selectAccountRow(account);
+        return w;
+    }
     static void closeWindow()
     {
         if (MainWindow* w = MainWindow::existing())
@@ -112,6 +131,7 @@ private slots:
     void initTestCase()
     {
         ImportFileWindows::registerImportFileWindows();
+        DelimitedImportWindows::registerDelimitedImport();
         registerAccountWindows();
         registerRegisterWindows();
     }
@@ -121,6 +141,10 @@ private slots:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* own = qobject_cast<AccountRegisterWindow*>(top))
                 own->close();
+        if (DelimitedImportWindow* wizard = DelimitedImportWindow::existing())
+            delete wizard;
+        if (AddressBookImportWindow* book = AddressBookImportWindow::existing())
+            delete book;
         closeWindow();
         settle();
         TestEnv::closeCompany();
@@ -166,14 +190,7 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
         out.close();
 
-        Preferences::mainWindowGeometry = QString();
-        Preferences::accountFilterMode = 0;
-        Preferences::checkForUpdatesAutomatically = false;
-        FiscalYearSplit::selectedFiscalYear = 0;
-        MainWindow* w = MainWindow::instance();
-        w->show();
-        w->reloadAccountList();
-        w->selectAccountRow(checking);
+        MainWindow* w = mainWindowOn(checking);
         QTRY_COMPARE(w->registerView->listCount() > 1, true);
         settle();
         QTRY_VERIFY(!w->registerView->IsLoading());
@@ -264,6 +281,91 @@ private slots:
             QTRY_VERIFY2(shown(w).sidebar.contains(QStringLiteral("New Bank 5|100.00")), qPrintable(shown(w).sidebar.join(QLatin1Char(','))));
         }
         own->close();
+    }
+
+    // With People chosen in the sidebar, an import that stores people or accounts shows them at
+    // once: the pane lists the new people, the sidebar the new accounts, and People stays chosen.
+    void openListsShowWhatAnImportStored_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("people"); // listed after the import
+        QTest::addColumn<QString>("account");    // in the sidebar after the import
+        QTest::newRow("IIF people") << QStringLiteral("PeopleIIF") << QStringList{"Bea Bold", "Cy Cole"} << QString();
+        QTest::newRow("delimited people") << QStringLiteral("delimited people")
+                                          << QStringList{"Dee Dunn", "Eve East"} << QString();
+        QTest::newRow("address book") << QStringLiteral("address book") << QStringList{"Flo Fern"} << QString();
+        QTest::newRow("IIF transactions") << QStringLiteral("TransactionsIIF") << QStringList{"Gus Gray"} << QString();
+        QTest::newRow("IIF accounts") << QStringLiteral("AccountsIIF") << QStringList() << QStringLiteral("New Bank");
+    }
+    void openListsShowWhatAnImportStored()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QStringList, people);
+        QFETCH(QString, account);
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        const qint64 checking = Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Food", 4);
+        Fixture::addPerson("Ann", "Lee");
+        MainWindow* w = mainWindowOn(checking);
+        qint64 peopleRow = -1;
+        for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+            if (SidebarTag::toText(w->sidebar->rowTag(r)) == QLatin1String("PEOPLE"))
+                peopleRow = r;
+        w->sidebar->setListIndex(peopleRow);
+        const auto listed = [w] {
+            QStringList names;
+            for (int r = 0; r < w->peopleList->listCount(); ++r)
+                names << w->peopleList->cellText(r, 0);
+            return names;
+        };
+        QTRY_COMPARE(listed(), QStringList{"Ann Lee"});
+
+        const auto writeFile = [](const QByteArray& bytes, const char* suffix) {
+            const QString path = TestEnv::newPath(QString::fromLatin1(suffix));
+            QFile out(path);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+                return QString();
+            return path;
+        };
+        if (kind == QLatin1String("delimited people")) {
+            QPointer<DelimitedImportWindow> wizard = ImportWizards::delimitedOnLabels(
+                "Name\nDee Dunn\nEve East\n", 3, {QStringLiteral("Full Name")});
+            QVERIFY(wizard);
+            QTest::mouseClick(wizard->nextButton, Qt::LeftButton); // Import
+            QTRY_VERIFY(!wizard);
+            QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 2 People."));
+        } else if (kind == QLatin1String("address book")) {
+            AppCommands::hooks().showAddressBookImport(false);
+            QPointer<AddressBookImportWindow> book = AddressBookImportWindow::existing();
+            QVERIFY(book);
+            TestEnv::prompter().files = QStringList{writeFile("BEGIN:VCARD\r\nVERSION:3.0\r\nN:Fern;Flo;;;\r\n"
+                                                              "FN:Flo Fern\r\nEND:VCARD\r\n", ".vcf")};
+            QTest::mouseClick(book->continueButton, Qt::LeftButton);
+            QTest::mouseClick(book->selectAllButton, Qt::LeftButton);
+            QTest::mouseClick(book->importButton, Qt::LeftButton);
+            QTRY_VERIFY(!book);
+            QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("1 person imported, 0 updated"));
+        } else {
+            QByteArray file;
+            if (kind == QLatin1String("PeopleIIF"))
+                file = "!OTHERNAME\tNAME\nOTHERNAME\tBea Bold\nOTHERNAME\tCy Cole\n";
+            else if (kind == QLatin1String("AccountsIIF"))
+                file = "!ACCNT\tNAME\tACCNTTYPE\tOBAMOUNT\nACCNT\tNew Bank\tBANK\t100\n";
+            else
+                file = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\n!ENDTRNS\n"
+                       "TRNS\t1/2/2021\tChecking\t\t-1\nSPL\t\tFood\tGus Gray\t1\nENDTRNS\n";
+            TestEnv::prompter().files = QStringList{writeFile(file, ".iif")};
+            AppCommands::run(kind);
+        }
+        settle();
+        QStringList expected = QStringList{"Ann Lee"} + people;
+        expected.sort();
+        QTRY_COMPARE(listed(), expected);
+        QCOMPARE(SidebarTag::toText(w->sidebar->rowTag(w->sidebar->listIndex())), QStringLiteral("PEOPLE"));
+        QCOMPARE(w->pages->currentIndex(), 3);
+        if (!account.isEmpty())
+            QTRY_VERIFY(shown(w).sidebar.contains(account + QStringLiteral("|100.00")));
     }
 
     // Work on a thread of Qt's pool that reads the file waits while an import writes, and

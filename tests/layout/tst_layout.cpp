@@ -751,6 +751,7 @@ private slots:
             return shown(w);
         });
         row("historical data", "modePopup", []() -> QWidget* { return shown(HistoricalDataWindow::instance()); });
+        row("recurring reminder", "occurrenceList", []() -> QWidget* { return shown(RecurringReminderWindow::instance()); });
     }
     void tabFollowsReadingOrder()
     {

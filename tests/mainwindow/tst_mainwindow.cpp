@@ -690,7 +690,7 @@ private slots:
         QCOMPARE(w->accountExplanationPages->currentIndex(), panel);
     }
 
-    void refillKeepsAccountAndFallsBackToOverview()
+    void refillKeepsTheChosenRow()
     {
         MainWindow* w = freshWindow();
         w->selectAccountRow(m_expense);
@@ -699,12 +699,14 @@ private slots:
         QCOMPARE(w->sidebar->listIndex(), row);
         QCOMPARE(SidebarTag::toNumber(w->sidebar->cellTag(row, 0)), m_expense);
         QCOMPARE(w->pages->currentIndex(), 0);
-        // from the people row a refill ends on the overview
-        w->sidebar->setListIndex(rowOfTag(w->sidebar, QStringLiteral("PEOPLE")));
+        // the people row stays chosen, its pane shown (an import that made accounts refills
+        // the sidebar while the user looks at the people it stored)
+        const qint64 people = rowOfTag(w->sidebar, QStringLiteral("PEOPLE"));
+        w->sidebar->setListIndex(people);
         QCOMPARE(w->pages->currentIndex(), 3);
         w->reloadAccountList();
-        QCOMPARE(w->sidebar->listIndex(), qint64(0));
-        QCOMPARE(w->pages->currentIndex(), 4);
+        QCOMPARE(w->sidebar->listIndex(), people);
+        QCOMPARE(w->pages->currentIndex(), 3);
     }
 
     void failedRefillClearsLoadingFlag()

@@ -791,14 +791,14 @@ private slots:
         w->resize(900, 487);
         QTRY_COMPARE(w->createButton()->geometry(), QRect(800, 447, 80, 20));
         QCOMPARE(w->occurrenceList()->geometry(), QRect(20, 64, 860, 370));
-        // Tab order: Create, Later, Remind Every, the list
-        w->createButton()->setFocus();
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->laterButton());
+        // Tab order, as the window reads: the list, Remind Every, Later, Create
+        w->occurrenceList()->setFocus();
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), w->remindPopup());
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), w->occurrenceList());
+        QCOMPARE(QApplication::focusWidget(), w->laterButton());
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w->createButton());
     }
 
     // ---- the item editor ---------------------------------------------------------------------

@@ -84,8 +84,10 @@ QAction* findAction(QMenu* menu, const QString& text, QStringList& seen)
 }
 } // namespace
 
-QAction* ScriptedPrompter::execMenu(QMenu* menu, const QPoint&)
+QAction* ScriptedPrompter::execMenu(QMenu* menu, const QPoint& globalPos)
 {
+    if (realMenus)
+        return Prompter::execMenu(menu, globalPos);
     QStringList seen;
     const QString choice = menuChoices.isEmpty() ? QString() : menuChoices.takeFirst();
     QAction* a = choice.isEmpty() ? nullptr : findAction(menu, choice, seen);
@@ -112,6 +114,7 @@ void ScriptedPrompter::reset()
     texts.clear();
     colors.clear();
     menuChoices.clear();
+    realMenus = false;
     asked.clear();
     fileCaptions.clear();
     suggestedPaths.clear();

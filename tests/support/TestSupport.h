@@ -26,6 +26,7 @@ public:
     QList<std::optional<QString>> texts;      // answers of text()
     QList<std::optional<QColor>> colors;      // answers of color()
     QStringList menuChoices;                  // action texts chosen by execMenu (without '&')
+    bool realMenus = false;                   // execMenu shows the menu itself, for keys to choose
     bool printAccepted = true;
 
     QList<Request> asked;                     // every ask(), showMessageBox() and askButtons()

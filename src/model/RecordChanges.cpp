@@ -1,0 +1,60 @@
+#include "model/RecordChanges.h"
+
+#include "platform/Db.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QPointer>
+#include <QThread>
+
+#include <vector>
+
+namespace Globals {
+
+namespace {
+
+struct Listener {
+    QPointer<QObject> owner;
+    std::function<void(RecordKinds)> heard;
+};
+
+// Touched on the user-interface thread only.
+std::vector<Listener> g_listeners;
+
+void tellListeners(RecordKinds kinds)
+{
+    // A listener may add or remove listeners (a window opened or closed while it loads): the
+    // ones present now are told, each only while its owner lives.
+    const std::vector<Listener> listeners = g_listeners;
+    for (const Listener& l : listeners)
+        if (l.owner && l.heard)
+            l.heard(kinds);
+}
+
+} // namespace
+
+void announceRecordsChanged(RecordKinds kinds)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || !kinds)
+        return;
+    const bool onInterfaceThread = QThread::currentThread() == app->thread();
+    // Within an open group the lists would read rows that may still be rolled back.
+    if (onInterfaceThread && Db::WriteGroup::openDepth() == 0) {
+        tellListeners(kinds);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [kinds] { tellListeners(kinds); }, Qt::QueuedConnection);
+}
+
+void listenForRecordChanges(QObject* owner, std::function<void(RecordKinds)> listener)
+{
+    if (!owner)
+        return;
+    g_listeners.push_back({owner, std::move(listener)});
+    QObject::connect(owner, &QObject::destroyed, [owner] {
+        std::erase_if(g_listeners, [owner](const Listener& l) { return l.owner.isNull() || l.owner == owner; });
+    });
+}
+
+} // namespace Globals
