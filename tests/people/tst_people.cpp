@@ -18,6 +18,7 @@
 #include "people/PersonWindow.h"
 #include "people/QuickAddPersonWindow.h"
 #include "platform/Db.h"
+#include "platform/UnsavedWork.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -29,6 +30,7 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
+#include <QWindow>
 
 // The person editor, the person's transaction list and its printout, the quick add and the
 // merge, on a fresh company file each.
@@ -386,15 +388,125 @@ private slots:
         QCOMPARE(loaded, 1);
     }
 
-    void editorEscapeClosesWithoutSaving()
+    // Typed work in the person editor is not dropped unasked: Escape, Cancel, closing the
+    // window and the program leaving the file ask Save / Don't Save / Cancel (Save the default,
+    // Cancel the Escape answer). Save stores as OK does, and a save OK refuses (no name) keeps
+    // the window with what was typed; an editor left as it opened closes at once, and one the
+    // user let go is not asked about again.
+    void editorLeavingAsks_data()
     {
-        QPointer<PersonWindow> w = new PersonWindow;
-        w->loadBlankPerson();
-        w->show();
-        w->firstNameField->setText(QStringLiteral("Typed"));
-        QTest::keyClick(w->firstNameField, Qt::Key_Escape);
-        QVERIFY(!w || !w->isVisible());
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 0);
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("named");     // a first name typed with the title, e-mail and address
+        QTest::addColumn<bool>("typing");    // false: nothing typed
+        QTest::addColumn<QString>("how");    // "Escape", "Cancel", "close", "leave the file"
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("new, nothing typed, Escape") << false << true << false << "Escape" << "" << false;
+        QTest::newRow("existing, untouched, Cancel button") << true << true << false << "Cancel" << "" << false;
+        QTest::newRow("new, Escape, Save") << false << true << true << "Escape" << "Save" << false;
+        QTest::newRow("new, Escape, Don't Save") << false << true << true << "Escape" << "Don't Save" << false;
+        QTest::newRow("new, Escape, Cancel") << false << true << true << "Escape" << "Cancel" << true;
+        QTest::newRow("new, Save refused (no name)") << false << false << true << "Escape" << "Save" << true;
+        QTest::newRow("existing, Cancel button, Save") << true << true << true << "Cancel" << "Save" << false;
+        QTest::newRow("existing, close, Cancel") << true << true << true << "close" << "Cancel" << true;
+        QTest::newRow("existing, close, Don't Save") << true << true << true << "close" << "Don't Save" << false;
+        QTest::newRow("leave the file, Cancel") << true << true << true << "leave the file" << "Cancel" << true;
+        QTest::newRow("leave the file, Save") << false << true << true << "leave the file" << "Save" << false;
+    }
+    void editorLeavingAsks()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, named);
+        QFETCH(bool, typing);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
+        const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"),
+                                             {{"Company", QStringLiteral("None")}, {"Notes", QStringLiteral("kept")}});
+        const QString before = snapshot();
+        Globals::editPerson(QVariant::fromValue<qint64>(existing ? id : -1), false);
+        QPointer<PersonWindow> w;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PersonWindow*>(top); p && p->isVisible())
+                w = p;
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QList<QPair<SelectAllEditField*, QString>> typedFields{
+            {w->firstNameField, named ? QStringLiteral("Ann") : QString()},
+            {w->titleField, QStringLiteral("Owner")},
+            {w->emailField, QStringLiteral("ann@example.org")},
+            {w->addressOneField, QStringLiteral("1 Main St")}};
+        if (typing) {
+            for (const auto& [field, text] : typedFields) {
+                field->setFocus(Qt::TabFocusReason);
+                field->selectAll();
+                if (text.isEmpty())
+                    QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
+                else
+                    QTest::keyClicks(TestEnv::focused(), text);
+            }
+            if (!named) {
+                w->lastNameField->setFocus(Qt::TabFocusReason);
+                w->lastNameField->selectAll();
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
+            }
+        }
+        auto& p = TestEnv::prompter();
+        p.reset();
+        if (!answer.isEmpty())
+            p.answers = {answer};
+        if (how == QLatin1String("Escape")) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        } else if (how == QLatin1String("Cancel")) {
+            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
+        } else if (how == QLatin1String("close")) {
+            w->windowHandle()->close(); // as the window manager closes it (Alt+F4)
+        } else {
+            // Before the program ends or leaves the company file every window is asked.
+            QCOMPARE(UnsavedWork::settleAll(), !staysOpen);
+            if (w && !staysOpen) {
+                QVERIFY(!w->hasUnsavedWork());
+                w->close(); // as the program closes it: nothing is asked again
+            }
+        }
+        if (answer.isEmpty()) {
+            QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+        } else {
+            QVERIFY(!p.asked.isEmpty());
+            const Prompter::Request asked = p.asked.first();
+            QCOMPARE(asked.message, QStringLiteral("Would you like to save the changes to this Person?"));
+            QCOMPARE(asked.explanation, QStringLiteral("Your changes will be lost if you don't save them."));
+            QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
+            QCOMPARE(asked.defaultIndex, 0);
+            QCOMPARE(asked.cancelIndex, 2);
+            if (!named)
+                QCOMPARE(p.lastMessage(), QStringLiteral("Please enter a first name, last name, or company name for this Person."));
+            else
+                QCOMPARE(p.asked.size(), 1);
+        }
+        if (staysOpen) {
+            QVERIFY(w && w->isVisible());
+            for (const auto& [field, text] : typedFields) // nothing typed is lost
+                QCOMPARE(field->text(), text);
+            QVERIFY(w->hasUnsavedWork());
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QTRY_VERIFY(!w);
+        if (answer != QLatin1String("Save")) {
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        const qint64 stored = existing ? id : Fixture::count("SELECT MAX(ID) FROM People");
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), existing ? 1 : 2);
+        QCOMPARE(Fixture::value("SELECT FirstName || '|' || LastName || '|' || Title || '|' || Email || '|' || Address1 "
+                                "|| '|' || Notes FROM People WHERE ID = ?",
+                                {stored})
+                     .toString(),
+                 existing ? QStringLiteral("Ann|Park|Owner|ann@example.org|1 Main St|kept")
+                          : QStringLiteral("Ann||Owner|ann@example.org|1 Main St|"));
+        QCOMPARE(m_mainReloads, 1);
     }
 
     // ---- the transactions page ----
