@@ -402,34 +402,40 @@ void PersonWindow::onShowCardDataToggled()
 
 void PersonWindow::onCancelClicked() { close(); }
 
+QStringList PersonWindow::savedTexts() const
+{
+    return {companyCombo->currentText(),
+            firstNameField->text(),
+            lastNameField->text(),
+            titleField->text(),
+            emailField->text(),
+            addressOneField->text(),
+            addressTwoField->text(),
+            cityField->text(),
+            stateField->text(),
+            zipField->text(),
+            countryField->text(),
+            workPhoneField->text(),
+            homePhoneField->text(),
+            mobilePhoneField->text(),
+            faxField->text(),
+            notesField->toPlainText(),
+            cardNumberField->text(),
+            expirationField->text(),
+            cardTypeCombo->currentText(),
+            securityCodeField->text(),
+            otherOneField->toPlainText(),
+            otherTwoField->toPlainText()};
+}
+
 QString PersonWindow::contentSnapshot() const
 {
+    QStringList texts = savedTexts();
     // No company is one state however it is shown (empty, "None", the separator's "-").
-    const QString company = isNoCompany(companyCombo->currentText()) ? QString() : companyCombo->currentText();
-    return QStringList{QString::number(typePopup->currentIndex()),
-                       company,
-                       firstNameField->text(),
-                       lastNameField->text(),
-                       titleField->text(),
-                       emailField->text(),
-                       addressOneField->text(),
-                       addressTwoField->text(),
-                       cityField->text(),
-                       stateField->text(),
-                       zipField->text(),
-                       countryField->text(),
-                       workPhoneField->text(),
-                       homePhoneField->text(),
-                       mobilePhoneField->text(),
-                       faxField->text(),
-                       notesField->toPlainText(),
-                       cardNumberField->text(),
-                       expirationField->text(),
-                       cardTypeCombo->currentText(),
-                       securityCodeField->text(),
-                       otherOneField->toPlainText(),
-                       otherTwoField->toPlainText()}
-        .join(QChar(0x1f));
+    if (isNoCompany(texts.first()))
+        texts.first().clear();
+    texts.prepend(QString::number(typePopup->currentIndex()));
+    return texts.join(QChar(0x1f));
 }
 
 void PersonWindow::markClean() { m_cleanSnapshot = contentSnapshot(); }
@@ -538,30 +544,7 @@ bool PersonWindow::onOkClicked()
 
 bool PersonWindow::savePerson()
 {
-    const QStringList values = {
-        companyCombo->currentText(),
-        firstNameField->text(),
-        lastNameField->text(),
-        titleField->text(),
-        emailField->text(),
-        addressOneField->text(),
-        addressTwoField->text(),
-        cityField->text(),
-        stateField->text(),
-        zipField->text(),
-        countryField->text(),
-        workPhoneField->text(),
-        homePhoneField->text(),
-        mobilePhoneField->text(),
-        faxField->text(),
-        notesField->toPlainText(),
-        cardNumberField->text(),
-        expirationField->text(),
-        cardTypeCombo->currentText(),
-        securityCodeField->text(),
-        otherOneField->toPlainText(),
-        otherTwoField->toPlainText(),
-    };
+    const QStringList values = savedTexts();
     const qint64 type = qMax(0, typePopup->currentIndex());
 
     qint64 savedID = personID;

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class AnchorLayout;
@@ -151,6 +152,8 @@ private:
     void createControls();
     void placeOnPage(QWidget* control, int left, int top, int width, int height, const char* locks);
     void setComboText(QComboBox* combo, const QString& text);
+    // The texts OK stores after the type, in the order of the save's columns from Company on.
+    QStringList savedTexts() const;
     // The fields as the user sees them, in one text, for telling typed work apart.
     QString contentSnapshot() const;
     void markClean();

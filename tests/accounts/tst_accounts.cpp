@@ -27,7 +27,6 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
-#include "platform/UnsavedWork.h"
 
 #include <QFile>
 #include <QPointer>
@@ -39,7 +38,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 
 // The account editor, the account picker, the association rename and the historical data
 // window, each over a fresh company file.
@@ -717,34 +715,18 @@ private slots:
         p.reset();
         if (!answer.isEmpty())
             p.answers = {answer};
-        if (how == QLatin1String("Escape")) {
-            pressKey(Qt::Key_Escape);
-        } else if (how == QLatin1String("Cancel")) {
-            QTest::mouseClick(w->cancelButton(), Qt::LeftButton);
-        } else if (how == QLatin1String("close box")) {
-            w->windowHandle()->close(); // as the window manager's close box asks it
-        } else {
-            // Before the program ends or leaves the company file every window is asked.
-            QCOMPARE(UnsavedWork::settleAll(), !staysOpen);
-            if (w && !staysOpen) {
-                QVERIFY(!w->hasUnsavedWork());
-                w->close(); // as the program closes it: nothing is asked again
-            }
-        }
+        QCOMPARE(TestEnv::leaveWindow(w, w->cancelButton(), how), how != QLatin1String("leave the file") || !staysOpen);
         if (answer.isEmpty()) {
             QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
         } else {
             QVERIFY(!p.asked.isEmpty());
-            const Prompter::Request asked = p.asked.first();
-            QCOMPARE(asked.message, QStringLiteral("Would you like to save the changes to this Account?"));
-            QCOMPARE(asked.explanation, QStringLiteral("Your changes will be lost if you don't save them."));
-            QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
-            QCOMPARE(asked.defaultIndex, 0);
-            QCOMPARE(asked.cancelIndex, 2);
+            const QString differs =
+                TestEnv::unsavedQuestionMismatch(p.asked.first(), QStringLiteral("Would you like to save the changes to this Account?"));
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
             if (typed == QLatin1String("Taken"))
                 QVERIFY(p.lastMessage().startsWith(QStringLiteral("That name is already in use!")));
             else
-                QCOMPARE(p.asked.size(), 1);
+                QCOMPARE(p.asked.size(), 1); // asked once, also when the program closes the window after
         }
         if (staysOpen) {
             QVERIFY(w && w->isVisible());

@@ -18,7 +18,6 @@
 #include "people/PersonWindow.h"
 #include "people/QuickAddPersonWindow.h"
 #include "platform/Db.h"
-#include "platform/UnsavedWork.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -30,7 +29,6 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
-#include <QWindow>
 
 // The person editor, the person's transaction list and its printout, the quick add and the
 // merge, on a fresh company file each.
@@ -53,6 +51,15 @@ class TestPeople : public QObject {
     {
         return Fixture::insert("RecurringTransactions",
                                {{"AccountFrom", 1}, {"AccountTo", 2}, {"Payee", payee}, {"Amount", 5}});
+    }
+    // The person editor on screen that Globals::editPerson opened last, if any.
+    static PersonWindow* shownPersonWindow()
+    {
+        PersonWindow* editor = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PersonWindow*>(w); p && p->isVisible())
+                editor = p;
+        return editor;
     }
     // Every row of the tables a merge touches.
     static QString snapshot() { return Fixture::snapshot({"Transactions", "People", "RecurringTransactions"}); }
@@ -345,10 +352,7 @@ private slots:
     {
         const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));
         Globals::editPerson(QVariant::fromValue<qint64>(id), false);
-        PersonWindow* editor = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<PersonWindow*>(w); p && p->isVisible())
-                editor = p;
+        PersonWindow* editor = shownPersonWindow();
         QVERIFY(editor);
         editor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(editor));
@@ -398,7 +402,7 @@ private slots:
         QTest::addColumn<bool>("existing");
         QTest::addColumn<bool>("named");     // a first name typed with the title, e-mail and address
         QTest::addColumn<bool>("typing");    // false: nothing typed
-        QTest::addColumn<QString>("how");    // "Escape", "Cancel", "close", "leave the file"
+        QTest::addColumn<QString>("how");    // "Escape", "Cancel", "close box" (Alt+F4: it has none), "leave the file"
         QTest::addColumn<QString>("answer"); // empty: no question
         QTest::addColumn<bool>("staysOpen");
         QTest::newRow("new, nothing typed, Escape") << false << true << false << "Escape" << "" << false;
@@ -408,8 +412,8 @@ private slots:
         QTest::newRow("new, Escape, Cancel") << false << true << true << "Escape" << "Cancel" << true;
         QTest::newRow("new, Save refused (no name)") << false << false << true << "Escape" << "Save" << true;
         QTest::newRow("existing, Cancel button, Save") << true << true << true << "Cancel" << "Save" << false;
-        QTest::newRow("existing, close, Cancel") << true << true << true << "close" << "Cancel" << true;
-        QTest::newRow("existing, close, Don't Save") << true << true << true << "close" << "Don't Save" << false;
+        QTest::newRow("existing, Alt+F4, Cancel") << true << true << true << "close box" << "Cancel" << true;
+        QTest::newRow("existing, Alt+F4, Don't Save") << true << true << true << "close box" << "Don't Save" << false;
         QTest::newRow("leave the file, Cancel") << true << true << true << "leave the file" << "Cancel" << true;
         QTest::newRow("leave the file, Save") << false << true << true << "leave the file" << "Save" << false;
     }
@@ -425,10 +429,7 @@ private slots:
                                              {{"Company", QStringLiteral("None")}, {"Notes", QStringLiteral("kept")}});
         const QString before = snapshot();
         Globals::editPerson(QVariant::fromValue<qint64>(existing ? id : -1), false);
-        QPointer<PersonWindow> w;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<PersonWindow*>(top); p && p->isVisible())
-                w = p;
+        QPointer<PersonWindow> w = shownPersonWindow();
         QVERIFY(w);
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -456,34 +457,18 @@ private slots:
         p.reset();
         if (!answer.isEmpty())
             p.answers = {answer};
-        if (how == QLatin1String("Escape")) {
-            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
-        } else if (how == QLatin1String("Cancel")) {
-            QTest::mouseClick(w->cancelButton, Qt::LeftButton);
-        } else if (how == QLatin1String("close")) {
-            w->windowHandle()->close(); // as the window manager closes it (Alt+F4)
-        } else {
-            // Before the program ends or leaves the company file every window is asked.
-            QCOMPARE(UnsavedWork::settleAll(), !staysOpen);
-            if (w && !staysOpen) {
-                QVERIFY(!w->hasUnsavedWork());
-                w->close(); // as the program closes it: nothing is asked again
-            }
-        }
+        QCOMPARE(TestEnv::leaveWindow(w, w->cancelButton, how), how != QLatin1String("leave the file") || !staysOpen);
         if (answer.isEmpty()) {
             QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
         } else {
             QVERIFY(!p.asked.isEmpty());
-            const Prompter::Request asked = p.asked.first();
-            QCOMPARE(asked.message, QStringLiteral("Would you like to save the changes to this Person?"));
-            QCOMPARE(asked.explanation, QStringLiteral("Your changes will be lost if you don't save them."));
-            QCOMPARE(asked.buttons, (QStringList{"Save", "Don't Save", "Cancel"}));
-            QCOMPARE(asked.defaultIndex, 0);
-            QCOMPARE(asked.cancelIndex, 2);
+            const QString differs =
+                TestEnv::unsavedQuestionMismatch(p.asked.first(), QStringLiteral("Would you like to save the changes to this Person?"));
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
             if (!named)
                 QCOMPARE(p.lastMessage(), QStringLiteral("Please enter a first name, last name, or company name for this Person."));
             else
-                QCOMPARE(p.asked.size(), 1);
+                QCOMPARE(p.asked.size(), 1); // asked once, also when the program closes the window after
         }
         if (staysOpen) {
             QVERIFY(w && w->isVisible());
