@@ -11,6 +11,7 @@
 #include "controls/TextFit.h"
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
+#include "controls/UnsavedQuestion.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -28,6 +29,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QTextEdit>
 #include <optional>
 #include <stdexcept>
@@ -135,6 +137,7 @@ AccountWindow::AccountWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint)
                    & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     buildControls();
+    markClean();
 }
 
 AccountWindow::~AccountWindow() = default;
@@ -466,11 +469,14 @@ void AccountWindow::loadBlankAccount()
     associationCombo()->setCurrentIndex(-1);
     associationCombo()->setEditText(text);
     accountNameField()->setFocus();
+    markClean();
 }
 
 void AccountWindow::loadAccount()
 {
     App().addToMethodTrail(QStringLiteral("1310203"));
+    // What is shown once loading ends, read or not, is no typed work.
+    const auto loaded = qScopeGuard([this] { markClean(); });
     if (accountID == -1)
         return;
     calendarOpener()->setVisible(false);
@@ -607,6 +613,7 @@ qint64 AccountWindow::showModal(const QString& name, const AccountForRow& row)
     // its rows then count from their own dates.
     if (row.openingDate.isValid())
         openingDateField()->setText(ValueText::formatDate(row.openingDate));
+    markClean(); // the name and date the caller gave are no work typed here
     isOpenedModally = true;
     setFrameKind(ModalDialog);
     exec();
@@ -616,6 +623,55 @@ qint64 AccountWindow::showModal(const QString& name, const AccountForRow& row)
 // ---- closing -------------------------------------------------------------------------------
 
 void AccountWindow::onCancelClicked() { reject(); }
+
+QString AccountWindow::contentSnapshot() const
+{
+    // An association left empty or "-" is stored as "None", as OK writes it; the opening
+    // balance counts by its value, however the field last wrote it out.
+    QString association = associationCombo()->currentText();
+    if (association.isEmpty() || association == QLatin1String("-"))
+        association = QStringLiteral("None");
+    const QString balanceText = openingBalanceField()->text();
+    double balance = 0;
+    const QString balanceValue = ValueText::readAmount(balanceText, balance) ? QString::number(balance) : balanceText;
+    auto tagOf = [](const LocalizedPopupMenu* menu) {
+        const int row = menu->listIndex();
+        return row < 0 ? QString() : menu->rowTag(row).toString();
+    };
+    return QStringList{accountNameField()->text(),
+                       association,
+                       tagOf(typePopup()),
+                       tagOf(parentPopup()),
+                       descriptionField()->text(),
+                       notesField()->toPlainText(),
+                       bankNumberField()->text(),
+                       openingDateField()->text(),
+                       balanceValue,
+                       QString::number(taxableCheckBox()->isChecked()),
+                       QString::number(taxAccountCheckBox()->isChecked()),
+                       tagOf(currencyPopup())}
+        .join(QChar(0x1f));
+}
+
+void AccountWindow::markClean() { m_cleanSnapshot = contentSnapshot(); }
+
+bool AccountWindow::hasUnsavedWork() const { return contentSnapshot() != m_cleanSnapshot; }
+
+bool AccountWindow::settleUnsavedWork()
+{
+    // Save is OK, with OK's checks: a refused save keeps the window open with what was typed.
+    return !hasUnsavedWork()
+           || UnsavedQuestion::settle(this, localText(QStringLiteral("Would you like to save the changes to this Account?")),
+                                      [this] { return onOkClicked(); }, [this] { markClean(); });
+}
+
+void AccountWindow::reject()
+{
+    if (!settleUnsavedWork())
+        return; // kept open, with everything typed
+    if (isVisible()) // Save has closed the window already
+        LocalizedWindow::reject();
+}
 
 bool AccountWindow::keyDown(const QString& key)
 {
@@ -628,13 +684,13 @@ bool AccountWindow::keyDown(const QString& key)
 
 // ---- saving --------------------------------------------------------------------------------
 
-void AccountWindow::onOkClicked()
+bool AccountWindow::onOkClicked()
 {
     App().addToMethodTrail(QStringLiteral("1310301"));
     const QString assoc = associationCombo()->currentText();
     if (assoc.isEmpty() || assoc == QLatin1String("-"))
         associationCombo()->setEditText(QStringLiteral("None"));
-    saveAccount();
+    return saveAccount();
 }
 
 bool AccountWindow::saveAccount()
@@ -686,6 +742,7 @@ bool AccountWindow::saveAccount()
     } else if (reloadMainWindowAccounts) {
         reloadMainWindowAccounts();
     }
+    markClean();
     accept();
     return true;
 }

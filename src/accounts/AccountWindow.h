@@ -1,6 +1,7 @@
 #pragma once
 #include "model/AccountForRow.h"
 #include "controls/LocalizedWindow.h"
+#include "platform/UnsavedWork.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -28,8 +29,10 @@ class AnchorLayout;
 //    the type the row needs, and returns the new ID, or -1. A type the row cannot take is
 //    refused in the row's words before anything is stored.
 // OK stores everything in one group of writes; a failure is shown, nothing is kept and the
-// window stays open.
-class AccountWindow : public LocalizedWindow {
+// window stays open. Cancel, Escape, the close box and the program leaving the company file
+// ask before they drop what was typed (Save / Don't Save / Cancel); a form left as it was
+// loaded closes at once.
+class AccountWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
     Q_PROPERTY(qint64 accountID MEMBER accountID)
 public:
@@ -83,9 +86,9 @@ public:
     void onParentChanged();
     void setUpOpeningDateField();
     void setUpOpeningBalanceField();
-    // OK: an empty or "-" association becomes "None", then saveAccount.
-    void onOkClicked();
-    // Cancel: closes without storing anything.
+    // OK: an empty or "-" association becomes "None", then saveAccount. True when stored.
+    bool onOkClicked();
+    // Cancel: closes; typed work is asked about first.
     void onCancelClicked();
     bool onCalendarOpenerPressed(qint64 x, qint64 y);
     void paintHelp(QPainter& g, int width, int height);
@@ -114,6 +117,15 @@ public:
     static bool showsOpeningGroup(qint64 accountType);
     static bool showsTaxable(qint64 accountType);
 
+    // Whether the fields differ from what the window was loaded with (or last stored).
+    bool hasUnsavedWork() const;
+    // Asks Save / Don't Save / Cancel when the fields hold typed work; Save stores as OK does.
+    // True when the window may close (stored, dropped, or nothing typed).
+    bool settleUnsavedWork() override;
+    // Cancel, Escape and the close box all end here: typed work is settled before the window
+    // goes; the answer Cancel (or a refused save) keeps it open with what was typed.
+    void reject() override;
+
     // Reloads the company settings window's account list after a save made from that
     // window (set by the settings window).
     static std::function<void()> reloadCompanySettingsAccounts;
@@ -124,7 +136,7 @@ public:
 protected:
     // The opening date shows every date of the format whole.
     void Open() override;
-    // Esc closes the window without storing anything, as Cancel does.
+    // Esc is Cancel.
     bool keyDown(const QString& key) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -133,6 +145,9 @@ private:
     // Writes the row (insert or update) inside one group of writes; false after a reported
     // failure.
     bool writeAccount();
+    // The fields as the user sees them, in one text, for telling typed work apart.
+    QString contentSnapshot() const;
+    void markClean();
 
     AnchorLayout* m_layout = nullptr;
     bool m_loadingTypes = false;
@@ -141,4 +156,5 @@ private:
     bool m_loadFailed = false;
     // The row the window was opened for by showModal.
     AccountForRow m_row;
+    QString m_cleanSnapshot; // the fields as loaded or last stored
 };

@@ -9,6 +9,7 @@
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/AlternatingListBox.h"
+#include "controls/UnsavedQuestion.h"
 #include "model/ValueRanges.h"
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
@@ -33,6 +34,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPrinter>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -92,6 +94,7 @@ PersonWindow::PersonWindow(QWidget* parent) : QDialog(parent)
     setUpFrame();
     createControls();
     addMenuHandlers();
+    markClean();
 }
 
 PersonWindow::~PersonWindow() = default;
@@ -399,6 +402,63 @@ void PersonWindow::onShowCardDataToggled()
 
 void PersonWindow::onCancelClicked() { close(); }
 
+QStringList PersonWindow::savedTexts() const
+{
+    return {companyCombo->currentText(),
+            firstNameField->text(),
+            lastNameField->text(),
+            titleField->text(),
+            emailField->text(),
+            addressOneField->text(),
+            addressTwoField->text(),
+            cityField->text(),
+            stateField->text(),
+            zipField->text(),
+            countryField->text(),
+            workPhoneField->text(),
+            homePhoneField->text(),
+            mobilePhoneField->text(),
+            faxField->text(),
+            notesField->toPlainText(),
+            cardNumberField->text(),
+            expirationField->text(),
+            cardTypeCombo->currentText(),
+            securityCodeField->text(),
+            otherOneField->toPlainText(),
+            otherTwoField->toPlainText()};
+}
+
+QString PersonWindow::contentSnapshot() const
+{
+    QStringList texts = savedTexts();
+    // No company is one state however it is shown (empty, "None", the separator's "-").
+    if (isNoCompany(texts.first()))
+        texts.first().clear();
+    texts.prepend(QString::number(typePopup->currentIndex()));
+    return texts.join(QChar(0x1f));
+}
+
+void PersonWindow::markClean() { m_cleanSnapshot = contentSnapshot(); }
+
+bool PersonWindow::hasUnsavedWork() const { return contentSnapshot() != m_cleanSnapshot; }
+
+bool PersonWindow::settleUnsavedWork()
+{
+    // Save is OK, with its name check: a refused save keeps the window open with what was typed.
+    return !hasUnsavedWork()
+           || UnsavedQuestion::settle(this, L("Would you like to save the changes to this Person?"),
+                                      [this] { return onOkClicked(); }, [this] { markClean(); });
+}
+
+void PersonWindow::reject()
+{
+    // Cancel, Escape and closing the window (close() and the close event come here too).
+    if (!settleUnsavedWork())
+        return; // kept open, with everything typed
+    if (isVisible()) // Save has closed the window already
+        QDialog::reject();
+}
+
 void PersonWindow::setComboText(QComboBox* combo, const QString& text)
 {
     // Filling the list may have picked its first row: the box shows the text it was given.
@@ -419,10 +479,13 @@ void PersonWindow::loadBlankPerson()
     const QString kept = companyCombo->currentText();
     Globals::listCompanies(companyCombo);
     setComboText(companyCombo, kept);
+    markClean();
 }
 
 void PersonWindow::loadPerson()
 {
+    // What is shown once loading ends, read or not, is no typed work.
+    const auto loaded = qScopeGuard([this] { markClean(); });
     if (personID == -1)
         return;
     try {
@@ -481,30 +544,7 @@ bool PersonWindow::onOkClicked()
 
 bool PersonWindow::savePerson()
 {
-    const QStringList values = {
-        companyCombo->currentText(),
-        firstNameField->text(),
-        lastNameField->text(),
-        titleField->text(),
-        emailField->text(),
-        addressOneField->text(),
-        addressTwoField->text(),
-        cityField->text(),
-        stateField->text(),
-        zipField->text(),
-        countryField->text(),
-        workPhoneField->text(),
-        homePhoneField->text(),
-        mobilePhoneField->text(),
-        faxField->text(),
-        notesField->toPlainText(),
-        cardNumberField->text(),
-        expirationField->text(),
-        cardTypeCombo->currentText(),
-        securityCodeField->text(),
-        otherOneField->toPlainText(),
-        otherTwoField->toPlainText(),
-    };
+    const QStringList values = savedTexts();
     const qint64 type = qMax(0, typePopup->currentIndex());
 
     qint64 savedID = personID;
@@ -540,6 +580,7 @@ bool PersonWindow::savePerson()
     } else if (hooks.reloadMainWindowPeople) {
         hooks.reloadMainWindowPeople();
     }
+    markClean();
     close();
     return true;
 }

@@ -1,8 +1,10 @@
 #pragma once
 #include "platform/CommandHandler.h"
+#include "platform/UnsavedWork.h"
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class AnchorLayout;
@@ -24,7 +26,11 @@ class SelectAllEditField;
 //
 // The card number and security code are masked until the user reveals them with the
 // "Show" box beside them; they are never printed.
-class PersonWindow : public QDialog, public CommandHandler {
+//
+// Cancel, Escape, closing the window and the program leaving the company file ask before
+// they drop what was typed (Save / Don't Save / Cancel); a form left as it was loaded closes
+// at once.
+class PersonWindow : public QDialog, public CommandHandler, public UnsavedWork {
     Q_OBJECT
 public:
     explicit PersonWindow(QWidget* parent = nullptr);
@@ -101,9 +107,10 @@ public:
     void onTransactionDoubleClicked();
     // OK: the name check, then savePerson. Returns true when the person was saved.
     bool onOkClicked();
+    // Cancel: closes; typed work is asked about first.
     void onCancelClicked();
     void addMenuHandlers();
-    // Esc closes the window without saving (true); every other key goes on (false).
+    // Esc is Cancel (true); every other key goes on (false).
     bool handleKey(const QString& key);
     void onActivated();
     // Prints the transaction list; true when it showed the empty-list message.
@@ -122,6 +129,15 @@ public:
     // The explanation of a person type (0 Vendor .. 3 Other); empty for any other value.
     static QString typeExplanation(int type);
 
+    // Whether the fields differ from what the window was loaded with (or last stored).
+    bool hasUnsavedWork() const;
+    // Asks Save / Don't Save / Cancel when the fields hold typed work; Save stores as OK does.
+    // True when the window may close (stored, dropped, or nothing typed).
+    bool settleUnsavedWork() override;
+    // Every way of closing ends here: typed work is settled first; the answer Cancel (or a
+    // refused save) keeps the window open with what was typed.
+    void reject() override;
+
     bool handleMenuCommand(const QString& itemName) override;
     void enableMenuItems() override;
 
@@ -136,6 +152,11 @@ private:
     void createControls();
     void placeOnPage(QWidget* control, int left, int top, int width, int height, const char* locks);
     void setComboText(QComboBox* combo, const QString& text);
+    // The texts OK stores after the type, in the order of the save's columns from Company on.
+    QStringList savedTexts() const;
+    // The fields as the user sees them, in one text, for telling typed work apart.
+    QString contentSnapshot() const;
+    void markClean();
 
     QWidget* m_content = nullptr;
     AnchorLayout* m_anchors = nullptr;
@@ -146,4 +167,5 @@ private:
     };
     QVector<PagePlacement> m_pagePlacements;
     bool m_pagesPlaced = false;
+    QString m_cleanSnapshot; // the fields as loaded or last stored
 };

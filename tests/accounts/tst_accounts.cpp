@@ -134,6 +134,12 @@ private slots:
             delete h;
         if (auto* a = AssociationWindow::existing())
             delete a;
+        // An editor a test left open with typed work (the question answered Cancel).
+        QList<QPointer<QWidget>> editors;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<AccountWindow*>(top))
+                editors.append(top);
+        qDeleteAll(editors);
         TestEnv::closeCompany();
     }
 
@@ -552,6 +558,98 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Other'"), 0);
     }
 
+    // Typed work in the account editor is not dropped unasked: Escape, Cancel, the close box
+    // and the program leaving the file ask Save / Don't Save / Cancel (Save the default, Cancel
+    // the Escape answer). Save stores as OK does, and a save OK refuses keeps the window with
+    // what was typed; an editor left as it opened (Tab through every field included) closes
+    // at once, and one the user let go is not asked about again.
+    void editorLeavingAsks_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<QString>("typed");  // as the name; empty: only Tab through the fields
+        QTest::addColumn<QString>("how");    // "Escape", "Cancel", "close box", "leave the file"
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("new, nothing typed, Escape") << false << "" << "Escape" << "" << false;
+        QTest::newRow("existing, untouched, Escape") << true << "" << "Escape" << "" << false;
+        QTest::newRow("existing, untouched, close box") << true << "" << "close box" << "" << false;
+        QTest::newRow("new, Escape, Save") << false << "Escape Test" << "Escape" << "Save" << false;
+        QTest::newRow("new, Escape, Don't Save") << false << "Escape Test" << "Escape" << "Don't Save" << false;
+        QTest::newRow("new, Escape, Cancel") << false << "Escape Test" << "Escape" << "Cancel" << true;
+        QTest::newRow("new, Save refused (name in use)") << false << "Taken" << "Escape" << "Save" << true;
+        QTest::newRow("existing, close box, Save") << true << "Renamed" << "close box" << "Save" << false;
+        QTest::newRow("existing, close box, Cancel") << true << "Renamed" << "close box" << "Cancel" << true;
+        QTest::newRow("existing, Cancel button, Don't Save") << true << "Renamed" << "Cancel" << "Don't Save" << false;
+        QTest::newRow("leave the file, Cancel") << false << "Escape Test" << "leave the file" << "Cancel" << true;
+        QTest::newRow("leave the file, Don't Save") << true << "Renamed" << "leave the file" << "Don't Save" << false;
+        QTest::newRow("leave the file, Save") << true << "Renamed" << "leave the file" << "Save" << false;
+    }
+    void editorLeavingAsks()
+    {
+        QFETCH(bool, existing);
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
+        addAccount(QStringLiteral("Taken"), 4);
+        const qint64 id = Fixture::addAccount(QStringLiteral("Savings"), 0,
+                                              {{"StartDate", QStringLiteral("2025-02-01 00:00:00")},
+                                               {"StartingBalance", -12.5}, {"Association", QStringLiteral("Home")},
+                                               {"Currency", QStringLiteral("none")}, {"Inactive", 0}});
+        const QString before = Fixture::snapshot({"Accounts"});
+        Globals::editAccount(QVariant(existing ? id : qint64(-1)), false);
+        QPointer<AccountWindow> w = shownAccountWindow();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->accountNameField()->setFocus(Qt::TabFocusReason);
+        if (typed.isEmpty()) {
+            // Every field passed by Tab, none changed: the money field writes its figure out.
+            for (int i = 0; i < 11; ++i)
+                pressKey(Qt::Key_Tab);
+            w->accountNameField()->setFocus(Qt::TabFocusReason);
+        } else {
+            w->accountNameField()->selectAll();
+            typeKeys(typed);
+        }
+        auto& p = TestEnv::prompter();
+        p.reset();
+        if (!answer.isEmpty())
+            p.answers = {answer};
+        QCOMPARE(TestEnv::leaveWindow(w, w->cancelButton(), how), how != QLatin1String("leave the file") || !staysOpen);
+        if (answer.isEmpty()) {
+            QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+        } else {
+            QVERIFY(!p.asked.isEmpty());
+            const QString differs =
+                TestEnv::unsavedQuestionMismatch(p.asked.first(), QStringLiteral("Would you like to save the changes to this Account?"));
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
+            if (typed == QLatin1String("Taken"))
+                QVERIFY(p.lastMessage().startsWith(QStringLiteral("That name is already in use!")));
+            else
+                QCOMPARE(p.asked.size(), 1); // asked once, also when the program closes the window after
+        }
+        if (staysOpen) {
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->accountNameField()->text(), typed); // nothing typed is lost
+            QVERIFY(w->hasUnsavedWork());
+            QCOMPARE(Fixture::snapshot({"Accounts"}), before);
+            return;
+        }
+        QTRY_VERIFY(!w || !w->isVisible());
+        if (answer != QLatin1String("Save")) {
+            QCOMPARE(Fixture::snapshot({"Accounts"}), before);
+        } else if (existing) {
+            QCOMPARE(Fixture::accountColumn(id, "Name").toString(), typed);
+            QCOMPARE(Fixture::accountColumn(id, "StartingBalance").toDouble(), -12.5);
+            QCOMPARE(Fixture::accountColumn(id, "Association").toString(), QStringLiteral("Home"));
+        } else {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = ? AND Type = 0 AND Association = 'None'",
+                                    {typed}),
+                     1);
+        }
+    }
+
     void failedSaveKeepsWindowAndReturnsMinusOne_data()
     {
         QTest::addColumn<QStringList>("setup");
@@ -649,7 +747,9 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->cancelButton()));
         QVERIFY(w->taxAccountCheckBox()->isVisible());
         const QStringList against = TestEnv::tabStepsAgainstLayout(w->accountNameField());
+        TestEnv::prompter().answers = {QStringLiteral("Don't Save")}; // the currency chosen
         w->cancelButton()->click();
+        QVERIFY(!w->isVisible());
         QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
     }
 
@@ -897,13 +997,15 @@ private slots:
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
         ImportWizards::PickerAnswers user;
         user.pickerSteps = {QStringLiteral("choose"), QStringLiteral("new"), QStringLiteral("cancel")};
-        // Accounts Payable two rows below Expense, OK, then Escape closes the window.
+        // Accounts Payable two rows below Expense, OK, then Escape: the type chosen is typed
+        // work, and Don't Save closes the window.
         QList<QKeyCombination> keys = accountWindowPayableKeys;
         keys << QKeyCombination(Qt::Key_Escape);
         user.editorKeys = {keys};
         QVERIFY(ImportWizards::runImport(QStringLiteral("delimited"), "Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n",
-                          {"Date", "Payee", "Debit Amount", "Credit Amount"}, {"By Payee", "OK", "OK"}));
+                          {"Date", "Payee", "Debit Amount", "Credit Amount"}, {"By Payee", "OK", "OK", "Don't Save"}));
         user.timer.stop();
+        QVERIFY(TestEnv::prompter().messages().contains(QStringLiteral("Would you like to save the changes to this Account?")));
 
         QCOMPARE(user.editorsSeen, QStringList{QStringLiteral("Expense")});
         // OK refused over the account window, which stays open

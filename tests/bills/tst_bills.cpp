@@ -1330,8 +1330,10 @@ private slots:
             << 6
             << QList<Keys>{accountWindowPayableKeys,
                            {Qt::Key_Return},
-                           {Qt::Key_Escape}}
-            << QStringList{"AccountWindow", "This is not a compatible Account Type.", "AccountWindow"} << -1;
+                           {Qt::Key_Escape},
+                           unsavedQuestionDontSaveKeys}
+            << QStringList{"AccountWindow", "This is not a compatible Account Type.", "AccountWindow",
+                           "Would you like to save the changes to this Account?"} << -1;
     }
     void accountMadeForItemFitsTheItem()
     {

@@ -1781,8 +1781,9 @@ private slots:
         QTest::newRow("paid out") << "-40.00" << QList<Keys>{} << QStringList{"AccountWindow"} << 4;
         QTest::newRow("coming in") << "40.00" << QList<Keys>{} << QStringList{"AccountWindow"} << 3;
         QTest::newRow("payable refused, then left")
-            << "-40.00" << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Escape}}
-            << QStringList{"AccountWindow", "This transaction cannot be saved!", "AccountWindow"} << -1;
+            << "-40.00" << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Escape}, unsavedQuestionDontSaveKeys}
+            << QStringList{"AccountWindow", "This transaction cannot be saved!", "AccountWindow",
+                           "Would you like to save the changes to this Account?"} << -1;
     }
     void accountMadeFromLineFitsTheLine()
     {

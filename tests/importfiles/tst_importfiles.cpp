@@ -554,8 +554,9 @@ private slots:
         QVERIFY(ImportWizards::runImport(QStringLiteral("iif"),
                                          "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
                                          "TRNS\t3/14/2024\tFees\t0.85\nSPL\t3/14/2024\tCash Box\t-0.85\nENDTRNS\n",
-                                         {}, {"OK"}));
+                                         {}, {"OK", "Don't Save"})); // the refusal; leaving the typed type
         user.timer.stop();
+        QVERIFY(TestEnv::prompter().messages().contains(QStringLiteral("Would you like to save the changes to this Account?")));
         QCOMPARE(user.editorsSeen.value(1), QStringLiteral("Expense"));
         QCOMPARE(user.beforeLastKey, QStringList{QStringLiteral("open: These account types are not compatible!")});
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Fees'"), 0);

@@ -52,6 +52,15 @@ class TestPeople : public QObject {
         return Fixture::insert("RecurringTransactions",
                                {{"AccountFrom", 1}, {"AccountTo", 2}, {"Payee", payee}, {"Amount", 5}});
     }
+    // The person editor on screen that Globals::editPerson opened last, if any.
+    static PersonWindow* shownPersonWindow()
+    {
+        PersonWindow* editor = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<PersonWindow*>(w); p && p->isVisible())
+                editor = p;
+        return editor;
+    }
     // Every row of the tables a merge touches.
     static QString snapshot() { return Fixture::snapshot({"Transactions", "People", "RecurringTransactions"}); }
     static int pdfPages(const QString& path)
@@ -343,10 +352,7 @@ private slots:
     {
         const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"));
         Globals::editPerson(QVariant::fromValue<qint64>(id), false);
-        PersonWindow* editor = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* p = qobject_cast<PersonWindow*>(w); p && p->isVisible())
-                editor = p;
+        PersonWindow* editor = shownPersonWindow();
         QVERIFY(editor);
         editor->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(editor));
@@ -386,15 +392,106 @@ private slots:
         QCOMPARE(loaded, 1);
     }
 
-    void editorEscapeClosesWithoutSaving()
+    // Typed work in the person editor is not dropped unasked: Escape, Cancel, closing the
+    // window and the program leaving the file ask Save / Don't Save / Cancel (Save the default,
+    // Cancel the Escape answer). Save stores as OK does, and a save OK refuses (no name) keeps
+    // the window with what was typed; an editor left as it opened closes at once, and one the
+    // user let go is not asked about again.
+    void editorLeavingAsks_data()
     {
-        QPointer<PersonWindow> w = new PersonWindow;
-        w->loadBlankPerson();
-        w->show();
-        w->firstNameField->setText(QStringLiteral("Typed"));
-        QTest::keyClick(w->firstNameField, Qt::Key_Escape);
-        QVERIFY(!w || !w->isVisible());
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 0);
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("named");     // a first name typed with the title, e-mail and address
+        QTest::addColumn<bool>("typing");    // false: nothing typed
+        QTest::addColumn<QString>("how");    // "Escape", "Cancel", "close box" (Alt+F4: it has none), "leave the file"
+        QTest::addColumn<QString>("answer"); // empty: no question
+        QTest::addColumn<bool>("staysOpen");
+        QTest::newRow("new, nothing typed, Escape") << false << true << false << "Escape" << "" << false;
+        QTest::newRow("existing, untouched, Cancel button") << true << true << false << "Cancel" << "" << false;
+        QTest::newRow("new, Escape, Save") << false << true << true << "Escape" << "Save" << false;
+        QTest::newRow("new, Escape, Don't Save") << false << true << true << "Escape" << "Don't Save" << false;
+        QTest::newRow("new, Escape, Cancel") << false << true << true << "Escape" << "Cancel" << true;
+        QTest::newRow("new, Save refused (no name)") << false << false << true << "Escape" << "Save" << true;
+        QTest::newRow("existing, Cancel button, Save") << true << true << true << "Cancel" << "Save" << false;
+        QTest::newRow("existing, Alt+F4, Cancel") << true << true << true << "close box" << "Cancel" << true;
+        QTest::newRow("existing, Alt+F4, Don't Save") << true << true << true << "close box" << "Don't Save" << false;
+        QTest::newRow("leave the file, Cancel") << true << true << true << "leave the file" << "Cancel" << true;
+        QTest::newRow("leave the file, Save") << false << true << true << "leave the file" << "Save" << false;
+    }
+    void editorLeavingAsks()
+    {
+        QFETCH(bool, existing);
+        QFETCH(bool, named);
+        QFETCH(bool, typing);
+        QFETCH(QString, how);
+        QFETCH(QString, answer);
+        QFETCH(bool, staysOpen);
+        const qint64 id = Fixture::addPerson(QStringLiteral("Kim"), QStringLiteral("Park"),
+                                             {{"Company", QStringLiteral("None")}, {"Notes", QStringLiteral("kept")}});
+        const QString before = snapshot();
+        Globals::editPerson(QVariant::fromValue<qint64>(existing ? id : -1), false);
+        QPointer<PersonWindow> w = shownPersonWindow();
+        QVERIFY(w);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QList<QPair<SelectAllEditField*, QString>> typedFields{
+            {w->firstNameField, named ? QStringLiteral("Ann") : QString()},
+            {w->titleField, QStringLiteral("Owner")},
+            {w->emailField, QStringLiteral("ann@example.org")},
+            {w->addressOneField, QStringLiteral("1 Main St")}};
+        if (typing) {
+            for (const auto& [field, text] : typedFields) {
+                field->setFocus(Qt::TabFocusReason);
+                field->selectAll();
+                if (text.isEmpty())
+                    QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
+                else
+                    QTest::keyClicks(TestEnv::focused(), text);
+            }
+            if (!named) {
+                w->lastNameField->setFocus(Qt::TabFocusReason);
+                w->lastNameField->selectAll();
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Delete);
+            }
+        }
+        auto& p = TestEnv::prompter();
+        p.reset();
+        if (!answer.isEmpty())
+            p.answers = {answer};
+        QCOMPARE(TestEnv::leaveWindow(w, w->cancelButton, how), how != QLatin1String("leave the file") || !staysOpen);
+        if (answer.isEmpty()) {
+            QVERIFY2(p.asked.isEmpty(), qPrintable(p.lastMessage()));
+        } else {
+            QVERIFY(!p.asked.isEmpty());
+            const QString differs =
+                TestEnv::unsavedQuestionMismatch(p.asked.first(), QStringLiteral("Would you like to save the changes to this Person?"));
+            QVERIFY2(differs.isEmpty(), qPrintable(differs));
+            if (!named)
+                QCOMPARE(p.lastMessage(), QStringLiteral("Please enter a first name, last name, or company name for this Person."));
+            else
+                QCOMPARE(p.asked.size(), 1); // asked once, also when the program closes the window after
+        }
+        if (staysOpen) {
+            QVERIFY(w && w->isVisible());
+            for (const auto& [field, text] : typedFields) // nothing typed is lost
+                QCOMPARE(field->text(), text);
+            QVERIFY(w->hasUnsavedWork());
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        QTRY_VERIFY(!w);
+        if (answer != QLatin1String("Save")) {
+            QCOMPARE(snapshot(), before);
+            return;
+        }
+        const qint64 stored = existing ? id : Fixture::count("SELECT MAX(ID) FROM People");
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), existing ? 1 : 2);
+        QCOMPARE(Fixture::value("SELECT FirstName || '|' || LastName || '|' || Title || '|' || Email || '|' || Address1 "
+                                "|| '|' || Notes FROM People WHERE ID = ?",
+                                {stored})
+                     .toString(),
+                 existing ? QStringLiteral("Ann|Park|Owner|ann@example.org|1 Main St|kept")
+                          : QStringLiteral("Ann||Owner|ann@example.org|1 Main St|"));
+        QCOMPARE(m_mainReloads, 1);
     }
 
     // ---- the transactions page ----

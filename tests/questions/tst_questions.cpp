@@ -20,12 +20,14 @@
 #include "entry/SplitLineList.h"
 #include "entry/TransactionWindow.h"
 #include "app/FileSafety.h"
+#include "accounts/AccountWindow.h"
 #include "accounts/HistoricalDataWindow.h"
 #include "import/DelimitedImportWindow.h"
 #include "import/ImportFilePost.h"
 #include "import/PastedImportWindows.h"
 #include "import/PayPalImportWindow.h"
 #include "mainwindow/PeoplePane.h"
+#include "people/PersonWindow.h"
 #include "import/ImportDates.h"
 #include "model/ConfirmStartDate.h"
 #include "model/CurrencyRates.h"
@@ -44,6 +46,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -324,6 +327,31 @@ private slots:
                    delete w;
                })
             << "Would you like to save the changes to this Check Layout?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
+        QTest::newRow("close an account editor with typed work")
+            << std::function<void()>([] {
+                   AccountWindow w;
+                   w.loadAccountTypes();
+                   w.loadBlankAccount();
+                   w.show();
+                   w.accountNameField()->setText(QStringLiteral("Escape Test"));
+                   QTest::keyClick(w.accountNameField(), Qt::Key_Escape);
+               })
+            << "Would you like to save the changes to this Account?"
+            << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
+            << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
+        QTest::newRow("close a person editor with typed work")
+            << std::function<void()>([] {
+                   QPointer<PersonWindow> w = new PersonWindow;
+                   w->loadBlankPerson();
+                   w->show();
+                   w->firstNameField->setText(QStringLiteral("Escape"));
+                   w->titleField->setText(QStringLiteral("Test"));
+                   QTest::keyClick(w->titleField, Qt::Key_Escape);
+                   delete w;
+               })
+            << "Would you like to save the changes to this Person?"
             << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
             << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
         QTest::newRow("report an error")

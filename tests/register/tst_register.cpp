@@ -1783,8 +1783,8 @@ private slots:
             << false << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Up, Qt::Key_Up, Qt::Key_Return}}
             << QStringList{"AccountWindow", refused, "AccountWindow"} << 4;
         QTest::newRow("payable refused, then left")
-            << false << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Escape}}
-            << QStringList{"AccountWindow", refused, "AccountWindow"} << -1;
+            << false << QList<Keys>{payable, {Qt::Key_Return}, {Qt::Key_Escape}, unsavedQuestionDontSaveKeys}
+            << QStringList{"AccountWindow", refused, "AccountWindow", "Would you like to save the changes to this Account?"} << -1;
     }
     void accountMadeFromRowFitsTheRow()
     {

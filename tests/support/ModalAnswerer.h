@@ -31,3 +31,7 @@ private:
 // (it opens on Expense, the name field focused; the Type pop-up comes right after the name)
 // and save it: a type a payment or bill cannot go to.
 inline const QList<QKeyCombination> accountWindowPayableKeys{Qt::Key_Tab, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return};
+
+// The keys that answer "Don't Save" in the question asked before typed work is dropped (Save /
+// Don't Save / Cancel, the focus on Save): Tab to the next button, Space presses it.
+inline const QList<QKeyCombination> unsavedQuestionDontSaveKeys{Qt::Key_Tab, Qt::Key_Space};

@@ -3,6 +3,7 @@
 #include "export/UpdateCheck.h"
 #include "model/ValueText.h"
 #include "platform/ProcessTimeZone.h"
+#include "platform/UnsavedWork.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,9 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QStyle>
+#include <QPointer>
 #include <QUuid>
+#include <QWindow>
 
 QString ScriptedPrompter::ask(const Request& request)
 {
@@ -398,4 +401,40 @@ void installFakes()
     App().loadAccountTypes();
     App().loadCompanySettingDefaults();
 }
+} // namespace TestEnv
+
+namespace TestEnv {
+
+bool leaveWindow(QWidget* window, QAbstractButton* cancelButton, const QString& how)
+{
+    if (how == QLatin1String("Escape")) {
+        QTest::keyClick(focused(), Qt::Key_Escape);
+    } else if (how == QLatin1String("Cancel")) {
+        QTest::mouseClick(cancelButton, Qt::LeftButton);
+    } else if (how == QLatin1String("close box")) {
+        window->windowHandle()->close(); // as the window manager's close box asks it
+    } else {
+        const QPointer<QWidget> kept(window);
+        if (!UnsavedWork::settleAll())
+            return false;
+        if (kept)
+            kept->close(); // as the program closes it: nothing is asked again
+    }
+    return true;
+}
+
+QString unsavedQuestionMismatch(const Prompter::Request& asked, const QString& message)
+{
+    QStringList differs;
+    if (asked.message != message)
+        differs << QStringLiteral("message: ") + asked.message;
+    if (asked.explanation != QLatin1String("Your changes will be lost if you don't save them."))
+        differs << QStringLiteral("explanation: ") + asked.explanation;
+    if (asked.buttons != QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), QStringLiteral("Cancel")})
+        differs << QStringLiteral("buttons: ") + asked.buttons.join(QLatin1Char('/'));
+    if (asked.defaultIndex != 0 || asked.cancelIndex != 2)
+        differs << QStringLiteral("default %1, cancel %2").arg(asked.defaultIndex).arg(asked.cancelIndex);
+    return differs.join(QStringLiteral("; "));
+}
+
 } // namespace TestEnv

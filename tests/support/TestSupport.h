@@ -7,6 +7,7 @@
 #include "platform/Prompter.h"
 #include "platform/UrlOpener.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QList>
 #include <QMenu>
@@ -98,6 +99,16 @@ QStringList cutDates(const QLineEdit* field);
 QStringList cutDates(const QTreeView* list, int column);
 // The room a list's cells in `column` leave for their text.
 int columnRoom(const QTreeView* list, int column);
+// Leaves a window holding typed work as a user or the program does: "Escape" (to the focused
+// widget), "Cancel" (a click on `cancelButton`), "close box" (the window manager's close),
+// "leave the file" (every window on screen asked to settle its work, as before the program
+// ends or leaves the company file, then this one closed as the program closes it). False when
+// a window answered Cancel to "leave the file"; true otherwise.
+bool leaveWindow(QWidget* window, QAbstractButton* cancelButton, const QString& how);
+// What differs between `asked` and the question asked before typed work is dropped, worded
+// `message`: "Your changes will be lost if you don't save them.", Save / Don't Save / Cancel,
+// Save the default (Return) and Cancel the Escape answer. Empty when it is that question.
+QString unsavedQuestionMismatch(const Prompter::Request& asked, const QString& message);
 } // namespace TestEnv
 
 namespace TestEnv {
