@@ -99,8 +99,6 @@ public:
     void bringMainWindowToFront();
     // The open main window's toolbar, or nullptr.
     QToolBar* mainToolBar() const;
-    // Refills the open main window's account list.
-    void reloadMainWindowAccounts();
     // Whether the main window's register is there, and Delete and Duplicate of its selected row.
     bool hasMainRegister() const;
     void deleteInMainRegister();

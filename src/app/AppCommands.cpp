@@ -121,9 +121,7 @@ bool pickFileAndImport(const QString& mode, bool qif)
     } else {
         g_hooks.importIIF(path, mode);
     }
-    // An import that wrote rows has reloaded the views itself.
-    if (!qif && mode == QStringLiteral("accounts"))
-        App().reloadMainWindowAccounts();
+    // An import that wrote rows has announced them, and the open lists have loaded again.
     return false;
 }
 

@@ -26,12 +26,6 @@ QToolBar* QuillmarkApp::mainToolBar() const
     return w ? w->findChild<QToolBar*>() : nullptr;
 }
 
-void QuillmarkApp::reloadMainWindowAccounts()
-{
-    if (MainWindow* w = MainWindow::existing())
-        w->reloadAccountList();
-}
-
 namespace {
 // The main window's register: the Edit menu's Delete and Duplicate act on its selection,
 // whichever window is in front.
