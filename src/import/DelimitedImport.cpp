@@ -586,25 +586,12 @@ Outcome writeTransactions(const Labelled& labelled, const TransactionOptions& op
         QHash<QDate, qint64> fiscalYears;
         PairCheck pairs;
         Globals::writeStartDates(options.newStartDates);
-        SQLite::Statement insertPerson(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
         auto payeeFor = [&](const QString& name) -> qint64 {
             if (name.isEmpty())
                 return 0; // a blank name names nobody
             if (const auto it = payees.constFind(name); it != payees.constEnd())
                 return *it;
-            qint64 id = index.find(name);
-            if (id == 0) {
-                const QString first = Globals::personNamePart(name, QStringLiteral("first"));
-                const QString last = Globals::personNamePart(name, QStringLiteral("last"));
-                insertPerson.reset();
-                Db::bindText(insertPerson, 1, first);
-                Db::bindText(insertPerson, 2, last);
-                insertPerson.exec();
-                id = Db::conn().getLastInsertRowid();
-                if (id <= 0)
-                    throw std::runtime_error("The person for a payee could not be stored.");
-                index.add(id, first, last);
-            }
+            const qint64 id = index.findOrAdd(name);
             payees.insert(name, id);
             return id;
         };

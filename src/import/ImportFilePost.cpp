@@ -435,21 +435,11 @@ private:
     {
         PayeeIndex payees;
         payees.load();
-        SQLite::Statement newPerson(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
         auto payeeFor = [&](const QString& name) -> qint64 {
-            if (name.trimmed().isEmpty())
-                return 0;
-            if (const qint64 id = payees.find(name))
-                return id;
-            const QString first = Globals::personNamePart(name, QStringLiteral("first"));
-            const QString last = Globals::personNamePart(name, QStringLiteral("last"));
-            newPerson.reset();
-            Db::bindText(newPerson, 1, first);
-            Db::bindText(newPerson, 2, last);
-            newPerson.exec();
-            ++m_out.payeesAdded;
-            const qint64 id = Db::conn().getLastInsertRowid();
-            payees.add(id, first, last);
+            bool created = false;
+            const qint64 id = payees.findOrAdd(name, &created);
+            if (created)
+                ++m_out.payeesAdded;
             return id;
         };
         // The payees of a file repeat: each spelling is looked up (or added) once.

@@ -63,6 +63,15 @@ void splitFields(QByteArrayView line, QVarLengthArray<QByteArrayView, 16>& field
     }
 }
 
+// The line without the blanks and tabs before its first word.
+QByteArrayView withoutIndent(QByteArrayView line)
+{
+    qsizetype n = 0;
+    while (n < line.size() && (line[n] == ' ' || line[n] == '\t'))
+        ++n;
+    return line.sliced(n);
+}
+
 // The value of a field: the blanks the file pads it with taken off, then one pair of
 // surrounding double quotes (what they enclose is kept as it stands).
 QByteArrayView valueOf(QByteArrayView field)
@@ -211,6 +220,9 @@ Result parse(const QByteArray& bytes, Mode mode)
     QVarLengthArray<QByteArrayView, 16> fields;
 
     ImportFileText::forEachLine(texts, r.problems, [&](int number, QByteArrayView text) {
+        // A line may be indented by blanks or tabs: its kind ("!VEND", "TRNS" ...) is the
+        // first word, and its columns are counted from there, as its header's are.
+        text = withoutIndent(text);
         if (text.startsWith('!')) {
             run.addLine(text);
             return true;

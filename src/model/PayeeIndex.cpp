@@ -4,8 +4,33 @@
 #include "platform/Db.h"
 
 #include <algorithm>
+#include <stdexcept>
 #include <tuple>
 #include <vector>
+
+namespace {
+
+// The texts a person with these names answers to, besides each name alone.
+QString joinedName(const QString& first, const QString& last) { return first + QLatin1Char(' ') + last; }
+QString commaName(const QString& first, const QString& last) { return first + QStringLiteral(", ") + last; }
+
+// Stores a person of type Other for `name` through `ins` (the insert of People), its names
+// split as the lookup finds them again. Returns the new ID; throws when it is not stored.
+qint64 storePerson(SQLite::Statement& ins, const QString& name)
+{
+    ins.reset();
+    Db::bindText(ins, 1, Globals::personNamePart(name, QStringLiteral("first")));
+    Db::bindText(ins, 2, Globals::personNamePart(name, QStringLiteral("last")));
+    ins.exec();
+    const qint64 id = Db::conn().getLastInsertRowid();
+    if (id <= 0)
+        throw std::runtime_error("The person for a payee could not be stored.");
+    return id;
+}
+
+constexpr const char* kInsertPerson = "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)";
+
+} // namespace
 
 std::u32string PayeeIndex::key(const QString& text)
 {
@@ -20,12 +45,13 @@ std::u32string PayeeIndex::key(const QString& text)
 bool PayeeIndex::matches(const QString& first, const QString& last, const QString& name)
 {
     return first.compare(name, Qt::CaseInsensitive) == 0 || last.compare(name, Qt::CaseInsensitive) == 0 ||
-           (first + QLatin1Char(' ') + last).compare(name, Qt::CaseInsensitive) == 0;
+           joinedName(first, last).compare(name, Qt::CaseInsensitive) == 0 ||
+           commaName(first, last).compare(name, Qt::CaseInsensitive) == 0;
 }
 
 void PayeeIndex::add(qint64 id, const QString& first, const QString& last)
 {
-    for (const QString& n : {first, last, first + QLatin1Char(' ') + last})
+    for (const QString& n : {first, last, joinedName(first, last), commaName(first, last)})
         m_ids.try_emplace(key(n), id); // the lowest ID keeps a name
 }
 
@@ -62,15 +88,29 @@ qint64 PayeeIndex::findOrCreate(const QString& name, Db::WriteError* failure)
     return id;
 }
 
+qint64 PayeeIndex::findOrAdd(const QString& name, bool* created)
+{
+    if (created)
+        *created = false;
+    if (name.trimmed().isEmpty())
+        return 0;
+    if (const qint64 id = find(name))
+        return id;
+    if (!m_insert)
+        m_insert = std::make_unique<SQLite::Statement>(Db::conn(), kInsertPerson);
+    const qint64 id = storePerson(*m_insert, name);
+    add(id, Globals::personNamePart(name, QStringLiteral("first")), Globals::personNamePart(name, QStringLiteral("last")));
+    if (created)
+        *created = true;
+    return id;
+}
+
 qint64 PayeeIndex::insertPerson(const QString& name, Db::WriteError* failure)
 {
     qint64 newID = 0;
     const bool ok = Db::runWrite([&] {
-        SQLite::Statement ins(Db::conn(), "INSERT INTO People (Type, FirstName, LastName) VALUES (3, ?, ?)");
-        Db::bindText(ins, 1, Globals::personNamePart(name, QStringLiteral("first")));
-        Db::bindText(ins, 2, Globals::personNamePart(name, QStringLiteral("last")));
-        ins.exec();
-        newID = Db::conn().getLastInsertRowid();
+        SQLite::Statement ins(Db::conn(), kInsertPerson);
+        newID = storePerson(ins, name);
     }, failure == nullptr, failure);
     return ok ? newID : 0;
 }

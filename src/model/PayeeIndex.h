@@ -2,13 +2,15 @@
 #include "platform/Db.h"
 
 #include <QString>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
 // The people of the company file by name, loaded once, for work that looks up many names
 // (imports, sync). Answers as Globals::findOrCreatePayee does, without reading People per name:
-// the person of lowest ID whose first name, last name or "first last" equals the name,
-// letter case aside.
+// the person of lowest ID whose first name, last name, "first last" or "first, last" equals
+// the name, letter case aside. "first, last" is the form a name with one ", " is split from
+// when a person is made for it, so the text that made a person finds that person again.
 class PayeeIndex {
 public:
     // Reads People once. Throws SQLite::Exception when it cannot.
@@ -20,6 +22,10 @@ public:
     // caller's write group and added to the index. 0 for an empty name or a failed write.
     // With `failure` a failed write is not shown but described there (for work on a worker).
     qint64 findOrCreate(const QString& name, Db::WriteError* failure = nullptr);
+    // find(), or a new person as findOrCreate makes it, for work that has its write group open
+    // and stores many rows: one statement serves every person added. 0 for an empty name;
+    // throws when the person cannot be stored. `created` tells whether a person was added.
+    qint64 findOrAdd(const QString& name, bool* created = nullptr);
 
     // Adds a person the index does not know yet (a lower ID than one known under the same
     // name is not expected: IDs grow).
@@ -35,4 +41,5 @@ public:
 private:
     static std::u32string key(const QString& text);
     std::unordered_map<std::u32string, qint64> m_ids;
+    std::unique_ptr<SQLite::Statement> m_insert; // prepared by the first findOrAdd that adds
 };

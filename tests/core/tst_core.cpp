@@ -150,6 +150,8 @@ private slots:
         QTest::newRow("unknown") << QStringLiteral("Zed");
         QTest::newRow("blank") << QStringLiteral("  ");
         QTest::newRow("double space") << QStringLiteral("Anna  Smith");
+        QTest::newRow("comma form") << QStringLiteral("anna, smith");
+        QTest::newRow("comma form, other order") << QStringLiteral("Smith, Anna");
     }
     void payeeIndexAnswersAsFindPayeeFromName()
     {
@@ -179,9 +181,19 @@ private slots:
             QVERIFY(a > 0);
             QCOMPARE(index.findOrCreate(QStringLiteral("new person")), a);
             QCOMPARE(index.find(QStringLiteral("Person")), a);
+            // split at its ", " when made, and found again by the text it was made from
+            bool created = false;
+            const qint64 b = index.findOrAdd(QStringLiteral("Card sale, batch 118"), &created);
+            QVERIFY(created && b > a);
+            QCOMPARE(index.findOrAdd(QStringLiteral("card sale, BATCH 118"), &created), b);
+            QVERIFY(!created);
         }));
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 3"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 3"), 2);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Card sale' AND LastName = 'batch 118'"), 1);
         QCOMPARE(Globals::findOrCreatePayee(QStringLiteral("NEW PERSON")), index.find(QStringLiteral("New Person")));
+        QCOMPARE(Globals::findOrCreatePayee(QStringLiteral("Card sale, batch 118")),
+                 index.find(QStringLiteral("Card sale, batch 118")));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 2);
     }
 };
 

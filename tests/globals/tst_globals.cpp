@@ -134,6 +134,8 @@ private slots:
         QTest::newRow("apostrophe") << "o'neil" << true << "" << "";
         QTest::newRow("company not compared") << "Acme" << false << "Acme" << "";
         QTest::newRow("comma form") << "Smith, John" << false << "Smith" << "John";
+        // the text a person made for "John, Smith" was split from
+        QTest::newRow("comma form of the names") << "john, SMITH" << true << "" << "";
         QTest::newRow("percent literal") << "J%" << false << "J%" << "";
     }
     void findPayeeFromName()

@@ -617,6 +617,62 @@ private slots:
                  1);
     }
 
+    // A payee read from a file is found again by the same text: by a later row of the file
+    // and by a later import. A name with one ", " is split into first and last name as a
+    // person made for it, and that person answers to the text it was made from.
+    void payeesFoundAgainByTheirText_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("answers");
+        QTest::newRow("delimited")
+            << "delimited"
+            << QByteArray("Date,Payee,From,To,Amount\n01/15/2025,\"Card sale, batch 118\",Checking,Food,5.00\n"
+                          "01/16/2025,\"Card sale, batch 118\",Checking,Food,6.00\n"
+                          "01/17/2025,\"Lee, Anna\",Checking,Food,7.00\n")
+            << QStringList{"Date", "Payee", "Account From", "Account To", "Amount"}
+            << QStringList{"OK", "OK"}; // the direction, the summary
+        QTest::newRow("QIF") << "qif"
+                             << QByteArray("!Type:Bank\nD01/15/2025\nT-5.00\nPCard sale, batch 118\nLFood\n^\n"
+                                           "D01/16/2025\nT-6.00\nPcard sale, BATCH 118\nLFood\n^\n"
+                                           "D01/17/2025\nT-7.00\nPLee, Anna\nLFood\n^\n")
+                             << QStringList{} << QStringList{"OK"};
+        QTest::newRow("IIF") << "iif"
+                             << kHeader + "TRNS\t1/15/2025\tChecking\tCard sale, batch 118\t-5.00\t\n"
+                                          "SPL\t1/15/2025\tFood\tCard sale, batch 118\t5.00\t\nENDTRNS\n"
+                                          "TRNS\t1/16/2025\tChecking\tCard sale, batch 118\t-6.00\t\n"
+                                          "SPL\t1/16/2025\tFood\tCard sale, batch 118\t6.00\t\nENDTRNS\n"
+                                          "TRNS\t1/17/2025\tChecking\tLee, Anna\t-7.00\t\n"
+                                          "SPL\t1/17/2025\tFood\tLee, Anna\t7.00\t\nENDTRNS\n"
+                             << QStringList{} << QStringList{"OK"};
+    }
+    void payeesFoundAgainByTheirText()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, answers);
+        registerAccountWindows();
+        const qint64 checking = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Food"), 4);
+        Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00'");
+        Globals::openers().pickImportAccount = [&](qint64) { return checking; };
+        const QStringList people{"Card sale|batch 118|3", "Lee|Anna|3"};
+        for (int run = 1; run <= 2; ++run) {
+            QVERIFY(ImportWizards::runImport(source, bytes, headings, answers));
+            settle();
+            QCOMPARE(m_picked, 0);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3 * run);
+            QCOMPARE(Fixture::texts("SELECT FirstName || '|' || LastName || '|' || Type FROM People ORDER BY ID"),
+                     people);
+            QCOMPARE(Fixture::texts("SELECT p.FirstName FROM Transactions t JOIN People p ON p.ID = t.Payee "
+                                      "ORDER BY t.ID"),
+                     QStringList(run == 1 ? QStringList{"Card sale", "Card sale", "Lee"}
+                                          : QStringList{"Card sale", "Card sale", "Lee", "Card sale", "Card sale", "Lee"}));
+        }
+    }
+
     // ---- IIF accounts and people ----
 
     void iifAccounts()
@@ -697,6 +753,46 @@ private slots:
         QCOMPARE(col("2", "Address1"), QStringLiteral("ship first"));
         QCOMPARE(col("2", "Fax"), QStringLiteral("999"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE Type = 3"), 1); // no header: only its type
+    }
+
+    // Lines indented by blanks or tabs, header lines too, are read as their kind: their
+    // columns count from the kind, as the header's do.
+    void iifIndentedLines_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("rows"); // a query of what was stored
+        QTest::addColumn<QStringList>("stored");
+        QTest::newRow("people")
+            << "people"
+            << QByteArray(" !VEND\tNAME\tPHONE1\n\t!CUST\tNAME\n  VEND\tAcme Supply\t555\n\tCUST\tJo Doe\n"
+                          " \t OTHERNAME\tNobody\n")
+            << "SELECT Type || '|' || COALESCE(FirstName, '') || '|' || COALESCE(LastName, '') || '|' || "
+               "COALESCE(Phone1, '') FROM People ORDER BY ID"
+            << QStringList{"0|Acme|Supply|555", "2|Jo|Doe|", "3|||"};
+        QTest::newRow("transactions")
+            << ""
+            << QByteArray(" !TRNS\tDATE\tACCNT\tNAME\tAMOUNT\n\t!SPL\tDATE\tACCNT\tNAME\tAMOUNT\n !ENDTRNS\n"
+                          "  TRNS\t7/1/2020\tChecking\tLakeside\t-150.00\n\tSPL\t7/1/2020\tOffice Supplies\tLakeside\t150.00\n"
+                          " ENDTRNS\n")
+            << "SELECT a.Name || '>' || b.Name || '|' || t.Amount || '|' || p.FirstName FROM Transactions t "
+               "JOIN Accounts a ON a.ID = t.AccountFrom JOIN Accounts b ON b.ID = t.AccountTo JOIN People p ON p.ID = t.Payee"
+            << QStringList{"Office Supplies>Checking|-150.0|Lakeside"};
+    }
+    void iifIndentedLines()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, rows);
+        QFETCH(QStringList, stored);
+        Fixture::addAccount("Checking", 0);
+        Fixture::addAccount("Office Supplies", 4);
+        ValueText::importQuickBooksFile(writeFile(".iif", bytes), mode);
+        settle();
+        QCOMPARE(m_picked, 0);
+        QCOMPARE(Fixture::texts(rows.toStdString()), stored);
+        for (const QString& m : TestEnv::prompter().messages())
+            QVERIFY2(!m.contains(QLatin1String("left out")), qPrintable(m));
     }
 
     // Names and memos as a user would type them: the blanks a file pads its fields with are

@@ -80,6 +80,16 @@ QVariant value(const std::string& sql, const QVariantList& values)
     return q.executeStep() ? read(q.getColumn(0)) : QVariant();
 }
 
+QStringList texts(const std::string& sql, const QVariantList& values)
+{
+    SQLite::Statement q(Db::conn(), sql);
+    bindAll(q, values);
+    QStringList out;
+    while (q.executeStep())
+        out.append(Db::readText(q.getColumn(0)));
+    return out;
+}
+
 qint64 count(const std::string& sql, const QVariantList& values)
 {
     SQLite::Statement q(Db::conn(), sql);

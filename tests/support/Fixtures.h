@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 #include <initializer_list>
@@ -27,6 +28,9 @@ QVariant value(const std::string& sql, const QVariantList& values = {});
 
 // value() as a whole number: 0 for NULL, -1 when there is no row.
 qint64 count(const std::string& sql, const QVariantList& values = {});
+
+// The first column of every row, as text (NULL: the empty text), in the rows' order.
+QStringList texts(const std::string& sql, const QVariantList& values = {});
 
 // One column of the row with `id` in `table`, as value() reads it.
 QVariant column(const char* table, qint64 id, const char* column);
