@@ -3,11 +3,14 @@
 #include "accounts/AccountWindow.h"
 #include "app/App.h"
 #include "mainwindow/AccountTreeList.h"
+#include "model/AccountTypes.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
+#include "platform/Db.h"
 #include "platform/Prompter.h"
 
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -127,15 +130,10 @@ qint64 SelectAccountDialog::showModal(const QString& name, const AccountForRow& 
     loadAccounts();
     if (passedOverAccountID <= 0)
         passedOverAccountID = row.otherSideID;
-    // The list opens on its first account, not on a group heading (where OK does nothing).
     AccountTreeList* list = accountList();
-    for (int row = 0; row < list->listCount(); ++row) {
-        const qint64 id = list->accountIDAt(row);
-        if (id >= 0 && (passedOverAccountID <= 0 || id != passedOverAccountID)) {
-            list->setListIndex(row);
-            break;
-        }
-    }
+    const int first = firstChoice(row);
+    if (first >= 0)
+        list->setListIndex(first);
     if (list->listCount() > 0)
         list->setFocus();
     if (promptMode == -1 || promptMode == 1 || promptMode == 2 || promptMode == 3)
@@ -145,6 +143,39 @@ qint64 SelectAccountDialog::showModal(const QString& name, const AccountForRow& 
     m_row = row;
     exec();
     return chosenAccountID;
+}
+
+int SelectAccountDialog::firstChoice(const AccountForRow& row) const
+{
+    // The types of the listed accounts, read once.
+    QHash<qint64, qint64> types;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT ID, Type FROM Accounts");
+        while (q.executeStep())
+            types.insert(q.getColumn(0).getInt64(), q.getColumn(1).getInt64());
+    } catch (const std::exception&) {
+        types.clear(); // unread: the first account other than the passed-over one
+    }
+    const qint64 partnerType = row.otherSideID > 0 ? types.value(row.otherSideID, -1) : -1;
+    const AccountTreeList* list = accountList();
+    // Best first: an account of the type the row needs that its other side can exchange money
+    // with, then any such account, then any account; a header row (where OK does nothing)
+    // never.
+    int best = -1;
+    int bestRank = 3;
+    for (int r = 0; r < list->listCount() && bestRank > 0; ++r) {
+        const qint64 id = list->accountIDAt(r);
+        if (id < 0 || (passedOverAccountID > 0 && id == passedOverAccountID))
+            continue;
+        const qint64 type = types.value(id, -1);
+        const bool fits = partnerType < 0 || AccountTypes::canExchange(partnerType, type);
+        const int rank = !fits ? 2 : type >= 0 && type == row.type ? 0 : 1;
+        if (rank < bestRank) {
+            best = r;
+            bestRank = rank;
+        }
+    }
+    return best;
 }
 
 void SelectAccountDialog::fitPrompt()

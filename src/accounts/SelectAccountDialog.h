@@ -20,9 +20,9 @@ public:
     // The prompt: -1 the named account was not found, 1 Account From, 2 Account To,
     // 3 the default account of the import.
     qint64 promptMode = -1;
-    // The list opens on its first account other than this one, and OK refuses it: the
-    // import's own account, or the account on the other side of the rows asked for (an
-    // account never pays itself). showModal takes it from the row when it is not set.
+    // The list never opens on this account, and OK refuses it: the import's own account, or
+    // the account on the other side of the rows asked for (an account never pays itself).
+    // showModal takes it from the row when it is not set.
     qint64 passedOverAccountID = 0;
 
     QLabel* promptLabel() const;
@@ -42,8 +42,14 @@ public:
     void onAccountDoubleClicked();
     // Puts the list in its setup form (type names in column 1, no balances).
     void onAccountListOpened();
-    // `row`: what the row that asks needs of an account made with New Account...
+    // `row`: what the row that asks needs of an account. The list opens on the first account
+    // of the type an account made with New Account... starts as (an expense account for a
+    // payment, an income account for a deposit) that the row's other side can exchange money
+    // with, else on the first account it can exchange money with, else on the first account;
+    // never on the passed-over account.
     qint64 showModal(const QString& name, const AccountForRow& row = {});
+    // The list row showModal opens on (-1: no account to choose).
+    int firstChoice(const AccountForRow& row) const;
     void loadAccounts();
 
     // Makes the prompt as tall as its text (a name may be long or hold line breaks).

@@ -12,8 +12,12 @@ std::optional<bool> AccountUse::moneyGoesToIt() const
     return isFromSide ? amount < 0 : amount > 0;
 }
 
-bool AccountUse::isMadeFirst() const
+bool AccountUse::isMadeBefore(const AccountUse& other) const
 {
+    if (fileType.has_value() != other.fileType.has_value())
+        return fileType.has_value();
+    if (fileType.has_value())
+        return *fileType != 3 && *fileType != 4;
     if (isBankSide.has_value())
         return *isBankSide;
     return !moneyGoesToIt().value_or(false);
@@ -22,8 +26,13 @@ bool AccountUse::isMadeFirst() const
 qint64 askForAccount(const AccountUse& use, qint64 partnerID)
 {
     AccountForRow row = AccountForRow::facing(partnerID, use.moneyGoesToIt());
-    // The file's own word that this is the bank side stands over the direction's guess.
-    if (use.isBankSide.value_or(false) && (partnerID <= 0 || Globals::canMoveMoneyBetween(partnerID, -1, 0)))
+    // What the file says of the account stands over the direction's guess. The type its
+    // account list gives is the one the account starts as (a type the partner cannot exchange
+    // money with is still refused when it is saved, and the user chooses another); its word
+    // that this is the bank side counts so long as the partner can exchange money with a bank.
+    if (use.fileType.has_value())
+        row.type = *use.fileType;
+    else if (use.isBankSide.value_or(false) && (partnerID <= 0 || Globals::canMoveMoneyBetween(partnerID, -1, 0)))
         row.type = 0;
     row.openingDate = use.firstDay;
     return Globals::askForAccount(use.name, row);
@@ -72,7 +81,7 @@ private:
         if (m_ids[p] != 0 || m_state[p] != Unasked)
             return m_ids[p]; // on file, answered, or waiting for this one
         // Neither is on file: the one made first is asked first, and the other faces it.
-        return use.isMadeFirst() ? 0 : resolve(p);
+        return use.isMadeBefore(m_uses[p]) ? 0 : resolve(p);
     }
 
     const AccountUses& m_uses;

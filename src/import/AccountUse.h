@@ -25,28 +25,34 @@ struct AccountUse {
     // head of an IIF check or deposit), false when the other side is; none: the file says
     // nothing.
     std::optional<bool> isBankSide;
+    // The type the file's own account list gives the name (none: the list does not name it).
+    std::optional<qint64> fileType;
     // The day of the earliest row that names it (none: no row gives a day).
     QDate firstDay;
 
     // Whether the row's money goes to the named account; none for an amount of 0.
     std::optional<bool> moneyGoesToIt() const;
-    // Whether the account is made before its partner when neither is on file: the one the file
-    // calls the bank account, else the one the money leaves (or goes either way). Made first,
-    // it opens as a bank account; its partner then opens as the type that faces it (an expense
-    // account for the money paid to it, an income account for the money it gives).
-    bool isMadeFirst() const;
+    // Whether the account is made before its partner `other` when neither is on file: the one
+    // whose type the file's account list gives, when it gives only one of the two; else the
+    // one the file calls the bank account (of a type from the list: one that is neither
+    // income nor expense), else the one the money leaves (or goes either way). Made first,
+    // it opens as the file's type, else as a bank account; its partner then opens as the
+    // file's type, else as the type that faces it (an expense account for the money paid to
+    // it, an income account for the money it gives).
+    bool isMadeBefore(const AccountUse& other) const;
 };
 using AccountUses = QVector<AccountUse>;
 
 // Asks the user for the account of a name not on file (Globals::askForAccount): an account
 // made there fits the row, facing `partnerID`, the account on the row's other side (0 or
-// less: not known), and opens on the day of the name's first row; the picker passes over the
-// partner.
+// less: not known): it starts as the type the file's account list gives the name, else as the
+// type facing the partner, and opens on the day of the name's first row. The picker opens on
+// an account of that type the partner can exchange money with, and passes over the partner.
 qint64 askForAccount(const AccountUse& use, qint64 partnerID);
 
 // The accounts of `uses`, in their order: `onFile[i]` for a name on file (not 0), else the
 // user's answer (-1: cancelled). Where a name's partner is not on file either, the one made
-// first (isMadeFirst) is asked first, so the other faces it. `indexOf(name)`: the index of the
+// first (isMadeBefore) is asked first, so the other faces it. `indexOf(name)`: the index of the
 // use of a partner's name, -1 when the import has none (then it is looked up on file);
 // `otherSide`: the partner of a use without one (the account the import picked for every
 // row's other side, 0 when none).

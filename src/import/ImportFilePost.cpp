@@ -164,7 +164,22 @@ AccountUses accountUses(const ImportIIF::Result& parsed)
         for (const ImportIIF::SplitLine& s : splits)
             list.add({s.account, true, -s.amount, t.date, t.account, splitIsBank});
     }
-    return list.uses();
+    AccountUses uses = list.uses();
+    if (!parsed.namedAccounts.isEmpty()) {
+        // The file's own account list gives the types (a name listed twice: its first line).
+        QHash<QString, qint64> types;
+        for (const ImportIIF::Account& a : parsed.namedAccounts) {
+            const QString key = accountKey(parsed.texts.text(a.name));
+            if (!types.contains(key))
+                types.insert(key, a.type);
+        }
+        for (AccountUse& use : uses) {
+            const auto it = types.constFind(accountKey(use.name));
+            if (it != types.constEnd())
+                use.fileType = *it;
+        }
+    }
+    return uses;
 }
 
 AccountUses accountUses(const ImportQIF::Result& parsed)

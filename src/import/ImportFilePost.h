@@ -28,8 +28,9 @@ QString accountKey(const QString& name);
 using FirstDays = QHash<qint64, QDate>;
 
 // The account names a file uses, each once (letter case ignored), in order of first use:
-// for IIF the head's account, then each split line's; for QIF the other side of each row
-// (category, memo, payee or "Unknown Account"). Safe on a worker.
+// for IIF the head's account, then each split line's, with the type the file's own account
+// list gives the name; for QIF the other side of each row (category, memo, payee or
+// "Unknown Account"). Safe on a worker.
 AccountUses accountUses(const ImportIIF::Result& parsed);
 AccountUses accountUses(const ImportQIF::Result& parsed);
 // Looks each name up once, asking the user when it is not on file (askForMissingAccounts:

@@ -218,6 +218,20 @@ Result parse(const QByteArray& bytes, Mode mode)
     };
     Collector t;
     QVarLengthArray<QByteArrayView, 16> fields;
+    // The columns of an account line: its name, description, type word and opening balance.
+    auto readAccount = [&](Account& a, QByteArrayView& typeWord, QByteArrayView& opening) {
+        forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
+            if (column == "NAME")
+                a.name = texts.at(value);
+            else if (column == "DESC")
+                a.description = texts.at(value);
+            else if (column == "ACCNTTYPE")
+                typeWord = value;
+            else if (column == "OBAMOUNT")
+                opening = value;
+        });
+        a.type = ValueText::accountTypeFromIIFType(texts.decode(typeWord)).toInt();
+    };
 
     ImportFileText::forEachLine(texts, r.problems, [&](int number, QByteArrayView text) {
         // A line may be indented by blanks or tabs: its kind ("!VEND", "TRNS" ...) is the
@@ -306,6 +320,16 @@ Result parse(const QByteArray& bytes, Mode mode)
                 else
                     ++r.emptyTransactions;
             } else {
+                if (sameWord(kind, "ACCNT")) {
+                    // Not imported here, but its type is what an account made for the name
+                    // starts as.
+                    Account a;
+                    a.line = number;
+                    QByteArrayView typeWord, opening;
+                    readAccount(a, typeWord, opening);
+                    if (a.type >= 0 && !a.name.isEmpty())
+                        r.namedAccounts.append(a);
+                }
                 passOver();
             }
         } else if (mode == Mode::Accounts) {
@@ -316,17 +340,7 @@ Result parse(const QByteArray& bytes, Mode mode)
             Account a;
             a.line = number;
             QByteArrayView typeWord, opening;
-            forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
-                if (column == "NAME")
-                    a.name = texts.at(value);
-                else if (column == "DESC")
-                    a.description = texts.at(value);
-                else if (column == "ACCNTTYPE")
-                    typeWord = value;
-                else if (column == "OBAMOUNT")
-                    opening = value;
-            });
-            a.type = ValueText::accountTypeFromIIFType(texts.decode(typeWord)).toInt();
+            readAccount(a, typeWord, opening);
             if (a.type < 0) {
                 // No counterpart among the account types: left out, and said so.
                 const QString word = texts.decode(typeWord).trimmed().toUpper();

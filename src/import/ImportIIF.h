@@ -88,6 +88,10 @@ struct Result {
     QVector<Transaction> transactions;
     QVector<SplitLine> splitLines; // of all transactions, in file order
     QVector<Account> accounts;
+    // Transactions mode: the accounts the file's own account list (ACCNT lines) names with a
+    // type that has a counterpart here. Not written: an account made for a name of the
+    // transactions starts as the type given here.
+    QVector<Account> namedAccounts;
     QVector<Person> people;
     QVector<PersonValue> personValues; // of all people, in file order
     // Accounts mode: accounts of a type that has no counterpart here (the type word, the

@@ -41,6 +41,7 @@
 #include <QTimer>
 #include <QTreeView>
 #include <atomic>
+#include <cmath>
 #include <malloc.h>
 
 namespace {
@@ -563,6 +564,34 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
     }
 
+    // A type from the file's account list that the line's other account cannot exchange money
+    // with: the account window still opens on it and refuses it in words, and the picker opens
+    // on an account the line may take, not on one of that type.
+    void iifListedTypeTheOtherSideCannotTake()
+    {
+        registerAccountWindows();
+        // listed first, under its association's heading
+        Fixture::addAccount(QStringLiteral("Receivables"), 5, {{"Association", QStringLiteral("Clients")}});
+        Fixture::addAccount(QStringLiteral("Default Income Account"), 3);
+        ImportWizards::PickerAnswers user;
+        user.pickerSteps = {QStringLiteral("new"), QStringLiteral("new"), QStringLiteral("cancel")};
+        user.editorKeys = {{QKeyCombination(Qt::Key_Return)}, {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Escape)}};
+        QVERIFY(ImportWizards::runImport(QStringLiteral("iif"),
+                                         "!ACCNT\tNAME\tACCNTTYPE\nACCNT\tMain Checking\tBANK\nACCNT\tCustomers\tAR\n"
+                                         "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n"
+                                         "!ENDTRNS\nTRNS\tPAYMENT\t6/1/2024\tMain Checking\t100.00\n"
+                                         "SPL\tPAYMENT\t6/1/2024\tCustomers\t-100.00\nENDTRNS\n",
+                                         {}, {"OK", "OK"})); // the refusal, the summary
+        QTRY_VERIFY(user.pickerSteps.isEmpty());
+        user.timer.stop();
+        QCOMPARE(user.pickersOpenedOn, (QStringList{"Receivables", "Default Income Account", "Default Income Account"}));
+        QCOMPARE(user.editorsSeen.value(0).section(QLatin1Char(','), 0, 0), QStringLiteral("Bank"));
+        QCOMPARE(user.editorsSeen.value(1), QStringLiteral("Accounts Receivable"));
+        QCOMPARE(user.beforeLastKey, QStringList{QStringLiteral("open: These account types are not compatible!")});
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Customers'"), 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+    }
+
     // The pickers of the other account of a file's rows (by payee, by an account column, by
     // a QIF category) never open on the file's own account, and refuse it in words when it is
     // chosen anyway, staying open: no row goes from the file's account to itself.
@@ -671,6 +700,145 @@ private slots:
                      QStringList(run == 1 ? QStringList{"Card sale", "Card sale", "Lee"}
                                           : QStringList{"Card sale", "Card sale", "Lee", "Card sale", "Card sale", "Lee"}));
         }
+    }
+
+    // Each picker for a name not on file opens where the row's money may go: on an expense
+    // account for a payment, an income account for a deposit, never on the row's own account;
+    // a new account starts as the type the file's own account list gives it, else as the type
+    // facing the row's other side. Return alone takes the account it opens on, and New
+    // Account... and Return alone make the account with that type.
+    void pickersOpenWhereTheRowBelongs_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QStringList>("steps");    // at each picker, in the order of asking
+        QTest::addColumn<QStringList>("openedOn"); // the account each picker opens on
+        QTest::addColumn<QStringList>("made");     // new accounts: name and type
+        QTest::addColumn<QStringList>("rows");     // from > to amount
+
+        const QByteArray head = "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n";
+        // A payment processor's payout: sales come in, the processor keeps its fee.
+        const QByteArray payout = "TRNS\tGENERAL JOURNAL\t3/14/2024\tStripe Balance\t43.00\n"
+                                  "SPL\tGENERAL JOURNAL\t3/14/2024\tSales\t-45.00\n"
+                                  "SPL\tGENERAL JOURNAL\t3/14/2024\tProcessing Fees\t2.00\nENDTRNS\n";
+        const QStringList payoutRows{"Sales>Stripe Balance 45.00", "Stripe Balance>Processing Fees 2.00"};
+        const QStringList three(3, QStringLiteral("new"));
+        QTest::newRow("IIF, its account list gives every type")
+            << "iif"
+            << "!ACCNT\tNAME\tACCNTTYPE\nACCNT\tStripe Balance\tBANK\nACCNT\tsales\tINC\n"
+               "ACCNT\tProcessing Fees\tEXP\n" + head + payout
+            << QStringList{} << QStringList{"OK"} << three
+            << QStringList{"Business Checking", "Default Income Account", "Default Expense Account"}
+            << QStringList{"Processing Fees 4", "Sales 3", "Stripe Balance 0"} << payoutRows;
+        // The listed account is made first; the others face it.
+        QTest::newRow("IIF, its account list gives one type")
+            << "iif" << "!ACCNT\tNAME\tACCNTTYPE\nACCNT\tStripe Balance\tBANK\n" + head + payout << QStringList{}
+            << QStringList{"OK"} << three
+            << QStringList{"Business Checking", "Default Income Account", "Default Expense Account"}
+            << QStringList{"Processing Fees 4", "Sales 3", "Stripe Balance 0"} << payoutRows;
+        QTest::newRow("IIF without an account list: a check and a deposit")
+            << "iif"
+            << head + "TRNS\tCHECK\t5/2/2024\tMain Checking\t-120.00\nSPL\tCHECK\t5/2/2024\tOffice Supplies\t120.00\n"
+                      "ENDTRNS\nTRNS\tDEPOSIT\t5/3/2024\tMain Checking\t500.00\nSPL\tDEPOSIT\t5/3/2024\tConsulting\t"
+                      "-500.00\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << three
+            << QStringList{"Business Checking", "Default Expense Account", "Default Income Account"}
+            << QStringList{"Consulting 3", "Main Checking 0", "Office Supplies 4"}
+            << QStringList{"Consulting>Main Checking 500.00", "Main Checking>Office Supplies 120.00"};
+
+        const QByteArray bank = "Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n01/16/2025,Acme Client,,500.00\n";
+        const QStringList byPayee{"Date", "Payee", "Debit Amount", "Credit Amount"};
+        QTest::newRow("bank CSV by payee, Return")
+            << "delimited" << bank << byPayee
+            << QStringList{"By Payee", "OK", "OK"} // the choice, the direction, the summary
+            << QStringList{"choose", "choose", "choose"}
+            << QStringList{"Business Checking", "Default Expense Account", "Default Income Account"} << QStringList{}
+            << QStringList{"Business Checking>Default Expense Account 3.50",
+                           "Default Income Account>Business Checking 500.00"};
+        QTest::newRow("bank CSV by payee, New Account...")
+            << "delimited" << bank << byPayee << QStringList{"By Payee", "OK", "OK"}
+            << QStringList{"choose", "new", "new"}
+            << QStringList{"Business Checking", "Default Expense Account", "Default Income Account"}
+            << QStringList{"Acme Client 3", "Coffee Shop 4"}
+            << QStringList{"Acme Client>Business Checking 500.00", "Business Checking>Coffee Shop 3.50"};
+        const QStringList unlabelled{"Date", "", "Debit Amount", "Credit Amount"};
+        QTest::newRow("bank CSV debits, one account for every row")
+            << "delimited" << QByteArray("Date,Description,Debit,Credit\n01/15/2025,Coffee Shop,3.50,\n")
+            << unlabelled << QStringList{"One Account for Every Row", "OK", "OK"} << QStringList{"choose", "choose"}
+            << QStringList{"Business Checking", "Default Expense Account"} << QStringList{}
+            << QStringList{"Business Checking>Default Expense Account 3.50"};
+        QTest::newRow("bank CSV credits, one account for every row")
+            << "delimited" << QByteArray("Date,Description,Debit,Credit\n01/16/2025,Acme Client,,500.00\n")
+            << unlabelled << QStringList{"One Account for Every Row", "OK", "OK"} << QStringList{"choose", "choose"}
+            << QStringList{"Business Checking", "Default Income Account"} << QStringList{}
+            << QStringList{"Default Income Account>Business Checking 500.00"};
+        QTest::newRow("delimited Account To column, the From account picked")
+            << "delimited" << QByteArray("Date,Category,Amount\n01/15/2025,Coffee,3.50\n")
+            << QStringList{"Date", "Account To", "Amount"}
+            << QStringList{"OK", "OK", "OK"} // no From column, the direction, the summary
+            << QStringList{"choose", "new"} << QStringList{"Business Checking", "Default Expense Account"}
+            << QStringList{"Coffee 4"} << QStringList{"Business Checking>Coffee 3.50"};
+
+        const QByteArray qif = "!Type:Bank\nD01/15/2025\nT-3.50\nPCoffee Shop\nLCoffee\n^\n"
+                               "D01/16/2025\nT500.00\nPAcme Client\nLConsulting\n^\n";
+        QTest::newRow("QIF payment and deposit categories, Return")
+            << "qif" << qif << QStringList{} << QStringList{"OK"} << QStringList{"choose", "choose", "choose"}
+            << QStringList{"Business Checking", "Default Expense Account", "Default Income Account"} << QStringList{}
+            << QStringList{"Business Checking>Default Expense Account 3.50",
+                           "Default Income Account>Business Checking 500.00"};
+        QTest::newRow("QIF payment and deposit categories, New Account...")
+            << "qif" << qif << QStringList{} << QStringList{"OK"} << QStringList{"choose", "new", "new"}
+            << QStringList{"Business Checking", "Default Expense Account", "Default Income Account"}
+            << QStringList{"Coffee 4", "Consulting 3"}
+            << QStringList{"Business Checking>Coffee 3.50", "Consulting>Business Checking 500.00"};
+    }
+    void pickersOpenWhereTheRowBelongs()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, answers);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, openedOn);
+        QFETCH(QStringList, made);
+        QFETCH(QStringList, rows);
+        registerAccountWindows(); // the real picker
+        // Listed by type: the bank first, then income, then expense.
+        Fixture::addAccount(QStringLiteral("Default Expense Account"), 4);
+        Fixture::addAccount(QStringLiteral("Default Income Account"), 3);
+        const qint64 checking = Fixture::addAccount(QStringLiteral("Business Checking"), 0);
+        Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00' WHERE ID = ?", {checking});
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+
+        ImportWizards::PickerAnswers user;
+        user.pickerSteps = steps;
+        QVERIFY(ImportWizards::runImport(source, bytes, headings, answers));
+        QTRY_VERIFY(user.pickerSteps.isEmpty());
+        user.timer.stop();
+        settle();
+
+        QCOMPARE(user.pickersOpenedOn, openedOn);
+        QStringList stored;
+        SQLite::Statement q(Db::conn(), "SELECT Name, Type FROM Accounts ORDER BY ID LIMIT -1 OFFSET ?");
+        q.bind(1, static_cast<int64_t>(accountsBefore));
+        while (q.executeStep())
+            stored << Db::readText(q.getColumn(0)) + QLatin1Char(' ') + QString::number(q.getColumn(1).getInt64());
+        stored.sort();
+        QCOMPARE(stored, made);
+        QStringList written;
+        SQLite::Statement t(Db::conn(), "SELECT f.Name, a.Name, x.Amount FROM Transactions x JOIN Accounts f ON f.ID = "
+                                        "x.AccountFrom JOIN Accounts a ON a.ID = x.AccountTo");
+        while (t.executeStep()) {
+            // the way the money goes: a negative amount moves it from the To account
+            const double amount = t.getColumn(2).getDouble();
+            const QString from = Db::readText(t.getColumn(amount < 0 ? 1 : 0));
+            const QString to = Db::readText(t.getColumn(amount < 0 ? 0 : 1));
+            written << from + QLatin1Char('>') + to + QLatin1Char(' ') + QString::number(std::fabs(amount), 'f', 2);
+        }
+        written.sort();
+        QCOMPARE(written, rows);
     }
 
     // ---- IIF accounts and people ----
