@@ -707,6 +707,14 @@ bool AccountWindow::saveAccount()
         Beeper::beep();
         return false;
     }
+    // An account without a name would head every account list and picker as an empty row
+    // that no one can tell apart or type: the name is asked for, whichever window opened
+    // the editor.
+    if (name.trimmed().isEmpty()) {
+        prompter().showMessageBox(localText(QStringLiteral("Please enter a name for this Account.")), QString(), this);
+        RefusedInput::focusField(accountNameField());
+        return false;
+    }
     if (typePopup()->listIndex() < 0) {
         prompter().showMessageBox(localText(QStringLiteral("Please choose a type for this Account.")), QString(), this);
         return false;

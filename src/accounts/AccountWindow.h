@@ -94,8 +94,8 @@ public:
     void paintHelp(QPainter& g, int width, int height);
 
     // ---- methods ---------------------------------------------------------------------------
-    // Checks the name and stores the account; closes the window on success. Returns true
-    // when the account was stored.
+    // Checks the name (given, not blank, not another account's) and stores the account;
+    // closes the window on success. Returns true when the account was stored.
     bool saveAccount();
     void loadAccount();
     // Refills the parent menu for the selected type: -1 selects "None", -2 keeps the

@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "controls/AltLetterKeys.h"
 #include "controls/ButtonReturnKey.h"
 #include "controls/FocusShowingStyle.h"
 #include "controls/TextFit.h"
@@ -37,6 +38,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     TextFit::install(this);
     FocusShowingStyle::install(this);
     ButtonReturnKey::install(this);
+    AltLetterKeys::install(this);
 }
 
 QuillmarkApp::~QuillmarkApp()

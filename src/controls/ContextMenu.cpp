@@ -4,6 +4,7 @@
 
 #include <QCursor>
 #include <QMenu>
+#include <QWidget>
 
 ContextMenu::ContextMenu(QObject* parent)
     : QObject(parent)
@@ -40,7 +41,16 @@ void ContextMenu::removeAllRows()
     qDeleteAll(rows);
 }
 
-void ContextMenu::Open()
+QPoint ContextMenu::placeBelow(const QWidget* button)
+{
+    if (!button)
+        return QCursor::pos();
+    return button->mapToGlobal(QPoint(0, button->height()));
+}
+
+void ContextMenu::Open() { Open(QCursor::pos()); }
+
+void ContextMenu::Open(const QPoint& globalPos)
 {
     if (OpenEvent)
         OpenEvent(0);
@@ -49,7 +59,7 @@ void ContextMenu::Open()
     QMenu root;
     for (int i = 0; i < menuRows.size(); ++i)
         root.addAction(menuRows.at(i));
-    QAction* chosen = prompter().execMenu(&root, QCursor::pos());
+    QAction* chosen = prompter().execMenu(&root, globalPos);
     // Only a row of this menu counts; a separator is never reported.
     if (chosen && !chosen->isSeparator() && menuRows.contains(chosen) && Action)
         Action(chosen->property("rowText").toString(), chosen->data().toString());

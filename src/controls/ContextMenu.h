@@ -2,10 +2,14 @@
 #include <QAction>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <functional>
 
-// A contextual menu of text rows that a window owns and pops up at the pointer. The window
+class QWidget;
+
+// A contextual menu of text rows that a window owns and pops up at the pointer, or at the
+// place given (under the button that opened it, at a row chosen by the keys). The window
 // fills the rows just before it calls Open and learns the choice through Action, which
 // carries the chosen row's text and tag.
 class ContextMenu : public QObject {
@@ -20,6 +24,11 @@ public:
     // Shows the rows at the pointer (nothing when there are none) and raises Action with
     // the chosen row; dismissing the menu raises nothing. The rows stay for a later Open.
     void Open();
+    // The same, with the menu's top left corner at the global position.
+    void Open(const QPoint& globalPos);
+    // Where a menu that a button opens pops up: under the button, at its left edge, whether
+    // the mouse or the keys pressed it. The pointer's place when there is no button.
+    static QPoint placeBelow(const QWidget* button);
     void addRow(const QString& text, const QString& tag);
     void removeAllRows();
     // A separator line; it can never be chosen.

@@ -373,7 +373,7 @@ void MainWindow::createFrameControls()
     connect(sidebar, &SidebarView::Change, this, [this] { onSidebarChanged(); });
     connect(sidebar, &SidebarView::rowDoubleClicked, this, [this] { onSidebarDoubleClicked(); });
     connect(sidebar, &SidebarView::rowEntered, this, [this] { onSidebarEntered(); });
-    connect(sidebar, &SidebarView::contextMenuWanted, this, [this] { onSidebarContextMenu(); });
+    connect(sidebar, &SidebarView::contextMenuWanted, this, [this](const QPoint& at) { onSidebarContextMenu(at); });
     sidebar->recurringBadgeSource = [this] { return recurringBadgeCount(); };
 
     // The sidebar is widened or narrowed by dragging its right edge; the width is remembered.

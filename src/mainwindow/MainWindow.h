@@ -230,7 +230,10 @@ public:
     void onSidebarDoubleClicked();
     // Return on an account row: the keys go on to that account's register.
     void onSidebarEntered();
+    // The sidebar's contextual menu, at the pointer or at `globalPos` (the row the Menu key or
+    // Shift+F10 asked for it on).
     void onSidebarContextMenu();
+    void onSidebarContextMenu(const QPoint& globalPos);
     qint64 recurringBadgeCount();
     void onBalanceUpdateTimeout();
     void onSearchResultDoubleClicked();
@@ -286,7 +289,7 @@ private:
     bool sidebarRowIsSpecial(qint64 row) const;
     void deleteSelectedTransaction();
     void deleteSelectedAccount();
-    void openAccountActionsMenu(bool withAccountItems, bool isContextMenu);
+    void openAccountActionsMenu(bool withAccountItems, bool isContextMenu, const QPoint& globalPos);
 
     AnchorLayout* m_anchors = nullptr;
     int m_dragStartWidth = -1; // the sidebar's width when a drag of its edge began

@@ -21,6 +21,7 @@
 #include "register/RegisterView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QLineEdit>
@@ -38,6 +39,8 @@ void MainWindow::onEnableMenuItems()
     if (row >= 0 && !registerView->cellText(row, 2).isEmpty())
         on = registerView->transactionIDAt(row) != -1;
     MenuCommands::enable(QStringLiteral("FilePrintSelectedTransactionasCheck"), on);
+    if (sidebar && QApplication::focusWidget() == sidebar)
+        MenuCommands::enable(QStringLiteral("EditClear"), selectedSidebarAccount() > 0);
 }
 
 bool MainWindow::printSelectedTransactionAsCheck()
@@ -63,6 +66,13 @@ bool MainWindow::handleMenuCommand(const QString& itemName)
         return printSelectedTransactionAsCheck();
     if (itemName.compare(QLatin1String("EditFind"), Qt::CaseInsensitive) == 0)
         return focusSearchField();
+    // Edit > Delete acts on what has the keys: with the focus in the sidebar, the selected
+    // account (asked first), never a transaction of the register beside it.
+    if (itemName.compare(QLatin1String("EditClear"), Qt::CaseInsensitive) == 0 && sidebar
+        && QApplication::focusWidget() == sidebar) {
+        deleteSelectedAccount();
+        return true;
+    }
     return false;
 }
 
@@ -78,12 +88,16 @@ void MainWindow::onAccountDeleteClicked() { deleteSelectedAccount(); }
 
 void MainWindow::onTransactionDeleteClicked() { deleteSelectedTransaction(); }
 
-void MainWindow::onAccountActionsPressed() { openAccountActionsMenu(sidebar->listIndex() != -1, false); }
+// The action buttons' menus open under their buttons.
+void MainWindow::onAccountActionsPressed()
+{
+    openAccountActionsMenu(sidebar->listIndex() != -1, false, ContextMenu::placeBelow(accountActionsButton));
+}
 
 // The sidebar's actions menu: the account's own items when `withAccountItems`, then the
 // filter modes. The context menu of the sidebar puts the separator after the account items
 // whatever they are and leaves out the fourth filter mode.
-void MainWindow::openAccountActionsMenu(bool withAccountItems, bool isContextMenu)
+void MainWindow::openAccountActionsMenu(bool withAccountItems, bool isContextMenu, const QPoint& globalPos)
 {
     actionsMenu->removeAllRows();
     if (withAccountItems) {
@@ -101,14 +115,14 @@ void MainWindow::openAccountActionsMenu(bool withAccountItems, bool isContextMen
     actionsMenu->addRow(localized("Income/Expense Accounts"), QString());
     if (!isContextMenu)
         actionsMenu->addRow(localized("Bank/Cash and Income Accounts"), QString());
-    actionsMenu->Open();
+    actionsMenu->Open(globalPos);
 }
 
 void MainWindow::onAccountNewPressed()
 {
     newMenu->removeAllRows();
     newMenu->addRow(localized("New Account"), QString());
-    newMenu->Open();
+    newMenu->Open(ContextMenu::placeBelow(accountNewButton));
 }
 
 void MainWindow::onTransactionActionsPressed()
@@ -116,14 +130,14 @@ void MainWindow::onTransactionActionsPressed()
     actionsMenu->removeAllRows();
     actionsMenu->addRow(localized("Edit Transaction..."), QString());
     actionsMenu->addRow(localized("Delete Transaction..."), QString());
-    actionsMenu->Open();
+    actionsMenu->Open(ContextMenu::placeBelow(transactionActionsButton));
 }
 
 void MainWindow::onTransactionNewPressed()
 {
     newMenu->removeAllRows();
     newMenu->addRow(localized("New Transaction"), QString());
-    newMenu->Open();
+    newMenu->Open(ContextMenu::placeBelow(transactionNewButton));
 }
 
 void MainWindow::onActionsMenuChosen(const QString& text, const QString&)

@@ -31,6 +31,7 @@
 #include "register/RegisterView.h"
 
 #include <QComboBox>
+#include <QCursor>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -537,12 +538,14 @@ void MainWindow::selectAccountRow(qint64 accountID)
     }
 }
 
-void MainWindow::onSidebarContextMenu()
+void MainWindow::onSidebarContextMenu() { onSidebarContextMenu(QCursor::pos()); }
+
+void MainWindow::onSidebarContextMenu(const QPoint& globalPos)
 {
     const qint64 row = sidebar->listIndex();
     openAccountActionsMenu(row >= 0 && row < sidebar->listCount() && !sidebarRowIsSpecial(row)
                                && !isTag(sidebar->cellTag(row, 0), "association"),
-                           true);
+                           true, globalPos);
 }
 
 // ---- the register ---------------------------------------------------------------------------

@@ -1,11 +1,11 @@
 #include "mainwindow/QuickActionsMenu.h"
 
+#include "controls/ContextMenu.h"
 #include "mainwindow/InterfacePictures.h"
 #include "model/Globals.h"
 #include "platform/Prompter.h"
 
 #include <QAction>
-#include <QCursor>
 #include <QPixmap>
 
 QuickActionsMenu::QuickActionsMenu(QWidget* parent) : QMenu(parent) {}
@@ -73,10 +73,10 @@ void QuickActionsMenu::fillForKind(const QString& kind)
         addEntries(std::begin(other), std::end(other));
 }
 
-qint64 QuickActionsMenu::chooseAction(const QString& kind, QWidget* /*control*/, const std::function<void(qint64)>& perform)
+qint64 QuickActionsMenu::chooseAction(const QString& kind, QWidget* control, const std::function<void(qint64)>& perform)
 {
     fillForKind(kind);
-    QAction* chosen = prompter().execMenu(this, QCursor::pos());
+    QAction* chosen = prompter().execMenu(this, ContextMenu::placeBelow(control));
     if (!chosen)
         return -1;
     const qint64 code = chosen->data().toLongLong();

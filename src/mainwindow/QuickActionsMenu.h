@@ -6,8 +6,9 @@
 class QAction;
 
 // The New and Other pop-up menus of the main window's toolbar. Every click makes a new
-// QuickActionsMenu and calls chooseAction once: the menu is filled for its kind, popped up at the
-// pointer, and the chosen item's action code goes to the main window's performQuickAction.
+// QuickActionsMenu and calls chooseAction once: the menu is filled for its kind, popped up under
+// the button that opens it, and the chosen item's action code goes to the main window's
+// performQuickAction.
 //
 // Action codes: 0 new transaction, 1 new account, 2 new person, 3 new payable bill,
 // 4 new receivable payment, 6 charts, 8 pay bills, 9 receive payments,
@@ -18,7 +19,8 @@ public:
     explicit QuickActionsMenu(QWidget* parent = nullptr);
 
     // "MenuTypeAdd" (New) or "MenuTypeOther" (Other); any other kind gives an empty menu.
-    // Pops the menu up and passes the chosen code to `perform` (or, when none is given, to
+    // Pops the menu up under `control` (at the pointer when there is none) and passes the
+    // chosen code to `perform` (or, when none is given, to
     // the hook performQuickAction). Returns the code chosen, -1 when the menu was dismissed.
     qint64 chooseAction(const QString& kind, QWidget* control, const std::function<void(qint64)>& perform = {});
     // Fills the menu for the kind without showing it.

@@ -595,6 +595,12 @@ void SidebarView::noteCut(qint64 index, const QString& shown, const QString& who
 
 bool SidebarView::event(QEvent* e)
 {
+    // A right click asks for its menu at its release and the Menu key at its key press (which
+    // comes after this event on systems that send both), so the menu opens once.
+    if (e->type() == QEvent::ContextMenu) {
+        e->accept();
+        return true;
+    }
     if (e->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(e);
         const qint64 y = help->pos().y();
@@ -717,7 +723,7 @@ void SidebarView::onMouseUp(qint64 x, qint64 y)
     setSelectedRow(under);
     lastClickRow = mListIndex;
     if (under != -1 && wasContextClick)
-        emit contextMenuWanted();
+        emit contextMenuWanted(mapToGlobal(QPoint(int(x), int(y))));
 }
 
 bool SidebarView::onKeyDown(int code)
@@ -771,14 +777,23 @@ qint64 SidebarView::accountRowAtEnd(bool last) const
     return -1;
 }
 
+QRect SidebarView::rowRect(qint64 row) const
+{
+    if (row < 0 || row >= listCount())
+        return {};
+    qint64 top = 10; // the rows start 10 pixels down (Paint)
+    for (qint64 i = 0; i < row; ++i)
+        top += paintedRowHeight(rowData[i]);
+    return QRect(0, int(top - scrollOffset), width(), int(paintedRowHeight(rowData[row])));
+}
+
 void SidebarView::scrollRowIntoView(qint64 row)
 {
     if (row < 0 || row >= listCount())
         return;
-    qint64 top = 10; // the rows start 10 pixels down (Paint)
-    for (qint64 i = 0; i < row; ++i)
-        top += paintedRowHeight(rowData[i]);
-    const qint64 bottom = top + paintedRowHeight(rowData[row]);
+    const QRect placed = rowRect(row);
+    const qint64 top = placed.top() + scrollOffset;
+    const qint64 bottom = top + placed.height();
     if (bottom - scrollOffset > height())
         scrollOffset = bottom - height();
     if (top - scrollOffset < 0)
@@ -824,6 +839,18 @@ void SidebarView::wheelEvent(QWheelEvent* e)
 
 void SidebarView::keyPressEvent(QKeyEvent* e)
 {
+    // The Menu key and Shift+F10 ask for the selected row's contextual menu, as a right click
+    // on it does; the menu opens below the row, brought into view first.
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if ((e->key() == Qt::Key_Menu && mods == Qt::NoModifier) || (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
+        e->accept();
+        if (mListIndex < 0 || mListIndex >= listCount())
+            return;
+        scrollRowIntoView(mListIndex);
+        const QRect row = rowRect(mListIndex);
+        emit contextMenuWanted(mapToGlobal(QPoint(row.left() + 20, row.bottom() + 1)));
+        return;
+    }
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && mListIndex >= 0 && mListIndex < listCount()) {
         e->accept();
         emit rowEntered();

@@ -54,7 +54,8 @@ public:
 //            select the remembered account (or row 0); update(); isLoading = false.
 //            fillAccountRows() does all of this in one call.
 //   search:  insertSpecialRow(text, "SEARCHROW", !peopleSelected) / removeSearchRow().
-//   signals: Change (selection set, also to the same row), rowDoubleClicked, contextMenuWanted;
+//   signals: Change (selection set, also to the same row), rowDoubleClicked, contextMenuWanted
+//            (a right click on a row, or the Menu key or Shift+F10 on the selected row);
 //            recurringBadgeSource is a callback giving the Recurring row's badge number.
 class SidebarView : public QWidget {
     Q_OBJECT
@@ -155,6 +156,8 @@ public:
     // Scrolls the rows so that the row lies wholly in view (a row taller than the control
     // shows its top).
     void scrollRowIntoView(qint64 row);
+    // Where the row lies in the control as the rows are scrolled now.
+    QRect rowRect(qint64 row) const;
     // Type-ahead: `text` typed on the sidebar joins what was typed just before (within the
     // system's keyboard input interval) and selects the account or special row that text
     // names, as the other lists do (TypeAhead's rule: a whole name wins over the first
@@ -164,7 +167,9 @@ public:
 signals:
     void Change();
     void rowDoubleClicked();
-    void contextMenuWanted();
+    // A contextual menu is asked for on the selected row, to pop up at `globalPos`: where a
+    // right click was released, or below the row for the Menu key and Shift+F10.
+    void contextMenuWanted(const QPoint& globalPos);
     // Return or Enter on the selected row.
     void rowEntered();
 

@@ -514,6 +514,66 @@ private slots:
         QCOMPARE(Fixture::accountColumn(taken, "Name").toString(), QStringLiteral("TAKEN"));
     }
 
+    // No account without a name: OK (Return) with the name empty or blank is refused in words,
+    // with the focus back in Name and nothing stored, however the editor was opened (New
+    // Account, an existing account, a row's Quick Add or an import's New Account...).
+    void emptyNameIsRefused_data()
+    {
+        QTest::addColumn<QString>("opened"); // "new", "existing", "for a row"
+        QTest::addColumn<QString>("typed");  // typed over the whole name; empty: left as opened
+        QTest::newRow("new, untouched") << "new" << "";
+        QTest::newRow("new, blanks typed") << "new" << "   ";
+        QTest::newRow("existing, name erased") << "existing" << "\b";
+        QTest::newRow("for a row, no name given") << "for a row" << "";
+    }
+    void emptyNameIsRefused()
+    {
+        QFETCH(QString, opened);
+        QFETCH(QString, typed);
+        const qint64 id = addAccount(QStringLiteral("Savings"), 0);
+        const QString before = Fixture::snapshot({"Accounts"});
+        auto& p = TestEnv::prompter();
+        QString refusal = QStringLiteral("not asked");
+        // Return in the editor, as the user presses it; empty when refused as it should be.
+        auto pressReturn = [&](AccountWindow* w) {
+            w->activateWindow();
+            if (!QTest::qWaitForWindowActive(w)) {
+                refusal = QStringLiteral("the editor never came forward");
+                return;
+            }
+            w->accountNameField()->setFocus(Qt::TabFocusReason);
+            if (!typed.isEmpty()) {
+                w->accountNameField()->selectAll();
+                typeKeys(typed);
+            }
+            p.reset();
+            pressKey(Qt::Key_Return);
+            if (!w->isVisible())
+                refusal = QStringLiteral("the editor closed");
+            else if (p.lastMessage() != QLatin1String("Please enter a name for this Account."))
+                refusal = QStringLiteral("asked: ") + p.messages().join(QStringLiteral(" / "));
+            else if (QApplication::focusWidget() != w->accountNameField())
+                refusal = QStringLiteral("the focus is not in Name");
+            else
+                refusal.clear();
+            p.answers = {QStringLiteral("Don't Save")};
+            w->cancelButton()->click();
+        };
+        if (opened == QLatin1String("for a row")) {
+            AccountWindow w;
+            QTimer::singleShot(0, &w, [&] { pressReturn(&w); });
+            QCOMPARE(w.showModal(QString()), qint64(-1));
+        } else {
+            Globals::editAccount(QVariant(opened == QLatin1String("new") ? qint64(-1) : id), false);
+            QPointer<AccountWindow> w = shownAccountWindow();
+            QVERIFY(w);
+            pressReturn(w);
+            QTRY_VERIFY(!w || !w->isVisible());
+        }
+        QVERIFY2(refusal.isEmpty(), qPrintable(refusal));
+        QCOMPARE(Fixture::snapshot({"Accounts"}), before);
+    }
+
     // An account that could not be read shows empty fields: saving them would overwrite the
     // stored account with blanks, so the save is refused and the row stays as it was.
     void unreadAccountIsNeverOverwritten()
@@ -577,6 +637,7 @@ private slots:
         QTest::newRow("new, Escape, Don't Save") << false << "Escape Test" << "Escape" << "Don't Save" << false;
         QTest::newRow("new, Escape, Cancel") << false << "Escape Test" << "Escape" << "Cancel" << true;
         QTest::newRow("new, Save refused (name in use)") << false << "Taken" << "Escape" << "Save" << true;
+        QTest::newRow("new, Save refused (blank name)") << false << "  " << "Escape" << "Save" << true;
         QTest::newRow("existing, close box, Save") << true << "Renamed" << "close box" << "Save" << false;
         QTest::newRow("existing, close box, Cancel") << true << "Renamed" << "close box" << "Cancel" << true;
         QTest::newRow("existing, Cancel button, Don't Save") << true << "Renamed" << "Cancel" << "Don't Save" << false;
@@ -626,6 +687,8 @@ private slots:
             QVERIFY2(differs.isEmpty(), qPrintable(differs));
             if (typed == QLatin1String("Taken"))
                 QVERIFY(p.lastMessage().startsWith(QStringLiteral("That name is already in use!")));
+            else if (typed.trimmed().isEmpty())
+                QCOMPARE(p.lastMessage(), QStringLiteral("Please enter a name for this Account."));
             else
                 QCOMPARE(p.asked.size(), 1); // asked once, also when the program closes the window after
         }

@@ -828,6 +828,42 @@ private slots:
         });
     }
 
+    // Return on "Create New Account..." opens the account editor; Return there before a name
+    // is typed (a Return meant to go on) is refused in words and stores nothing; with a name
+    // typed, Return stores the account and the page lists it.
+    void assistantAccountNeedsAName()
+    {
+        QStringList before;
+        runAssistant([&](CompanySettingsWindow* w) {
+            before = accountNames();
+            w->pageList->setListIndex(4);
+            w->newAccountButton->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(w->newAccountButton));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QPointer<AccountWindow> editor;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* e = qobject_cast<AccountWindow*>(top); e && e->isVisible())
+                    editor = e;
+            QVERIFY(editor);
+            editor->activateWindow(); // as the window manager does with a window just shown
+            QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(editor));
+            TestEnv::prompter().reset();
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QVERIFY(editor->isVisible());
+            QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Please enter a name for this Account."));
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(editor->accountNameField()));
+            QCOMPARE(accountNames(), before);
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("Till"));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QTRY_VERIFY(!editor || !editor->isVisible());
+            QStringList listed;
+            for (int i = 0; i < w->accountList->listCount(); ++i)
+                listed << w->accountList->cellText(i, 0);
+            QVERIFY(listed.contains(QStringLiteral("Till")));
+        });
+        QCOMPARE(accountNames(), before + QStringList{QStringLiteral("Till")});
+    }
+
     void presetSets_data()
     {
         QTest::addColumn<int>("row");

@@ -83,6 +83,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
+#include <QTextEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -889,6 +891,83 @@ private slots:
                        .arg(area.width())
                        .arg(area.height());
         QVERIFY2(cut.isEmpty(), qPrintable(QLatin1Char('\n') + cut.join(QLatin1Char('\n'))));
+    }
+
+    // Alt with a letter types nothing into any field of any window: it is a mnemonic of the
+    // window (a menu of its menu bar, an underlined button) or nothing. Every field shown gets
+    // Alt+F, the key of a File menu, in a window without a menu bar, and otherwise Alt with a
+    // letter none of the window's mnemonics uses.
+    void altLetterTypesNothing_data() { everyTextShowsWhole_data(); }
+    void altLetterTypesNothing()
+    {
+        QFETCH(Opener, open);
+        QPointer<QWidget> window = open();
+        QVERIFY(window);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QString taken; // the letters of the window's mnemonics
+        auto noteMnemonic = [&taken](const QString& text) {
+            for (int i = 0; i + 1 < text.size(); ++i) {
+                if (text.at(i) != QLatin1Char('&'))
+                    continue;
+                if (text.at(i + 1) != QLatin1Char('&'))
+                    taken += text.at(i + 1).toLower();
+                ++i;
+            }
+        };
+        for (const QAbstractButton* b : window->findChildren<QAbstractButton*>())
+            noteMnemonic(b->text());
+        for (const QLabel* l : window->findChildren<QLabel*>())
+            noteMnemonic(l->text());
+        for (const QGroupBox* g : window->findChildren<QGroupBox*>())
+            noteMnemonic(g->title());
+        const QList<QMenuBar*> bars = window->findChildren<QMenuBar*>();
+        for (const QMenuBar* bar : bars)
+            for (const QAction* a : bar->actions())
+                noteMnemonic(a->text());
+        QChar letter;
+        for (const QChar c : QStringLiteral("fzqxjkvwy"))
+            if (!taken.contains(c)) {
+                letter = c;
+                break;
+            }
+        QVERIFY(!letter.isNull());
+        const Qt::Key key = Qt::Key(Qt::Key_A + (letter.unicode() - 'a'));
+        auto textOf = [](const QWidget* field) -> QString {
+            if (auto* line = qobject_cast<const QLineEdit*>(field))
+                return line->text();
+            if (auto* area = qobject_cast<const QTextEdit*>(field))
+                return area->toPlainText();
+            if (auto* plain = qobject_cast<const QPlainTextEdit*>(field))
+                return plain->toPlainText();
+            return qobject_cast<const QAbstractSpinBox*>(field)->text();
+        };
+        QStringList typedInto;
+        QList<QPointer<QWidget>> children; // a key may close a part of the window
+        for (QWidget* child : window->findChildren<QWidget*>())
+            children.append(child);
+        for (const QPointer<QWidget>& field : std::as_const(children)) {
+            if (!window || !window->isVisible())
+                break;
+            if (!field || !field->isVisible() || !field->isEnabled() || field->focusPolicy() == Qt::NoFocus)
+                continue;
+            const auto* line = qobject_cast<const QLineEdit*>(field);
+            const auto* area = qobject_cast<const QTextEdit*>(field);
+            const auto* plain = qobject_cast<const QPlainTextEdit*>(field);
+            const auto* spin = qobject_cast<const QAbstractSpinBox*>(field);
+            if (!(line && !line->isReadOnly()) && !(area && !area->isReadOnly()) && !(plain && !plain->isReadOnly())
+                && !(spin && !spin->isReadOnly()))
+                continue;
+            field->setFocus(Qt::TabFocusReason);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != field && (!focus || focus->focusProxy() != field) && field->focusProxy() != focus)
+                continue; // a field that takes no focus here (its window keeps it elsewhere)
+            const QString before = textOf(field);
+            QTest::keyClick(TestEnv::focused(), key, Qt::AltModifier);
+            if (field && textOf(field) != before)
+                typedInto << QStringLiteral("%1: \"%2\" became \"%3\"").arg(field->objectName(), before, textOf(field));
+        }
+        QVERIFY2(typedInto.isEmpty(), qPrintable(QStringLiteral("Alt+%1: ").arg(letter) + typedInto.join(QStringLiteral("; "))));
     }
 };
 

@@ -4,6 +4,8 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
+#include "accounts/AccountWindow.h"
+#include "accounts/AccountWindows.h"
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "controls/ContextMenu.h"
@@ -40,6 +42,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -1027,6 +1030,10 @@ private slots:
         p.menuChoices = {QStringLiteral("Preferences")};
         w->otherButton->click();
         QCOMPARE(calls, (QStringList{"person -1", "preferences"}));
+        // Both open under their buttons, wherever the pointer is (a button pressed by keys).
+        QCOMPARE(p.menuPlaces.mid(p.menuPlaces.size() - 2),
+                 (QList<QPoint>{w->newButton->mapToGlobal(QPoint(0, w->newButton->height())),
+                                w->otherButton->mapToGlobal(QPoint(0, w->otherButton->height()))}));
     }
 
     // Return (and Enter) on a button reached by the keyboard presses it, as Space does: the
@@ -1158,6 +1165,14 @@ private slots:
         QVERIFY(p.menusShown.last().startsWith(QStringLiteral("View Account In New Window")));
         w->onTransactionActionsPressed();
         QCOMPARE(p.menusShown.last(), QStringLiteral("Edit Transaction...|Delete Transaction..."));
+        // The action buttons' menus open under their buttons, wherever the pointer is.
+        const QList<PictureButton*> buttons{w->accountActionsButton, w->accountNewButton,
+                                            w->transactionActionsButton, w->transactionNewButton};
+        for (PictureButton* b : buttons) {
+            p.menuPlaces.clear();
+            emit b->MouseDown(3, 3);
+            QCOMPARE(p.menuPlaces, QList<QPoint>{b->mapToGlobal(QPoint(0, b->height()))});
+        }
         // an account row chosen while the people row is selected does nothing
         QStringList opened;
         Globals::openers().openAccount = [&](qint64 id, bool) { opened << QString::number(id); };
@@ -1167,6 +1182,102 @@ private slots:
         p.menuChoices = {QStringLiteral("Edit Account...")};
         w->onSidebarContextMenu();
         QCOMPARE(opened, QStringList{QString::number(m_income)});
+    }
+
+    // Every account command by keys, the focus in the sidebar: the Menu key and Shift+F10 open
+    // the right click's menu below the selected row; Edit Account... chosen by the keys opens
+    // the editor, a new name and Return store it; Delete Account... and the question's Delete
+    // remove the account. Edit > Delete there deletes the account, never a transaction.
+    void accountCommandsByKeys()
+    {
+        registerAccountWindows();
+        MainWindow* w = freshWindow();
+        const qint64 petty = addAccount(QStringLiteral("Petty Cash"), 1);
+        const qint64 kept = addAccount(QStringLiteral("Till"), 1);
+        const qint64 row = addTx(m_income, kept, 5);
+        w->reloadAccountList();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        SidebarView* list = w->sidebar;
+        w->selectAccountRow(petty);
+        list->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.realMenus = true;
+        // Presses `keys` in the menu once it is up; the menu's rows and its place are noted.
+        QStringList rows;
+        QPoint place;
+        auto chooseByKeys = [&](QList<Qt::Key> keys, Qt::Key opener, Qt::KeyboardModifiers mods) {
+            rows.clear();
+            place = QPoint();
+            bool pressed = false;
+            QTimer poll;
+            poll.setInterval(10);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (pressed || !menu || !menu->isVisible())
+                    return;
+                pressed = true;
+                place = menu->pos();
+                for (QAction* a : menu->actions())
+                    rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                for (Qt::Key k : keys)
+                    QTest::keyClick(menu, k);
+                if (menu->isVisible())
+                    menu->close();
+            });
+            poll.start();
+            QTest::keyClick(TestEnv::focused(), opener, mods);
+            poll.stop();
+            return pressed;
+        };
+        const QStringList accountMenu{"View Account In New Window", "-", "Edit Account...", "Delete Account...", "-",
+                                      "All Accounts", "Bank/Cash Accounts", "Income/Expense Accounts"};
+        // Menu key, Edit Account... (the second item), a new name, Return.
+        QVERIFY(chooseByKeys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, Qt::Key_Menu, Qt::NoModifier));
+        QCOMPARE(rows, accountMenu);
+        const QRect petRow = list->rowRect(list->listIndex());
+        const QPoint inList = list->mapFromGlobal(place);
+        QVERIFY2(inList.y() >= petRow.bottom() - 1 && inList.y() <= petRow.bottom() + 2 && inList.x() >= 0
+                     && inList.x() < list->width(),
+                 qPrintable(QStringLiteral("menu at %1,%2; row %3..%4").arg(inList.x()).arg(inList.y())
+                                .arg(petRow.top()).arg(petRow.bottom())));
+        QPointer<AccountWindow> editor;
+        QTRY_VERIFY((editor = qobject_cast<AccountWindow*>(QApplication::activeWindow())));
+        QCOMPARE(editor->accountID, petty);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(editor->accountNameField()));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("Float"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QTRY_VERIFY(!editor);
+        QCOMPARE(Fixture::accountColumn(petty, "Name").toString(), QStringLiteral("Float"));
+        // Back in the main window (the window manager activates it again), the keys are in the
+        // sidebar, on the renamed account.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QCOMPARE(SidebarTag::toNumber(list->cellTag(list->listIndex(), 0)), petty);
+        // Shift+F10, Delete Account... (the third item), and Delete in the question.
+        p.answers = {QStringLiteral("Delete")};
+        QVERIFY(chooseByKeys({Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Return}, Qt::Key_F10,
+                             Qt::ShiftModifier));
+        QCOMPARE(rows, accountMenu);
+        QCOMPARE(p.lastMessage(), QStringLiteral("Are you sure you want to delete this Account"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE ID = ?", {petty}), 0);
+        QVERIFY(!sidebarTexts(list).contains(QStringLiteral("Float")));
+        // Edit > Delete with the focus in the sidebar asks about the account selected there;
+        // Cancel keeps it with its transaction.
+        w->selectAccountRow(kept);
+        list->setFocus(Qt::TabFocusReason);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        p.reset();
+        p.answers = {QStringLiteral("Cancel")};
+        MenuCommands::dispatch(QStringLiteral("EditClear"));
+        QCOMPARE(p.lastMessage(), QStringLiteral("Are you sure you want to delete this Account"));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ?", {row}), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE ID = ?", {kept}), 1);
+        w->hide();
     }
 
     void deleteAccountAsksAndRefills()

@@ -578,11 +578,22 @@ private slots:
         click(s, 50, 12, true);
         QCOMPARE(s.listIndex(), 0);
         QCOMPARE(menu.count(), 1);
-        // The leftmost column clears the selection; no menu without a row.
+        QCOMPARE(menu.last().at(0).toPoint(), s.mapToGlobal(QPoint(50, 12))); // where it was released
+        // The leftmost column clears the selection; no menu without a row, by mouse or keys.
         ticks += 100;
         click(s, 0, 12, true);
         QCOMPARE(s.listIndex(), -1);
+        QTest::keyClick(&s, Qt::Key_Menu);
         QCOMPARE(menu.count(), 1);
+        // The Menu key and Shift+F10 ask for the selected row's menu, below that row.
+        s.setListIndex(2);
+        QTest::keyClick(&s, Qt::Key_Menu);
+        QTest::keyClick(&s, Qt::Key_F10, Qt::ShiftModifier);
+        QCOMPARE(menu.count(), 3);
+        for (int i = 1; i < 3; ++i) {
+            const QPoint at = s.mapFromGlobal(menu.at(i).at(0).toPoint());
+            QVERIFY2(at.y() > 64 && at.y() <= 90, qPrintable(QString::number(at.y()))); // row 2: 64..88
+        }
 
         // Thumb drag: press on the thumb, drag, release changes no selection.
         ticks += 100;

@@ -89,6 +89,7 @@ QAction* findAction(QMenu* menu, const QString& text, QStringList& seen)
 
 QAction* ScriptedPrompter::execMenu(QMenu* menu, const QPoint& globalPos)
 {
+    menuPlaces.append(globalPos);
     if (realMenus)
         return Prompter::execMenu(menu, globalPos);
     QStringList seen;
@@ -123,6 +124,7 @@ void ScriptedPrompter::reset()
     suggestedPaths.clear();
     saveChoosersAsking.clear();
     menusShown.clear();
+    menuPlaces.clear();
     printAccepted = true;
 }
 

@@ -35,6 +35,7 @@ public:
     QStringList suggestedPaths;               // the path each open or save chooser proposed
     QList<bool> saveChoosersAsking;           // for each save chooser: whether it asks before replacing
     QStringList menusShown;                   // the action texts of every menu shown, joined by '|'
+    QList<QPoint> menuPlaces;                 // where every menu was asked to pop up (real ones too)
 
     QString ask(const Request& request) override;
     QString openFileName(const QString& caption, const QString& suggested, const QString&, QWidget*) override;
@@ -43,7 +44,7 @@ public:
     QString folder(const QString& caption, const QString&, QWidget*) override;
     std::optional<QColor> color(const QColor&, const QString&, QWidget*) override;
     std::optional<QString> text(const QString&, const QString&, const QString&, bool, QWidget*) override;
-    QAction* execMenu(QMenu* menu, const QPoint&) override;
+    QAction* execMenu(QMenu* menu, const QPoint& globalPos) override;
     bool printDialog(QPrinter&, QWidget*) override { return printAccepted; }
     bool pageSetupDialog(QPrinter&, QWidget*) override { return printAccepted; }
 
