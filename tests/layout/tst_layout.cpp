@@ -579,14 +579,28 @@ private slots:
                 Fixture::addTransaction(m_bank, m_expense, 999999999.99, QStringLiteral("2026-03-0%1 00:00:00").arg(i + 2),
                                         {{"FiscalYear", 2026}, {"Payee", 0}, {"ExchangeRate", 1}});
         };
-        row("main window, register with a ten-digit balance", [this, tenDigitBalance]() -> QWidget* {
-            tenDigitBalance();
+        // The main window at 850x530 and an account window, both on the bank account.
+        const auto mainWindowOnBank = [this] {
             Preferences::mainWindowGeometry.clear();
             MainWindow* w = MainWindow::instance();
             w->reloadAccountList();
             w->show();
             w->resize(850, 530);
             w->selectAccountRow(m_bank);
+            return w;
+        };
+        const auto accountWindowOnBank = [this] {
+            Globals::openAccountInNewWindow(m_bank);
+            AccountRegisterWindow* w = AccountRegisterWindow::find(m_bank);
+            if (w) {
+                w->setAttribute(Qt::WA_DeleteOnClose);
+                shown(w);
+            }
+            return w;
+        };
+        row("main window, register with a ten-digit balance", [tenDigitBalance, mainWindowOnBank, this]() -> QWidget* {
+            tenDigitBalance();
+            MainWindow* w = mainWindowOnBank();
             const bool loaded = QTest::qWaitFor(
                 [&] {
                     return w->registerView->viewedAccountID == m_bank && !w->registerView->IsLoading()
@@ -611,40 +625,31 @@ private slots:
             return QTest::qWaitFor(
                 [&] { return bar->totalsAccountID == account && !bar->isLoading && bar->leftOutCount == 3; }, 10000);
         };
-        row("main window, totals with rows left out", [this, unreadableDates, tenDigitBalance, totalsIn]() -> QWidget* {
+        row("main window, totals with rows left out", [this, unreadableDates, tenDigitBalance, totalsIn,
+                                                      mainWindowOnBank]() -> QWidget* {
             tenDigitBalance();
             unreadableDates();
-            Preferences::mainWindowGeometry.clear();
-            MainWindow* w = MainWindow::instance();
-            w->reloadAccountList();
-            w->show();
-            w->resize(850, 530);
-            w->selectAccountRow(m_bank);
+            MainWindow* w = mainWindowOnBank();
             const bool loaded = totalsIn(w->registerView, w->totalsBar(), m_bank);
             QTest::qWait(50);
             return loaded ? w : nullptr;
         });
-        row("account window, totals with rows left out", [this, unreadableDates, tenDigitBalance, totalsIn]() -> QWidget* {
+        row("account window, totals with rows left out", [this, unreadableDates, tenDigitBalance, totalsIn,
+                                                         accountWindowOnBank]() -> QWidget* {
             tenDigitBalance();
             unreadableDates();
-            Globals::openAccountInNewWindow(m_bank);
-            AccountRegisterWindow* w = AccountRegisterWindow::find(m_bank);
+            AccountRegisterWindow* w = accountWindowOnBank();
             if (!w)
                 return nullptr;
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            shown(w);
             const bool loaded = totalsIn(w->registerView, w->findChild<TotalsBarView*>(), m_bank);
             QTest::qWait(50);
             return loaded ? static_cast<QWidget*>(w) : nullptr;
         });
-        row("account window with a ten-digit balance", [this, tenDigitBalance]() -> QWidget* {
+        row("account window with a ten-digit balance", [tenDigitBalance, accountWindowOnBank]() -> QWidget* {
             tenDigitBalance();
-            Globals::openAccountInNewWindow(m_bank);
-            AccountRegisterWindow* w = AccountRegisterWindow::find(m_bank);
+            AccountRegisterWindow* w = accountWindowOnBank();
             if (!w)
                 return nullptr;
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            shown(w);
             const bool loaded = QTest::qWaitFor(
                 [&] { return !w->registerView->IsLoading() && w->registerView->listCount() == 5; }, 10000);
             QTest::qWait(50);
