@@ -26,6 +26,7 @@
 #include "platform/MenuCommands.h"
 #include "platform/WindowStacking.h"
 #include <QWindow>
+#include <QScopeGuard>
 
 #include <QAction>
 #include <QCheckBox>
@@ -138,6 +139,8 @@ private slots:
         QFETCH(int, daysAhead);
         QFETCH(QString, touch);
         QFETCH(QDate, shown);
+        const QDateTime wasNow = TestEnv::clock().now();
+        const auto restoreClock = qScopeGuard([wasNow] { TestEnv::clock().set(wasNow); });
         TestEnv::clock().set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
         QWidget window;
         auto* field = new SelectAllEditField(&window);

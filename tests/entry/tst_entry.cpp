@@ -795,6 +795,8 @@ private slots:
     // has still nothing to ask about; the transaction it stores is of the new day.
     void newTransactionDateFollowsTheCalendar()
     {
+        const QDateTime wasNow = TestEnv::clock().now();
+        const auto restoreClock = qScopeGuard([wasNow] { TestEnv::clock().set(wasNow); });
         TestEnv::clock().set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
         auto w = shownWindow(checking);
         QVERIFY(w);

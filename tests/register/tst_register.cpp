@@ -1486,6 +1486,8 @@ private slots:
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
         addAccount(QStringLiteral("Rent"), 4);
         addPerson(QStringLiteral("Rob"));
+        const QDateTime wasNow = TestEnv::clock().now();
+        const auto restoreClock = qScopeGuard([wasNow] { TestEnv::clock().set(wasNow); });
         TestEnv::clock().set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
         load(bank);
         list->activateWindow();
