@@ -265,7 +265,7 @@ void TotalsBarView::drawFigures(QPainter& g)
     captionFont.setPixelSize(9);
     QFont figureFont = font();
     figureFont.setPixelSize(11);
-    QFont noteFont = captionFont;
+    const QFont& noteFont = captionFont;
     // The figure line and the caption line each end where their widest text of a slot ends
     // (a long figure may run into the next slot).
     const QFontMetrics captionMetrics(captionFont), figureMetrics(figureFont);
