@@ -1,4 +1,5 @@
 #include "accounts/AccountWindow.h"
+#include "controls/TodayField.h"
 #include "controls/ScreenFitPane.h"
 
 #include "app/App.h"
@@ -20,7 +21,6 @@
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Beeper.h"
-#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
@@ -461,7 +461,9 @@ void AccountWindow::loadAccountTypes()
 void AccountWindow::loadBlankAccount()
 {
     App().addToMethodTrail(QStringLiteral("1310202"));
-    openingDateField()->setText(ValueText::formatDate(Clock::instance().today()));
+    // Today, moving on with the calendar until the user edits it.
+    TodayField::propose(openingDateField(), 0,
+                        TodayField::keepingClean(this, [this] { return hasUnsavedWork(); }, [this] { markClean(); }));
     typePopup()->setListIndex(0);
     loadCurrencies(QString());
     const QString text = associationCombo()->currentText();

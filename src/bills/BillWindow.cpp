@@ -1,4 +1,5 @@
 #include "bills/BillWindow.h"
+#include "controls/TodayField.h"
 
 #include "accounts/AccountWindow.h"
 #include "app/App.h"
@@ -25,7 +26,6 @@
 #include "people/PeopleWindows.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BusyFile.h"
-#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
@@ -348,8 +348,12 @@ void BillWindow::onCurrencyChanged()
 
 void BillWindow::clearEntries()
 {
-    if (dateField->text().isEmpty())
-        dateField->setText(ValueText::formatDate(Clock::instance().now()));
+    if (dateField->text().isEmpty()) {
+        // Today, moving on with the calendar until the user edits it; a window clean before
+        // the day turns stays clean.
+        TodayField::propose(dateField, 0,
+                            TodayField::keepingClean(this, [this] { return hasUnsavedWork(); }, [this] { markClean(); }));
+    }
     amountField->setText(Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
     memoField->clear();
     accountCombo->setFocus(Qt::OtherFocusReason);

@@ -1,4 +1,5 @@
 #include "entry/TransactionWindow.h"
+#include "controls/TodayField.h"
 
 #include "accounts/AccountWindow.h"
 #include "app/App.h"
@@ -26,7 +27,6 @@
 #include "people/QuickAddPersonWindow.h"
 #include "platform/AnchorLayout.h"
 #include "platform/BusyFile.h"
-#include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "platform/WindowPlacement.h"
@@ -519,7 +519,6 @@ void TransactionWindow::clearAllFields(bool keep)
 
 void TransactionWindow::loadBlankTransaction(bool keep)
 {
-    const QDateTime now = Clock::instance().now();
     nextButton->hide();
     previousButton->setText(uiText("Save and Create Another"));
     if (AnchorLayout* layout = m_layout) {
@@ -532,7 +531,7 @@ void TransactionWindow::loadBlankTransaction(bool keep)
     m_storedLines.clear();
     m_firstStoredLine = -1;
     if (!keep)
-        dateField->setText(ValueText::formatDate(now));
+        TodayField::propose(dateField, 0, keepCleanAcrossRefill());
     notesField->clear();
     pictureWell->clear();
     receiptPicture.clear();
@@ -674,12 +673,7 @@ void TransactionWindow::markClean() { m_cleanSnapshot = contentSnapshot(); }
 // clean before it stays clean.
 std::function<void(const std::function<void()>&)> TransactionWindow::keepCleanAcrossRefill()
 {
-    return [window = QPointer<TransactionWindow>(this)](const std::function<void()>& refill) {
-        const bool wasClean = window && !window->hasUnsavedChanges();
-        refill();
-        if (window && wasClean)
-            window->markClean();
-    };
+    return TodayField::keepingClean(this, [this] { return hasUnsavedChanges(); }, [this] { markClean(); });
 }
 
 bool TransactionWindow::settleUnsavedWork()

@@ -6,6 +6,7 @@
 #include "model/Formatters.h"
 #include "model/Localization.h"
 #include "model/StoredDates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Prompter.h"
@@ -264,37 +265,82 @@ void TotalsBarView::drawFigures(QPainter& g)
     captionFont.setPixelSize(9);
     QFont figureFont = font();
     figureFont.setPixelSize(11);
-    // Rows left out of the figures are named at the right end, in the room of the last slots
-    // (the first slot always stays); the whole line is also the bar's tooltip.
-    const QString note = leftOutText();
-    int figuresRight = w;
-    if (!note.isEmpty()) {
-        const int noteRoom = qMin(QFontMetrics(figureFont).horizontalAdvance(note) + 12, qMax(0, w - kSlotWidth));
-        figuresRight = w - noteRoom;
-        g.setFont(figureFont);
-        g.setPen(QColor(150, 0, 0));
-        const QString shown = Formatters::textThatFits(&g, noteRoom - 8, note);
-        g.drawText(QRect(figuresRight, 0, noteRoom - 6, h), Qt::AlignRight | Qt::AlignVCenter, shown);
-    }
+    const QFont& noteFont = captionFont;
+    // The figure line and the caption line each end where their widest text of a slot ends
+    // (a long figure may run into the next slot).
+    const QFontMetrics captionMetrics(captionFont), figureMetrics(figureFont);
+    int figureLineEnd = 0, captionLineEnd = 0;
     for (int i = 0; i < kSlots; ++i) {
         const int x = kSlotWidth * i;
-        // With a note, a slot is drawn only where it ends before the note (the first one always).
-        if (w < x + 80 || (i > 0 && figuresRight < x + (note.isEmpty() ? 80 : kSlotWidth)))
+        if (w < x + 80)
             break;
-        if (figuresRight >= x + 230 && i + 1 < kSlots) {
+        if (w >= x + 230 && i + 1 < kSlots) {
             g.setPen(QColor(184, 184, 184));
             g.drawLine(x + 149, 0, x + 149, h);
         }
         const qint64 kind = slotKinds.value(i);
         // A stored code outside 0..20 has no caption; its figure is still shown.
+        const QString caption =
+            (kind >= 0 && kind < kindDescriptions.size()) ? kindDescriptions.at(kind) : QString();
+        const QString figure = slotFigures.value(i);
         g.setFont(captionFont);
         g.setPen(QColor(100, 100, 100));
-        g.drawText(x + 4, 10, (kind >= 0 && kind < kindDescriptions.size()) ? kindDescriptions.at(kind)
-                                                                                 : QString());
+        g.drawText(x + 4, 10, caption);
         g.setFont(figureFont);
         g.setPen(Qt::black);
-        g.drawText(x + 4, 21, slotFigures.value(i));
+        g.drawText(x + 4, 21, figure);
+        if (!caption.isEmpty())
+            captionLineEnd = qMax(captionLineEnd, x + 4 + captionMetrics.horizontalAdvance(caption));
+        if (!figure.isEmpty())
+            figureLineEnd = qMax(figureLineEnd, x + 4 + figureMetrics.horizontalAdvance(figure));
     }
+    // Rows left out of the figures are named after the last figure, never over one: on the
+    // figure line or the caption line, whichever has room, whole or in its short form, and
+    // the whole line is the bar's tooltip.
+    const NotePlace place = placeNote(leftOutText(), StoredDates::leftOutShortNote(leftOutCount),
+                                      ValueText::formatCount(leftOutCount), QFontMetrics(noteFont), w, figureLineEnd,
+                                      captionLineEnd);
+    if (!place.text.isEmpty()) {
+        g.setFont(noteFont);
+        g.setPen(QColor(150, 0, 0));
+        g.drawText(place.x, place.baseline, place.text);
+    }
+}
+
+TotalsBarView::NotePlace TotalsBarView::placeNote(const QString& note, const QString& shortNote,
+                                                  const QString& count, const QFontMetrics& metrics, int width,
+                                                  int figureLineEnd, int captionLineEnd)
+{
+    NotePlace place;
+    if (note.isEmpty())
+        return place;
+    constexpr int gap = 10, margin = 4;
+    struct Line {
+        int baseline;
+        int room;
+    };
+    const Line figureLine{21, width - margin - (figureLineEnd > 0 ? figureLineEnd + gap : margin)};
+    const Line captionLine{10, width - margin - (captionLineEnd > 0 ? captionLineEnd + gap : margin)};
+    const auto put = [&](const Line& line, const QString& text) {
+        place.text = text;
+        place.baseline = line.baseline;
+        // At the right end, as the bar's own remark.
+        place.x = width - margin - metrics.horizontalAdvance(text);
+    };
+    for (const QString& text : {note, shortNote}) {
+        for (const Line& line : {figureLine, captionLine}) {
+            if (metrics.horizontalAdvance(text) <= line.room) {
+                put(line, text);
+                return place;
+            }
+        }
+    }
+    // Not even the short form fits: as much of it as the roomier line holds, the number whole.
+    const Line& roomier = figureLine.room >= captionLine.room ? figureLine : captionLine;
+    const QString cut = Formatters::textThatFits(metrics, roomier.room, shortNote);
+    if (cut.startsWith(count + QLatin1Char(' ')) && metrics.horizontalAdvance(cut) <= roomier.room)
+        put(roomier, cut);
+    return place;
 }
 
 QString TotalsBarView::leftOutText() const

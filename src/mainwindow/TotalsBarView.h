@@ -127,6 +127,17 @@ public:
     static QStringList kindCaptions();
     // The default kinds of a new account of the type.
     static QString defaultTotalsFieldsFor(qint64 accountType);
+    // Where the line on rows left out goes in a bar `width` wide whose figure line and caption
+    // line end at the given x (0: nothing drawn on it): the whole `note` or its short form,
+    // right-aligned on the first line with room for it, after the texts of that line; else the
+    // short form cut to the roomier line if that keeps the `count` whole; else no text.
+    struct NotePlace {
+        QString text;
+        int x = 0;
+        int baseline = 0;
+    };
+    static NotePlace placeNote(const QString& note, const QString& shortNote, const QString& count,
+                               const QFontMetrics& metrics, int width, int figureLineEnd, int captionLineEnd);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

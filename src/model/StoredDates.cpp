@@ -152,6 +152,13 @@ QString leftOutNote(qint64 count)
                             .arg(number);
 }
 
+QString leftOutShortNote(qint64 count)
+{
+    if (count <= 0)
+        return {};
+    return Localization::localText(QStringLiteral("%1 left out")).arg(ValueText::formatCount(count));
+}
+
 namespace {
 
 struct LeftOutCounts {

@@ -94,6 +94,9 @@ bool reads(sqlite3_stmt* st, int column);
 // e.g. "2 transactions with a date that does not read were left out." Reports, charts, the
 // totals bar under a register and the sidebar's balances say it alike.
 QString leftOutNote(qint64 count);
+// Its short form, for a view with little room that gives the whole line as its tooltip:
+// "" for none, else e.g. "2 left out".
+QString leftOutShortNote(qint64 count);
 
 // How many rows of each account were last found with a date that does not read, by whichever
 // computation read the account's rows (a balance, the rebuild of every balance): the views

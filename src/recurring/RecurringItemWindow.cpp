@@ -1,4 +1,5 @@
 #include "recurring/RecurringItemWindow.h"
+#include "controls/TodayField.h"
 
 #include "app/App.h"
 #include "controls/TypeAheadComboBox.h"
@@ -310,11 +311,13 @@ bool RecurringItemWindow::onCalendarOpenerPressed(qint64, qint64)
 
 void RecurringItemWindow::loadNewItem()
 {
-    const QDate inAWeek = Clock::instance().today().addDays(7);
     Globals::fillNameCombo(fromAccountCombo(), 0, 0, QString(), -2, -1);
     Globals::fillNameCombo(toAccountCombo(), 0, 0, QString(), -2, -1);
     Globals::fillNameCombo(payeeCombo(), 1, 0, QString(), -2, -1);
-    dateField()->setText(ValueText::formatDate(inAWeek));
+    // A week from today, moving on with the calendar until the user edits it.
+    TodayField::propose(dateField(), 7,
+                        TodayField::keepingClean(this, [this] { return hasUnsavedChanges(); },
+                                                 [this] { m_loadedEntries = entries(); }));
     intervalCountField()->setText(QStringLiteral("1"));
     intervalUnitPopup()->setListIndex(1);
     m_loaded = true;

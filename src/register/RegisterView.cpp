@@ -11,6 +11,7 @@
 #include "platform/BulkWriteGate.h"
 #include "platform/Clock.h"
 #include "platform/BusyFile.h"
+#include "platform/CalendarDay.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterComboEditor.h"
@@ -79,6 +80,8 @@ RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
 
     m_loader = new RegisterLoadJob(this);
     setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
+    // A register left open across midnight proposes the new day in its entry row.
+    CalendarDay::onChange(this, [this] { keepEntryRowOnToday(); });
 }
 
 RegisterView::~RegisterView()
@@ -358,7 +361,8 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
 RegisterRow RegisterView::entryRowCells() const
 {
     RegisterRow blank;
-    blank.text[Date] = ValueText::formatDate(Clock::instance().today());
+    m_entryRowDay = CalendarDay::instance().check();
+    blank.text[Date] = ValueText::formatDate(m_entryRowDay);
     blank.tag[ID] = qint64(-1);
     blank.tag[Date] = true;
     blank.text[Payee] = payeePlaceholder();
@@ -480,6 +484,34 @@ void RegisterView::showEntryRow()
                                                      : QAbstractItemView::PositionAtBottom);
     if (isEditing && currentEditRow >= 0)
         openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
+}
+
+void RegisterView::keepEntryRowOnToday()
+{
+    const QDate today = CalendarDay::instance().check();
+    const int row = m_model->rowOfTransaction(-1);
+    if (row < 0 || !m_entryRowDay.isValid() || m_entryRowDay == today)
+        return;
+    // A date the user typed into the new row stays.
+    const bool editingEntryRow = isEditing && editedTransactionID == -1;
+    if (editingEntryRow && m_dateChanged)
+        return;
+    const QString proposed = ValueText::formatDate(m_entryRowDay);
+    if (cellText(row, Date) != proposed)
+        return;
+    const QString now = ValueText::formatDate(today);
+    m_entryRowDay = today;
+    setCellText(row, Date, now);
+    // The open date editor shows the new day too, selected as it was.
+    if (editingEntryRow && currentEditRow == row && currentEditColumn == Date && textEditor->text() == proposed) {
+        const bool wholeSelected = textEditor->selectedText() == proposed;
+        textEditor->isBeingLoaded = true;
+        textEditor->setText(now);
+        textEditor->isBeingLoaded = false;
+        if (wholeSelected)
+            textEditor->selectAll();
+    }
+    viewport()->update();
 }
 
 void RegisterView::addEntryRow()

@@ -113,6 +113,10 @@ public:
     void addEntryRow();
     // The cells of the blank entry row (today's date, the placeholders).
     RegisterRow entryRowCells() const;
+    // The entry row proposes today: a date it proposed on an earlier day, which nobody typed,
+    // becomes today's (in its open date editor too). Run when the day turns and whenever the
+    // user turns to the entry row.
+    void keepEntryRowOnToday();
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
     void reloadTransactionRow(qint64 transactionID, bool recalculate);
@@ -305,6 +309,8 @@ private:
     // Which cells the open edit changed (a date or an amount is written only when typed).
     bool m_dateChanged = false;
     bool m_amountChanged = false;
+    // The day the entry row's Date cell proposes (invalid before the first entry row).
+    mutable QDate m_entryRowDay;
     // The check number proposed in the entry row's Number cell, until something is typed there.
     QString m_proposedNumber;
     // Old workers still running are kept until they end, then deleted.

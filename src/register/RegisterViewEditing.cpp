@@ -70,6 +70,9 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
 {
     if (row == -2 || row < 0 || row > listCount() - 1)
         return;
+    // The entry row opened after midnight proposes the new day.
+    if (transactionID == -1 && !repositionOnly)
+        keepEntryRowOnToday();
     const bool newRecord = !isEditing || transactionID != editedTransactionID;
     editedTransactionID = transactionID;
     // What the row stood for before the edit, for the save's recalculations: taken when the
@@ -203,6 +206,7 @@ void RegisterView::cancelEdit(bool keepRow)
     isEditing = false;
     hasTypedChanges = false;
     hideEditors();
+    keepEntryRowOnToday();
 }
 
 void RegisterView::hideEditors()
@@ -314,6 +318,9 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
         refuseSplitEdit();
         return false;
     }
+    // A new row whose date nobody typed is stored on the day it is saved.
+    if (editedTransactionID == -1)
+        keepEntryRowOnToday();
     // What was typed is stored as typed or not at all: a date, an amount or a check number
     // that does not read is refused, never stored as something else.
     QDateTime typedDate;

@@ -19,10 +19,14 @@
 #include "controls/CalendarWindow.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/TextFit.h"
+#include "controls/TodayField.h"
+#include "model/ValueText.h"
+#include "platform/CalendarDay.h"
 #include "platform/AnchorLayout.h"
 #include "platform/MenuCommands.h"
 #include "platform/WindowStacking.h"
 #include <QWindow>
+#include <QScopeGuard>
 
 #include <QAction>
 #include <QCheckBox>
@@ -115,6 +119,69 @@ QColor pixel(const QImage& img, int x, int y) { return QColor(img.pixel(x, y)); 
 class TestControls : public QObject {
     Q_OBJECT
 private slots:
+    // A date field proposing a day from today moves on with the calendar while it shows that
+    // day unedited; a date typed into it (through the keys) or put in by its window stays. A
+    // window clean before the day turns stays clean.
+    void todayFieldFollowsTheCalendar_data()
+    {
+        QTest::addColumn<int>("daysAhead");
+        QTest::addColumn<QString>("touch");
+        QTest::addColumn<QDate>("shown"); // after New Year's midnight
+        QTest::newRow("untouched") << 0 << "" << QDate(2027, 1, 1);
+        QTest::newRow("a week ahead") << 7 << "" << QDate(2027, 1, 8);
+        QTest::newRow("focused, all selected") << 0 << "focus" << QDate(2027, 1, 1);
+        QTest::newRow("typed") << 0 << "type" << QDate(2026, 12, 30);
+        QTest::newRow("typed back to the proposal") << 0 << "retype" << QDate(2026, 12, 31);
+        QTest::newRow("put in by the window") << 0 << "set" << QDate(2026, 12, 30);
+    }
+    void todayFieldFollowsTheCalendar()
+    {
+        QFETCH(int, daysAhead);
+        QFETCH(QString, touch);
+        QFETCH(QDate, shown);
+        const QDateTime wasNow = TestEnv::clock().now();
+        const auto restoreClock = qScopeGuard([wasNow] { TestEnv::clock().set(wasNow); });
+        TestEnv::clock().set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+        QWidget window;
+        auto* field = new SelectAllEditField(&window);
+        auto* other = new QLineEdit(&window);
+        other->move(0, 30);
+        bool clean = true;
+        int quietChanges = 0;
+        TodayField::propose(field, daysAhead, [&](const std::function<void()>& change) {
+            ++quietChanges;
+            change();
+        });
+        QObject::connect(field, &QLineEdit::textEdited, &window, [&] { clean = false; });
+        QCOMPARE(field->text(), ValueText::formatDate(QDate(2026, 12, 31).addDays(daysAhead)));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        if (touch != QLatin1String("set") && !touch.isEmpty()) {
+            field->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+            field->selectAll();
+            if (touch == QLatin1String("type"))
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12/30/2026"));
+            else if (touch == QLatin1String("retype"))
+                QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12/31/2026"));
+        } else if (touch == QLatin1String("set")) {
+            field->setText(ValueText::formatDate(QDate(2026, 12, 30)));
+        }
+        TestEnv::clock().set(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
+        CalendarDay::instance().check();
+        QCOMPARE(field->text(), ValueText::formatDate(shown));
+        const bool followed = shown.year() == 2027;
+        QCOMPARE(quietChanges, followed ? 1 : 0);
+        QCOMPARE(clean, touch != QLatin1String("type") && touch != QLatin1String("retype"));
+        if (touch == QLatin1String("focus"))
+            QCOMPARE(field->selectedText(), field->text()); // typing still replaces it
+        // The next day it follows again, or still not.
+        TestEnv::clock().set(QDateTime(QDate(2027, 1, 2), QTime(0, 0, 1)));
+        CalendarDay::instance().check();
+        QCOMPARE(field->text(), ValueText::formatDate(followed ? shown.addDays(1) : shown));
+    }
+
     // Printed text keeps its size when it fits, takes smaller type one size at a time while
     // that is enough (a room that grows as its neighbour shrinks with it counts), and is cut
     // with dots at the smallest size only; a text that must stay whole keeps the smallest size

@@ -791,6 +791,25 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dateField));
     }
 
+    // A new transaction's window left open across New Year's midnight proposes the new day and
+    // has still nothing to ask about; the transaction it stores is of the new day.
+    void newTransactionDateFollowsTheCalendar()
+    {
+        const QDateTime wasNow = TestEnv::clock().now();
+        const auto restoreClock = qScopeGuard([wasNow] { TestEnv::clock().set(wasNow); });
+        TestEnv::clock().set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        QCOMPARE(w->dateField->text(), ValueText::formatDate(QDate(2026, 12, 31)));
+        TestEnv::clock().set(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
+        QTRY_COMPARE(w->dateField->text(), ValueText::formatDate(QDate(2027, 1, 1))); // the day's timer
+        QVERIFY(!w->hasUnsavedChanges());
+        line(*w, 0, office, QStringLiteral("25"));
+        QVERIFY(w->saveTransaction(false));
+        QVERIFY(rowCount() > 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated NOT LIKE '2027-01-01 %'"), 0);
+    }
+
     void exitAsksAboutChanges()
     {
         auto w = shownWindow(checking);

@@ -150,6 +150,12 @@ QStringList cutTexts(QWidget* window, const QString& where)
     for (QWidget* w : all) {
         if (w->window() != window || !w->isVisibleTo(window) || w->width() <= 0)
             continue;
+        // A totals bar draws its captions and figures whole, and a note beside them.
+        if (auto* bar = qobject_cast<TotalsBarView*>(w)) {
+            for (const QString& fault : TestEnv::totalsBarFaults(bar))
+                out << QStringLiteral("%1: %2 %3").arg(where, nameOf(w), fault);
+            continue;
+        }
         QStyle* style = w->style();
         if (auto* label = qobject_cast<QLabel*>(w)) {
             const QString text = label->text();
@@ -575,14 +581,28 @@ private slots:
                 Fixture::addTransaction(m_bank, m_expense, 999999999.99, QStringLiteral("2026-03-0%1 00:00:00").arg(i + 2),
                                         {{"FiscalYear", 2026}, {"Payee", 0}, {"ExchangeRate", 1}});
         };
-        row("main window, register with a ten-digit balance", [this, tenDigitBalance]() -> QWidget* {
-            tenDigitBalance();
+        // The main window at 850x530 and an account window, both on the bank account.
+        const auto mainWindowOnBank = [this] {
             Preferences::mainWindowGeometry.clear();
             MainWindow* w = MainWindow::instance();
             w->reloadAccountList();
             w->show();
             w->resize(850, 530);
             w->selectAccountRow(m_bank);
+            return w;
+        };
+        const auto accountWindowOnBank = [this] {
+            Globals::openAccountInNewWindow(m_bank);
+            AccountRegisterWindow* w = AccountRegisterWindow::find(m_bank);
+            if (w) {
+                w->setAttribute(Qt::WA_DeleteOnClose);
+                shown(w);
+            }
+            return w;
+        };
+        row("main window, register with a ten-digit balance", [tenDigitBalance, mainWindowOnBank, this]() -> QWidget* {
+            tenDigitBalance();
+            MainWindow* w = mainWindowOnBank();
             const bool loaded = QTest::qWaitFor(
                 [&] {
                     return w->registerView->viewedAccountID == m_bank && !w->registerView->IsLoading()
@@ -592,14 +612,46 @@ private slots:
             QTest::qWait(50);
             return loaded ? w : nullptr;
         });
-        row("account window with a ten-digit balance", [this, tenDigitBalance]() -> QWidget* {
+        // Rows whose date does not read: the totals bar names them beside its figures.
+        const auto unreadableDates = [this] {
+            for (const char* stored : {"2026-13-40", "garbage", "2026-02-30"})
+                Fixture::addTransaction(m_bank, m_expense, 12.5, QString::fromLatin1(stored),
+                                        {{"FiscalYear", 2026}, {"Payee", 0}, {"ExchangeRate", 1}});
+        };
+        // Once the register's rows and balances are in, the bar's own figures.
+        const auto totalsIn = [](RegisterView* list, TotalsBarView* bar, qint64 account) {
+            App().hasOpenedMainWindow = true; // the bar computes while the main window is open
+            if (!bar || !QTest::qWaitFor([&] { return list->viewedAccountID == account && !list->IsLoading(); }, 10000))
+                return false;
+            bar->loadTotals(true);
+            return QTest::qWaitFor(
+                [&] { return bar->totalsAccountID == account && !bar->isLoading && bar->leftOutCount == 3; }, 10000);
+        };
+        row("main window, totals with rows left out", [this, unreadableDates, tenDigitBalance, totalsIn,
+                                                      mainWindowOnBank]() -> QWidget* {
             tenDigitBalance();
-            Globals::openAccountInNewWindow(m_bank);
-            AccountRegisterWindow* w = AccountRegisterWindow::find(m_bank);
+            unreadableDates();
+            MainWindow* w = mainWindowOnBank();
+            const bool loaded = totalsIn(w->registerView, w->totalsBar(), m_bank);
+            QTest::qWait(50);
+            return loaded ? w : nullptr;
+        });
+        row("account window, totals with rows left out", [this, unreadableDates, tenDigitBalance, totalsIn,
+                                                         accountWindowOnBank]() -> QWidget* {
+            tenDigitBalance();
+            unreadableDates();
+            AccountRegisterWindow* w = accountWindowOnBank();
             if (!w)
                 return nullptr;
-            w->setAttribute(Qt::WA_DeleteOnClose);
-            shown(w);
+            const bool loaded = totalsIn(w->registerView, w->findChild<TotalsBarView*>(), m_bank);
+            QTest::qWait(50);
+            return loaded ? static_cast<QWidget*>(w) : nullptr;
+        });
+        row("account window with a ten-digit balance", [tenDigitBalance, accountWindowOnBank]() -> QWidget* {
+            tenDigitBalance();
+            AccountRegisterWindow* w = accountWindowOnBank();
+            if (!w)
+                return nullptr;
             const bool loaded = QTest::qWaitFor(
                 [&] { return !w->registerView->IsLoading() && w->registerView->listCount() == 5; }, 10000);
             QTest::qWait(50);

@@ -3,6 +3,8 @@
 #include "TestSupport.h"
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/TotalsBarView.h"
+#include "model/StoredDates.h"
+#include "TextRecorder.h"
 #include "mainwindow/AccountTreeList.h"
 #include "mainwindow/PeoplePane.h"
 #include "mainwindow/PictureButtons.h"
@@ -386,6 +388,51 @@ private slots:
         bar.drawFigures(g2);
         g2.end();
         QCOMPARE(one.pixelColor(149, 23), back);
+    }
+
+    // Rows left out because their date does not read are named after the figures, whole or in
+    // short, on the figure line or the caption line: never over a figure or its caption, at
+    // the widths of the main window and the account window and of a narrow bar.
+    void leftOutNoteLeavesEveryFigure_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<qint64>("leftOut");
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QString>("shownAs"); // "short" or "cut" (the short form cut to its room)
+        QTest::newRow("main window") << 567 << qint64(3) << "-1,234,567.89" << "short";
+        QTest::newRow("main window, short figures") << 567 << qint64(3) << ".00" << "short";
+        QTest::newRow("narrow") << 400 << qint64(25) << "-1,234,567.89" << "cut";
+        QTest::newRow("one slot") << 150 << qint64(1) << "12.00" << "short";
+        QTest::newRow("account window") << 697 << qint64(12) << "-1,234,567.89" << "cut";
+    }
+    void leftOutNoteLeavesEveryFigure()
+    {
+        QFETCH(int, width);
+        QFETCH(qint64, leftOut);
+        QFETCH(QString, figure);
+        QFETCH(QString, shownAs);
+        TotalsBarView bar;
+        bar.resize(width, 24);
+        bar.hasUpdated = true; // no computation from painting
+        bar.totalsAccountID = 1;
+        bar.slotKinds = TotalsBarView::parseTotalsFields(QStringLiteral("0,2,3,5,7,4,"));
+        for (int i = 0; i < TotalsBarView::kSlots; ++i)
+            bar.slotFigures[i] = figure;
+        bar.leftOutCount = leftOut;
+        const QStringList faults = TestEnv::totalsBarFaults(&bar);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        TextRecorder page(bar.size());
+        QPainter g(&page);
+        bar.drawFigures(g);
+        g.end();
+        const QString shortNote = StoredDates::leftOutShortNote(leftOut);
+        QStringList notes;
+        for (const TextRecorder::Drawn& d : std::as_const(page.texts))
+            if (d.text == shortNote || d.text.endsWith(QLatin1String("...")))
+                notes << d.text;
+        QCOMPARE(notes.size(), 1);
+        QCOMPARE(notes.first() == shortNote ? QStringLiteral("short") : QStringLiteral("cut"), shownAs);
+        QCOMPARE(bar.leftOutText(), StoredDates::leftOutNote(leftOut)); // the tooltip's whole line
     }
 
     void storedKindsReadBothForms_data()

@@ -1462,6 +1462,92 @@ private slots:
         QCOMPARE(list->cellText(blank, Payee), QStringLiteral("Payee..."));
     }
 
+    // A register left open across New Year's midnight proposes the new day in its entry row:
+    // by itself (the day's timer), on Escape, a click, F2 and when a row typed before midnight
+    // is stored after it. A date the user typed stays as typed.
+    void entryRowFollowsTheCalendar_data()
+    {
+        QTest::addColumn<QString>("before"); // what the user did before midnight
+        QTest::addColumn<QString>("after");  // and after it
+        QTest::addColumn<QDate>("storedDay");
+        const QDate newYear(2027, 1, 1);
+        QTest::newRow("left alone") << "" << "wait" << newYear;
+        QTest::newRow("Escape in the date") << "click date" << "Escape" << newYear;
+        QTest::newRow("click") << "" << "click payee" << newYear;
+        QTest::newRow("F2") << "" << "F2" << newYear;
+        QTest::newRow("typing begun before midnight") << "click payee" << "" << newYear;
+        QTest::newRow("typed date stays") << "type date" << "wait" << QDate(2026, 12, 30);
+    }
+    void entryRowFollowsTheCalendar()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QDate, storedDay);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addAccount(QStringLiteral("Rent"), 4);
+        addPerson(QStringLiteral("Rob"));
+        const QDateTime wasNow = TestEnv::clock().now();
+        const auto restoreClock = qScopeGuard([wasNow] { TestEnv::clock().set(wasNow); });
+        TestEnv::clock().set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int blank = blankRow();
+        QCOMPARE(list->cellText(blank, Date), ValueText::formatDate(QDate(2026, 12, 31)));
+        if (before == QLatin1String("click date")) {
+            clickCell(list.get(), blank, Date);
+        } else if (before == QLatin1String("type date")) {
+            clickCell(list.get(), blank, Date);
+            typeText(QStringLiteral("12/30/2026"));
+        } else if (before == QLatin1String("click payee")) {
+            clickCell(list.get(), blank, Payee);
+            typeText(QStringLiteral("Rob"));
+        } else {
+            list->setFocus();
+        }
+
+        TestEnv::clock().set(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
+        const QString newDay = ValueText::formatDate(QDate(2027, 1, 1));
+        if (after == QLatin1String("wait")) {
+            QTest::qWait(1500); // the day's timer wakes about a second after the last look
+        } else if (after == QLatin1String("Escape")) {
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+            press(Qt::Key_Escape);
+            QCOMPARE(list->cellText(blank, Date), newDay);
+        } else if (after == QLatin1String("click payee")) {
+            clickCell(list.get(), blank, Payee);
+            QCOMPARE(list->cellText(blank, Date), newDay);
+        } else if (after == QLatin1String("F2")) {
+            QCOMPARE(list->keyRow(), blank);
+            press(Qt::Key_F2);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
+            QCOMPARE(list->textEditor->text(), newDay);
+            QCOMPARE(list->textEditor->selectedText(), newDay);
+        }
+        if (!after.isEmpty())
+            QCOMPARE(list->cellText(blank, Date), ValueText::formatDate(storedDay));
+
+        // A row typed now is stored on the day its Date cell shows.
+        if (list->cellText(blank, Payee) != QLatin1String("Rob")) {
+            if (list->currentEditColumn != Payee)
+                clickCell(list.get(), blank, Payee);
+            typeText(QStringLiteral("Rob"));
+        }
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Rent"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("12.50"));
+        QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
+        press(Qt::Key_Return);
+        QVERIFY(reloaded.wait(5000));
+        const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(stored("Amount", id).toDouble(), 12.5);
+        QCOMPARE(Db::parseStoredDate(stored("DateCreated", id).toString()).date(), storedDay);
+        // The new entry row proposes the new day.
+        QTRY_COMPARE(list->editedTransactionID, qint64(-1));
+        QCOMPARE(list->cellText(blankRow(), Date), newDay);
+    }
+
     void arrowKeysFollowPreference_data()
     {
         QTest::addColumn<int>("setting");

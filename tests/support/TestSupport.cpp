@@ -1,6 +1,9 @@
 #include "TestSupport.h"
 
+#include "TextRecorder.h"
 #include "export/UpdateCheck.h"
+#include "mainwindow/TotalsBarView.h"
+#include "model/StoredDates.h"
 #include "model/ValueText.h"
 #include "platform/ProcessTimeZone.h"
 #include "platform/UnsavedWork.h"
@@ -437,6 +440,63 @@ QString unsavedQuestionMismatch(const Prompter::Request& asked, const QString& m
     if (asked.defaultIndex != 0 || asked.cancelIndex != 2)
         differs << QStringLiteral("default %1, cancel %2").arg(asked.defaultIndex).arg(asked.cancelIndex);
     return differs.join(QStringLiteral("; "));
+}
+
+QStringList totalsBarFaults(TotalsBarView* bar)
+{
+    QStringList out;
+    TextRecorder page(bar->size());
+    {
+        QPainter g(&page);
+        bar->drawFigures(g);
+    }
+    const int width = bar->width();
+    // The caption line lies above y 12, the figure line below it.
+    const auto line = [](const TextRecorder::Drawn& d) { return d.box.center().y() < 12 ? 0 : 1; };
+    QList<TextRecorder::Drawn> rest = page.texts;
+    const auto take = [&](const QString& text, int x, int onLine, const char* what) {
+        if (text.isEmpty())
+            return;
+        for (int k = 0; k < rest.size(); ++k) {
+            if (rest.at(k).text == text && qAbs(rest.at(k).box.left() - x) < 1 && line(rest.at(k)) == onLine) {
+                rest.removeAt(k);
+                return;
+            }
+        }
+        out << QStringLiteral("the %1 \"%2\" of the slot at %3 is not drawn whole").arg(QLatin1String(what), text).arg(x);
+    };
+    const bool showsFigures = bar->totalsAccountID != 0 && !bar->isLoading;
+    for (qint64 i = 0; showsFigures && i < bar->visibleSlots(); ++i) {
+        const qint64 kind = bar->slotKinds.value(i);
+        const int x = int(TotalsBarView::kSlotWidth * i) + 4;
+        take(bar->kindDescriptions.value(kind), x, 0, "caption");
+        take(bar->slotFigures.value(i), x, 1, "figure");
+    }
+    for (int a = 0; a < page.texts.size(); ++a) {
+        const TextRecorder::Drawn& d = page.texts.at(a);
+        if (d.box.right() > width + 0.5)
+            out << QStringLiteral("\"%1\" runs to %2 px in a bar of %3").arg(d.text).arg(d.box.right()).arg(width);
+        for (int b = a + 1; b < page.texts.size(); ++b) {
+            const TextRecorder::Drawn& e = page.texts.at(b);
+            if (line(d) == line(e) && d.box.left() < e.box.right() && e.box.left() < d.box.right())
+                out << QStringLiteral("\"%1\" and \"%2\" overlap").arg(d.text, e.text);
+        }
+    }
+    const QString note = bar->leftOutText();
+    const QString shortNote = StoredDates::leftOutShortNote(bar->leftOutCount);
+    if (note.isEmpty()) {
+        for (const TextRecorder::Drawn& d : std::as_const(rest))
+            out << QStringLiteral("\"%1\" is drawn besides the slots").arg(d.text);
+    } else if (rest.size() != 1) {
+        out << QStringLiteral("the note on rows left out is drawn %1 times").arg(rest.size());
+    } else {
+        const QString shown = rest.first().text;
+        const QString dots = QStringLiteral("...");
+        const bool cutShort = shown.endsWith(dots) && shortNote.startsWith(shown.chopped(dots.size()));
+        if (shown != note && shown != shortNote && !cutShort)
+            out << QStringLiteral("the note on rows left out reads \"%1\"").arg(shown);
+    }
+    return out;
 }
 
 } // namespace TestEnv

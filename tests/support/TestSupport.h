@@ -57,6 +57,7 @@ public:
 // Everything a test executable installs before its first test: offscreen platform, en_US
 // locale, a temporary HOME and XDG folders, a fixed clock and the scripted fakes.
 class QLineEdit;
+class TotalsBarView;
 class QTreeView;
 
 namespace TestEnv {
@@ -100,6 +101,11 @@ QStringList cutDates(const QLineEdit* field);
 QStringList cutDates(const QTreeView* list, int column);
 // The room a list's cells in `column` leave for their text.
 int columnRoom(const QTreeView* list, int column);
+// What a totals bar under a register draws wrong as it stands: every shown slot's caption and
+// figure must be drawn whole at the slot's start, no two texts of the caption line or of the
+// figure line may overlap, none may run past the bar's right edge, and rows left out are
+// named once (whole, short or cut short). Empty when all is well.
+QStringList totalsBarFaults(TotalsBarView* bar);
 // Leaves a window holding typed work as a user or the program does: "Escape" (to the focused
 // widget), "Cancel" (a click on `cancelButton`), "close box" (the window manager's close),
 // "leave the file" (every window on screen asked to settle its work, as before the program
