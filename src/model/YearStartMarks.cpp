@@ -114,16 +114,20 @@ void store(const QSet<qint64>& ids)
 QVector<qint64> unlistedYearsOfNotedRows(SQLite::Database& db)
 {
     QVector<qint64> years;
+    bool noted = false;
     {
         SQLite::Statement q(db, "SELECT t.FiscalYear, t.DateCreated FROM temp.qm_unlisted_year_rows n "
-                                "JOIN main.Transactions t ON t.ID = n.row");
+                                "LEFT JOIN main.Transactions t ON t.ID = n.row");
         while (q.executeStep()) {
+            noted = true;
             const qint64 year = q.getColumn(0).getInt64();
-            if (!years.contains(year) && StoredDates::Window().holds(q.getColumn(1)))
+            if (year != 0 && !years.contains(year) && StoredDates::Window().holds(q.getColumn(1)))
                 years.append(year);
         }
     }
-    db.exec("DELETE FROM temp.qm_unlisted_year_rows");
+    // Forgetting the noted rows changes no figure.
+    if (noted)
+        BalanceCache::noteCacheWrite(db.exec("DELETE FROM temp.qm_unlisted_year_rows"));
     return years;
 }
 

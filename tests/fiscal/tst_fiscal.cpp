@@ -597,15 +597,13 @@ private slots:
         addAccount(10, 0, 1000, QString());
         addAccount(20, 4, 0, QString());
         Fixture::setFiscalYears(listed);
-        {
-            // Rows of years the list lacks come from another program (this one lists the year
-            // of every row it stores).
-            SQLite::Database other(Db::conn().getFilename(), SQLite::OPEN_READWRITE);
-            other.exec("INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, Currency) "
-                       "VALUES (1, 10, 20, 300, '2018-05-05 00:00:00', 2018, 'CU-1111'), "
-                       "(2, 20, 10, 50, '2021-03-01 00:00:00', 2021, 'CU-1111'), "
-                       "(3, 10, 20, 20, '2024-07-01 00:00:00', 2024, 'CU-1111')");
-        }
+        // Rows of years the list lacks come from another program (this one lists the year of
+        // every row it stores).
+        Fixture::execAsOtherProgram(
+            "INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, Currency) "
+            "VALUES (1, 10, 20, 300, '2018-05-05 00:00:00', 2018, 'CU-1111'), "
+            "(2, 20, 10, 50, '2021-03-01 00:00:00', 2021, 'CU-1111'), "
+            "(3, 10, 20, 20, '2024-07-01 00:00:00', 2024, 'CU-1111')");
         QVERIFY(FiscalYearSplit::updateAllYearStartBalances());
         QCOMPARE(Fixture::fiscalYears(), QVector<qint64>(listed.begin(), listed.end()));
         QCOMPARE(cachedBalances()[10].yearStart, openings);
