@@ -617,6 +617,28 @@ private slots:
         QCOMPARE(cachedBalances()[10].current, 730.0);
     }
 
+    // Rows another program stored in a year the list lacks: the rebuild of every figure (a
+    // change seen while open, or made while the file was closed) lists their year, not that of
+    // a row whose date does not read, and the openings are then computed with it.
+    void yearsOfAnotherProgramsRowsAreListed()
+    {
+        addAccount(10, 0, 1000, QString());
+        addAccount(20, 4, 0, QString());
+        Fixture::setFiscalYears({2026});
+        Fixture::execAsOtherProgram(
+            "INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, Currency) "
+            "VALUES (1, 10, 20, 300, '2024-05-05 00:00:00', 2024, 'CU-1111'), "
+            "(2, 10, 20, 20, 'garbage', 2023, 'CU-1111')");
+        BalanceRebuild::requestEveryAccount();
+        QVERIFY(settled());
+        QTRY_COMPARE(cachedBalances()[10].yearStart,
+                     QStringLiteral("2024<colSep>1000<rowsep>2025<colSep>700<rowsep>2026<colSep>700"));
+        QVector<qint64> years = Fixture::fiscalYears();
+        std::sort(years.begin(), years.end());
+        QCOMPARE(years, (QVector<qint64>{2024, 2026}));
+        QCOMPARE(cachedBalances()[10].current, 700.0);
+    }
+
     // A payment stored before the first listed year, inside the list or after its last year,
     // by each writer a user has: the year list learns the row's year (the year menu offers it
     // at once), the stored openings are those of a fresh computation, and the sidebar, the
