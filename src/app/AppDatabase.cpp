@@ -11,6 +11,7 @@
 #include "company/CompanyPasswordWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
+#include "model/FiscalYearSplit.h"
 #include "model/CurrencyRates.h"
 #include "company/FiscalYearProgressDialog.h"
 #include "model/Localization.h"
@@ -496,8 +497,12 @@ bool QuillmarkApp::loadCompanyFile(const QString& file, bool refreshMainWindow, 
         return false;
     }
 
-    if (!viewOnly)
+    if (!viewOnly) {
         runVersionSteps();
+        // The year menu offers this fiscal year from the first day of it on. A failure leaves
+        // the list as it was: the year is listed with the first row saved in it.
+        FiscalYearSplit::listCurrentFiscalYear(false);
+    }
 
     // The fiscal year and the other view choices belong to the file that was open before.
     const bool anotherCompany = Preferences::lastOpenedFilePath != absolute;

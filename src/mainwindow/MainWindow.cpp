@@ -16,6 +16,7 @@
 #include "mainwindow/OverviewView.h"
 #include "mainwindow/PeoplePane.h"
 #include "model/RecordChanges.h"
+#include "platform/Db.h"
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/RecurringPane.h"
 #include "mainwindow/SearchJob.h"
@@ -153,6 +154,9 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     // sidebar loads its accounts again, the people pane or the search results on screen their
     // rows (search results not on screen are read again when shown).
     Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
+        // A row stored in a fiscal year the list lacked: the pop-up offers that year at once.
+        if ((kinds & Globals::RecordKind::FiscalYears) && Db::isOpen())
+            fillYearPopup();
         if (kinds & Globals::RecordKind::Accounts)
             reloadAccountList();
         if (!(kinds & (Globals::RecordKind::People | Globals::RecordKind::Accounts)))

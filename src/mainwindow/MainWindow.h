@@ -192,6 +192,8 @@ public:
     // The sidebar's rows, the fiscal-year pop-up and the recurring items read now (reloadAccountList
     // calls it once the file can be read).
     void fillAccountList();
+    // The fiscal-year pop-up's rows, the year in use chosen (All Time when the list lacks it).
+    void fillYearPopup();
     void startSearchJob(bool peopleOnly);
     void arrangeControls(bool flag);
     void performQuickAction(qint64 code);

@@ -72,13 +72,14 @@ void applyListWidths(QTreeWidget* list, const QString& widths)
 // Clears a Boolean flag when the scope ends, whatever way it ends.
 class FlagGuard {
 public:
-    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = false; }
+    explicit FlagGuard(bool& flag) : m_flag(flag), m_before(flag) { m_flag = true; }
+    ~FlagGuard() { m_flag = m_before; }
     FlagGuard(const FlagGuard&) = delete;
     FlagGuard& operator=(const FlagGuard&) = delete;
 
 private:
     bool& m_flag;
+    bool m_before;
 };
 
 } // namespace
@@ -356,11 +357,9 @@ void MainWindow::reloadAccountList()
     BusyFile::readOrWait(sidebar, "accounts", [this] { fillAccountList(); }, [this] { reloadAccountList(); });
 }
 
-void MainWindow::fillAccountList()
+void MainWindow::fillYearPopup()
 {
     FlagGuard loading(sidebar->isLoading);
-
-    // The fiscal-year pop-up.
     yearPopup->clear();
     yearPopup->addItem(localized("What is this?"), QVariant(qint64(-10)));
     yearPopup->addItem(localized("Refresh Year List"), QVariant(qint64(-11)));
@@ -380,6 +379,12 @@ void MainWindow::fillAccountList()
     yearPopup->setCurrentIndex(selected >= 0 ? selected : yearPopup->count() - 1);
     if (toolbarStrip)
         toolbarStrip->update();
+}
+
+void MainWindow::fillAccountList()
+{
+    FlagGuard loading(sidebar->isLoading);
+    fillYearPopup();
 
     // The rows.
     const qint64 index = sidebar->listIndex();

@@ -271,13 +271,9 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             fiscalYear = -2;
     }
     const bool rebuild = fiscalYear == -2;
-    QVector<qint64> years;
-    QVector<double> yearBalances;
-    int yi = 0;
-    if (rebuild) {
-        years = FiscalYearSplit::listFiscalYears(true);
-        yearBalances = QVector<double>(years.size(), 0.0);
-    }
+    std::optional<FiscalYearSplit::YearOpenings> openings;
+    if (rebuild)
+        openings.emplace(FiscalYearSplit::listFiscalYears(true));
 
     // 4. Type and sign.
     const qint64 type = acct.accountType();
@@ -401,10 +397,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             windowStart = dayStart(start.date());
     }
 
-    // 8. High, low and the first opening balance.
+    // 8. High and low.
     double high = total, low = total;
-    if (rebuild && !years.isEmpty())
-        yearBalances[0] = total;
 
     // 9. The account's rows. They are read unsorted (so the shared connection is never held
     // for a whole sort) and put in date order here.
@@ -569,13 +563,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         std::sort(rows.begin(), rows.end(), RowOrder{&dates});
         // 10. Add the rows up in date order.
         for (const BalanceRow& r : rows) {
-            if (rebuild && yi < years.size() && years[yi] != r.fiscalYear) {
-                while (yi < years.size() && years[yi] < r.fiscalYear) {
-                    ++yi;
-                    if (yi < yearBalances.size())
-                        yearBalances[yi] = total;
-                }
-            }
+            if (openings)
+                openings->beforeRow(r.fiscalYear, total);
             if (r.intoAccount)
                 total += s * r.amount;
             else
@@ -594,11 +583,8 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
         std::optional<QString> yearText;
         std::optional<double> current;
         if (ownCurrencyAsked) {
-            if (rebuild) {
-                for (int k = yi + 1; k < yearBalances.size(); ++k)
-                    yearBalances[k] = total;
-                yearText = FiscalYearSplit::combinedYearStartBalanceText(years, yearBalances);
-            }
+            if (openings)
+                yearText = openings->finish(total);
             if (periodCode == 0 && !asOf.isValid())
                 current = total;
         }

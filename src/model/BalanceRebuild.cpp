@@ -71,6 +71,9 @@ std::optional<QVector<qint64>> storeUnchanged(FiscalYearSplit::YearStartBalanceS
     YearStartMarks::add(left);
     // What the cache write and the marks changed is no write that makes other figures stale.
     BalanceCache::noteCacheWrite(int(sqlite3_total_changes64(handle) - before));
+    // Rows another program stored in a year the list lacks: the year joins the list, which
+    // marks every account's year-start balances to be computed again with it.
+    FiscalYearSplit::addListedYears(set.rowYears.years);
     QVector<qint64> stored;
     stored.reserve(qsizetype(set.accounts.size()));
     for (const auto& a : set.accounts)

@@ -6,6 +6,7 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/FiscalDates.h"
+#include "model/RecordChanges.h"
 #include "model/StoredDates.h"
 #include "model/YearStartMarks.h"
 #include "platform/Clock.h"
@@ -23,6 +24,7 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,22 @@ public:
     // the date does not read. Column 0 holds the row's ID, `dateColumn` its DateCreated.
     qint64 yearOf(sqlite3_stmt* st, int dateColumn, int yearColumn)
     {
+        const qint64 year = yearOfRow(st, dateColumn, yearColumn);
+        if (year != 0 && !m_out.years.contains(year) && StoredDates::reads(st, dateColumn))
+            m_out.years.append(year);
+        return year;
+    }
+    // The pass reads again from the start.
+    void restart()
+    {
+        m_out.rows.clear();
+        m_out.dates.clear();
+        m_out.years.clear();
+    }
+
+private:
+    qint64 yearOfRow(sqlite3_stmt* st, int dateColumn, int yearColumn)
+    {
         const bool storedAsNumber = sqlite3_column_type(st, yearColumn) == SQLITE_INTEGER;
         const qint64 stored = sqlite3_column_int64(st, yearColumn);
         int y, m, d;
@@ -169,17 +187,13 @@ public:
         m_out.rows.push_back(row);
         return year;
     }
-    // The pass reads again from the start.
-    void restart()
-    {
-        m_out.rows.clear();
-        m_out.dates.clear();
-    }
 
-private:
     RowYears& m_out;
     YearNumberer m_numberer;
 };
+
+// Whether a stored DateCreated reads as a date (the open window holds every such row).
+bool dateReads(const SQLite::Column& c) { return StoredDates::Window().holds(c); }
 
 // An upper bound of the number of transactions, read without a scan (for reserving memory).
 qint64 rowCountHint()
@@ -222,10 +236,13 @@ qint64 rebuildYearTable()
 {
     QVector<qint64> years;
     {
-        SQLite::Statement q(Db::conn(), "SELECT DISTINCT FiscalYear FROM Transactions");
+        // The years of the rows whose date reads; a row without one (its year 0 or missing)
+        // belongs to no year. The date is looked at once per year not yet found.
+        SQLite::Statement q(Db::conn(), "SELECT FiscalYear, DateCreated FROM Transactions "
+                                        "WHERE FiscalYear IS NOT NULL AND FiscalYear != 0");
         while (q.executeStep()) {
-            const qint64 y = q.getColumn(0).getInt64(); // NULL counts as 0
-            if (!years.contains(y))
+            const qint64 y = q.getColumn(0).getInt64();
+            if (y != 0 && !years.contains(y) && dateReads(q.getColumn(1)))
                 years.append(y);
         }
     }
@@ -256,8 +273,7 @@ struct AccountPass {
     bool hasStart = false;
     std::string startText; // "yyyy-MM-dd": rows dated before it are not counted
     qint64 startKey = 0;   // its packed key
-    QVector<double> balances;
-    int yearIndex = 0;
+    std::optional<YearOpenings> openings;
 };
 
 // One transaction row that touches at least one balance-carrying account.
@@ -325,9 +341,7 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 a.startKey = packedDateKey(a.startText.data(), a.startText.size());
             }
             a.target = Db::readText(q.getColumn(4));
-            a.balances = QVector<double>(years.size(), 0.0);
-            if (!years.isEmpty())
-                a.balances[0] = a.total;
+            a.openings.emplace(years);
             if (!indexOf.contains(a.id)) {
                 indexOf.insert(a.id, int(accounts.size()));
                 accounts.push_back(std::move(a));
@@ -569,14 +583,7 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         AccountPass& a = accounts[size_t(ai)];
         if (!inWindow(r, a))
             return;
-        int& yi = a.yearIndex;
-        if (yi < years.size() && years[yi] != r.fiscalYear) {
-            while (yi < years.size() && years[yi] < r.fiscalYear) {
-                ++yi;
-                if (yi < a.balances.size())
-                    a.balances[yi] = a.total;
-            }
-        }
+        a.openings->beforeRow(r.fiscalYear, a.total);
         const double amount = amountFor(r, ai);
         if (moneyIn)
             a.total += a.sign * amount;
@@ -600,11 +607,8 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         return result;
     }
     result.accounts.reserve(accounts.size());
-    for (AccountPass& a : accounts) {
-        for (int j = a.yearIndex + 1; j < a.balances.size(); ++j)
-            a.balances[j] = a.total;
-        result.accounts.push_back({a.id, combinedYearStartBalanceText(years, a.balances), a.total});
-    }
+    for (AccountPass& a : accounts)
+        result.accounts.push_back({a.id, a.openings->finish(a.total), a.total});
     return result;
 }
 
@@ -831,6 +835,35 @@ QVector<qint64> listFiscalYears(bool fill)
     return years;
 }
 
+QVector<qint64> addListedYears(const QVector<qint64>& years)
+{
+    QVector<qint64> added;
+    if (years.isEmpty())
+        return added;
+    SQLite::Statement ins(Db::conn(), "INSERT INTO FiscalYears (YearNumber) SELECT ?1 "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM FiscalYears WHERE YearNumber = ?1)");
+    for (qint64 y : years) {
+        if (y == 0 || added.contains(y))
+            continue;
+        ins.bind(1, static_cast<int64_t>(y));
+        if (ins.exec() > 0)
+            added.append(y);
+        ins.reset();
+    }
+    // The year menus offer them once the group has committed.
+    if (!added.isEmpty())
+        Globals::announceRecordsChanged(Globals::RecordKind::FiscalYears);
+    return added;
+}
+
+bool listCurrentFiscalYear(bool report)
+{
+    const qint64 current = fiscalYearForDate(Clock::instance().today());
+    if (listFiscalYears(false).contains(current))
+        return true;
+    return Db::runWrite([current] { addListedYears({current}); }, report);
+}
+
 qint64 maxFiscalYear()
 {
     const QVector<qint64> years = listFiscalYears(false);
@@ -864,6 +897,12 @@ QString combinedYearStartBalanceText(const QVector<qint64>& years, QVector<doubl
         text += QString::number(balances[i], 'g', QLocale::FloatingPointShortest);
     }
     return text;
+}
+
+QString YearOpenings::finish(double total)
+{
+    beforeRow(std::numeric_limits<qint64>::max(), total);
+    return combinedYearStartBalanceText(m_years, m_balances);
 }
 
 namespace {

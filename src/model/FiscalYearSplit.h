@@ -63,6 +63,8 @@ struct RowYears {
     };
     std::vector<Row> rows;
     std::string dates;
+    // The fiscal years of every row whose date reads, each once (the year list must hold them).
+    QVector<qint64> years;
     // The fiscal-year start the years were found by.
     int startMonth = 1;
     int startDay = 1;
@@ -116,6 +118,13 @@ bool renumberFiscalYears(bool report = true, QString* errorText = nullptr, int* 
 // (unfilled when they lie 100000 or more years apart: a damaged year is not spread out).
 QVector<qint64> listFiscalYears(bool fill);
 
+// Inside the caller's group of writes (throws SQLite::Exception on failure): adds to
+// FiscalYears each of `years` it lacks (0 never). Returns the years added.
+QVector<qint64> addListedYears(const QVector<qint64>& years);
+// Lists the fiscal year of the clock's today when FiscalYears lacks it (one group of writes;
+// false when the write failed, reported when `report`).
+bool listCurrentFiscalYear(bool report = true);
+
 // Highest year of FiscalYears; 0 when there is none.
 qint64 maxFiscalYear();
 
@@ -124,6 +133,28 @@ qint64 fiscalYearOfTransaction(qint64 transactionID);
 
 // First day of fiscal year `year` at 00:00:00 and its last day at 23:59:59.
 void fiscalYearDateRange(qint64 year, QDateTime& startDate, QDateTime& endDate);
+
+// The opening balance of each listed year, found while an account's rows are added up in date
+// order: a year opens with the total carried into its first row or into the first row of a
+// later year, so every row of an earlier year counts in it, also a row of a year before the
+// first listed one. A year no row reaches opens with the final total.
+class YearOpenings {
+public:
+    explicit YearOpenings(const QVector<qint64>& years) : m_years(years), m_balances(years.size(), 0.0) {}
+    // Before a row of fiscal year `rowYear` is added to `total`.
+    void beforeRow(qint64 rowYear, double total)
+    {
+        while (m_next < m_years.size() && m_years[m_next] <= rowYear)
+            m_balances[m_next++] = total;
+    }
+    // After the last row: the stored text of the openings (combinedYearStartBalanceText).
+    QString finish(double total);
+
+private:
+    QVector<qint64> m_years;
+    QVector<double> m_balances;
+    qsizetype m_next = 0; // the first year whose opening is not known yet
+};
 
 // ---- year-start balance text: rows "<year><colSep><balance>" joined by "<rowsep>" -----------
 

@@ -14,7 +14,8 @@ namespace Globals {
 // results, the company settings window's pages) then loads again by itself. Listeners run on
 // the user-interface thread: an announcement made on another thread, or while a group of
 // writes is still open, reaches them from the event loop.
-enum class RecordKind : unsigned { People = 1, Accounts = 2, Transactions = 4 };
+// FiscalYears: the list of fiscal years grew (a row was stored in a year it lacked).
+enum class RecordKind : unsigned { People = 1, Accounts = 2, Transactions = 4, FiscalYears = 8 };
 Q_DECLARE_FLAGS(RecordKinds, RecordKind)
 void announceRecordsChanged(RecordKinds kinds);
 // `listener` hears every announcement until `owner` is destroyed.

@@ -2,6 +2,8 @@
 
 #include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
+#include "model/FiscalYearSplit.h"
+#include "model/StoredDates.h"
 #include "model/YearStartRefresh.h"
 #include "platform/Db.h"
 
@@ -36,6 +38,16 @@ const char* const kNoting[] = {
     "ON main.Accounts BEGIN INSERT OR IGNORE INTO qm_year_start_touched (account) VALUES (NEW.ID); END",
     "CREATE TEMP TRIGGER IF NOT EXISTS qm_ys_acct_insert AFTER INSERT ON main.Accounts BEGIN "
     "INSERT OR IGNORE INTO qm_year_start_touched (account) VALUES (NEW.ID); END",
+    // A row of a fiscal year the list lacks: its year joins the list before the group commits.
+    "CREATE TEMP TABLE IF NOT EXISTS qm_unlisted_year_rows (row INTEGER PRIMARY KEY)",
+    "CREATE TEMP TRIGGER IF NOT EXISTS qm_fy_tr_insert AFTER INSERT ON main.Transactions "
+    "WHEN NEW.FiscalYear IS NOT NULL AND NEW.FiscalYear != 0 "
+    "AND NOT EXISTS (SELECT 1 FROM main.FiscalYears WHERE YearNumber = NEW.FiscalYear) BEGIN "
+    "INSERT OR IGNORE INTO qm_unlisted_year_rows (row) VALUES (NEW.ID); END",
+    "CREATE TEMP TRIGGER IF NOT EXISTS qm_fy_tr_update AFTER UPDATE OF FiscalYear, DateCreated ON main.Transactions "
+    "WHEN NEW.FiscalYear IS NOT NULL AND NEW.FiscalYear != 0 "
+    "AND NOT EXISTS (SELECT 1 FROM main.FiscalYears WHERE YearNumber = NEW.FiscalYear) BEGIN "
+    "INSERT OR IGNORE INTO qm_unlisted_year_rows (row) VALUES (NEW.ID); END",
     // Another year list: every account's list of opening balances changes.
     "CREATE TEMP TRIGGER IF NOT EXISTS qm_ys_years_insert AFTER INSERT ON main.FiscalYears BEGIN "
     "INSERT OR IGNORE INTO qm_year_start_touched (account) SELECT ID FROM main.Accounts; END",
@@ -97,11 +109,37 @@ void store(const QSet<qint64>& ids)
     Globals::writeCompanySetting(SettingName, parts.join(QLatin1Char(',')));
 }
 
-// Right before a group commits: what it noted joins the stored mark.
+// The years of the rows the group stored in a fiscal year the list lacks, each once, for the
+// rows whose date reads (a row without a readable date belongs to no year).
+QVector<qint64> unlistedYearsOfNotedRows(SQLite::Database& db)
+{
+    QVector<qint64> years;
+    bool noted = false;
+    {
+        SQLite::Statement q(db, "SELECT t.FiscalYear, t.DateCreated FROM temp.qm_unlisted_year_rows n "
+                                "LEFT JOIN main.Transactions t ON t.ID = n.row");
+        while (q.executeStep()) {
+            noted = true;
+            const qint64 year = q.getColumn(0).getInt64();
+            if (year != 0 && !years.contains(year) && StoredDates::Window().holds(q.getColumn(1)))
+                years.append(year);
+        }
+    }
+    // Forgetting the noted rows changes no figure.
+    if (noted)
+        BalanceCache::noteCacheWrite(db.exec("DELETE FROM temp.qm_unlisted_year_rows"));
+    return years;
+}
+
+// Right before a group commits: the years its rows need join the year list, and what it noted
+// joins the stored mark.
 void flush(SQLite::Database& db)
 {
     if (!hasNotingTable(db))
         return;
+    // A new year changes every account's opening balances (it is a write of figures, noted
+    // by the year list's triggers below).
+    FiscalYearSplit::addListedYears(unlistedYearsOfNotedRows(db));
     // Storing marks changes no figure: balance computations under way may still store theirs.
     const sqlite3_int64 before = sqlite3_total_changes64(db.getHandle());
     struct Counted {

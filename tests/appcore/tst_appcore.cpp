@@ -361,7 +361,9 @@ private slots:
                      (QStringList{"2024", "2025", "2026"}));
         } else {
             QCOMPARE(texts(db(), "SELECT FiscalYear FROM Transactions ORDER BY ID"), (QStringList{"NULL", "NULL"}));
-            QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM FiscalYears"), 0);
+            // Only the fiscal year of today is listed (every opening lists it).
+            QCOMPARE(texts(db(), "SELECT YearNumber FROM FiscalYears"),
+                     QStringList{QString::number(FiscalYearSplit::fiscalYearForDate(Clock::instance().today()))});
         }
         // the rows of the old file are untouched; further lines are found through the index
         QCOMPARE(texts(db(), "SELECT Name, StartingBalance FROM Accounts WHERE ID = 1"), QStringList{"Checking|100.0"});
@@ -579,6 +581,26 @@ private slots:
         QCOMPARE(w->searchResults->listCount(), 0);
         QCOMPARE(Preferences::accountFilterMode, qint64(0));
         QCOMPARE(w->windowTitle(), QStringLiteral("Quillmark - ") + QFileInfo(second).fileName());
+    }
+
+    // A file opened on New Year's Day lists the fiscal year just begun: the year menu offers it.
+    void openingListsTheCurrentFiscalYear()
+    {
+        const QDateTime before = Clock::instance().now();
+        const auto restore = qScopeGuard([before] { TestEnv::clock().set(before); });
+        TestEnv::clock().set(QDateTime(QDate(2026, 12, 31), QTime(23, 50)));
+        const QString path = TestEnv::openNewCompany();
+        QCOMPARE(Fixture::fiscalYears(), QVector<qint64>{2026});
+        TestEnv::closeCompany();
+        TestEnv::clock().set(QDateTime(QDate(2027, 1, 1), QTime(0, 5)));
+        QVERIFY(App().loadCompanyFile(path, true, false));
+        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{2026, 2027}));
+        MainWindow* w = MainWindow::existing();
+        QVERIFY(w);
+        QTRY_VERIFY(w->yearPopup->findText(QStringLiteral("2027")) >= 0);
+        // Opening it again lists nothing twice.
+        QVERIFY(App().loadCompanyFile(path, true, false));
+        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{2026, 2027}));
     }
 
     // File choosers open in the open company file's folder, or in Documents without one.

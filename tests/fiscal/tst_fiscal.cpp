@@ -12,6 +12,28 @@
 #include "platform/LocalDays.h"
 
 #include "mainwindow/MainWindowControls.h"
+#include "ImportWizards.h"
+#include "app/App.h"
+#include "import/DelimitedImportWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
+#include "model/BalanceRebuild.h"
+#include "model/Globals.h"
+#include "model/Formatters.h"
+#include "model/ValueText.h"
+#include "model/YearStartRefresh.h"
+#include "prefs/Preferences.h"
+#include "recurring/RecurringReminderWindow.h"
+#include "recurring/RecurringWindows.h"
+#include "register/AccountRegisterWindow.h"
+#include "register/RegisterRows.h"
+#include "register/RegisterTextEditor.h"
+#include "register/RegisterView.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -99,7 +121,96 @@ private:
         CurrencyRates::setUsesItemRates(true);
     }
 
+    static QString money(double v) { return Formatters::formatMoney(ValueText::formatAmount(v)); }
+
+    // Every worker that stores figures has finished: balances, year-start balances, rebuilds.
+    static bool settled()
+    {
+        return QTest::qWaitFor(
+            [] {
+                return Globals::waitForBalanceWorkers(50) && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
+                       && Db::WriteGroup::openDepth() == 0;
+            },
+            20000);
+    }
+
+    // The row `date` of a payment of 300.00 from Checking to Groceries, stored by `writer` as a
+    // user stores it: typed into the main window's register, imported from a delimited file
+    // through its window, or created by the recurring reminder's Create.
+    static void storePayment(MainWindow* w, const QString& writer, const QDate& date, qint64 checking, qint64 groceries)
+    {
+        if (writer == QLatin1String("register")) {
+            RegisterView* reg = w->registerView;
+            QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+            w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            const int blank = reg->model()->rowOfTransaction(-1);
+            reg->scrollTo(reg->model()->index(blank, RegisterColumns::Date));
+            const QRect cell = reg->visualRect(reg->model()->index(blank, RegisterColumns::Date));
+            QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, cell.center());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+            QTest::keyClicks(TestEnv::focused(), ValueText::formatDate(date));
+            for (int i = 0; i < 3; ++i) // Number, Payee, Account
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            QCOMPARE(reg->currentEditColumn, qint64(RegisterColumns::Account));
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("Groceries"));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            QCOMPARE(reg->currentEditColumn, qint64(RegisterColumns::Amount5));
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("300"));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        } else if (writer == QLatin1String("import")) {
+            const QByteArray csv = "From,To,Date,Amount\nChecking,Groceries," +
+                                   date.toString(QStringLiteral("MM/dd/yyyy")).toLatin1() + ",300\n";
+            QVERIFY(ImportWizards::runImport(QStringLiteral("delimited"), csv,
+                                             {QStringLiteral("Account From"), QStringLiteral("Account To"),
+                                              QStringLiteral("Date"), QStringLiteral("Amount")},
+                                             {QStringLiteral("OK"), QStringLiteral("OK")}));
+            QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 Transaction."));
+        } else {
+            // Due once: every ten years, the last time ten years before the date.
+            Fixture::insert("RecurringTransactions", {{"AccountFrom", checking},
+                                                      {"AccountTo", groceries},
+                                                      {"Payee", 0},
+                                                      {"LastRecur", QDateTime(date.addYears(-10), QTime(0, 0))},
+                                                      {"RecurInterval", 0},
+                                                      {"RecurValue", 10},
+                                                      {"Amount", 300.0},
+                                                      {"Memo", QStringLiteral("groceries")}});
+            w->reloadRecurringItems();
+            QTRY_VERIFY(w->reviewRecurringButton->isEnabled());
+            w->reviewRecurringButton->click();
+            RecurringReminderWindow* reminder = RecurringReminderWindow::existing();
+            QVERIFY(reminder);
+            QVERIFY(QTest::qWaitFor([reminder] { return !reminder->isListing(); }, 10000));
+            QTest::mouseClick(reminder->createButton(), Qt::LeftButton);
+        }
+        QTRY_COMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 300 AND AccountFrom = ?",
+                                    {checking}),
+                     qint64(1));
+    }
+
+    // The balance cell of the last row of the register (its end balance) and of its first row.
+    static QPair<QString, QString> registerEnds(RegisterView* reg)
+    {
+        QString first, last;
+        for (int r = 0; r < reg->listCount(); ++r) {
+            if (reg->transactionIDAt(r) <= 0)
+                continue;
+            if (first.isNull())
+                first = reg->cellText(r, RegisterColumns::Balance);
+            last = reg->cellText(r, RegisterColumns::Balance);
+        }
+        return {first, last};
+    }
+
 private slots:
+    void initTestCase()
+    {
+        DelimitedImportWindows::registerDelimitedImport();
+        RecurringWindows::registerRecurringWindows();
+        registerRegisterWindows();
+    }
+
     void init()
     {
         TestEnv::openNewCompany();
@@ -113,6 +224,15 @@ private slots:
     {
         if (FiscalYearProgressDialog* w = FiscalYearProgressDialog::existing())
             delete w;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<RecurringReminderWindow*>(top))
+                top->close();
+        if (DelimitedImportWindow* wizard = DelimitedImportWindow::existing())
+            delete wizard;
+        if (MainWindow* w = MainWindow::existing())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settled();
         TestEnv::closeCompany();
     }
 
@@ -416,7 +536,8 @@ private slots:
         QCOMPARE(fiscalYearOf(4), qint64(1999));
         QCOMPARE(fiscalYearOf(5), qint64(1998));
         QCOMPARE(fiscalYearOf(6), qint64(2017));
-        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{1998, 1999, 2015, 2016, 2017, 2024, 2026}));
+        // The years of rows whose date does not read are not listed.
+        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{2015, 2016, 2017, 2024, 2026}));
         QCOMPARE(FiscalYearSplit::fiscalYearOfTransaction(2), qint64(2016));
 
         // Moving the start to March renumbers the leap day into the year that ends on it.
@@ -427,12 +548,16 @@ private slots:
         QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2027));
     }
 
-    void missingYearCountsAsZero()
+    // A row without a readable date belongs to no year: no year 0 (or its stored year) is
+    // listed, and the filled list stays the years of the dated rows.
+    void undatedRowsListNoYear()
     {
         Db::conn().exec("INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount) VALUES (1, 0, 0, 5)");
+        addTransaction(2, 0, 0, QStringLiteral("2024-02-30"), 1, QStringLiteral("CU-1111"), 0, 2024);
+        addTransaction(3, 0, 0, QStringLiteral("2025-03-01 00:00:00"), 1, QStringLiteral("CU-1111"), 0, 0);
         QVERIFY(FiscalYearSplit::renumberFiscalYears());
-        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{0, 2026}));
-        QCOMPARE(FiscalYearSplit::listFiscalYears(true).size(), 2027);
+        QCOMPARE(Fixture::fiscalYears(), (QVector<qint64>{2025, 2026}));
+        QCOMPARE(FiscalYearSplit::listFiscalYears(true), (QVector<qint64>{2025, 2026}));
     }
 
     // The example of the cached balances: years 2022-2024, rows in 2022 and 2024.
@@ -449,6 +574,170 @@ private slots:
         QCOMPARE(cache[10].current, 120.0);
         QCOMPARE(cache[20].yearStart, QStringLiteral("untouched"));
         QVERIFY(cache[20].currentNull);
+    }
+
+    // Each opening counts every row dated before its year, also the rows of years before the
+    // first listed one; rows after the last listed year count in the balance only. The pass over
+    // every account and the computation of one account store the same, and this year's balance
+    // starts from its opening.
+    void openingsCountEveryEarlierRow_data()
+    {
+        QTest::addColumn<QList<qint64>>("listed");
+        QTest::addColumn<QString>("openings");
+        QTest::newRow("rows before the first year")
+            << QList<qint64>{2020, 2021, 2022} << QStringLiteral("2020<colSep>700<rowsep>2021<colSep>700<rowsep>2022<colSep>750");
+        QTest::newRow("one year, rows before and after") << QList<qint64>{2022} << QStringLiteral("2022<colSep>750");
+        QTest::newRow("rows after the last year")
+            << QList<qint64>{2017, 2018} << QStringLiteral("2017<colSep>1000<rowsep>2018<colSep>1000");
+    }
+    void openingsCountEveryEarlierRow()
+    {
+        QFETCH(QList<qint64>, listed);
+        QFETCH(QString, openings);
+        addAccount(10, 0, 1000, QString());
+        addAccount(20, 4, 0, QString());
+        Fixture::setFiscalYears(listed);
+        // Rows of years the list lacks come from another program (this one lists the year of
+        // every row it stores).
+        Fixture::execAsOtherProgram(
+            "INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, Currency) "
+            "VALUES (1, 10, 20, 300, '2018-05-05 00:00:00', 2018, 'CU-1111'), "
+            "(2, 20, 10, 50, '2021-03-01 00:00:00', 2021, 'CU-1111'), "
+            "(3, 10, 20, 20, '2024-07-01 00:00:00', 2024, 'CU-1111')");
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances());
+        QCOMPARE(Fixture::fiscalYears(), QVector<qint64>(listed.begin(), listed.end()));
+        QCOMPARE(cachedBalances()[10].yearStart, openings);
+        QCOMPARE(cachedBalances()[10].current, 730.0);
+        Db::conn().exec("UPDATE Accounts SET YearStartBalances = NULL, CurrentBalance = NULL");
+        AccountInfo(10).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+        QCOMPARE(cachedBalances()[10].yearStart, openings);
+        QCOMPARE(AccountInfo(10).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(),
+                                                  listed.last()),
+                 QStringLiteral("730.00"));
+        QCOMPARE(cachedBalances()[10].current, 730.0);
+    }
+
+    // Rows another program stored in a year the list lacks: the rebuild of every figure (a
+    // change seen while open, or made while the file was closed) lists their year, not that of
+    // a row whose date does not read, and the openings are then computed with it.
+    void yearsOfAnotherProgramsRowsAreListed()
+    {
+        addAccount(10, 0, 1000, QString());
+        addAccount(20, 4, 0, QString());
+        Fixture::setFiscalYears({2026});
+        Fixture::execAsOtherProgram(
+            "INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount, DateCreated, FiscalYear, Currency) "
+            "VALUES (1, 10, 20, 300, '2024-05-05 00:00:00', 2024, 'CU-1111'), "
+            "(2, 10, 20, 20, 'garbage', 2023, 'CU-1111')");
+        BalanceRebuild::requestEveryAccount();
+        QVERIFY(settled());
+        QTRY_COMPARE(cachedBalances()[10].yearStart,
+                     QStringLiteral("2024<colSep>1000<rowsep>2025<colSep>700<rowsep>2026<colSep>700"));
+        QVector<qint64> years = Fixture::fiscalYears();
+        std::sort(years.begin(), years.end());
+        QCOMPARE(years, (QVector<qint64>{2024, 2026}));
+        QCOMPARE(cachedBalances()[10].current, 700.0);
+    }
+
+    // A payment stored before the first listed year, inside the list or after its last year,
+    // by each writer a user has: the year list learns the row's year (the year menu offers it
+    // at once), the stored openings are those of a fresh computation, and the sidebar, the
+    // totals bar and the register (in the row's year and over all time) show the same figures.
+    // The clock stands two weeks after New Year.
+    void everyWriterKeepsOpeningsAndYears_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QVector<qint64>>("listed"); // FiscalYears afterwards
+        const QVector<qint64> before{2023, 2024, 2025, 2026}, inside{2024, 2025, 2026}, after{2024, 2025, 2026, 2027};
+        for (const char* writer : {"register", "import", "recurring"}) {
+            const QString w = QString::fromLatin1(writer);
+            QTest::addRow("%s, before the first year", writer) << w << QDate(2023, 12, 20) << before;
+            QTest::addRow("%s, inside the list", writer) << w << QDate(2025, 12, 20) << inside;
+            QTest::addRow("%s, after the last year", writer) << w << QDate(2027, 1, 13) << after;
+        }
+    }
+    void everyWriterKeepsOpeningsAndYears()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QDate, date);
+        QFETCH(QVector<qint64>, listed);
+        TestEnv::clock().set(QDateTime(QDate(2027, 1, 14), QTime(9, 0)));
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+        App().hasOpenedMainWindow = true;
+        const qint64 checking = Fixture::addAccount(QStringLiteral("Checking"), 0, {{"StartingBalance", 1000.0}});
+        const qint64 groceries = Fixture::addAccount(QStringLiteral("Groceries"), 4);
+        const QDate earlier(2025, 6, 1);
+        Fixture::addTransaction(checking, groceries, 50, QDateTime(earlier, QTime(0, 0)), {{"FiscalYear", 2025}});
+        Fixture::setFiscalYears({2024, 2025, 2026});
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances());
+
+        Preferences::mainWindowGeometry = QString();
+        Preferences::accountFilterMode = 0;
+        Preferences::checkForUpdatesAutomatically = false;
+        MainWindow* w = MainWindow::instance();
+        w->show();
+        w->reloadAccountList();
+        w->selectAccountRow(checking);
+        storePayment(w, writer, date, checking, groceries);
+        QVERIFY(settled());
+
+        // The year list and the year menu.
+        QVector<qint64> years = Fixture::fiscalYears();
+        std::sort(years.begin(), years.end());
+        QCOMPARE(years, listed);
+        QStringList offered;
+        for (qint64 y : listed)
+            offered << QString::number(y);
+        const auto menuYears = [w] {
+            QStringList texts;
+            for (int i = 0; i < w->yearPopup->count(); ++i)
+                if (w->yearPopup->itemData(i).toLongLong() > 0)
+                    texts << w->yearPopup->itemText(i);
+            return texts;
+        };
+        QTRY_COMPARE(menuYears(), offered);
+
+        // The stored openings: the starting balance less every payment dated before the year.
+        const auto opening = [&](qint64 year) {
+            const QDate first(int(year), 1, 1);
+            return 1000.0 - (earlier < first ? 50 : 0) - (date < first ? 300 : 0);
+        };
+        const QString stored = Fixture::accountColumn(checking, "YearStartBalances").toString();
+        QCOMPARE(stored.count(QStringLiteral("<rowsep>")) + 1, int(listed.last() - listed.first() + 1));
+        for (qint64 y = listed.first(); y <= listed.last(); ++y)
+            QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(stored, y), opening(y));
+        QCOMPARE(Fixture::accountColumn(checking, "CurrentBalance").toDouble(), 650.0);
+
+        // The sidebar and the totals bar.
+        const auto sidebarFigure = [w] {
+            for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+                if (w->sidebar->cellText(r, 0) == QLatin1String("Checking"))
+                    return w->sidebar->balanceTexts.value(int(r));
+            return QString();
+        };
+        QTRY_COMPARE(sidebarFigure(), QStringLiteral("650.00"));
+        TotalsBarView* bar = w->totalsBar();
+        QVERIFY(bar);
+        const auto balanceSlot = [bar] {
+            const qsizetype k = bar->slotKinds.indexOf(0);
+            return k >= 0 ? bar->slotFigures.value(k) : QStringLiteral("no balance slot");
+        };
+        QTRY_COMPARE(balanceSlot(), QStringLiteral("650.00"));
+
+        // The register in the row's year, chosen from the year menu, then over all time.
+        const qint64 year = date.year();
+        TestEnv::prompter().menuChoices = {QString::number(year)};
+        w->onToolbarStripPopup();
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, year);
+        const double yearEnd = opening(year) - 300 - (earlier.year() == year ? 50 : 0);
+        const double firstRow = opening(year) - (earlier.year() == year && earlier < date ? 50 : 300);
+        QTRY_COMPARE(registerEnds(w->registerView),
+                     (QPair<QString, QString>{money(firstRow), money(yearEnd)}));
+        TestEnv::prompter().menuChoices = {QStringLiteral("All Time")};
+        w->onToolbarStripPopup();
+        QTRY_COMPARE(registerEnds(w->registerView).second, QStringLiteral("650.00"));
     }
 
     // The single pass over the transactions gives exactly the figures of one balance

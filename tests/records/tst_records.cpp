@@ -543,8 +543,9 @@ private slots:
         QTest::newRow("no rows") << QList<int>{2022, 2024} << QStringList{} << QList<double>{100, 100, 100} << 100.0;
         QTest::newRow("row past the last year") << QList<int>{2022, 2023} << QStringList{"2022:5", "2030:7", "2031:11"}
                                                 << QList<double>{100, 105} << 123.0;
+        // The first listed year opens with the rows of earlier years.
         QTest::newRow("row before the first year") << QList<int>{2022, 2023} << QStringList{"2020:5", "2022:1"}
-                                                   << QList<double>{100, 106} << 106.0;
+                                                   << QList<double>{105, 106} << 106.0;
         QTest::newRow("no fiscal years") << QList<int>{} << QStringList{"2022:5"} << QList<double>{} << 105.0;
     }
     void yearStartRebuild()
@@ -561,10 +562,11 @@ private slots:
             const qint64 fy = r.section(':', 0, 0).toLongLong();
             const double amount = r.section(':', 1).toDouble();
             const QString date = QStringLiteral("%1-06-%2").arg(fy).arg(day++, 2, 10, QLatin1Char('0'));
-            if (amount >= 0)
-                addTx(other, bank, amount, date, fy);
-            else
-                addTx(bank, other, -amount, date, fy);
+            // Rows of years the list lacks come from another program: this one lists the year
+            // of each row it stores.
+            Fixture::execAsOtherProgram("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                                        "FiscalYear, TransactionAttachedTo, Currency) VALUES (?, ?, ?, ?, ?, 0, 'CU-1111')",
+                                        {amount >= 0 ? other : bank, amount >= 0 ? bank : other, std::abs(amount), date, fy});
         }
         QCOMPARE(bal(bank, 0, {}, {}, {}, false, QString(), -2), QString::number(current, 'f', 2));
         const QString text = Fixture::accountColumn(bank, "YearStartBalances").toString();
@@ -737,6 +739,9 @@ private slots:
         QFETCH(int, uiEnds);
         const qint64 bank = exampleBank();
         const qint64 other = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Other'");
+        // The year list learns the years of the example's rows at the next commit: that write
+        // (which makes every figure read before it stale) is done before the worker reads.
+        QVERIFY(Db::runWrite([] {}));
         std::atomic<bool> done{false};
         QString result;
         std::unique_ptr<QThread> worker;

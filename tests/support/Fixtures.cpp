@@ -73,6 +73,15 @@ qint64 exec(const std::string& sql, const QVariantList& values)
     return Db::conn().getLastInsertRowid();
 }
 
+void execAsOtherProgram(const std::string& sql, const QVariantList& values)
+{
+    SQLite::Database other(Db::conn().getFilename(), SQLite::OPEN_READWRITE);
+    other.setBusyTimeout(5000);
+    SQLite::Statement st(other, sql);
+    bindAll(st, values);
+    st.exec();
+}
+
 QVariant value(const std::string& sql, const QVariantList& values)
 {
     SQLite::Statement q(Db::conn(), sql);

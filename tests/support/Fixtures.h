@@ -22,6 +22,10 @@ using Columns = QList<QPair<QString, QVariant>>;
 // insert's own: the last row it made, 0 when it made none).
 qint64 exec(const std::string& sql, const QVariantList& values = {});
 
+// exec() over a connection of its own to the open company file, as another program writes
+// (this program's connection notes nothing of it).
+void execAsOtherProgram(const std::string& sql, const QVariantList& values = {});
+
 // The first column of the first row: an invalid QVariant for NULL or no row, qint64 for an
 // integer, double for a real, QString for text (and for bytes, unchanged).
 QVariant value(const std::string& sql, const QVariantList& values = {});
