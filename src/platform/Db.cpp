@@ -825,16 +825,32 @@ void refuseDuringBulkWrite()
 // input waits), up to BusyTimeoutMs; then the group fails with OwnWriteBusy and the caller
 // keeps the edit. Meanwhile a worker about to open a group of its own lets the window go first.
 //
-// A worker waits for the lock as long as it is held, after any wait of the window.
+// A worker waits for the lock as long as it is held. When it gets it while the window waits
+// for it, it lets it go again and gives way until the window has taken it, for at most
+// WorkerGivesWayMs (the window looks every few milliseconds; a worker that holds a lock of its
+// own that a timer of the window's waiting loop needs goes on after that time).
+constexpr int WorkerGivesWayMs = 50;
+// How many times the window took the lock after waiting for it.
+std::atomic<quint64> g_windowTookLock{0};
+
 std::unique_lock<std::recursive_mutex> lockForGroup()
 {
     t_lockWaitedMs = 0;
     if (t_groups > 0) // this thread holds it already
         return std::unique_lock<std::recursive_mutex>(g_writeLock);
     if (!onUserInterfaceThread()) {
-        while (g_windowWaitsForLock.load() > 0)
-            QThread::usleep(500);
-        return std::unique_lock<std::recursive_mutex>(g_writeLock);
+        std::unique_lock<std::recursive_mutex> lock(g_writeLock);
+        if (g_windowWaitsForLock.load() > 0) {
+            const quint64 taken = g_windowTookLock.load();
+            lock.unlock();
+            QElapsedTimer givingWay;
+            givingWay.start();
+            while (g_windowWaitsForLock.load() > 0 && g_windowTookLock.load() == taken
+                   && givingWay.elapsed() < WorkerGivesWayMs)
+                QThread::usleep(200);
+            lock.lock();
+        }
+        return lock;
     }
     refuseDuringBulkWrite();
     std::unique_lock<std::recursive_mutex> lock(g_writeLock, std::try_to_lock);
@@ -850,6 +866,7 @@ std::unique_lock<std::recursive_mutex> lockForGroup()
         pauseForLock(5);
         refuseDuringBulkWrite();
         if (lock.try_lock()) {
+            ++g_windowTookLock;
             t_lockWaitedMs = waited.elapsed();
             return lock;
         }
