@@ -3,7 +3,11 @@
 // group of writes. Works on a copy of the file, with the fiscal year moved to start on
 // July 1 (or back to January 1 when it already starts in July), so that about half the rows
 // change year. Then the rebuild of every account that follows another program's change, which
-// gives rows with a missing or wrong year the year of their date in the same pass.
+// gives rows with a missing or wrong year the year of their date in the same pass. Last, a
+// save of the window that meets the store of those years on a worker (every tenth row, then
+// every row without its year): the longest time the window could not run while the save
+// waited, how long it waited and whether it was stored (else kept, and stored once the store
+// has ended).
 //
 //   bench_renumber PATH
 #include "BenchSupport.h"
