@@ -3,7 +3,11 @@
 // group of writes. Works on a copy of the file, with the fiscal year moved to start on
 // July 1 (or back to January 1 when it already starts in July), so that about half the rows
 // change year. Then the rebuild of every account that follows another program's change, which
-// gives rows with a missing or wrong year the year of their date in the same pass.
+// gives rows with a missing or wrong year the year of their date in the same pass. Last, a
+// save of the window that meets the store of those years on a worker (every tenth row, then
+// every row without its year): the longest time the window could not run while the save
+// waited, how long it waited and whether it was stored (else kept, and stored once the store
+// has ended).
 //
 //   bench_renumber PATH
 #include "BenchSupport.h"
@@ -15,10 +19,94 @@
 
 #include <QElapsedTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <atomic>
 #include <cstdio>
+#include <string>
+#include <thread>
 
 using Bench::figure;
 using Bench::peakRssMb;
+
+namespace {
+
+struct SaveDuringStore {
+    qint64 rows = 0;
+    double storeMs = 0;
+    double longestGapMs = 0;
+    double saveWaitMs = 0;
+    bool saved = false;
+    bool savedAfter = false;
+};
+
+// Takes the year of every `every`-th row away, then stores them again on a worker while the
+// window saves a row of `account` 0.3 s into that store.
+SaveDuringStore saveDuringYearStore(int every, qint64 account)
+{
+    SaveDuringStore m;
+    SQLite::Statement clear(Db::conn(), "UPDATE Transactions SET FiscalYear = NULL WHERE ID % ? = 0");
+    clear.bind(1, every);
+    if (!Db::runWrite([&] { clear.exec(); }, false))
+        return m;
+    QVector<qint64> accounts;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT ID FROM Accounts");
+        while (q.executeStep())
+            accounts.append(q.getColumn(0).getInt64());
+    }
+    qint64 row = 0;
+    {
+        SQLite::Statement q(Db::conn(), "SELECT MAX(ID) FROM Transactions WHERE AccountFrom = ?");
+        q.bind(1, static_cast<int64_t>(account));
+        if (q.executeStep())
+            row = q.getColumn(0).getInt64();
+    }
+    std::atomic<bool> storing{false}, stored{false};
+    std::atomic<qint64> rows{0};
+    QElapsedTimer storeClock;
+    std::atomic<qint64> storeNs{0};
+    std::thread worker([&] {
+        const FiscalYearSplit::YearStartBalanceSet set =
+            FiscalYearSplit::computeYearStartBalances(accounts, {}, FiscalYearSplit::RowYearRule::OfDates);
+        rows = qint64(set.rowYears.rows.size());
+        Db::runWrite(
+            [&] {
+                storeClock.start();
+                storing = true;
+                FiscalYearSplit::storeRowYears(set.rowYears);
+                FiscalYearSplit::storeYearStartBalances(set);
+            },
+            false);
+        storeNs = storeClock.nsecsElapsed();
+        stored = true;
+    });
+    Bench::waitFor([&] { return storing.load(); }, 600000);
+    Bench::waitFor([] { return false; }, 300);
+    const auto save = [row] {
+        return Db::runWrite(
+            [row] {
+                SQLite::Statement up(Db::conn(), "UPDATE Transactions SET Memo = ? WHERE ID = ?");
+                Db::bindText(up, 1, QStringLiteral("saved during the store"));
+                up.bind(2, static_cast<int64_t>(row));
+                up.exec();
+            },
+            false);
+    };
+    Bench::StallProbe probe(10);
+    QElapsedTimer waited;
+    probe.start();
+    waited.start();
+    m.saved = save();
+    m.saveWaitMs = waited.nsecsElapsed() / 1e6;
+    m.longestGapMs = probe.stop();
+    worker.join();
+    m.rows = rows;
+    m.storeMs = storeNs / 1e6;
+    if (!m.saved)
+        m.savedAfter = save(); // the edit was kept: saved again once the store has ended
+    return m;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -138,6 +226,21 @@ int main(int argc, char** argv)
         figure("per_account_balances_estimate_ms", oneAccountMs * double(accounts), "ms");
         if (balancesMs > 0)
             figure("per_account_vs_single_pass_ratio", oneAccountMs * double(accounts) / balancesMs, "x");
+        // A save of the window that meets the store of repaired years, 0.3 s into it: the rows
+        // lose their year (committed, as another program would leave them), a worker finds
+        // them and stores their years and the year-start balances in one group, as the
+        // rebuild does, and the window saves one row meanwhile.
+        for (const int every : {10, 1}) {
+            const SaveDuringStore m = saveDuringYearStore(every, largest);
+            const std::string stem = every == 1 ? "save_during_year_store_every_row" : "save_during_year_store_tenth_row";
+            figure((stem + "_rows").c_str(), double(m.rows), "rows", 0);
+            figure((stem + "_store_ms").c_str(), m.storeMs, "ms");
+            figure((stem + "_window_longest_wait_ms").c_str(), m.longestGapMs, "ms", "100");
+            figure((stem + "_save_wait_ms").c_str(), m.saveWaitMs, "ms");
+            figure((stem + "_saved").c_str(), m.saved ? 1 : 0, "bool", 0);
+            if (!m.saved)
+                figure((stem + "_saved_after_store").c_str(), m.savedAfter ? 1 : 0, "bool", 0);
+        }
         figure("rss_at_start_mb", baseRss, "MB");
         figure("peak_rss_mb", peakRssMb(), "MB");
     } catch (const std::exception& e) {

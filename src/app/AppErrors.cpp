@@ -166,9 +166,14 @@ bool QuillmarkApp::onUnhandledException(std::exception_ptr error)
 
 void QuillmarkApp::showDatabaseError(bool rollback, int code, const QString& message)
 {
-    // A save refused while an import writes began no transaction: the plain notice says why.
+    // A save refused while an import writes, or after waiting for another long write of the
+    // program's own, began no transaction: the plain notice says why.
     if (code == Db::BulkWriteBusy) {
         prompter().showMessageBox(message.isEmpty() ? Db::bulkWriteBusyMessage() : message);
+        return;
+    }
+    if (code == Db::OwnWriteBusy) {
+        prompter().showMessageBox(Localization::localText(message.isEmpty() ? Db::ownWriteBusyMessage() : message));
         return;
     }
     int shownCode = code;

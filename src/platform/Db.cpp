@@ -166,11 +166,16 @@ void pauseForLock(int ms)
     }
 }
 
+// How long the group this thread is opening has already waited for the program's own write
+// lock (lockForGroup): its wait for another program's lock gets the rest of BusyTimeoutMs.
+thread_local qint64 t_lockWaitedMs = 0;
+
 // Runs `sql` (BEGIN IMMEDIATE, COMMIT) again while another program holds the file, up to
-// BusyTimeoutMs; then the SQLITE_BUSY failure goes to the caller. BEGIN waits with the
-// window painting (no transaction is open yet); COMMIT, with the group's transaction open,
-// waits asleep: only another program's read holds it up, and a read ends soon.
-void execWhenFree(SQLite::Database& db, const char* sql, bool paint)
+// BusyTimeoutMs in all (`alreadyWaitedMs` counted in); then the SQLITE_BUSY failure goes to the
+// caller. BEGIN waits with the window painting (no transaction is open yet); COMMIT, with the
+// group's transaction open, waits asleep: only another program's read holds it up, and a read
+// ends soon.
+void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alreadyWaitedMs = 0)
 {
     QElapsedTimer waited;
     waited.start();
@@ -183,7 +188,7 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint)
                 throw;
             // A group that waited its time for the lock says so by its code: its change was not
             // saved, where a read refused by the same lock (plain SQLITE_BUSY) changed nothing.
-            if (waited.elapsed() >= BusyTimeoutMs)
+            if (alreadyWaitedMs + waited.elapsed() >= BusyTimeoutMs)
                 throw SQLite::Exception(e.what(), SQLITE_BUSY_TIMEOUT);
         }
         if (paint)
@@ -796,19 +801,86 @@ bool onUserInterfaceThread()
     return app && QThread::currentThread() == app->thread();
 }
 
-// The write lock for a new group. On the user-interface thread, while another thread's long
-// group is open, the group is refused instead of waiting (a group nested in one this thread
-// already holds goes on: the long group is still waiting for the lock then).
+// Outer waits of the user-interface thread for the write lock in progress (a wait's local
+// loop may run a timer that opens a group of its own and waits too).
+std::atomic<int> g_windowWaitsForLock{0};
+
+// While another thread's long group is open, a group of the user-interface thread is refused
+// at once (a group nested in one this thread already holds goes on: the long group is still
+// waiting for the lock then).
+void refuseDuringBulkWrite()
+{
+    if (!g_bulkOpen.load())
+        return;
+    std::lock_guard<std::mutex> lock(g_bulkMutex);
+    if (g_bulkOwner && g_bulkOwner != QThread::currentThread())
+        throw SQLite::Exception(bulkWriteBusyMessage().toStdString(), BulkWriteBusy);
+}
+
+// The write lock for a new group.
+//
+// The user-interface thread never blocks on it: while a worker of the program holds it for a
+// group of its own (the store of the balances, of the rows' fiscal years), the window waits as
+// it waits for another program's lock, in a local loop that paints and runs timers (the user's
+// input waits), up to BusyTimeoutMs; then the group fails with OwnWriteBusy and the caller
+// keeps the edit. Meanwhile a worker about to open a group of its own lets the window go first.
+//
+// A worker waits for the lock as long as it is held. When it gets it while the window waits
+// for it, it lets it go again and gives way until the window has taken it, for at most
+// WorkerGivesWayMs (the window looks every few milliseconds; a worker that holds a lock of its
+// own that a timer of the window's waiting loop needs goes on after that time).
+constexpr int WorkerGivesWayMs = 50;
+// How many times the window took the lock after waiting for it.
+std::atomic<quint64> g_windowTookLock{0};
+
 std::unique_lock<std::recursive_mutex> lockForGroup()
 {
-    if (t_groups == 0 && g_bulkOpen.load() && onUserInterfaceThread()) {
-        std::lock_guard<std::mutex> lock(g_bulkMutex);
-        if (g_bulkOwner && g_bulkOwner != QThread::currentThread())
-            throw SQLite::Exception(bulkWriteBusyMessage().toStdString(), BulkWriteBusy);
+    t_lockWaitedMs = 0;
+    if (t_groups > 0) // this thread holds it already
+        return std::unique_lock<std::recursive_mutex>(g_writeLock);
+    if (!onUserInterfaceThread()) {
+        std::unique_lock<std::recursive_mutex> lock(g_writeLock);
+        if (g_windowWaitsForLock.load() > 0) {
+            const quint64 taken = g_windowTookLock.load();
+            lock.unlock();
+            QElapsedTimer givingWay;
+            givingWay.start();
+            while (g_windowWaitsForLock.load() > 0 && g_windowTookLock.load() == taken
+                   && givingWay.elapsed() < WorkerGivesWayMs)
+                QThread::usleep(200);
+            lock.lock();
+        }
+        return lock;
     }
-    return std::unique_lock<std::recursive_mutex>(g_writeLock);
+    refuseDuringBulkWrite();
+    std::unique_lock<std::recursive_mutex> lock(g_writeLock, std::try_to_lock);
+    if (lock.owns_lock())
+        return lock;
+    ++g_windowWaitsForLock;
+    struct Counted {
+        ~Counted() { --g_windowWaitsForLock; }
+    } counted;
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        pauseForLock(5);
+        refuseDuringBulkWrite();
+        if (lock.try_lock()) {
+            ++g_windowTookLock;
+            t_lockWaitedMs = waited.elapsed();
+            return lock;
+        }
+        if (waited.elapsed() >= BusyTimeoutMs)
+            throw SQLite::Exception(ownWriteBusyMessage().toStdString(), OwnWriteBusy);
+    }
 }
 } // namespace
+
+QString ownWriteBusyMessage()
+{
+    return QStringLiteral("Quillmark is still storing other changes in the company file, so this change was not "
+                          "saved. Try again in a moment.");
+}
 
 bool bulkWriteOpen()
 {
@@ -906,7 +978,7 @@ WriteGroup::WriteGroup(SQLite::Database& db) : m_db(db), m_lock(lockForGroup())
             // another program, the window painting meanwhile) before the group reads
             // anything. A group that first read and then asked for the write lock could fail
             // at once when another program commits.
-            execWhenFree(m_db, "BEGIN IMMEDIATE", true);
+            execWhenFree(m_db, "BEGIN IMMEDIATE", true, t_lockWaitedMs);
             if (g_groupPrepare) {
                 try {
                     g_groupPrepare(m_db);

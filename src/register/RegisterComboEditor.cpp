@@ -25,11 +25,17 @@ RegisterComboEditor::RegisterComboEditor(QWidget* parent) : QComboBox(parent)
             return;
         onTextChanged(TypeAhead::completeInline(this, text, m_lastTyped));
     });
-    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+    connect(this, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         if (isBeingLoaded || !isRowEditable)
             return;
         m_lastTyped = currentText();
-        onTextChanged(currentText());
+        // An entry chosen from the list, or matched whole as the field is left or Return is
+        // pressed, is that entry: never looked up again by the part of the text that happens
+        // to be selected (all of it after the cell was opened again), which would find none.
+        if (index >= 0 && index < count())
+            tellView(itemText(index), itemData(index).toLongLong());
+        else
+            onTextChanged(currentText());
     });
 }
 
@@ -53,16 +59,21 @@ void RegisterComboEditor::setEditCell(qint64 row, qint64 column)
 
 void RegisterComboEditor::onTextChanged(const QString& text)
 {
+    qint64 tag = -1;
+    QString name;
+    if (findTypedRow(tag, name))
+        tellView(name, tag);
+    else
+        tellView(text, -1);
+}
+
+void RegisterComboEditor::tellView(const QString& text, qint64 tag)
+{
     if (isBeingLoaded || !owningView || !isRowEditable)
         return;
     if (owningView->currentEditRow != editRow || owningView->currentEditColumn != editColumn)
         return;
-    qint64 tag = -1;
-    QString name;
-    if (findTypedRow(tag, name))
-        owningView->takeEditorText(name, tag);
-    else
-        owningView->takeEditorText(text, -1);
+    owningView->takeEditorText(text, tag);
 }
 
 bool RegisterComboEditor::handleKey(int key, Qt::KeyboardModifiers modifiers)

@@ -29,6 +29,9 @@ public:
 
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     void onTextChanged(const QString& text);
+    // The cell being edited takes `text` and `tag`, unless the editor is being filled or was
+    // left for another cell.
+    void tellView(const QString& text, qint64 tag);
     bool onDuplicateCommand();
     // The list row the typed text stands for, by the TypeAhead rule. False when none does or
     // the text is empty.

@@ -173,6 +173,13 @@ public:
     bool handleEditorKey(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable);
     void putPerson(qint64 personID);
     void putAccount(qint64 accountID);
+    // A name the Payee or Account cell shows without the ID of a person or account (the
+    // editor's list was not read, or left it out) is looked up on file: a name on file becomes
+    // that person or account. False, with the cell open again, when the file could not be read
+    // (said already).
+    bool takeNamesOnFile(int row);
+    // The cell shows a name (not empty, not the blank row's placeholder).
+    bool showsName(int row, int column) const;
 
     // ---- commands --------------------------------------------------------------------------
     void editSelectedTransactionInWindow();

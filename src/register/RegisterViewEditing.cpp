@@ -15,6 +15,7 @@
 #include "model/PayeeInfo.h"
 #include "model/TransactionWriter.h"
 #include "model/ValueText.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
@@ -355,29 +356,30 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // about with its text selected. The question whether to save comes last, once, after the
     // person and the account the row names exist (they stay on file when it is answered
     // Cancel or Don't Save).
+    // The checks below read the file. While another program holds it, none of them can tell
+    // (a refused read is no answer, least of all "not compatible"): the save says the file is
+    // busy and keeps the edit, in the first name it could not look up, if any.
+    if (!BusyFile::fileIsFree()) {
+        BusyFile::reportRefusedRead();
+        int cell = int(currentEditColumn);
+        for (const int column : {int(Payee), int(Account)}) {
+            if (cellTag(row, column).toLongLong() < 1 && showsName(row, column)) {
+                cell = column;
+                break;
+            }
+        }
+        reopenRefusedCell(row, cell);
+        return false;
+    }
     // Names the editors' lists did not hold (the file was busy while they filled, or the
     // account list leaves out the accounts the row may not use) are looked up on file first: a
     // name on file is that person or account, and only a name not on file is offered below.
-    for (const int column : {int(Payee), int(Account)}) {
-        const QString name = cellText(row, column);
-        if (cellTag(row, column).toLongLong() >= 1 || name.isEmpty()
-            || name == (column == Payee ? payeePlaceholder() : accountPlaceholder()))
-            continue;
-        const qint64 id = Globals::idOnFileForName(
-            column == Payee ? Globals::NamedRecord::Person : Globals::NamedRecord::Account, name);
-        if (id == Globals::NameLookupRefused) {
-            reopenRefusedCell(row, column);
-            return false;
-        }
-        if (id > 0 && column == Payee)
-            putPerson(id);
-        else if (id > 0)
-            putAccount(id);
-    }
+    if (!takeNamesOnFile(row))
+        return false;
     // 1. The payee.
     if (cellTag(row, Payee).toLongLong() < 1) {
         const QString name = cellText(row, Payee);
-        if (!name.isEmpty() && name != payeePlaceholder()) {
+        if (showsName(row, Payee)) {
             const QString answer = prompter().askButtons(
                 Prompter::Kind::Confirm,
                 loc("There is no Payee named ") + QLatin1Char('"') + name + QLatin1Char('"') + QLatin1Char('.'),
@@ -470,6 +472,31 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     return writeRow(startDateMoves);
 }
 
+bool RegisterView::showsName(int row, int column) const
+{
+    const QString name = cellText(row, column);
+    return !name.isEmpty() && name != (column == Payee ? payeePlaceholder() : accountPlaceholder());
+}
+
+bool RegisterView::takeNamesOnFile(int row)
+{
+    for (const int column : {int(Payee), int(Account)}) {
+        if (cellTag(row, column).toLongLong() >= 1 || !showsName(row, column))
+            continue;
+        const qint64 id = Globals::idOnFileForName(
+            column == Payee ? Globals::NamedRecord::Person : Globals::NamedRecord::Account, cellText(row, column));
+        if (id == Globals::NameLookupRefused) {
+            reopenRefusedCell(row, column);
+            return false;
+        }
+        if (id > 0 && column == Payee)
+            putPerson(id);
+        else if (id > 0)
+            putAccount(id);
+    }
+    return true;
+}
+
 void RegisterView::refuseIncompatibleAccounts(QWidget* parent) { AccountForRow::refuseIncompatibleTypes(parent); }
 
 QString RegisterView::numberToStore(int row) const
@@ -518,6 +545,18 @@ bool RegisterView::writeRow(const QHash<qint64, QDate>& startDateMoves)
     if (!rowEditable(row)) {
         refuseSplitEdit();
         return false;
+    }
+    // The row stores the person and the account its cells show. A name that lost its ID since
+    // the checks (an editor's late text while a question was open) is looked up again; one that
+    // is still no person or account on file is never stored as none: the cell opens again, and
+    // the next save asks about it.
+    if (!takeNamesOnFile(row))
+        return false;
+    for (const int column : {int(Payee), int(Account)}) {
+        if (cellTag(row, column).toLongLong() < 1 && showsName(row, column)) {
+            reopenRefusedCell(row, column);
+            return false;
+        }
     }
     const qint64 type = viewedAccountType;
     const qint64 accountTo = cellTag(row, Account).toLongLong();

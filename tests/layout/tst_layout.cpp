@@ -26,6 +26,7 @@
 #include "app/FileSafety.h"
 #include "import/ImportFileText.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "sync/SyncImport.h"
 #include "company/CompanySettingsWindows.h"
 #include "company/CompanySettingsWindow.h"
@@ -859,6 +860,8 @@ private slots:
         databaseError("another failure", SQLITE_CONSTRAINT);
         databaseError("damaged", SQLITE_CORRUPT);
         databaseError("import writing", Db::BulkWriteBusy);
+        QTest::newRow("own long write")
+            << std::function<void()>([] { App().showDatabaseError(false, Db::OwnWriteBusy, Db::ownWriteBusyMessage()); });
         QStringList ids, currencies;
         for (int i = 0; i < 400; ++i) {
             ids << QStringLiteral("BW-INV-2026-%1").arg(100000 + i);

@@ -1,8 +1,11 @@
 #include "TestSupport.h"
 #include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
 #include "platform/Memory.h"
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QtConcurrent>
 #include <sqlite3.h>
 #include <atomic>
@@ -234,6 +237,78 @@ private slots:
         QVERIFY(workerDone);
         QCOMPARE(count("V = 'ui'"), 0);
         QCOMPARE(count("V = 'worker'"), 1);
+    }
+
+    // A group of the user-interface thread that meets a long group of the program's own worker
+    // waits for it in a loop that keeps the window painting (a 10 ms timer keeps ticking), never
+    // inside the worker's group: stored after the worker's rows when the worker ends in time,
+    // refused with its own words and nothing written after BusyTimeoutMs. A worker that comes
+    // for the lock while the window waits lets the window go first.
+    void windowWaitsPaintingForOwnLongWrite_data()
+    {
+        QTest::addColumn<int>("holdMs");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("ends in time") << 800 << true;
+        QTest::newRow("past the time limit") << Db::BusyTimeoutMs + 800 << false;
+    }
+    void windowWaitsPaintingForOwnLongWrite()
+    {
+        QFETCH(int, holdMs);
+        QFETCH(bool, stored);
+        std::atomic<bool> holding{false};
+        QFuture<void> owner = QtConcurrent::run([&] {
+            Db::runWrite(
+                [&] {
+                    Db::conn().exec("INSERT INTO T VALUES (1, 'long')");
+                    holding = true;
+                    QThread::msleep(holdMs);
+                    Db::conn().exec("INSERT INTO T VALUES (2, 'long')");
+                },
+                false);
+        });
+        QTRY_VERIFY(holding);
+        // Another worker asks for the lock while the window waits.
+        std::atomic<bool> lateWorkerDone{false};
+        QFuture<void> late;
+        QTimer::singleShot(200, [&] {
+            late = QtConcurrent::run([&] {
+                Db::runWrite([] { Db::conn().exec("INSERT INTO T VALUES (4, 'late')"); }, false);
+                lateWorkerDone = true;
+            });
+        });
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer probe;
+        probe.setInterval(10);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            longestGap = std::max(longestGap, sinceTick.restart());
+        });
+        sinceTick.start();
+        probe.start();
+        QElapsedTimer waited;
+        waited.start();
+        const bool ok = Db::runWrite([] { Db::conn().exec("INSERT INTO T VALUES (3, 'window')"); });
+        const qint64 waitedMs = waited.elapsed();
+        probe.stop();
+        owner.waitForFinished();
+        QTRY_VERIFY(lateWorkerDone);
+        QCOMPARE(ok, stored);
+        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        QCOMPARE(count("V = 'long'"), 2);
+        QCOMPARE(count("V = 'late'"), 1);
+        if (stored) {
+            QVERIFY(waitedMs >= holdMs - 250);
+            // After the whole long group, before the worker that came later.
+            QCOMPARE(Db::conn().execAndGet("SELECT group_concat(ID, ',') FROM (SELECT ID FROM T ORDER BY rowid)")
+                         .getString(),
+                     std::string("1,2,3,4"));
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+        } else {
+            QVERIFY(waitedMs >= Db::BusyTimeoutMs && waitedMs < holdMs);
+            QCOMPARE(count("V = 'window'"), 0);
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{Db::ownWriteBusyMessage()});
+        }
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
     void rollbackCountMovesOnlyOnRollback()

@@ -9,6 +9,7 @@
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Formatters.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterView.h"
@@ -35,6 +36,7 @@
 #include <QTableView>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 using namespace RegisterColumns;
 
@@ -1216,6 +1218,110 @@ private slots:
         QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 1);
     }
 
+    // A row whose save was refused (the file busy while the names were typed or at the save,
+    // read-only, the write itself failing) and saved again once the file takes it stores the
+    // person and the account its cells show, looked up on file at that save, and nothing
+    // before. The message boxes are those a user sees, answered by keys; the other program lets
+    // go while the message is up, as a user waits for it, so the cell opens again on a file that
+    // reads.
+    void savedAfterRefusedSaveStoresTypedNames_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<bool>("withPayee");
+        QTest::addColumn<QString>("message");
+        const QString busy = QStringLiteral("Database Error: The company file is busy.");
+        QTest::newRow("busy while typed") << "busy" << true << busy;
+        QTest::newRow("busy while typed, account alone") << "busy" << false << busy;
+        QTest::newRow("busy at the save") << "locked" << true << busy;
+        QTest::newRow("read-only at the save") << "read-only" << true
+                                               << "Database Error: The company file is open for viewing only.";
+        QTest::newRow("write failed") << "trigger" << true << "Database Error: 19";
+    }
+    void savedAfterRefusedSaveStoresTypedNames()
+    {
+        QFETCH(QString, refusal);
+        QFETCH(bool, withPayee);
+        QFETCH(QString, message);
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 hugo = addPerson(QStringLiteral("Hugo"), QStringLiteral("Price"));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        Preferences::confirmSavingChanges = true;
+        Prompter::install(nullptr);
+        const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
+        std::unique_ptr<TestEnv::OtherProgramLock> lock;
+        if (refusal == QLatin1String("busy"))
+            lock = std::make_unique<TestEnv::OtherProgramLock>();
+        const int blank = blankRow();
+        const QString payee = withPayee ? QStringLiteral("Hugo Price") : QStringLiteral("Payee...");
+        clickCell(list.get(), blank, withPayee ? Payee : Account);
+        if (withPayee) {
+            typeText(payee);
+            press(Qt::Key_Tab);
+        }
+        typeText(QStringLiteral("Rent"));
+        press(Qt::Key_Tab);
+        QCOMPARE(list->currentEditColumn, qint64(Amount5));
+        typeText(QStringLiteral("4.56"));
+        if (refusal == QLatin1String("locked"))
+            lock = std::make_unique<TestEnv::OtherProgramLock>();
+        else if (refusal == QLatin1String("read-only"))
+            TestEnv::reopenCompany(SQLite::OPEN_READONLY);
+        else if (refusal == QLatin1String("trigger"))
+            Db::conn().exec("CREATE TEMP TRIGGER refuse BEFORE INSERT ON Transactions "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        // The refusal's message: the other program lets go while it is up; a while later OK.
+        QStringList seen;
+        QElapsedTimer shown;
+        QTimer answer;
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            if (!shown.isValid()) {
+                seen << box->text();
+                if (box->text().startsWith(QLatin1String("Database Error")))
+                    lock.reset();
+                shown.start();
+            } else if (shown.elapsed() > 2 * BusyFile::checkIntervalMs && QApplication::focusWidget()) {
+                shown.invalidate();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            }
+        });
+        answer.start();
+        press(Qt::Key_Return);
+        answer.stop();
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen.last().startsWith(message), qPrintable(seen.last()));
+        QVERIFY(list->isEditing);
+        QCOMPARE(list->cellText(blank, Payee), payee);
+        QCOMPARE(list->cellText(blank, Account), QStringLiteral("Rent"));
+        if (refusal == QLatin1String("read-only"))
+            TestEnv::reopenCompany(SQLite::OPEN_READWRITE);
+        else if (refusal == QLatin1String("trigger"))
+            Db::conn().exec("DROP TRIGGER temp.refuse");
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 0);
+        // Back in the window, the edit where the refusal left it: Return, and Return saves.
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        QTRY_VERIFY(!BusyFile::isWaiting(list->comboEditor));
+        QVERIFY(list->isEditing);
+        ModalAnswerer answerer;
+        QSignalSpy reloaded(list.get(), &RegisterView::rowsLoaded);
+        press(Qt::Key_Return);
+        QVERIFY(reloaded.wait(5000));
+        QCOMPARE(answerer.seen, QStringList{QStringLiteral("Would you like to save the changes to this Transaction?")});
+        QCOMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt(), 1);
+        const qint64 id = Db::conn().execAndGet("SELECT MAX(ID) FROM Transactions").getInt64();
+        QCOMPARE(stored("Payee", id).toLongLong(), withPayee ? hugo : 0);
+        QCOMPARE(stored("AccountTo", id).toLongLong(), rent);
+        QCOMPARE(stored("Amount", id).toDouble(), 4.56);
+        QCOMPARE(list->cellText(rowOf(id), Account), QStringLiteral("Rent"));
+    }
+
     // A new row with a new payee and a new account, typed by keys and finished with Return
     // alone: Return answers every question and the windows they open (the program's own
     // message boxes, keys sent to their focused widget), and the row is stored.
@@ -2031,6 +2137,49 @@ private slots:
         // The reconciled mark fails the same way and goes back.
         list->cancelEdit(true);
         QVERIFY(!list->saveReconciled(id, true));
+    }
+
+    // Return on a changed row while a worker of the program's own holds a long group of writes
+    // (the store of repaired fiscal years): the save waits with the window painting (a 10 ms
+    // timer keeps ticking) and stores the edit once that group has ended.
+    void saveWaitsPaintingForOwnLongWrite()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 rent = addAccount(QStringLiteral("Rent"), 4);
+        const qint64 id = addTx(bank, rent, 10, day(2024, 1, 1));
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        clickCell(list.get(), rowOf(id), Amount5);
+        typeText(QStringLiteral("25"));
+        std::atomic<bool> holding{false};
+        std::atomic<bool> ended{false};
+        std::thread owner([&] {
+            Db::runWrite(
+                [&] {
+                    Db::conn().exec("UPDATE Transactions SET FiscalYear = FiscalYear");
+                    holding = true;
+                    QThread::msleep(1000);
+                },
+                false);
+            ended = true;
+        });
+        const auto join = qScopeGuard([&] { owner.join(); });
+        QTRY_VERIFY(holding);
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer probe;
+        probe.setInterval(10);
+        connect(&probe, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        probe.start();
+        press(Qt::Key_Return);
+        probe.stop();
+        QVERIFY(ended);
+        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        QCOMPARE(stored("Amount", id).toDouble(), 25.0);
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(list->editedTransactionID, qint64(-1)); // on to the entry row
     }
 
     void vanishedRowIsReported()
