@@ -40,7 +40,7 @@ void ContextMenu::removeAllRows()
     qDeleteAll(rows);
 }
 
-void ContextMenu::Open()
+void ContextMenu::Open(int currentRow, std::optional<QPoint> at)
 {
     if (OpenEvent)
         OpenEvent(0);
@@ -49,7 +49,19 @@ void ContextMenu::Open()
     QMenu root;
     for (int i = 0; i < menuRows.size(); ++i)
         root.addAction(menuRows.at(i));
-    QAction* chosen = prompter().execMenu(&root, QCursor::pos());
+    QAction* current = currentRow >= 0 && currentRow < menuRows.size() && !menuRows.at(currentRow)->isSeparator()
+                           ? menuRows.at(currentRow)
+                           : nullptr;
+    if (current) {
+        current->setCheckable(true);
+        current->setChecked(true);
+        root.setActiveAction(current);
+    }
+    QAction* chosen = prompter().execMenu(&root, at.value_or(QCursor::pos()));
+    if (current) { // the mark is this opening's only
+        current->setChecked(false);
+        current->setCheckable(false);
+    }
     // Only a row of this menu counts; a separator is never reported.
     if (chosen && !chosen->isSeparator() && menuRows.contains(chosen) && Action)
         Action(chosen->property("rowText").toString(), chosen->data().toString());

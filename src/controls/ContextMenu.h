@@ -2,8 +2,10 @@
 #include <QAction>
 #include <QList>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // A contextual menu of text rows that a window owns and pops up at the pointer. The window
 // fills the rows just before it calls Open and learns the choice through Action, which
@@ -19,7 +21,10 @@ public:
 
     // Shows the rows at the pointer (nothing when there are none) and raises Action with
     // the chosen row; dismissing the menu raises nothing. The rows stay for a later Open.
-    void Open();
+    // With `currentRow` (an index into menuRows) the menu opens on that row, marked: the
+    // arrow keys move on from it, and Return alone keeps it. `at` places the menu's corner
+    // (global coordinates) instead of the pointer, for a menu opened by a key.
+    void Open(int currentRow = -1, std::optional<QPoint> at = std::nullopt);
     void addRow(const QString& text, const QString& tag);
     void removeAllRows();
     // A separator line; it can never be chosen.
