@@ -2050,35 +2050,19 @@ private slots:
         AlternatingListBox* list = w->accountCheckFormatList;
         QTRY_VERIFY(list->isVisible());
         QCOMPARE(list->listCount(), 1);
-        TestEnv::prompter().realMenus = true;
-        // While the menu is open Qt hands every key to it, so the keys go to the menu shown.
-        bool pressed = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget* menu = QApplication::activePopupWidget();
-            if (pressed || !menu || !menu->isVisible())
-                return;
-            pressed = true;
-            for (int k : keys)
-                QTest::keyClick(menu, Qt::Key(k));
-            if (menu->isVisible())
-                menu->close(); // the keys chose nothing: the check below names it
-        });
-        poll.start();
-        if (byClick) {
-            const QRect cell = list->visualRect(list->model()->index(0, 1));
-            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-        } else {
-            w->checkFormatList->setFocus(Qt::TabFocusReason);
-            w->checkFormatList->setListIndex(0); // Edit takes the focus between the lists
-            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
-            QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
-        }
-        poll.stop();
-        QVERIFY(pressed);
+        QVERIFY(TestEnv::keysInNextMenu(keys, [&] {
+            if (byClick) {
+                const QRect cell = list->visualRect(list->model()->index(0, 1));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                w->checkFormatList->setFocus(Qt::TabFocusReason);
+                w->checkFormatList->setListIndex(0); // Edit takes the focus between the lists
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+            }
+        }));
         QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {bank}), chosen);
         QCOMPARE(list->cellText(0, 1), Globals::checkPrintFormatName(chosen));
     }
