@@ -170,6 +170,7 @@ void HistoricalDataWindow::buildControls()
     accounts->defaultRowHeight = 22;
     accounts->setHeaderHidden(true);
     accounts->setSelectionMode(QAbstractItemView::SingleSelection);
+    accounts->keysSkipHeaders = true; // figures belong to accounts: the keys land on one
     accounts->header()->setStretchLastSection(false);
     accounts->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     accounts->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
@@ -504,8 +505,16 @@ bool HistoricalDataWindow::onAmountGridKey(const QString& key)
     // A figure typed on the grid goes into the selected row's Amount (the first row's when
     // none is selected).
     if (key.size() == 1 && key.at(0).isPrint() && !key.at(0).isSpace()) {
-        if (grid->listCount() == 0)
-            return false;
+        if (grid->listCount() == 0) {
+            // No account chosen (none yet, or a header clicked): the figure has nowhere to go,
+            // and OK would store nothing of it.
+            prompter().showMessageBox(localText(QStringLiteral("Please choose an Income or Expense account first.")),
+                                      localText(QStringLiteral("The grid shows the periods of the account chosen in "
+                                                               "the list on the left.")),
+                                      this);
+            accountList()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
         startEdit(selected >= 0 ? selected : 0, key);
         return true;
     }
@@ -531,7 +540,7 @@ void HistoricalDataWindow::onModeChanged()
 {
     if (!isLoading) {
         if (entryKeys.isEmpty()) {
-            accountList()->setListIndex(-1);
+            loadAmountGrid();
         } else {
             if (prompter().confirmRemoval(
                     localText(QStringLiteral("Are you sure you want to change the Historical Data type?")),
@@ -541,7 +550,8 @@ void HistoricalDataWindow::onModeChanged()
                     Prompter::Icon::Caution, this)) {
                 entryKeys.clear();
                 entryValues.clear();
-                accountList()->setListIndex(-1);
+                boldAccountsWithData();
+                loadAmountGrid();
             } else {
                 isLoading = true;
                 modePopup()->setCurrentIndex(modePopup()->currentIndex() == 0 ? 1 : 0);
@@ -554,8 +564,10 @@ void HistoricalDataWindow::onModeChanged()
 
 void HistoricalDataWindow::onYearChanged()
 {
+    // The chosen account stays, its grid showing the periods from the new start: the keys go
+    // on where they were.
     if (!isLoading)
-        accountList()->setListIndex(-1);
+        loadAmountGrid();
 }
 
 void HistoricalDataWindow::onMonthChanged() { onYearChanged(); }

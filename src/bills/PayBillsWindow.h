@@ -119,7 +119,6 @@ protected:
 private:
     class ItemRow;
     friend class ItemRow;
-    class ItemList;
     class ItemCellDelegate;
     // What the window keeps of each listed row beside its item; its cells show both (an edited
     // text excepted).

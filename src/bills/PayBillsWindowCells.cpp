@@ -221,25 +221,6 @@ int PayBillsWindow::keyColumn() const
     return isEditableColumn(column) ? column : ColDate;
 }
 
-// The item list. A key that moves to another row (Up, Down, Page Up, Page Down, Home, End)
-// lands on that row's date, so what F2 or typing opens next never depends on the cell where
-// the last edit ended.
-class PayBillsWindow::ItemList : public AlternatingListBox {
-public:
-    using AlternatingListBox::AlternatingListBox;
-
-protected:
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
-    {
-        const QModelIndex next = AlternatingListBox::moveCursor(action, modifiers);
-        const bool byRows = action == MoveUp || action == MoveDown || action == MovePageUp || action == MovePageDown
-                            || action == MoveHome || action == MoveEnd;
-        if (byRows && next.isValid() && next.row() != currentIndex().row())
-            return next.siblingAtColumn(ColDate);
-        return next;
-    }
-};
-
 // Draws the cell that F2 or typing opens on the current row with a frame inside its edge, in
 // the colour of the row's text, so the user sees which cell the keys edit and not only the
 // row's highlight.
@@ -271,7 +252,8 @@ private:
 
 AlternatingListBox* PayBillsWindow::makeItemList(QWidget* parent)
 {
-    auto* list = new ItemList(parent);
+    auto* list = new AlternatingListBox(parent);
+    list->rowKeysColumn = ColDate;
     list->setItemDelegate(new ItemCellDelegate(this, list));
     return list;
 }
@@ -438,12 +420,8 @@ void PayBillsWindow::onItemCellChanged(qint64 rowNumber, qint64 column)
             row.editedDate = date;
         } else {
             refuse([&] {
-                RefusedInput::refuseDate(typed, L("The date \"") + typed + L("\" cannot be read."),
-                                         L("Please type a date with its year, such as ")
-                                             + ValueText::formatDate(row.item->day.isValid() ? row.item->day
-                                                                                            : Clock::instance().today())
-                                             + QStringLiteral("."),
-                                         this);
+                RefusedInput::refuseCellDate(typed, row.item->day.isValid() ? row.item->day : Clock::instance().today(),
+                                             this);
             });
         }
         break;

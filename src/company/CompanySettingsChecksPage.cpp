@@ -68,6 +68,7 @@ void CompanySettingsWindow::createChecksPage()
     accountCheckFormatList->CellClick = [this](qint64 row, qint64 column, qint64, qint64) {
         return onAccountCheckFormatClicked(int(row), int(column));
     };
+    accountCheckFormatList->keyDown = [this](const QString& key) { return onAccountCheckFormatKey(key); };
     // Keyboard order as the page reads: the two fields, the formats and their button, the accounts.
     setTabOrder(currencyTextField, currencySymbolField);
     setTabOrder(currencySymbolField, checkFormatList);
@@ -121,10 +122,34 @@ bool CompanySettingsWindow::onAccountCheckFormatClicked(int row, int column)
     if (column != 1 || row < 0 || row >= accountCheckFormatList->listCount())
         return false;
     accountCheckFormatList->setListIndex(row);
+    openCheckFormatMenu(row, std::nullopt);
+    return true;
+}
+
+void CompanySettingsWindow::openCheckFormatMenu(int row, std::optional<QPoint> at)
+{
+    // The menu opens on the account's format (none for a number no format has).
+    const QString shown = accountCheckFormatList->cellText(row, 1);
+    int current = -1;
     checkFormatMenu->removeAllRows();
-    for (int n = 0; n <= 4; ++n)
-        checkFormatMenu->addRow(LocalizedText::lookup(Globals::checkPrintFormatName(n)), QString());
-    checkFormatMenu->Open();
+    for (int n = 0; n <= 4; ++n) {
+        const QString name = LocalizedText::lookup(Globals::checkPrintFormatName(n));
+        if (!shown.isEmpty() && name == shown)
+            current = n;
+        checkFormatMenu->addRow(name, QString());
+    }
+    checkFormatMenu->Open(current, at);
+}
+
+bool CompanySettingsWindow::onAccountCheckFormatKey(const QString& key)
+{
+    // Space opens the current row's menu below its format cell (the row chosen with it).
+    const int row = accountCheckFormatList->indexOfTopLevelItem(accountCheckFormatList->currentItem());
+    if (key != QLatin1String(" ") || row < 0)
+        return false;
+    accountCheckFormatList->setListIndex(row);
+    const QRect cell = accountCheckFormatList->visualRect(accountCheckFormatList->model()->index(row, 1));
+    openCheckFormatMenu(row, accountCheckFormatList->viewport()->mapToGlobal(cell.bottomLeft()));
     return true;
 }
 

@@ -307,6 +307,7 @@ void CompanySettingsWindow::onCurrencySignChanged()
         return;
     }
     setCurrencyColumn(currencyList->cellText(row, 0), 1, symbol);
+    currencyEdited(currencyList->cellText(row, 0));
     m_typingIn = currencySignField;
     loadCurrencyList();
     m_typingIn = nullptr;
@@ -334,6 +335,7 @@ bool CompanySettingsWindow::onExchangeRateEdited()
     if (edited && !refused && rate != before) {
         App().addToMethodTrail(QStringLiteral("1810505"));
         setCurrencyColumn(id, 3, ValueText::storedNumberText(rate));
+        currencyEdited(id);
         loadCurrencyList();
         saveCurrencies();
     }
@@ -475,6 +477,7 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
         tag.compare(uiText("None"), Qt::CaseInsensitive) == 0)
         updateSourceButton(2)->setChecked(true);
     setCurrencyColumn(id, 2, tag);
+    currencyEdited(id);
     loadCurrencyList();
     saveCurrencies();
     requestExchangeRates();
@@ -484,6 +487,7 @@ bool CompanySettingsWindow::applyOnlineTag(const QString& tag)
 void CompanySettingsWindow::onNewCurrencyClicked()
 {
     App().addToMethodTrail(QStringLiteral("1810507"));
+    dropUntouchedNewCurrency(); // one new row at a time
     CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     QString id;
     bool taken = true;
@@ -494,12 +498,12 @@ void CompanySettingsWindow::onNewCurrencyClicked()
             taken = taken || c.value(0).compare(id, Qt::CaseInsensitive) == 0;
     }
     // No online tag yet: the user types one (two currencies never share one), and the rate
-    // field stays open for a rate typed by hand.
+    // field stays open for a rate typed by hand. It is stored once it is given something.
     table.append({id, QStringLiteral("$"), QString(), ValueText::storedNumberText(1.0), QStringLiteral("0"),
                   QString(), QString()});
     CurrencyRates::setCurrencies(table);
+    m_newCurrencyID = id;
     loadCurrencyList();
-    saveCurrencies();
     currencyList->setListIndex(currencyList->listCount() - 1);
     // The new row is typed in the fields' reading order: its sign first, the "$" selected so
     // the sign typed replaces it, then Tab to the rate and the online tag.
@@ -660,9 +664,36 @@ void CompanySettingsWindow::onSetDefaultCurrencyClicked()
         CurrencyRates::setDefaultCurrency(oldDefault);
         return;
     }
+    currencyEdited(currencyList->cellText(row, 0));
     saveCurrencies();
     loadCurrencyList();
     requestExchangeRates();
+}
+
+void CompanySettingsWindow::currencyEdited(const QString& id)
+{
+    if (id.compare(m_newCurrencyID, Qt::CaseInsensitive) == 0)
+        m_newCurrencyID.clear(); // the user's currency now, stored with the edit
+}
+
+void CompanySettingsWindow::dropUntouchedNewCurrency()
+{
+    if (m_newCurrencyID.isEmpty())
+        return;
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    for (int i = 0; i < table.size(); ++i) {
+        if (table.at(i).value(0).compare(m_newCurrencyID, Qt::CaseInsensitive) == 0) {
+            table.remove(i);
+            CurrencyRates::setCurrencies(table);
+            // Another change (a rate page, a check box) may have stored the table with it.
+            const QString stored =
+                Globals::readCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13).toString();
+            if (stored.contains(m_newCurrencyID, Qt::CaseInsensitive))
+                saveCurrencies();
+            break;
+        }
+    }
+    m_newCurrencyID.clear();
 }
 
 void CompanySettingsWindow::onSaveRatePerItemToggled()

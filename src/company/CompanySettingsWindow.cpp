@@ -845,6 +845,8 @@ void CompanySettingsWindow::closeEvent(QCloseEvent* event)
     }
     m_closing = true; // a window that has agreed to close does not ask again
     LocalizedWindow::closeEvent(event);
+    if (event->isAccepted())
+        dropUntouchedNewCurrency();
     if (event->isAccepted() && g_instance == this) {
         // Closed: the next use makes a new window, even before this one is deleted.
         g_instance = nullptr;

@@ -3,8 +3,10 @@
 #include "platform/BackgroundJob.h"
 
 #include <QDateTime>
+#include <QPoint>
 #include <QPointer>
 #include <QVector>
+#include <optional>
 
 class AnchorLayout;
 class AccountTreeList;
@@ -248,6 +250,11 @@ public:
     void editSelectedCheckFormat();
     void onCheckFormatSelected();
     bool onAccountCheckFormatClicked(int row, int column);
+    // A key on the bank accounts' list: Space opens the current row's format menu.
+    bool onAccountCheckFormatKey(const QString& key);
+    // The format menu of a row of the bank accounts' list, opened on its format; `at` places
+    // it (none: at the pointer).
+    void openCheckFormatMenu(int row, std::optional<QPoint> at);
     void onCheckFormatChosen(const QString& text);
     void onCurrencyTextChanged();
     void onCurrencySymbolChanged();
@@ -315,6 +322,12 @@ private:
     bool applyOnlineTag(const QString& tag);
     bool m_refusing = false; // a refusal's message is up: the field's own events wait
     QWidget* m_typingIn = nullptr; // the currency field being typed into keeps its text
+    // The currency New Currency made, until the user gives it a sign, a rate or a tag or makes
+    // it the default: not stored before, and dropped when the window closes (Escape, the close
+    // box, Don't Save), so a New Currency left at once leaves nothing behind.
+    QString m_newCurrencyID;
+    void currencyEdited(const QString& id);
+    void dropUntouchedNewCurrency();
     QPointer<QNetworkReply> m_rateReply; // the latest rate request
     QString m_rateTag;                   // the tag it asked for
     bool m_reportRates = false;          // "Update Now": a failed request is reported

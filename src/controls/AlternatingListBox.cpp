@@ -308,6 +308,16 @@ void AlternatingListBox::keyPressEvent(QKeyEvent* event)
     LocalizedListBox::keyPressEvent(event);
 }
 
+QModelIndex AlternatingListBox::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = LocalizedListBox::moveCursor(action, modifiers);
+    const bool byRows = action == MoveUp || action == MoveDown || action == MovePageUp || action == MovePageDown
+                        || action == MoveHome || action == MoveEnd;
+    if (rowKeysColumn >= 0 && byRows && next.isValid())
+        return next.siblingAtColumn(rowKeysColumn);
+    return next;
+}
+
 // ---- hooks ---------------------------------------------------------------------------------
 
 bool AlternatingListBox::raiseCellClick(qint64 row, qint64 column, qint64 x, qint64 y)

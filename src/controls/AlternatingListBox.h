@@ -47,6 +47,10 @@ public:
     qint64 highlightedColumn = 0;
     bool columnHighlighting = false;
     bool grayBackground = false;
+    // A key that moves by rows (Up, Down, Page Up, Page Down, Home, End) lands on this column
+    // of the row it reaches (its own at the list's edge), so that what F2 or typing opens next
+    // never depends on the cell where the last edit ended. -1: the column stays.
+    int rowKeysColumn = -1;
 
     // ---- events relayed to the host ----------------------------------------------------------
     // (Open is inherited from LocalizedListBox and raised after the flag arrays are sized.)
@@ -105,6 +109,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     enum KeyKind { NotTyped = 0, DateKey = 1, NumberKey = 2 };

@@ -48,9 +48,11 @@ QPoint ContextMenu::placeBelow(const QWidget* button)
     return button->mapToGlobal(QPoint(0, button->height()));
 }
 
-void ContextMenu::Open() { Open(QCursor::pos()); }
+void ContextMenu::Open() { Open(-1, std::nullopt); }
 
-void ContextMenu::Open(const QPoint& globalPos)
+void ContextMenu::Open(const QPoint& globalPos) { Open(-1, globalPos); }
+
+void ContextMenu::Open(int currentRow, std::optional<QPoint> at)
 {
     if (OpenEvent)
         OpenEvent(0);
@@ -59,7 +61,19 @@ void ContextMenu::Open(const QPoint& globalPos)
     QMenu root;
     for (int i = 0; i < menuRows.size(); ++i)
         root.addAction(menuRows.at(i));
-    QAction* chosen = prompter().execMenu(&root, globalPos);
+    QAction* current = currentRow >= 0 && currentRow < menuRows.size() && !menuRows.at(currentRow)->isSeparator()
+                           ? menuRows.at(currentRow)
+                           : nullptr;
+    if (current) {
+        current->setCheckable(true);
+        current->setChecked(true);
+        root.setActiveAction(current);
+    }
+    QAction* chosen = prompter().execMenu(&root, at.value_or(QCursor::pos()));
+    if (current) { // the mark is this opening's only
+        current->setChecked(false);
+        current->setCheckable(false);
+    }
     // Only a row of this menu counts; a separator is never reported.
     if (chosen && !chosen->isSeparator() && menuRows.contains(chosen) && Action)
         Action(chosen->property("rowText").toString(), chosen->data().toString());

@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QString>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -26,6 +27,10 @@ public:
     void Open();
     // The same, with the menu's top left corner at the global position.
     void Open(const QPoint& globalPos);
+    // The same, opening on `currentRow` (an index into menuRows), marked: the arrow keys move
+    // on from it, and Return alone keeps it. `at` places the menu's corner (global
+    // coordinates) instead of the pointer, for a menu opened by a key.
+    void Open(int currentRow, std::optional<QPoint> at = std::nullopt);
     // Where a menu that a button opens pops up: under the button, at its left edge, whether
     // the mouse or the keys pressed it. The pointer's place when there is no button.
     static QPoint placeBelow(const QWidget* button);

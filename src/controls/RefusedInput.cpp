@@ -49,6 +49,13 @@ void refuseDate(const QString& typed, const QString& unreadableMessage, const QS
     prompter().showMessageBox(unreadableMessage, unreadableExplanation, parent);
 }
 
+void refuseCellDate(const QString& typed, const QDate& example, QWidget* parent)
+{
+    refuseDate(typed, loc("The date \"") + typed + loc("\" cannot be read."),
+               loc("Please type a date with its year, such as ") + ValueText::formatDate(example) + QStringLiteral("."),
+               parent);
+}
+
 void refuseCheckNumber(const QString& typed, bool negative, QWidget* parent)
 {
     prompter().showMessageBox(negative ? loc("A check number cannot be negative.")

@@ -1,5 +1,6 @@
 #pragma once
 
+class QDate;
 class QString;
 class QWidget;
 
@@ -17,6 +18,10 @@ void focusField(QWidget* field);
 // may have says so and names those years; any other text gets the window's own message.
 void refuseDate(const QString& typed, const QString& unreadableMessage, const QString& unreadableExplanation,
                 QWidget* parent);
+
+// refuseDate for a date typed into a list's cell: text that is no date is "cannot be read",
+// with `example` shown as a date to type.
+void refuseCellDate(const QString& typed, const QDate& example, QWidget* parent);
 
 // Tells why a typed check number was refused: it is negative, or it is no whole number.
 void refuseCheckNumber(const QString& typed, bool negative, QWidget* parent);

@@ -269,6 +269,21 @@ qint64 AccountTreeList::accountIDAt(int row) const
     return ok ? id : -1;
 }
 
+QModelIndex AccountTreeList::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const QModelIndex next = LocalizedListBox::moveCursor(action, modifiers);
+    if (!keysSkipHeaders || !next.isValid() || accountIDAt(next.row()) >= 0)
+        return next;
+    // The nearest account in the key's direction, else the nearest the other way (a header
+    // as the last row); the row stays where there is no account at all.
+    const bool upwards = action == MoveUp || action == MovePrevious || action == MovePageUp || action == MoveEnd;
+    for (const int step : {upwards ? -1 : 1, upwards ? 1 : -1})
+        for (int row = next.row() + step; row >= 0 && row < listCount(); row += step)
+            if (accountIDAt(row) >= 0)
+                return next.siblingAtRow(row);
+    return currentIndex();
+}
+
 bool AccountTreeList::isCheckBoxCell(int row) const
 {
     const QTreeWidgetItem* item = Row(row);

@@ -40,6 +40,10 @@ public:
     bool isForSelection = false;
     // Height of every row in pixels; 0 or less: the height the font asks for.
     int defaultRowHeight = 0;
+    // The keys that move the current row (the arrows, Page Up and Down, Home, End, and the
+    // first row a Tab into the list makes current) pass over association headers to the
+    // nearest account in their direction, for a window that only takes accounts.
+    bool keysSkipHeaders = false;
 
     // Appends the association's header and its top-level accounts (stored with the name in
     // any letter case, as Globals::listAssociations merges them) that pass the type filter
@@ -76,6 +80,9 @@ public:
     // Where the row's text starts: offset (23 with icons on an account row, else 1) plus
     // depth x 18.
     int textLeft(qint64 row) const;
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
 private:
     void appendAccountRow(qint64 accountID, const QString& name, qint64 depth);

@@ -148,6 +148,7 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setStyleSheet(QStringLiteral("QTreeView::item { height: 24px; }"));
     list->setEditTriggers(QAbstractItemView::NoEditTriggers); // cells open on a click, below
+    list->rowKeysColumn = ColAmount; // the cell the hint above names
     list->header()->setSectionsMovable(false);
     applyWidths(list, QStringLiteral("80,*,*,130,80"));
     layout->place(list, 20, 64, 710, 270, QStringLiteral("LTRB"));
@@ -518,6 +519,7 @@ bool RecurringReminderWindow::beginCellEdit(int row, int column, const QString& 
     QTreeWidgetItem* item = list->Row(row);
     if (!item || (column != ColDate && column != ColAmount))
         return false;
+    m_textBeforeEdit = item->text(column);
     m_filling = true;
     item->setFlags(item->flags() | Qt::ItemIsEditable);
     m_filling = false;
@@ -611,10 +613,26 @@ void RecurringReminderWindow::onOccurrenceCellChanged(qint64 row, qint64 column)
     if (!item)
         return;
     if (column == ColDate) {
-        // An edited date keeps its text until Create reads it.
+        // A date is read as the cell closes and shown in the short form; an emptied cell shows
+        // the date it had. Text that is no date (or a year out of range) is refused with a
+        // word, the date it had comes back and the cell opens again for another try.
+        const QString typed = item->text(ColDate);
+        QDateTime date;
+        const bool empty = typed.trimmed().isEmpty();
+        const bool read = !empty && ValueText::parseDate(typed, date, false) && date.isValid();
         m_filling = true;
-        item->setData(ColDate, kDateEditedRole, true);
+        if (read) {
+            item->setText(ColDate, ValueText::formatDate(date.date()));
+            item->setData(ColDate, kDateEditedRole, true);
+        } else {
+            item->setText(ColDate, m_textBeforeEdit);
+        }
         m_filling = false;
+        if (!read && !empty) {
+            m_cellRefused = true;
+            RefusedInput::refuseCellDate(typed, item->data(ColDate, kOccurrenceRole).toDateTime().date(), this);
+            reopenCell(item, ColDate);
+        }
         return;
     }
     if (column != ColAmount)
@@ -649,10 +667,16 @@ void RecurringReminderWindow::onOccurrenceCellChanged(qint64 row, qint64 column)
     else
         prompter().showMessageBox(tr("The amount \"") + typedText + tr("\" is positive."),
                                   tr("Please type the amount with its minus sign, as the item has it."), this);
+    reopenCell(item, ColAmount);
+}
+
+void RecurringReminderWindow::reopenCell(QTreeWidgetItem* item, int column)
+{
+    // Once the editor that was refused has closed.
     QPointer<QTreeWidget> list(occurrenceList());
-    QTimer::singleShot(0, this, [this, list, item] {
+    QTimer::singleShot(0, this, [this, list, item, column] {
         if (list && list->indexOfTopLevelItem(item) >= 0)
-            startEdit(item, ColAmount);
+            startEdit(item, column);
     });
 }
 
@@ -672,13 +696,13 @@ bool RecurringReminderWindow::onCreateClicked()
             date = dayStart(item->data(ColDate, kOccurrenceRole).toDateTime().date()); // the date it was given
         } else if (!ValueText::parseDate(item->text(ColDate), date, false) || !date.isValid()
                    || date.date().year() > 9999) {
-            // A row left out now would let a later occurrence move LastRecur past it for good.
+            // The cell refuses such text as it closes; a date kept at an earlier Later may no
+            // longer read (the date order changed since). A row left out now would let a later
+            // occurrence move LastRecur past it for good.
             list->setListIndex(r);
             list->scrollToItem(item);
-            RefusedInput::refuseDate(
-                item->text(ColDate),
-                tr("The Date format is not compatible with your system setup. Please try entering another date."),
-                QString(), this);
+            RefusedInput::refuseCellDate(item->text(ColDate), item->data(ColDate, kOccurrenceRole).toDateTime().date(),
+                                         this);
             startEdit(item, ColDate); // the refused date, selected, to be typed again
             return false;
         }

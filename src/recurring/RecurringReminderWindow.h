@@ -83,7 +83,8 @@ public:
     // Opens the editor of a Date or Amount cell with its text selected (typing replaces it),
     // or holding `typed` when a key on the row opened it. Keys in the editor move as in the
     // register: Tab to the next cell, Return ends the edit on the cell (never presses Create),
-    // Escape drops it.
+    // Escape drops it. A date or an amount that cannot be taken is refused as the cell
+    // closes: the text it had comes back and the cell opens again.
     bool beginCellEdit(int row, int column, const QString& typed = QString());
 
 protected:
@@ -91,7 +92,8 @@ protected:
     bool keyDown(const QString& key) override;
     void closeEvent(QCloseEvent* event) override;
     // The list's keys: F2 and Return open the current row's Date or Amount cell, a typed
-    // character opens it with that character.
+    // character opens it with that character. Up, Down and the other keys that move to
+    // another row land on its Amount.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
@@ -120,6 +122,8 @@ private:
     // and a scan lists many occurrences of few days.
     const QDateTime& dayStart(const QDate& day);
     void startEdit(QTreeWidgetItem* item, int column);
+    // Opens the cell again after its edit was refused.
+    void reopenCell(QTreeWidgetItem* item, int column);
     bool listKey(QKeyEvent* key);
     bool editorKey(QWidget* editor, int row, int column, int key, Qt::KeyboardModifiers modifiers);
     // A row of the list for an occurrence (not yet in the list).
@@ -140,6 +144,7 @@ private:
     QHash<qint64, QString> m_dayTexts;    // short dates by Julian day
     bool m_filling = false;         // set while the window writes cells itself
     bool m_cellRefused = false;     // the last cell edit was refused
+    QString m_textBeforeEdit;       // the text of the cell being edited, as it opened
     bool m_sorted = false;          // sorted once: the Date column's direction is the list's
     BackgroundJob<std::vector<DueRow>> m_listingJob{this};
     bool m_listing = false;

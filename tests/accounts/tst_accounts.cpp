@@ -1238,6 +1238,100 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 2);
     }
 
+    // The account list's keys land on accounts only, as figures belong to accounts: Tab into
+    // the list makes the first account current, and the arrows, Home and End pass over the
+    // association headers. The grid shows the chosen account's months.
+    void historicalKeysSkipHeaders_data()
+    {
+        QTest::addColumn<QList<int>>("keys"); // after Tab into the list
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("Space") << QList<int>{Qt::Key_Space} << "Rent";
+        QTest::newRow("Down past a header") << QList<int>{Qt::Key_Down} << "Supplies";
+        QTest::newRow("Down twice") << QList<int>{Qt::Key_Down, Qt::Key_Down} << "Sales";
+        QTest::newRow("End, Up past a header") << QList<int>{Qt::Key_End, Qt::Key_Up} << "Supplies";
+        QTest::newRow("Up below the first header") << QList<int>{Qt::Key_Down, Qt::Key_Up, Qt::Key_Up} << "Rent";
+        QTest::newRow("Home") << QList<int>{Qt::Key_End, Qt::Key_Home} << "Rent";
+    }
+    void historicalKeysSkipHeaders()
+    {
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, chosen);
+        addAccount(QStringLiteral("Rent"), 4, QStringLiteral("Office"));
+        addAccount(QStringLiteral("Supplies"), 4, QStringLiteral("Shop"));
+        addAccount(QStringLiteral("Sales"), 3);
+        HistoricalDataWindow* w = shownHistoricalWindow();
+        QVERIFY(w);
+        AccountTreeList* list = w->accountList();
+        QStringList rows;
+        for (int r = 0; r < list->listCount(); ++r)
+            rows << list->cellText(r, 0);
+        QCOMPARE(rows, (QStringList{"Office", "Rent", "Shop", "Supplies", "Sales"}));
+        QVERIFY(tabTo(list));
+        for (int key : keys)
+            pressKey(Qt::Key(key));
+        QCOMPARE(list->cellText(list->listIndex(), 0), chosen);
+        QVERIFY(list->accountIDAt(list->listIndex()) >= 0);
+        QCOMPARE(w->amountGrid()->cellText(0, 0), QStringLiteral("January 2005"));
+    }
+
+    // A new start keeps the chosen account, its grid beginning at the new month, and the keys go
+    // on from it: Down, Tab into the grid, a figure and OK store it for the next account.
+    void historicalStartChangeKeepsTheAccount()
+    {
+        addAccount(QStringLiteral("Rent"), 4, QStringLiteral("Office"));
+        const qint64 supplies = addAccount(QStringLiteral("Supplies"), 4, QStringLiteral("Shop"));
+        HistoricalDataWindow* w = shownHistoricalWindow();
+        QVERIFY(w);
+        AccountTreeList* list = w->accountList();
+        QVERIFY(tabTo(list));
+        pressKey(Qt::Key_Space);
+        QCOMPARE(list->cellText(list->listIndex(), 0), QStringLiteral("Rent"));
+        QVERIFY(tabTo(w->monthPopup()));
+        pressKey(Qt::Key_Down); // February
+        QCOMPARE(w->monthPopup()->currentText(), QStringLiteral("February"));
+        QCOMPARE(list->cellText(list->listIndex(), 0), QStringLiteral("Rent"));
+        QCOMPARE(w->amountGrid()->cellText(0, 0), QStringLiteral("February 2005"));
+        QVERIFY(w->amountSignLabel()->isVisible());
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        pressKey(Qt::Key_Down); // past the "Shop" header
+        QCOMPARE(list->accountIDAt(list->listIndex()), supplies);
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->amountGrid()));
+        typeKeys(QStringLiteral("250"));
+        pressKey(Qt::Key_Return);
+        QVERIFY(tabTo(w->okButton()));
+        pressKey(Qt::Key_Return);
+        QTRY_VERIFY(!HistoricalDataWindow::existing() || !HistoricalDataWindow::existing()->isVisible());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData WHERE DateInfo = '2005-2' AND AccountFor = ? "
+                                "AND Amount = 250",
+                                {supplies}),
+                 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1);
+        QCOMPARE(setting("HistoricalDataStartMonth").toInt(), 2);
+    }
+
+    // A header clicked leaves the grid empty: a figure typed there is refused in words, the
+    // focus goes back to the account list, and nothing is stored.
+    void historicalFigureWithoutAccountIsRefused()
+    {
+        addAccount(QStringLiteral("Rent"), 4, QStringLiteral("Office"));
+        HistoricalDataWindow* w = shownHistoricalWindow();
+        QVERIFY(w);
+        AccountTreeList* list = w->accountList();
+        const QRect header = list->visualRect(list->model()->index(0, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, header.center());
+        QCOMPARE(list->listIndex(), 0);
+        QCOMPARE(w->amountGrid()->listCount(), 0);
+        QVERIFY(tabTo(w->amountGrid()));
+        typeKeys(QStringLiteral("2"));
+        QCOMPARE(TestEnv::prompter().messages(),
+                 QStringList{QStringLiteral("Please choose an Income or Expense account first.")});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QVERIFY(!w->hasUnsavedChanges());
+    }
+
     // Typed figures are not dropped unasked: Escape (the cell's first, then the window's) and
     // Cancel ask Save / Don't Save / Cancel, Save the default and Cancel the Escape answer.
     void historicalLeavingAsks_data()
@@ -1456,7 +1550,11 @@ private slots:
         w->modePopup()->setCurrentIndex(1);
         QCOMPARE(TestEnv::prompter().asked.size(), 2);
         QVERIFY(w->entryKeys.isEmpty());
-        QCOMPARE(w->accountList()->listIndex(), -1);
+        // the account stays chosen, its grid by years now, without the dropped figure
+        QCOMPARE(w->accountList()->listIndex(), 0);
+        QVERIFY(!w->accountList()->Row(0)->font(0).bold());
+        QCOMPARE(w->amountGrid()->cellText(0, 0), QStringLiteral("2005"));
+        QCOMPARE(w->amountGrid()->cellText(0, 1), QString());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM HistoricalData"), 1); // the file follows only on OK
     }
 

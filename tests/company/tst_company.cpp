@@ -483,11 +483,18 @@ private slots:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<double>("storedRate");
         QTest::addColumn<bool>("staysOpen");
-        QTest::newRow("nothing typed") << "" << "" << 2.0 << false;
-        QTest::newRow("rate typed, Save") << "3.5" << "Save" << 3.5 << false;
-        QTest::newRow("rate typed, Don't Save") << "3.5" << "Don't Save" << 2.0 << false;
-        QTest::newRow("rate typed, Cancel") << "3.5" << "Cancel" << 2.0 << true;
-        QTest::newRow("refused rate, Save") << "7x" << "Save" << 2.0 << true;
+        QTest::addColumn<bool>("newCurrency"); // typed into a currency New Currency made; storedRate
+                                               // its rate, 0 when it is not stored
+        QTest::newRow("nothing typed") << "" << "" << 2.0 << false << false;
+        QTest::newRow("rate typed, Save") << "3.5" << "Save" << 3.5 << false << false;
+        QTest::newRow("rate typed, Don't Save") << "3.5" << "Don't Save" << 2.0 << false << false;
+        QTest::newRow("rate typed, Cancel") << "3.5" << "Cancel" << 2.0 << true << false;
+        QTest::newRow("refused rate, Save") << "7x" << "Save" << 2.0 << true << false;
+        // A new currency left before it is given anything leaves nothing behind.
+        QTest::newRow("New Currency, Escape") << "" << "" << 0.0 << false << true;
+        QTest::newRow("New Currency, rate typed, Don't Save") << "3.5" << "Don't Save" << 0.0 << false << true;
+        QTest::newRow("New Currency, rate typed, Cancel") << "3.5" << "Cancel" << 0.0 << true << true;
+        QTest::newRow("New Currency, rate typed, Save") << "3.5" << "Save" << 3.5 << false << true;
     }
 
     void escapeCloses()
@@ -496,11 +503,22 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(double, storedRate);
         QFETCH(bool, staysOpen);
+        QFETCH(bool, newCurrency);
         twoCurrencies();
         QPointer<CompanySettingsWindow> w = openEditor(2);
         QVERIFY(QTest::qWaitForWindowActive(w));
-        w->currencyList->setListIndex(1);
-        w->exchangeRateField->setFocus(Qt::TabFocusReason);
+        if (newCurrency) {
+            w->newCurrencyButton->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+            QCOMPARE(TestEnv::focused(), w->currencySignField);
+            if (!typedRate.isEmpty())
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        } else {
+            w->currencyList->setListIndex(1);
+            w->exchangeRateField->setFocus(Qt::TabFocusReason);
+        }
+        const QString newID = newCurrency ? w->currencyList->cellText(2, 0) : QString();
+        QVERIFY(!newCurrency || !setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
         if (!typedRate.isEmpty()) {
             w->exchangeRateField->selectAll();
             QTest::keyClicks(TestEnv::focused(), typedRate);
@@ -518,10 +536,27 @@ private slots:
             QCOMPARE(asked.at(0).defaultIndex, 0);
             QCOMPARE(asked.at(0).cancelIndex, 2);
         }
-        QCOMPARE(eurRate(), storedRate);
         QCOMPARE(bool(w) && w->isVisible(), staysOpen);
         if (answer == QStringLiteral("Cancel"))
             QCOMPARE(w->exchangeRateField->text(), typedRate); // the typed rate is kept
+        if (!newCurrency) {
+            QCOMPARE(eurRate(), storedRate);
+            return;
+        }
+        QCOMPARE(eurRate(), 2.0);
+        const bool kept = storedRate != 0;
+        QCOMPARE(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID), kept);
+        if (staysOpen) { // still the user's to fill in, listed, not stored; then left for good
+            QCOMPARE(w->currencyList->cellText(2, 0), newID);
+            TestEnv::prompter().answers = QStringList{QStringLiteral("Don't Save")};
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+            QVERIFY(!w || !w->isVisible());
+            QVERIFY(!setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
+        }
+        // what every currency pop-up lists
+        QCOMPARE(CurrencyRates::currencies().size(), kept ? 3 : 2);
+        if (kept)
+            QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(2).at(3)), storedRate);
     }
 
     void leavingAsksFirst_data()
@@ -1396,12 +1431,13 @@ private slots:
         QCOMPARE(list->listIndex(), 1);
         const QString newID = list->cellText(1, 0);
         QVERIFY(newID.toInt() >= 100000 && newID.toInt() <= 999999);
-        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
+        QVERIFY(!setting("CURRENCIESSTRING", "SettingStringValue").contains(newID)); // stored once given a value
         QCOMPARE(list->cellText(1, 3), QStringLiteral("None"));
         QVERIFY(w->exchangeRateField->isEnabled());
         QCOMPARE(TestEnv::focused(), w->currencySignField);
         QCOMPARE(w->currencySignField->selectedText(), QStringLiteral("$"));
         QTest::sendKeyEvent(QTest::Click, TestEnv::focused(), Qt::Key_unknown, QStringLiteral("\u20ac"), Qt::NoModifier);
+        QVERIFY(setting("CURRENCIESSTRING", "SettingStringValue").contains(newID));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(TestEnv::focused(), w->exchangeRateField);
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("1.25"));
@@ -2017,6 +2053,54 @@ private slots:
         QCOMPARE(TestEnv::prompter().messages().size(), 2);
         QCOMPARE(w->accountCheckFormatList->cellText(r, 1), QStringLiteral("Onto Preprinted Check Type 3"));
         Globals::openers().editCheckFormat = nullptr;
+    }
+
+    // A bank account's format menu opens on the account's format, by a click on the cell or
+    // by Space on the row reached with Tab: Down and Return choose the next format, Return
+    // alone keeps the one it has.
+    void checkFormatMenuOpensOnTheFormat_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("byClick");
+        QTest::addColumn<QList<int>>("keys"); // in the menu
+        QTest::addColumn<int>("chosen");
+        const QList<int> down{Qt::Key_Down, Qt::Key_Return};
+        QTest::newRow("Full Check, Down") << QVariant(0) << false << down << 1;
+        QTest::newRow("none stored, Down") << QVariant() << false << down << 1;
+        QTest::newRow("Type 3, Return") << QVariant(3) << false << QList<int>{Qt::Key_Return} << 3;
+        QTest::newRow("Type 3, Up, clicked") << QVariant(3) << true << QList<int>{Qt::Key_Up, Qt::Key_Return} << 2;
+        QTest::newRow("Type 1, Down, clicked") << QVariant(1) << true << down << 2;
+    }
+    void checkFormatMenuOpensOnTheFormat()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(bool, byClick);
+        QFETCH(QList<int>, keys);
+        QFETCH(int, chosen);
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0, {{"CheckPrintFormat", stored}});
+        CompanySettingsWindow* w = openEditor(1);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int r = 0; r < w->pageList->listCount(); ++r)
+            if (w->pageList->cellText(r, 0) == QStringLiteral("Checks"))
+                w->pageList->setListIndex(r);
+        AlternatingListBox* list = w->accountCheckFormatList;
+        QTRY_VERIFY(list->isVisible());
+        QCOMPARE(list->listCount(), 1);
+        QVERIFY(TestEnv::keysInNextMenu(keys, [&] {
+            if (byClick) {
+                const QRect cell = list->visualRect(list->model()->index(0, 1));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+            } else {
+                w->checkFormatList->setFocus(Qt::TabFocusReason);
+                w->checkFormatList->setListIndex(0); // Edit takes the focus between the lists
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
+            }
+        }));
+        QCOMPARE(count("SELECT CheckPrintFormat FROM Accounts WHERE ID = ?", {bank}), chosen);
+        QCOMPARE(list->cellText(0, 1), Globals::checkPrintFormatName(chosen));
     }
 
     // ---- file and Brackenwell buttons ------------------------------------------------------------

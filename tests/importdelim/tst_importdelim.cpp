@@ -1263,25 +1263,7 @@ private slots:
         QTest::mouseClick(w->labelPreview->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(TestEnv::focused(), w->labelPreview);
         QCOMPARE(w->labelPreview->highlightedColumn, qint64(column));
-        TestEnv::prompter().realMenus = true;
-        // While the menu is open Qt hands every key to it, so the keys go to the menu shown.
-        bool pressed = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QWidget* menu = QApplication::activePopupWidget();
-            if (pressed || !menu || !menu->isVisible())
-                return;
-            pressed = true;
-            for (int k : keys)
-                QTest::keyClick(menu, Qt::Key(k));
-            if (menu->isVisible())
-                menu->close(); // the keys chose nothing: the check below names it
-        });
-        poll.start();
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
-        poll.stop();
-        QVERIFY(pressed);
+        QVERIFY(TestEnv::keysInNextMenu(keys, [] { QTest::keyClick(TestEnv::focused(), Qt::Key_Space); }));
         QCOMPARE(w->labelPreview->heading(column), chosen);
         QCOMPARE(w->columnTypePopup->currentText(), chosen);
     }

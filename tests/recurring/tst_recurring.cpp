@@ -608,36 +608,108 @@ private slots:
         QCOMPARE(lastRecurOf(item), at(2026, 6, 15));
     }
 
-    void unreadableDateRefusesCreate_data()
+    // A Date cell reads its text as it closes, as the pay lists' date cells do: text that is no
+    // date is refused in their words, the date it had comes back, and the cell opens again
+    // with it selected; a date that reads is shown in the short form and created on it. The
+    // cell is reached by keys: F2 opens the Amount, Shift+Tab steps back to the Date.
+    void dateCellRefusedAsItCloses_data()
     {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("message");
-        const QString unreadable = QStringLiteral(
-            "The Date format is not compatible with your system setup. Please try entering another date.");
-        QTest::newRow("words") << "next week" << unreadable;
-        QTest::newRow("no such day") << "2/30/2025" << "The date \"2/30/2025\" does not exist.";
-        QTest::newRow("no such month") << "13/13/13" << "The date \"13/13/13\" does not exist.";
-        QTest::newRow("five-digit year") << "6/14/20261" << "The year 20261 is out of range.";
-        QTest::newRow("year past the last") << "6/14/2300" << "The year 2300 is out of range.";
+        QTest::addColumn<QString>("message"); // empty: taken
+        QTest::addColumn<QDateTime>("created"); // the first row's transaction
+        const auto unread = [](const char* t) { return QStringLiteral("The date \"%1\" cannot be read.").arg(QLatin1String(t)); };
+        const QDateTime scanned = at(2026, 6, 13);
+        QTest::newRow("a day alone") << "15" << unread("15") << scanned;
+        QTest::newRow("words") << "next week" << unread("next week") << scanned;
+        QTest::newRow("no such day") << "2/30/2025" << "The date \"2/30/2025\" does not exist." << scanned;
+        QTest::newRow("no such month") << "13/13/13" << "The date \"13/13/13\" does not exist." << scanned;
+        QTest::newRow("year past the last") << "1/5/2300" << "The year 2300 is out of range." << scanned;
+        QTest::newRow("five-digit year") << "6/14/20261" << "The year 20261 is out of range." << scanned;
+        QTest::newRow("a date") << "6/20/2026" << "" << at(2026, 6, 20);
+        QTest::newRow("a short year") << "6/20/26" << "" << at(2026, 6, 20);
     }
-    void unreadableDateRefusesCreate()
+    void dateCellRefusedAsItCloses()
     {
         QFETCH(QString, typed);
         QFETCH(QString, message);
-        addItem(at(2026, 6, 12), 2, 1, 7);
+        QFETCH(QDateTime, created);
+        const qint64 item = addItem(at(2026, 6, 12), 2, 1, 7); // due 6/13, 6/14, 6/15
         mainWindow();
         ValueText::scanDueOccurrences(true, true);
         RecurringReminderWindow* w = shownReminder();
         QVERIFY(w);
         AlternatingListBox* list = w->occurrenceList();
-        editCell(list, 1, RecurringReminderWindow::ColDate, typed);
-        list->setListIndex(0);
-        const QString before = snapshot();
-        QVERIFY(!w->onCreateClicked());
-        QCOMPARE(TestEnv::prompter().lastMessage(), message);
-        QCOMPARE(list->listIndex(), 1);
-        QCOMPARE(snapshot(), before);
-        QVERIFY(w->isVisible());
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        QCOMPARE(list->listIndex(), 0);
+        const auto editor = [] { return qobject_cast<QLineEdit*>(QApplication::focusWidget()); };
+        QTest::keyClick(TestEnv::focused(), Qt::Key_F2);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(editor());
+        QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColDate));
+        QTest::keyClicks(TestEnv::focused(), typed);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        if (message.isEmpty()) {
+            QVERIFY(TestEnv::prompter().asked.isEmpty());
+            QCOMPARE(list->cellText(0, RecurringReminderWindow::ColDate), dateText(2026, 6, 20));
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        } else {
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{message});
+            QCOMPARE(list->cellText(0, RecurringReminderWindow::ColDate), dateText(2026, 6, 13));
+            QTRY_VERIFY(editor() && list->isAncestorOf(editor())); // open again, to be typed anew
+            QCOMPARE(list->listIndex(), 0);
+            QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColDate));
+            QCOMPARE(editor()->selectedText(), dateText(2026, 6, 13));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        }
+        QVERIFY(w->onCreateClicked());
+        QCOMPARE(TestEnv::prompter().asked.size(), message.isEmpty() ? 0 : 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = ?", {created}), 1);
+        QCOMPARE(lastRecurOf(item), message.isEmpty() ? created : at(2026, 6, 15));
+    }
+
+    // Up and Down land on the Amount of the row they reach, the cell the window's hint names:
+    // F2 then opens the Amount, wherever the last edit ended (here on a Date, by a click).
+    void rowKeysLandOnTheAmount_data()
+    {
+        QTest::addColumn<int>("fromRow");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("toRow");
+        QTest::newRow("Down") << 0 << int(Qt::Key_Down) << 1;
+        QTest::newRow("Up") << 1 << int(Qt::Key_Up) << 0;
+        QTest::newRow("Down on the last row") << 1 << int(Qt::Key_Down) << 1;
+    }
+    void rowKeysLandOnTheAmount()
+    {
+        QFETCH(int, fromRow);
+        QFETCH(int, key);
+        QFETCH(int, toRow);
+        addItem(at(2026, 4, 15), 1, 1, 30); // due 5/15 and 6/15
+        mainWindow();
+        ValueText::scanDueOccurrences(true, true);
+        RecurringReminderWindow* w = shownReminder();
+        QVERIFY(w);
+        AlternatingListBox* list = w->occurrenceList();
+        const QRect cell = list->visualRect(list->model()->index(fromRow, RecurringReminderWindow::ColDate));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
+        QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColDate));
+        QTest::keyClick(TestEnv::focused(), Qt::Key(key));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_F2);
+        QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));
+        QCOMPARE(list->listIndex(), toRow);
+        QCOMPARE(list->currentColumn(), int(RecurringReminderWindow::ColAmount));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("45"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QCOMPARE(list->cellText(toRow, RecurringReminderWindow::ColAmount), QStringLiteral("45.00"));
+        QCOMPARE(list->cellText(toRow, RecurringReminderWindow::ColDate), dateText(2026, toRow == 0 ? 5 : 6, 15));
+        QVERIFY(w->onCreateClicked());
+        QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, toRow == 0 ? 5 : 6, 15)})
+                     .toDouble(),
+                 45.0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 30"), 1);
     }
 
     void deletedItemIsPassedOver()

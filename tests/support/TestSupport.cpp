@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QStyle>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
 #include <QWindow>
 
@@ -409,6 +410,30 @@ void installFakes()
 } // namespace TestEnv
 
 namespace TestEnv {
+
+bool keysInNextMenu(const QList<int>& keys, const std::function<void()>& opens)
+{
+    prompter().realMenus = true;
+    // While the menu is open Qt hands every key to it, so the keys go to the menu shown.
+    bool pressed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (pressed || !menu || !menu->isVisible())
+            return;
+        pressed = true;
+        for (int k : keys)
+            QTest::keyClick(menu, Qt::Key(k));
+        if (menu->isVisible())
+            menu->close(); // the keys chose nothing: the caller's checks name it
+    });
+    poll.start();
+    opens();
+    poll.stop();
+    prompter().realMenus = false;
+    return pressed;
+}
 
 bool leaveWindow(QWidget* window, QAbstractButton* cancelButton, const QString& how)
 {

@@ -12,6 +12,7 @@
 #include <QList>
 #include <QMenu>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -112,6 +113,10 @@ QStringList totalsBarFaults(TotalsBarView* bar);
 // ends or leaves the company file, then this one closed as the program closes it). False when
 // a window answered Cancel to "leave the file"; true otherwise.
 bool leaveWindow(QWidget* window, QAbstractButton* cancelButton, const QString& how);
+// Shows the program's menus for real (prompter().realMenus), runs `opens` (a click or a key
+// that opens a menu) and presses `keys` in the first menu that shows, as a user's keys go to
+// an open menu; a menu the keys leave open is closed. False when no menu showed.
+bool keysInNextMenu(const QList<int>& keys, const std::function<void()>& opens);
 // What differs between `asked` and the question asked before typed work is dropped, worded
 // `message`: "Your changes will be lost if you don't save them.", Save / Don't Save / Cancel,
 // Save the default (Return) and Cancel the Escape answer. Empty when it is that question.
