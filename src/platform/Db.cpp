@@ -712,15 +712,13 @@ QTime storedTimeOfDay(QStringView clock, bool& pastTheDay)
         return {};
     const int h = digitsAt(clock, 0, 2), m = digitsAt(clock, 3, 2);
     int s = 0, ms = 0;
-    qsizetype at = 5;
     if (clock.size() >= 8 && clock.at(5) == QLatin1Char(':')) {
         s = digitsAt(clock, 6, 2);
-        at = 8;
         if (clock.size() > 9 && clock.at(8) == QLatin1Char('.')) {
             // Milliseconds: the first three digits of the fraction, the others dropped.
             int scale = 100;
-            for (at = 9; at < clock.size() && clock.at(at).isDigit(); ++at) {
-                ms += scale * (clock.at(at).unicode() - u'0');
+            for (qsizetype at = 9; at < clock.size() && digitsAt(clock, at, 1) >= 0; ++at) {
+                ms += scale * digitsAt(clock, at, 1);
                 scale /= 10;
             }
         }
@@ -763,9 +761,13 @@ QDateTime parseStoredDate(const QString& raw)
     if (n < 10)
         return {};
     const QStringView text = QStringView(raw).first(n);
-    const int y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
-    if (text.at(4) != QLatin1Char('-') || text.at(7) != QLatin1Char('-') || y < 0 || m < 0 || d < 0 ||
-        !QDate::isValid(y, m, d))
+    char head[10];
+    for (int i = 0; i < 10; ++i) {
+        const char16_t c = text.at(i).unicode();
+        head[i] = c < 0x80 ? char(c) : '?';
+    }
+    int y, m, d;
+    if (!storedDayOf(head, sizeof head, y, m, d))
         return {};
     const QDate day(y, m, d);
     // Day and time are read apart and joined as a local moment, so a stored time that the
