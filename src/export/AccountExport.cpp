@@ -131,7 +131,7 @@ private:
 qint64 readClock(const char* t, int n, int type, bool& plain)
 {
     plain = false;
-    if (type == SQLITE_NULL)
+    if (type != SQLITE_TEXT) // only a text reads as a date (Db::readDate)
         return NoDate;
     qint64 key = 0;
     if (type == SQLITE_TEXT && n == 19 && RegisterRows::storedDateKey(t, n, key)) {

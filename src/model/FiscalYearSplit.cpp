@@ -81,54 +81,24 @@ inline int digits(const char* p, int n)
 
 // The calendar day of the bytes of a stored DateCreated, as Db::readDate reads them; false
 // when they are no date.
-bool dayOfStoredText(const char* p, size_t n, int& y, int& m, int& d)
-{
-    // Fast path for the stored forms "yyyy-MM-dd HH:mm:ss" and "yyyy-MM-dd".
-    if ((n == 19 || n == 10) && p && isDigit(p[0]) && isDigit(p[1]) && isDigit(p[2]) && isDigit(p[3]) && p[4] == '-'
-        && isDigit(p[5]) && isDigit(p[6]) && p[7] == '-' && isDigit(p[8]) && isDigit(p[9]) && (n == 10 || p[10] == ' ')) {
-        y = digits(p, 4);
-        m = digits(p + 5, 2);
-        d = digits(p + 8, 2);
-        if (QDate::isValid(y, m, d))
-            return true;
-    }
-    const QDateTime dt = Db::parseStoredDate(QString::fromUtf8(p, qsizetype(n)));
-    if (!dt.isValid())
-        return false;
-    const QDate day = dt.date();
-    y = day.year();
-    m = day.month();
-    d = day.day();
-    return true;
-}
+bool dayOfStoredText(const char* p, size_t n, int& y, int& m, int& d) { return Db::storedDayOf(p, n, y, m, d); }
 
 // The calendar day of a stored DateCreated, as Db::readDate reads it; false when none.
 bool storedDay(const SQLite::Column& c, int& y, int& m, int& d)
 {
-    if (c.isNull())
+    if (!c.isText())
         return false;
     return dayOfStoredText(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()), y, m, d);
 }
 
 // The same for column `col` of a stepped statement, read without converting the value (the
-// caller may read it again as it is stored). A number is read as the text SQLite gives for it.
+// caller may read it again as it is stored). Only a text reads: no number, no bytes.
 bool storedDay(sqlite3_stmt* st, int col, int& y, int& m, int& d)
 {
-    char number[48];
-    switch (sqlite3_column_type(st, col)) {
-    case SQLITE_NULL:
+    if (sqlite3_column_type(st, col) != SQLITE_TEXT)
         return false;
-    case SQLITE_INTEGER:
-        sqlite3_snprintf(sizeof number, number, "%lld", sqlite3_column_int64(st, col));
-        return dayOfStoredText(number, std::strlen(number), y, m, d);
-    case SQLITE_FLOAT:
-        sqlite3_snprintf(sizeof number, number, "%!.15g", sqlite3_column_double(st, col));
-        return dayOfStoredText(number, std::strlen(number), y, m, d);
-    default: {
-        const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-        return dayOfStoredText(p, size_t(sqlite3_column_bytes(st, col)), y, m, d);
-    }
-    }
+    const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
+    return dayOfStoredText(p, size_t(sqlite3_column_bytes(st, col)), y, m, d);
 }
 
 // Collects, during a pass over the transactions, the rows whose FiscalYear is missing or is

@@ -39,31 +39,18 @@ QByteArray pastDayText(const QDate& last)
 
 static_assert(SQLITE_TEXT == 3, "Window::holds compares text inline");
 
-bool Window::holdsOther(int type) const
-{
-    if (!any())
-        return true;
-    switch (type) {
-    case SQLITE_NULL: return false;
-    case SQLITE_BLOB: return m_past.isEmpty();
-    default: return m_start.isEmpty(); // a number sorts before any text
-    }
-}
-
-bool Window::readsAsDate(int type, std::string_view text) { return reads(type, text); }
+bool Window::readsAsDate(std::string_view text) { return reads(kTextType, text); }
 
 namespace {
 
-// The stored bytes of a text or BLOB column, read without turning the value into another
-// storage class (the caller may still ask for its type). None for NULL and numbers: no number
-// reads as a date (Db::readDate reads its text, which is no "yyyy-MM-dd" day).
-std::string_view columnBytes(sqlite3_stmt* st, int column)
+// The stored bytes of a text column, read without turning the value into another storage
+// class (the caller may still ask for its type). None for any other: only a text reads as a
+// date.
+std::string_view textBytes(sqlite3_stmt* st, int column)
 {
-    const int type = sqlite3_column_type(st, column);
-    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
+    if (sqlite3_column_type(st, column) != SQLITE_TEXT)
         return {};
-    const char* p = type == SQLITE_TEXT ? reinterpret_cast<const char*>(sqlite3_column_text(st, column))
-                                        : static_cast<const char*>(sqlite3_column_blob(st, column));
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(st, column));
     return p ? std::string_view(p, size_t(sqlite3_column_bytes(st, column))) : std::string_view();
 }
 
@@ -71,75 +58,34 @@ std::string_view columnBytes(sqlite3_stmt* st, int column)
 
 bool Window::holds(sqlite3_stmt* st, int column) const
 {
-    const int type = sqlite3_column_type(st, column);
-    return holds(type, columnBytes(st, column));
+    return holds(sqlite3_column_type(st, column), textBytes(st, column));
 }
 
 bool Window::holds(const SQLite::Column& c) const
 {
-    const int type = c.getType();
-    if (type != SQLITE_TEXT && type != SQLITE_BLOB)
-        return holds(type, {});
+    if (!c.isText())
+        return false;
     const char* p = static_cast<const char*>(c.getBlob());
-    return holds(type, p ? std::string_view(p, size_t(c.getBytes())) : std::string_view());
+    return holds(SQLITE_TEXT, p ? std::string_view(p, size_t(c.getBytes())) : std::string_view());
 }
-
-// Whether the two characters at p are decimal digits.
-static bool twoDigits(const unsigned char* p)
-{
-    return unsigned(p[0]) - unsigned('0') <= 9 && unsigned(p[1]) - unsigned('0') <= 9;
-}
-
-// The number the two digits at p write.
-static int twoDigitNumber(const unsigned char* p) { return int(p[0] - '0') * 10 + int(p[1] - '0'); }
 
 bool reads(int type, std::string_view text)
 {
-    if (type == SQLITE_NULL)
-        return false;
-    // The form the program writes, read without a QDateTime.
-    if (type == SQLITE_TEXT && text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == ' ' &&
-        text[13] == ':' && text[16] == ':') {
-        const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-        if (twoDigits(p) && twoDigits(p + 2) && twoDigits(p + 5) && twoDigits(p + 8) && twoDigits(p + 11) &&
-            twoDigits(p + 14) && twoDigits(p + 17)) {
-            const int v[6] = {twoDigitNumber(p) * 100 + twoDigitNumber(p + 2), twoDigitNumber(p + 5),
-                              twoDigitNumber(p + 8), twoDigitNumber(p + 11), twoDigitNumber(p + 14),
-                              twoDigitNumber(p + 17)};
-            // A day that every month has is found without the calendar. A day with a time of
-            // day reads; anything else is read below as the program reads it.
-            const bool day = (v[0] != 0 && v[1] >= 1 && v[1] <= 12 && v[2] >= 1 && v[2] <= 28) ||
-                             QDate::isValid(v[0], v[1], v[2]);
-            if (day && v[3] < 24 && v[4] < 60 && v[5] < 60)
-                return true;
-        }
-    }
-    return Db::parseStoredDate(QString::fromUtf8(text.data(), qsizetype(text.size()))).isValid();
+    int y, m, d;
+    return type == SQLITE_TEXT && Db::storedDayOf(text.data(), text.size(), y, m, d);
 }
-
-namespace {
-
-// Numbers and bytes are read as their text, as Db::readDate reads them.
-bool readsAsText(const unsigned char* text, int bytes)
-{
-    const char* p = reinterpret_cast<const char*>(text);
-    return reads(SQLITE_TEXT, std::string_view(p ? p : "", size_t(p ? bytes : 0)));
-}
-
-} // namespace
 
 bool reads(sqlite3_value* value)
 {
-    if (sqlite3_value_type(value) == SQLITE_NULL)
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
         return false;
-    const unsigned char* text = sqlite3_value_text(value);
-    return readsAsText(text, sqlite3_value_bytes(value));
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return reads(SQLITE_TEXT, std::string_view(text ? text : "", size_t(text ? sqlite3_value_bytes(value) : 0)));
 }
 
 bool reads(sqlite3_stmt* st, int column)
 {
-    const int type = sqlite3_column_type(st, column);
-    return (type == SQLITE_TEXT || type == SQLITE_BLOB) && reads(type, columnBytes(st, column));
+    return reads(sqlite3_column_type(st, column), textBytes(st, column));
 }
 
 QString leftOutNote(qint64 count)

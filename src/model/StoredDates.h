@@ -1,13 +1,16 @@
 #pragma once
 // Which transaction rows a date window holds, judged by their stored DateCreated. Every view
-// that counts rows by date (balances, reports, charts) asks here, so a date written by another
-// program is counted the same way everywhere. A stored date that does not read as a date
-// (NULL, "", "garbage", "2024-02-30") is inside no window, not even the open one: no balance
-// up to a day can place it, so no figure counts it, and the views that leave such rows out say
-// how many (leftOutNote). A date that reads is compared by its stored text, against the
-// window's ends written as days: from the first day's text on, and below the text just past
-// the last day (so a row stored at any time of the last day, "24:00:00" or a fraction of its
-// last second included, counts in it as its date shows).
+// that counts rows by date (balances, reports, charts, the year-start figures) asks here, so a
+// date written by another program is counted the same way everywhere. A stored date reads when
+// it is a text that begins with its day, "yyyy-MM-dd" (Db::parseStoredDate): then its text
+// sorts among the others as its day does, so comparing texts (here, in SQL, through an index
+// on DateCreated) and comparing days agree. Any other value (NULL, a number, bytes, "",
+// "garbage", "2024-02-30", " 2024-02-05" with a blank before it, "2024/02/05") is inside no
+// window, not even the open one: no balance up to a day can place it, so no figure counts it,
+// and the views that leave such rows out say how many (leftOutNote). A date that reads is
+// compared by its stored text, against the window's ends written as days: from the first day's
+// text on, and below the text just past the last day (so a row stored at any time of the last
+// day, "24:00:00" or a fraction of its last second included, counts in it as its date shows).
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -40,13 +43,13 @@ public:
     // its bytes when it is text or a BLOB.
     bool holds(int type, std::string_view text) const
     {
-        if (type == kTextType &&
-            !((m_start.isEmpty() || compareText(text, std::string_view(m_start.constData(), size_t(m_start.size()))) >= 0) &&
-              (m_past.isEmpty() || compareText(text, std::string_view(m_past.constData(), size_t(m_past.size()))) < 0)))
+        if (type != kTextType)
             return false;
-        if (type != kTextType && !holdsOther(type))
+        if (!m_start.isEmpty() && compareText(text, std::string_view(m_start.constData(), size_t(m_start.size()))) < 0)
             return false;
-        return readsAsDate(type, text);
+        if (!m_past.isEmpty() && compareText(text, std::string_view(m_past.constData(), size_t(m_past.size()))) >= 0)
+            return false;
+        return readsAsDate(text);
     }
     bool holds(sqlite3_stmt* st, int column) const;
     bool holds(const SQLite::Column& c) const;
@@ -67,8 +70,7 @@ private:
     }
 
     static constexpr int kTextType = 3; // SQLITE_TEXT
-    static bool readsAsDate(int type, std::string_view text);
-    bool holdsOther(int type) const;
+    static bool readsAsDate(std::string_view text);
     QByteArray m_start; // a text from this one on is inside: the first day's text
     QByteArray m_past;  // a text below this one is inside: pastDayText of the last day
     QDate m_first, m_last;
@@ -84,8 +86,8 @@ QByteArray dayText(const QDate& day);
 // index on DateCreated still serves the comparison. Empty for an invalid day.
 QByteArray pastDayText(const QDate& last);
 
-// Whether a stored DateCreated reads as a date (Db::readDate gives a valid one); `text` holds
-// the bytes of a text or BLOB.
+// Whether a stored DateCreated reads as a date (Db::readDate gives a valid one): a text that
+// begins with a day. `text` holds the bytes of a text or BLOB.
 bool reads(int type, std::string_view text);
 bool reads(sqlite3_value* value);
 bool reads(sqlite3_stmt* st, int column);

@@ -692,42 +692,105 @@ void bindValue(SQLite::Statement& st, int index, const QVariant& v)
     }
 }
 
-QDateTime parseStoredDate(const QString& raw)
+namespace {
+
+// The number the `n` digits at `p` write; -1 when one of them is no digit.
+int digitsAt(QStringView text, qsizetype p, qsizetype n)
 {
-    const QString text = raw.trimmed();
-    if (text.isEmpty())
+    int v = 0;
+    for (qsizetype i = p; i < p + n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        v = v * 10 + int(c - u'0');
+    }
+    return v;
+}
+
+// The time of day that follows a stored day ("HH:mm", "HH:mm:ss", "HH:mm:ss.fff..."), read
+// apart from the day; `pastTheDay` when it names the day's end (24:00:00). Invalid when it
+// does not read.
+QTime storedTimeOfDay(QStringView clock, bool& pastTheDay)
+{
+    pastTheDay = false;
+    if (clock.size() < 5 || clock.at(2) != QLatin1Char(':'))
         return {};
-    // Day and time are read apart and joined as a local moment, so a stored time that the
-    // clocks skipped on that day (00:00:00 where they jump at midnight) still reads as its day.
-    const QDate d = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    if (d.isValid()) {
-        if (text.size() == 10)
-            return LocalDays::start(d);
-        if (text.size() > 10 && text.at(10) == QLatin1Char(' ')) {
-            const QString clock = text.mid(11);
-            QTime t = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
-            if (!t.isValid())
-                t = QTime::fromString(clock, QStringLiteral("HH:mm"));
-            if (t.isValid())
-                return LocalDays::at(d, t);
+    const int h = digitsAt(clock, 0, 2), m = digitsAt(clock, 3, 2);
+    int s = 0, ms = 0;
+    if (clock.size() >= 8 && clock.at(5) == QLatin1Char(':')) {
+        s = digitsAt(clock, 6, 2);
+        if (clock.size() > 9 && clock.at(8) == QLatin1Char('.')) {
+            // Milliseconds: the first three digits of the fraction, the others dropped.
+            int scale = 100;
+            for (qsizetype at = 9; at < clock.size() && digitsAt(clock, at, 1) >= 0; ++at) {
+                ms += scale * digitsAt(clock, at, 1);
+                scale /= 10;
+            }
         }
     }
-    QDateTime dt = QDateTime::fromString(text, Qt::ISODate);
-    // The ISO reader takes 24:00:00 for the next midnight and rounds a fraction of a second
-    // that near midnight up to it. The row stays on the day its text names (as every count by
-    // the text's day has it), at the day's last second, where its text sorts.
-    if (dt.isValid() && d.isValid() && dt.date() > d)
-        dt = LocalDays::end(d);
-    if (dt.isValid())
-        return dt;
-    if (d.isValid())
-        return LocalDays::start(d);
-    return {};
+    if (h < 0 || m < 0 || s < 0)
+        return {};
+    if (h == 24 && m == 0 && s == 0 && ms == 0) {
+        pastTheDay = true;
+        return {};
+    }
+    return QTime(h, m, s, ms);
+}
+
+} // namespace
+
+bool storedDayOf(const char* p, size_t n, int& y, int& m, int& d)
+{
+    if (!p || n < 10 || p[4] != '-' || p[7] != '-')
+        return false;
+    const auto digit = [p](size_t i) { return unsigned(p[i]) - unsigned('0') <= 9; };
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!digit(i))
+            return false;
+    y = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    m = (p[5] - '0') * 10 + (p[6] - '0');
+    d = (p[8] - '0') * 10 + (p[9] - '0');
+    // A day that every month has is found without the calendar (nearly every stored date).
+    if (y != 0 && m >= 1 && m <= 12 && d >= 1 && d <= 28)
+        return true;
+    return QDate::isValid(y, m, d); // no year 0
+}
+
+QDateTime parseStoredDate(const QString& raw)
+{
+    // Blanks after the text are no part of it; blanks before it are: such a text does not
+    // begin with its day, and sorts apart from every day where rows are compared by their text.
+    qsizetype n = raw.size();
+    while (n > 0 && raw.at(n - 1).isSpace())
+        --n;
+    if (n < 10)
+        return {};
+    const QStringView text = QStringView(raw).first(n);
+    char head[10];
+    for (int i = 0; i < 10; ++i) {
+        const char16_t c = text.at(i).unicode();
+        head[i] = c < 0x80 ? char(c) : '?';
+    }
+    int y, m, d;
+    if (!storedDayOf(head, sizeof head, y, m, d))
+        return {};
+    const QDate day(y, m, d);
+    // Day and time are read apart and joined as a local moment, so a stored time that the
+    // clocks skipped on that day (00:00:00 where they jump at midnight) still reads as its day.
+    if (n > 11 && (text.at(10) == QLatin1Char(' ') || text.at(10) == QLatin1Char('T'))) {
+        bool pastTheDay = false;
+        const QTime t = storedTimeOfDay(text.sliced(11), pastTheDay);
+        if (pastTheDay)
+            return LocalDays::end(day);
+        if (t.isValid())
+            return std::min(LocalDays::at(day, t), LocalDays::end(day));
+    }
+    return LocalDays::start(day);
 }
 
 QDateTime readDate(const SQLite::Column& c)
 {
-    if (c.isNull())
+    if (!c.isText()) // no number and no bytes read as a date: they sort apart from every text
         return {};
     return parseStoredDate(readText(c));
 }

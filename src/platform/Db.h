@@ -44,12 +44,18 @@ void bindBool(SQLite::Statement& st, int index, bool value);
 // Binds a QVariant by its type (string, bool, integer, double, date, datetime, null).
 void bindValue(SQLite::Statement& st, int index, const QVariant& value);
 
-// Reading columns. Dates accept the stored text form and a few older ones; an empty or
-// unreadable value gives an invalid QDateTime. A text that starts with a day reads as that day
-// whatever follows it: a time that does not read as its start, 24:00:00 and a fraction of its
-// last second as its last second.
+// Reading columns. A stored date reads exactly when its text begins with a day written
+// "yyyy-MM-dd" (so that it sorts among the stored dates as its day does, where rows are
+// compared by their text): it reads as that day whatever follows, a time of day after ' ' or
+// 'T' ("HH:mm", "HH:mm:ss", "HH:mm:ss.fff") at that time, 24:00:00 and a fraction of its last
+// second as its last second, anything else as its start; blanks after the text are passed
+// over. Any other value (NULL, bytes, a number, a leading blank, "2024/02/05", "2024-02-30")
+// gives an invalid QDateTime.
 QDateTime readDate(const SQLite::Column& c);
 QDateTime parseStoredDate(const QString& text);
+// The day a stored date's bytes begin with, as parseStoredDate reads it; false when they
+// begin with none.
+bool storedDayOf(const char* p, size_t n, int& y, int& m, int& d);
 // The clock fields of a stored date, for readers of many rows: the stored text
 // "yyyy-MM-dd HH:mm:ss" read directly (no QDateTime and no time-zone work per row), any
 // other form through readDate. False, with `out` untouched, when the value is no date.

@@ -558,7 +558,10 @@ void RegisterLoadJob::loadRows()
                 r.payee = sqlite3_column_int64(st, 4);
                 r.checkNumber = sqlite3_column_int64(st, 5);
                 r.fiscalYear = fy;
-                if (const auto* dt = reinterpret_cast<const char*>(sqlite3_column_text(st, 7))) {
+                // Only a text reads as a date (Db::readDate): bytes or a number show no day.
+                if (const auto* dt = sqlite3_column_type(st, 7) == SQLITE_TEXT
+                                         ? reinterpret_cast<const char*>(sqlite3_column_text(st, 7))
+                                         : nullptr) {
                     // The usual stored form gives its sort key at once; the date itself is made
                     // where the row is built (see buildBatch). Other forms are read in full here.
                     const int size = sqlite3_column_bytes(st, 7);

@@ -7,6 +7,7 @@
 #include "model/MoneyText.h"
 #include "model/Pictures.h"
 #include "model/Localization.h"
+#include "model/StoredDates.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
 
@@ -635,6 +636,50 @@ private slots:
         QVERIFY(!ValueText::isOnOrAfter(typed, LocalDays::start(change.addDays(1))));
         QCOMPARE(LocalDays::end(change), LocalDays::at(change, QTime(23, 59, 59)));
         QVERIFY(LocalDays::start(change) < LocalDays::end(change));
+    }
+
+    // A stored date reads when its text begins with its day, at the time of day that follows
+    // (a time past the day's last second at that second, any other text at the day's start),
+    // blanks after it passed over. Whether it reads is the same wherever rows are counted.
+    void storedDateTexts_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QDateTime>("expected");
+        const QDate day(2024, 2, 5);
+        const auto on = [&](int h, int m, int s = 0, int ms = 0) { return LocalDays::at(day, QTime(h, m, s, ms)); };
+        QTest::newRow("the program's own") << "2024-02-05 10:20:30" << on(10, 20, 30);
+        QTest::newRow("day alone") << "2024-02-05" << LocalDays::start(day);
+        QTest::newRow("blank after the day") << "2024-02-05 " << LocalDays::start(day);
+        QTest::newRow("blanks after the time") << "2024-02-05 10:20:30 \t" << on(10, 20, 30);
+        QTest::newRow("no seconds") << "2024-02-05 10:20" << on(10, 20);
+        QTest::newRow("T") << "2024-02-05T10:20:30" << on(10, 20, 30);
+        QTest::newRow("milliseconds") << "2024-02-05 10:20:30.123" << on(10, 20, 30, 123);
+        QTest::newRow("microseconds") << "2024-02-05T10:20:30.123456" << on(10, 20, 30, 123);
+        QTest::newRow("zone kept off the day") << "2024-02-05T23:30:00-05:00" << on(23, 30);
+        QTest::newRow("hour 24") << "2024-02-05 24:00:00" << LocalDays::end(day);
+        QTest::newRow("fraction of the last second") << "2024-02-05 23:59:59.9999" << LocalDays::end(day);
+        QTest::newRow("minute 60") << "2024-02-05 23:60:00" << LocalDays::start(day);
+        QTest::newRow("words after the day") << "2024-02-05 noon" << LocalDays::start(day);
+        QTest::newRow("leap day") << "2024-02-29 12:00:00" << LocalDays::at(QDate(2024, 2, 29), QTime(12, 0));
+        QTest::newRow("no leap day") << "2023-02-29 12:00:00" << QDateTime();
+        QTest::newRow("blank before") << " 2024-02-05 10:20:30" << QDateTime();
+        QTest::newRow("slashes") << "2024/02/05" << QDateTime();
+        QTest::newRow("short fields") << "2024-2-5 10:20:30" << QDateTime();
+        QTest::newRow("signed year") << "+024-02-05" << QDateTime();
+        QTest::newRow("year 0") << "0000-02-05" << QDateTime();
+        QTest::newRow("empty") << "" << QDateTime();
+    }
+
+    void storedDateTexts()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QDateTime, expected);
+        QCOMPARE(Db::parseStoredDate(stored), expected);
+        const QByteArray bytes = stored.toUtf8();
+        QCOMPARE(StoredDates::reads(3 /* a text */, std::string_view(bytes.constData(), size_t(bytes.size()))),
+                 expected.isValid());
+        // The same value stored as bytes reads in no figure.
+        QVERIFY(!StoredDates::reads(4 /* a BLOB */, std::string_view(bytes.constData(), size_t(bytes.size()))));
     }
 
     // ---- interface texts and fitted text ---------------------------------------------------------

@@ -523,6 +523,10 @@ private slots:
         QTest::newRow("hour 24") << "2025-06-01 24:00:00" << true << true << true;
         QTest::newRow("second 60") << "2025-06-28 10:00:60" << true << true << true;
         QTest::newRow("year 0") << "0000-06-01 00:00:00" << false << false << false;
+        // Only a text that begins with its day reads: a blank before it or slashes do not.
+        QTest::newRow("blank before") << " 2025-06-01 10:00:00" << false << false << true;
+        QTest::newRow("slashes") << "2025/06/01" << false << false << false;
+        QTest::newRow("T before the time") << "2025-06-01T10:00:00" << true << true << true;
     }
 
     void unreadableStoredDates()
@@ -788,6 +792,112 @@ private slots:
         const Reports::Data income = Reports::load(allIncome);
         QCOMPARE(income.blocks.value(c.consulting).counted - incomeBefore, reads ? 10000.0 : 0.0);
         QCOMPARE(income.unreadableLeftOut, qint64(!reads));
+    }
+
+    // A stored date reads when its text begins with its day, "yyyy-MM-dd", whatever follows:
+    // the row then counts on that day in every figure (the fiscal year the rebuild gives it,
+    // the year-start balances however they are computed, balances as of a day, the current
+    // balance, a period report, the register). Any other text (a blank before the day,
+    // slashes) reads in none of them and is counted as left out by each.
+    void storedDateFormsReadOneWay_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("reads");
+        QTest::newRow("blank before") << " 2024-02-05 10:00:00" << false;
+        QTest::newRow("slashes") << "2024/02/05" << false;
+        QTest::newRow("slashes and a time") << "2024/02/05 10:00:00" << false;
+        QTest::newRow("the program's own") << "2024-02-05 10:00:00" << true;
+        QTest::newRow("day alone") << "2024-02-05" << true;
+        QTest::newRow("blank after") << "2024-02-05 " << true;
+        QTest::newRow("time and blanks after") << "2024-02-05 10:00:00  " << true;
+        QTest::newRow("T before the time") << "2024-02-05T10:00:00" << true;
+        QTest::newRow("milliseconds") << "2024-02-05 10:00:00.123" << true;
+        QTest::newRow("no seconds") << "2024-02-05 10:00" << true;
+        QTest::newRow("T, no seconds") << "2024-02-05T10:00" << true;
+        QTest::newRow("last second, fraction") << "2024-02-05 23:59:59.999" << true;
+    }
+
+    void storedDateFormsReadOneWay()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, reads);
+        const Company c = makeCompany();
+        // The bank has rows in 2021 to 2025 (makeCompany gives 2024 and 2025).
+        for (int year : {2021, 2022, 2023})
+            Fixture::addTransaction(c.equity, c.bank, 100.0 * (year - 2020), at(year, 6, 1));
+        // The renumbering, leaving every year shown (the register below shows them all).
+        const auto renumber = [] {
+            const qint64 selected = FiscalYearSplit::selectedFiscalYear;
+            const bool ok = FiscalYearSplit::renumberFiscalYears(false);
+            FiscalYearSplit::selectedFiscalYear = selected;
+            return ok;
+        };
+        QVERIFY(renumber());
+        const QList<qint64> years{2021, 2022, 2023, 2024, 2025};
+        Reports::Options income2024;
+        income2024.reportType = Reports::AllIncome;
+        income2024.startDate = at(2024, 1, 1);
+        income2024.stopDate = at(2024, 12, 31);
+        const auto openings = [&] {
+            const QString stored = Fixture::accountColumn(c.bank, "YearStartBalances").toString();
+            QVector<double> f;
+            for (qint64 y : years)
+                f << FiscalYearSplit::yearStartBalanceFromText(stored, y);
+            return f;
+        };
+        const auto figures = [&] {
+            QVector<double> f = openings();
+            const AccountInfo bank(c.bank);
+            const auto asOf = [&](int y, int m, int d) {
+                return number(bank.calculateBalance(0, at(y, m, d), QDateTime(), QDateTime(), false, QString(), -1));
+            };
+            const Reports::Data report = Reports::load(income2024);
+            f << Fixture::accountColumn(c.bank, "CurrentBalance").toDouble()
+              << number(bank.calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -1))
+              << asOf(2024, 2, 4) << asOf(2024, 2, 5) << asOf(2024, 12, 31)
+              << report.blocks.value(c.consulting).counted << double(report.unreadableLeftOut)
+              << double(StoredDates::knownLeftOut(c.bank));
+            return f;
+        };
+        const QVector<double> before = figures();
+        const qint64 row = insertAsAnotherProgram(c.consulting, c.bank, stored);
+        const QVariant yearWritten = Fixture::transactionColumn(row, "FiscalYear");
+        // The program learns of the other program's row as it does when it opens the file.
+        const quint64 runs = BalanceRebuild::storedEveryAccountRuns();
+        BalanceCache::noteChangedElsewhere();
+        QTRY_VERIFY_WITH_TIMEOUT(BalanceRebuild::storedEveryAccountRuns() > runs, 10000);
+        const double r = reads ? 10000 : 0, left = reads ? 0 : 1;
+        const QVector<double> expected{
+            0, 0, 0, 0, r,   // the openings of 2021 to 2025
+            r, r,            // the stored current balance, the computed one
+            0, r, r,         // as of February 4 and 5 and December 31, 2024
+            r, left, left};  // the income of 2024, its note, the sidebar's note
+        QCOMPARE(changeBetween(before, figures()), expected);
+        if (reads)
+            QCOMPARE(Fixture::transactionColumn(row, "FiscalYear").toLongLong(), qint64(2024));
+        else
+            QCOMPARE(Fixture::transactionColumn(row, "FiscalYear"), yearWritten);
+
+        // The renumbering and the account's own computation give the same openings.
+        const QVector<double> rebuilt = openings();
+        QVERIFY(renumber());
+        QCOMPARE(openings(), rebuilt);
+        Fixture::exec("UPDATE Accounts SET YearStartBalances = NULL WHERE ID = ?", {c.bank});
+        AccountInfo(c.bank).calculateBalance(0, QDateTime(), QDateTime(), QDateTime(), false, QString(), -2);
+        QCOMPARE(openings(), rebuilt);
+
+        // The register shows the row on its day with a balance, or as stored with none.
+        RegisterView list;
+        list.resize(900, 500);
+        list.show();
+        QSignalSpy shown(&list, &RegisterView::balancesShown);
+        list.setUpForAccount(c.bank);
+        list.loadAccount(c.bank, true, false);
+        QVERIFY(shown.wait(5000));
+        const int shownAt = list.model()->rowOfTransaction(row);
+        QVERIFY(shownAt >= 0);
+        QCOMPARE(list.cellText(shownAt, RegisterColumns::Date) == ValueText::formatDate(QDate(2024, 2, 5)), reads);
+        QCOMPARE(list.cellText(shownAt, RegisterColumns::Balance).isEmpty(), !reads);
     }
 
     // The count in a note is grouped as numbers are.
