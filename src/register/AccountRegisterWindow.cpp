@@ -142,14 +142,14 @@ void AccountRegisterWindow::onActionsPressed()
     actionsMenu->removeAllRows();
     actionsMenu->addRow(loc("Edit Transaction..."), QString());
     actionsMenu->addRow(loc("Delete Transaction..."), QString());
-    actionsMenu->Open();
+    actionsMenu->Open(ContextMenu::placeBelow(actionsButton));
 }
 
 void AccountRegisterWindow::onPlusPressed()
 {
     newMenu->removeAllRows();
     newMenu->addRow(loc("New Transaction"), QString());
-    newMenu->Open();
+    newMenu->Open(ContextMenu::placeBelow(plusButton));
 }
 
 void AccountRegisterWindow::onActionsMenuChosen(const QString& text, const QString&)
