@@ -331,6 +331,17 @@ QList<ReportWindow*> reportWindows()
     return out;
 }
 
+// Shows the register of `account` and waits for its balances.
+bool showRegister(RegisterView& list, qint64 account)
+{
+    list.resize(900, 500);
+    list.show();
+    QSignalSpy shown(&list, &RegisterView::balancesShown);
+    list.setUpForAccount(account);
+    list.loadAccount(account, true, false);
+    return shown.wait(5000);
+}
+
 void closeReportWindows()
 {
     for (ReportWindow* w : reportWindows())
@@ -684,12 +695,7 @@ private slots:
         draw(income2024, g);
         QVERIFY(g.find(day));
         RegisterView list;
-        list.resize(900, 500);
-        list.show();
-        QSignalSpy shown(&list, &RegisterView::balancesShown);
-        list.setUpForAccount(c.bank);
-        list.loadAccount(c.bank, true, false);
-        QVERIFY(shown.wait(5000));
+        QVERIFY(showRegister(list, c.bank));
         const int shownAt = list.model()->rowOfTransaction(row);
         QVERIFY(shownAt >= 0);
         QCOMPARE(list.cellText(shownAt, RegisterColumns::Date), day);
@@ -888,12 +894,7 @@ private slots:
 
         // The register shows the row on its day with a balance, or as stored with none.
         RegisterView list;
-        list.resize(900, 500);
-        list.show();
-        QSignalSpy shown(&list, &RegisterView::balancesShown);
-        list.setUpForAccount(c.bank);
-        list.loadAccount(c.bank, true, false);
-        QVERIFY(shown.wait(5000));
+        QVERIFY(showRegister(list, c.bank));
         const int shownAt = list.model()->rowOfTransaction(row);
         QVERIFY(shownAt >= 0);
         QCOMPARE(list.cellText(shownAt, RegisterColumns::Date) == ValueText::formatDate(QDate(2024, 2, 5)), reads);
