@@ -168,12 +168,9 @@ void QuillmarkApp::showDatabaseError(bool rollback, int code, const QString& mes
 {
     // A save refused while an import writes, or after waiting for another long write of the
     // program's own, began no transaction: the plain notice says why.
-    if (code == Db::BulkWriteBusy) {
-        prompter().showMessageBox(message.isEmpty() ? Db::bulkWriteBusyMessage() : message);
-        return;
-    }
-    if (code == Db::OwnWriteBusy) {
-        prompter().showMessageBox(Localization::localText(message.isEmpty() ? Db::ownWriteBusyMessage() : message));
+    if (code == Db::BulkWriteBusy || code == Db::OwnWriteBusy) {
+        const QString notice = code == Db::BulkWriteBusy ? Db::bulkWriteBusyMessage() : Db::ownWriteBusyMessage();
+        prompter().showMessageBox(Localization::localText(message.isEmpty() ? notice : message));
         return;
     }
     int shownCode = code;

@@ -71,24 +71,13 @@ private:
 };
 
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
-inline int digits(const char* p, int n)
-{
-    int v = 0;
-    for (int i = 0; i < n; ++i)
-        v = v * 10 + (p[i] - '0');
-    return v;
-}
-
-// The calendar day of the bytes of a stored DateCreated, as Db::readDate reads them; false
-// when they are no date.
-bool dayOfStoredText(const char* p, size_t n, int& y, int& m, int& d) { return Db::storedDayOf(p, n, y, m, d); }
 
 // The calendar day of a stored DateCreated, as Db::readDate reads it; false when none.
 bool storedDay(const SQLite::Column& c, int& y, int& m, int& d)
 {
     if (!c.isText())
         return false;
-    return dayOfStoredText(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()), y, m, d);
+    return Db::storedDayOf(static_cast<const char*>(c.getBlob()), size_t(c.getBytes()), y, m, d);
 }
 
 // The same for column `col` of a stepped statement, read without converting the value (the
@@ -98,7 +87,7 @@ bool storedDay(sqlite3_stmt* st, int col, int& y, int& m, int& d)
     if (sqlite3_column_type(st, col) != SQLITE_TEXT)
         return false;
     const char* p = static_cast<const char*>(sqlite3_column_blob(st, col));
-    return dayOfStoredText(p, size_t(sqlite3_column_bytes(st, col)), y, m, d);
+    return Db::storedDayOf(p, size_t(sqlite3_column_bytes(st, col)), y, m, d);
 }
 
 // Collects, during a pass over the transactions, the rows whose FiscalYear is missing or is
@@ -162,9 +151,6 @@ private:
     YearNumberer m_numberer;
 };
 
-// Whether a stored DateCreated reads as a date (the open window holds every such row).
-bool dateReads(const SQLite::Column& c) { return StoredDates::Window().holds(c); }
-
 // An upper bound of the number of transactions, read without a scan (for reserving memory).
 qint64 rowCountHint()
 {
@@ -212,7 +198,7 @@ qint64 rebuildYearTable()
                                         "WHERE FiscalYear IS NOT NULL AND FiscalYear != 0");
         while (q.executeStep()) {
             const qint64 y = q.getColumn(0).getInt64();
-            if (y != 0 && !years.contains(y) && dateReads(q.getColumn(1)))
+            if (y != 0 && !years.contains(y) && StoredDates::Window().holds(q.getColumn(1)))
                 years.append(y);
         }
     }

@@ -14,13 +14,13 @@ namespace {
 QString joinedName(const QString& first, const QString& last) { return first + QLatin1Char(' ') + last; }
 QString commaName(const QString& first, const QString& last) { return first + QStringLiteral(", ") + last; }
 
-// Stores a person of type Other for `name` through `ins` (the insert of People), its names
-// split as the lookup finds them again. Returns the new ID; throws when it is not stored.
-qint64 storePerson(SQLite::Statement& ins, const QString& name)
+// Stores a person of type Other with these names through `ins` (the insert of People).
+// Returns the new ID; throws when it is not stored.
+qint64 storePerson(SQLite::Statement& ins, const QString& first, const QString& last)
 {
     ins.reset();
-    Db::bindText(ins, 1, Globals::personNamePart(name, QStringLiteral("first")));
-    Db::bindText(ins, 2, Globals::personNamePart(name, QStringLiteral("last")));
+    Db::bindText(ins, 1, first);
+    Db::bindText(ins, 2, last);
     ins.exec();
     const qint64 id = Db::conn().getLastInsertRowid();
     if (id <= 0)
@@ -98,8 +98,11 @@ qint64 PayeeIndex::findOrAdd(const QString& name, bool* created)
         return id;
     if (!m_insert)
         m_insert = std::make_unique<SQLite::Statement>(Db::conn(), kInsertPerson);
-    const qint64 id = storePerson(*m_insert, name);
-    add(id, Globals::personNamePart(name, QStringLiteral("first")), Globals::personNamePart(name, QStringLiteral("last")));
+    // The names split as the lookup finds them again.
+    const QString first = Globals::personNamePart(name, QStringLiteral("first"));
+    const QString last = Globals::personNamePart(name, QStringLiteral("last"));
+    const qint64 id = storePerson(*m_insert, first, last);
+    add(id, first, last);
     if (created)
         *created = true;
     return id;
@@ -110,7 +113,8 @@ qint64 PayeeIndex::insertPerson(const QString& name, Db::WriteError* failure)
     qint64 newID = 0;
     const bool ok = Db::runWrite([&] {
         SQLite::Statement ins(Db::conn(), kInsertPerson);
-        newID = storePerson(ins, name);
+        newID = storePerson(ins, Globals::personNamePart(name, QStringLiteral("first")),
+                            Globals::personNamePart(name, QStringLiteral("last")));
     }, failure == nullptr, failure);
     return ok ? newID : 0;
 }

@@ -134,6 +134,12 @@ bool runBulkWrite(const std::function<void()>& body, bool report = true, WriteEr
 bool bulkWriteOpen();
 constexpr int BulkWriteBusy = -2;
 QString bulkWriteBusyMessage();
+// A group of writes begun on the user-interface thread while a worker of the program holds the
+// write lock for a group of its own (the store of the balances or of the rows' fiscal years)
+// waits for it with the window painting, up to BusyTimeoutMs; then it fails with this code and
+// message, having changed nothing.
+constexpr int OwnWriteBusy = -4;
+QString ownWriteBusyMessage();
 extern int BulkReadersWaitMs;
 
 // Held by a worker for the length of its work (WorkerThread does it): waits while another

@@ -1,5 +1,4 @@
 #pragma once
-#include <QString>
 #include <QtGlobal>
 
 // What is known of the open company file beyond reading and writing it (implemented with the
@@ -16,12 +15,5 @@ quint64 failedWriteCount();
 // program's lock refused them). Work that carries on past a failed read (a balance) compares
 // it before and after to learn that what it computed is not the file's figure.
 quint64 busyRefusals();
-
-// A group of writes begun on the user-interface thread while a worker of the program held the
-// write lock for a group of its own (the store of the balances or of the rows' fiscal years)
-// waits for it with the window painting, up to BusyTimeoutMs; then it fails with this code and
-// message, having changed nothing.
-constexpr int OwnWriteBusy = -4;
-QString ownWriteBusyMessage();
 
 } // namespace Db
