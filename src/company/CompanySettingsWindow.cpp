@@ -839,7 +839,9 @@ void CompanySettingsWindow::closeEvent(QCloseEvent* event)
     // A fiscal month walked to with the arrow keys is chosen as the window closes.
     if (!m_closing)
         fiscalYearStartPopup->chooseWalkedRow();
-    if (!m_closing && shouldKeepOpen(false)) {
+    // A rate or tag typed and not yet stored is asked about, whichever way the window closes
+    // (the close box, the program's end), as Escape asks.
+    if (!m_closing && (!settleTypedCurrencyFields() || shouldKeepOpen(false))) {
         event->ignore();
         return;
     }

@@ -476,7 +476,8 @@ private slots:
 
     // Escape closes the editor as its close box does. The settings are stored as they are
     // typed, but for a currency's rate, stored as its field is left: a rate typed and not yet
-    // stored is asked about first (Save / Don't Save / Cancel, Save on Return).
+    // stored is asked about first (Save / Don't Save / Cancel, Save on Return), whether the
+    // window is left by Escape or by its close box.
     void escapeCloses_data()
     {
         QTest::addColumn<QString>("typedRate");
@@ -485,16 +486,20 @@ private slots:
         QTest::addColumn<bool>("staysOpen");
         QTest::addColumn<bool>("newCurrency"); // typed into a currency New Currency made; storedRate
                                                // its rate, 0 when it is not stored
-        QTest::newRow("nothing typed") << "" << "" << 2.0 << false << false;
-        QTest::newRow("rate typed, Save") << "3.5" << "Save" << 3.5 << false << false;
-        QTest::newRow("rate typed, Don't Save") << "3.5" << "Don't Save" << 2.0 << false << false;
-        QTest::newRow("rate typed, Cancel") << "3.5" << "Cancel" << 2.0 << true << false;
-        QTest::newRow("refused rate, Save") << "7x" << "Save" << 2.0 << true << false;
+        QTest::addColumn<bool>("byCloseBox"); // left by the close box, not Escape
+        QTest::newRow("nothing typed") << "" << "" << 2.0 << false << false << false;
+        QTest::newRow("rate typed, Save") << "3.5" << "Save" << 3.5 << false << false << false;
+        QTest::newRow("rate typed, Don't Save") << "3.5" << "Don't Save" << 2.0 << false << false << false;
+        QTest::newRow("rate typed, Cancel") << "3.5" << "Cancel" << 2.0 << true << false << false;
+        QTest::newRow("refused rate, Save") << "7x" << "Save" << 2.0 << true << false << false;
         // A new currency left before it is given anything leaves nothing behind.
-        QTest::newRow("New Currency, Escape") << "" << "" << 0.0 << false << true;
-        QTest::newRow("New Currency, rate typed, Don't Save") << "3.5" << "Don't Save" << 0.0 << false << true;
-        QTest::newRow("New Currency, rate typed, Cancel") << "3.5" << "Cancel" << 0.0 << true << true;
-        QTest::newRow("New Currency, rate typed, Save") << "3.5" << "Save" << 3.5 << false << true;
+        QTest::newRow("New Currency, Escape") << "" << "" << 0.0 << false << true << false;
+        QTest::newRow("New Currency, rate typed, Don't Save") << "3.5" << "Don't Save" << 0.0 << false << true << false;
+        QTest::newRow("New Currency, rate typed, Cancel") << "3.5" << "Cancel" << 0.0 << true << true << false;
+        QTest::newRow("New Currency, rate typed, Save") << "3.5" << "Save" << 3.5 << false << true << false;
+        QTest::newRow("close box, rate typed, Save") << "3.5" << "Save" << 3.5 << false << false << true;
+        QTest::newRow("close box, rate typed, Don't Save") << "3.5" << "Don't Save" << 2.0 << false << false << true;
+        QTest::newRow("close box, rate typed, Cancel") << "3.5" << "Cancel" << 2.0 << true << false << true;
     }
 
     void escapeCloses()
@@ -504,6 +509,7 @@ private slots:
         QFETCH(double, storedRate);
         QFETCH(bool, staysOpen);
         QFETCH(bool, newCurrency);
+        QFETCH(bool, byCloseBox);
         twoCurrencies();
         QPointer<CompanySettingsWindow> w = openEditor(2);
         QVERIFY(QTest::qWaitForWindowActive(w));
@@ -526,7 +532,10 @@ private slots:
         TestEnv::prompter().reset();
         if (!answer.isEmpty())
             TestEnv::prompter().answers = QStringList{answer};
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        if (byCloseBox)
+            w->close();
+        else
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
         const QList<Prompter::Request> asked = TestEnv::prompter().asked;
         if (typedRate.isEmpty()) {
             QVERIFY(asked.isEmpty());
@@ -541,6 +550,12 @@ private slots:
             QCOMPARE(w->exchangeRateField->text(), typedRate); // the typed rate is kept
         if (!newCurrency) {
             QCOMPARE(eurRate(), storedRate);
+            if (staysOpen) { // then left for good, the typed rate dropped
+                TestEnv::prompter().answers = QStringList{QStringLiteral("Don't Save")};
+                w->close();
+                QVERIFY(!w || !w->isVisible());
+                QCOMPARE(eurRate(), storedRate);
+            }
             return;
         }
         QCOMPARE(eurRate(), 2.0);
