@@ -2,7 +2,7 @@
 #include <QtGlobal>
 
 // What is known of the open company file beyond reading and writing it (implemented with the
-// connection, in Db.cpp).
+// connection, in Db.cpp and DbWriteGroups.cpp).
 namespace Db {
 
 // The open file was opened for reading only (a read-only file or folder): nothing can be saved.
