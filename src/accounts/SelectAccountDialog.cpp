@@ -70,9 +70,10 @@ SelectAccountDialog::SelectAccountDialog(QWidget* parent) : LocalizedWindow(pare
     layout->place(create, 20, 353, 120, 20, QStringLiteral("LB"));
     connect(create, &QPushButton::clicked, this, [this] { onNewAccountClicked(); });
 
-    setTabOrder(ok, cancel);
-    setTabOrder(cancel, create);
-    setTabOrder(create, list);
+    // Tab as the dialog reads: the list, then the buttons from left to right.
+    setTabOrder(list, create);
+    setTabOrder(create, cancel);
+    setTabOrder(cancel, ok);
 }
 
 QLabel* SelectAccountDialog::promptLabel() const { return findChild<QLabel*>(QStringLiteral("promptLabel")); }

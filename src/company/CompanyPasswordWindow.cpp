@@ -7,9 +7,7 @@
 #include "platform/Db.h"
 #include "platform/Prompter.h"
 
-#include <QCloseEvent>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -59,7 +57,7 @@ CompanyPasswordWindow* CompanyPasswordWindow::existing() { return g_instance; }
 CompanyPasswordWindow::CompanyPasswordWindow(QWidget* parent)
     : LocalizedWindow(parent, LocalizedWindow::MovableModal)
 {
-    // no close box: only the buttons end the dialog
+    // No close box; Escape, and a close the window manager asks for, are Cancel.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
     setObjectName(QStringLiteral("CompanyPasswordWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -103,10 +101,11 @@ CompanyPasswordWindow::CompanyPasswordWindow(QWidget* parent)
     removalNoteLabel->setFont(f11);
     bottomSeparator = makeSeparator(this, "bottomSeparator", QRect(24, 258, 448, 2));
 
-    setTabOrder(okButton, cancelButton);
-    setTabOrder(cancelButton, currentPasswordField);
+    // Tab as the dialog reads: the fields from the top, then the buttons from left to right.
     setTabOrder(currentPasswordField, newPasswordField);
     setTabOrder(newPasswordField, repeatPasswordField);
+    setTabOrder(repeatPasswordField, cancelButton);
+    setTabOrder(cancelButton, okButton);
 
     connect(okButton, &QPushButton::clicked, this, &CompanyPasswordWindow::onOkClicked);
     connect(cancelButton, &QPushButton::clicked, this, &CompanyPasswordWindow::onCancelClicked);
@@ -190,15 +189,10 @@ void CompanyPasswordWindow::onOkClicked()
                                                         ? QStringLiteral("Your password has been successfully removed!")
                                                         : QStringLiteral("Your password has been successfully updated!")),
                       QString(), this);
-    m_mayClose = true;
     accept();
 }
 
-void CompanyPasswordWindow::onCancelClicked()
-{
-    m_mayClose = true;
-    reject();
-}
+void CompanyPasswordWindow::onCancelClicked() { reject(); }
 
 void CompanyPasswordWindow::showEvent(QShowEvent* event)
 {
@@ -213,26 +207,4 @@ bool CompanyPasswordWindow::event(QEvent* e)
     return LocalizedWindow::event(e);
 }
 
-void CompanyPasswordWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    LocalizedWindow::keyPressEvent(event);
-}
-
-void CompanyPasswordWindow::closeEvent(QCloseEvent* event)
-{
-    if (!m_mayClose)
-        event->ignore();
-    else
-        LocalizedWindow::closeEvent(event);
-}
-
-void CompanyPasswordWindow::done(int result)
-{
-    if (!m_mayClose)
-        return;
-    LocalizedWindow::done(result);
-}
+bool CompanyPasswordWindow::keyDown(const QString& key) { return closeOnEscape(key); }

@@ -44,10 +44,6 @@ protected:
     ~CompanyPasswordWindow() override;
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void done(int result) override;
-
-private:
-    bool m_mayClose = false;
+    // Esc (and a close the window manager asks for) is Cancel: nothing is stored.
+    bool keyDown(const QString& key) override;
 };

@@ -6,8 +6,6 @@
 #include "platform/Beeper.h"
 #include "platform/Prompter.h"
 
-#include <QCloseEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -46,8 +44,8 @@ protected:
 PasswordEntryWindow::PasswordEntryWindow(QWidget* parent)
     : LocalizedWindow(parent, LocalizedWindow::MovableModal)
 {
-    // no close box: only the buttons end the dialog
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // The close box, like Escape, is Cancel.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setObjectName(QStringLiteral("PasswordEntryWindow"));
     setWindowTitle(QStringLiteral("Enter Password"));
     setModal(true);
@@ -85,8 +83,9 @@ PasswordEntryWindow::PasswordEntryWindow(QWidget* parent)
     lockCanvas->setGeometry(55, 25, 70, 70);
     lockCanvas->setFocusPolicy(Qt::NoFocus);
 
-    setTabOrder(okButton, cancelButton);
-    setTabOrder(cancelButton, passwordField);
+    // Tab as the prompt reads: the field, then the buttons from left to right.
+    setTabOrder(passwordField, cancelButton);
+    setTabOrder(cancelButton, okButton);
 
     connect(okButton, &QPushButton::clicked, this, &PasswordEntryWindow::onOkClicked);
     connect(cancelButton, &QPushButton::clicked, this, &PasswordEntryWindow::onCancelClicked);
@@ -118,14 +117,12 @@ void PasswordEntryWindow::onOkClicked()
         return;
     }
     isAccepted = true;
-    m_mayClose = true;
     accept();
 }
 
 void PasswordEntryWindow::onCancelClicked()
 {
     isAccepted = false;
-    m_mayClose = true;
     reject();
 }
 
@@ -149,28 +146,14 @@ bool PasswordEntryWindow::event(QEvent* e)
     return LocalizedWindow::event(e);
 }
 
-void PasswordEntryWindow::closeEvent(QCloseEvent* event)
-{
-    // Only OK with the right password or Cancel end the prompt.
-    if (!m_mayClose)
-        event->ignore();
-    else
-        LocalizedWindow::closeEvent(event);
-}
-
-void PasswordEntryWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    LocalizedWindow::keyPressEvent(event);
-}
+bool PasswordEntryWindow::keyDown(const QString& key) { return closeOnEscape(key); }
 
 void PasswordEntryWindow::done(int result)
 {
-    if (!m_mayClose)
-        return;
+    // Only OK with a password that verifies accepts; every other way out (Cancel, Escape, the
+    // close box) gives up the opening.
+    if (result != Accepted)
+        isAccepted = false;
     App().isLocked = false;
     LocalizedWindow::done(result);
 }

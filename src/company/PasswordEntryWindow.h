@@ -15,7 +15,7 @@ public:
     ~PasswordEntryWindow() override;
 
     // Shows the prompt for the stored LoginInfo.PWS value; true once OK was pressed with a
-    // password that verifies, false after Cancel.
+    // password that verifies, false after Cancel, Escape or the close box.
     bool askForPassword(const QString& stored);
 
     // The text typed when OK verified it.
@@ -38,11 +38,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    bool keyDown(const QString& key) override; // Esc: Cancel
     bool event(QEvent* event) override;
     void done(int result) override;
-
-private:
-    bool m_mayClose = false;
 };

@@ -545,6 +545,14 @@ bool RecurringReminderWindow::listKey(QKeyEvent* key)
     AlternatingListBox* list = occurrenceList();
     if (QApplication::focusWidget() != list) // not a key an open editor let through
         return false;
+    // Return presses Create, the window's default button; an open cell takes its own Return
+    // first (it ends the edit), so a second Return creates.
+    const Qt::KeyboardModifiers held = key->modifiers() & ~Qt::KeypadModifier;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && held == Qt::NoModifier) {
+        if (createButton()->isEnabled())
+            createButton()->click();
+        return true;
+    }
     const int row = list->listIndex();
     if (row < 0)
         return false;

@@ -82,8 +82,8 @@ public:
 
     // Opens the editor of a Date or Amount cell with its text selected (typing replaces it),
     // or holding `typed` when a key on the row opened it. Keys in the editor move as in the
-    // register: Tab to the next cell, Return ends the edit on the cell (never presses Create),
-    // Escape drops it. A date or an amount that cannot be taken is refused as the cell
+    // register: Tab to the next cell, Return ends the edit on the cell (a second Return, in the
+    // list, presses Create), Escape drops it. A date or an amount that cannot be taken is refused as the cell
     // closes: the text it had comes back and the cell opens again.
     bool beginCellEdit(int row, int column, const QString& typed = QString());
 
@@ -91,9 +91,9 @@ protected:
     void Open() override;
     bool keyDown(const QString& key) override;
     void closeEvent(QCloseEvent* event) override;
-    // The list's keys: F2 and Return open the current row's Date or Amount cell, a typed
-    // character opens it with that character. Up, Down and the other keys that move to
-    // another row land on its Amount.
+    // The list's keys: Return presses Create; F2 opens the current row's Date or Amount cell,
+    // a typed character opens it with that character. Up, Down and the other keys that move
+    // to another row land on its Amount.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:

@@ -3,6 +3,7 @@
 // single-column list shows its text whole, or elided with the whole text as its tooltip, and
 // the window lies on the screen (CTest runs this at 150 % on a 1400x900 screen too).
 #include "Fixtures.h"
+#include "DialogKeys.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 #include "TextRecorder.h"
@@ -45,6 +46,7 @@
 #include "import/DelimitedImportWindow.h"
 #include "import/AddressBookImportWindow.h"
 #include "import/PayPalImportWindow.h"
+#include "mainwindow/AccountTreeList.h"
 #include "mainwindow/TotalsBarView.h"
 #include "mainwindow/MainWindow.h"
 #include "model/Formatters.h"
@@ -460,6 +462,8 @@ QStringList cutMessage(const Prompter::Request& request)
 }
 
 using Opener = std::function<QWidget*()>;
+// Opens a window, presses the keys in it as a user does, and says what came of them.
+using KeyRun = std::function<QString(const QList<QKeyCombination>&)>;
 
 template <class W>
 QWidget* shown(W* w)
@@ -514,11 +518,7 @@ private slots:
     void cleanup()
     {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            // The password prompt closes only through OK or Cancel: the test made it, so it
-            // deletes it.
-            if (auto* prompt = qobject_cast<PasswordEntryWindow*>(w))
-                delete prompt;
-            else if (w->isVisible())
+            if (w->isVisible())
                 w->close();
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -807,6 +807,19 @@ private slots:
         });
         row("historical data", "modePopup", []() -> QWidget* { return shown(HistoricalDataWindow::instance()); });
         row("recurring reminder", "occurrenceList", []() -> QWidget* { return shown(RecurringReminderWindow::instance()); });
+        row("password prompt", "passwordField", []() -> QWidget* {
+            auto* w = new PasswordEntryWindow;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return shown(w);
+        });
+        row("set password", "newPasswordField", []() -> QWidget* { return shown(CompanyPasswordWindow::instance()); });
+        row("select account", "accountList", []() -> QWidget* {
+            auto* w = new SelectAccountDialog;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->loadAccounts();
+            w->accountList()->setListIndex(0);
+            return shown(w);
+        });
     }
     void tabFollowsReadingOrder()
     {
@@ -820,6 +833,54 @@ private slots:
         QVERIFY(start);
         const QStringList against = TestEnv::tabStepsAgainstLayout(start);
         QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
+    }
+
+    // The small windows finish by keys as they are drawn: Return in the reminder's list presses
+    // Create, its default button (a cell open takes the first Return, which ends the edit);
+    // Escape and the close box are Cancel at the password prompt, Escape is Cancel in Set
+    // Company Password; Tab, Space presses the button Tab reaches in reading order.
+    void dialogsFinishByKeys_data()
+    {
+        QTest::addColumn<KeyRun>("run");
+        QTest::addColumn<QList<QKeyCombination>>("keys");
+        QTest::addColumn<QString>("happened");
+        using Keys = QList<QKeyCombination>;
+        const KeyRun reminder = [this](const Keys& keys) { return DialogKeys::reminder(keys, m_bank, m_expense); };
+        const KeyRun prompt = &DialogKeys::passwordPrompt;
+        const KeyRun setPassword = &DialogKeys::setPassword;
+        const KeyRun selectAccount = &DialogKeys::selectAccount;
+        const auto row = [](const char* name, const KeyRun& run, const Keys& keys, const char* happened) {
+            QTest::newRow(name) << run << keys << QString::fromUtf8(happened);
+        };
+        const QKeyCombination tab(Qt::Key_Tab), space(Qt::Key_Space), ret(Qt::Key_Return), esc(Qt::Key_Escape);
+        row("reminder: Return", reminder, {ret}, "created 5.00 5.00, closed");
+        row("reminder: Enter", reminder, {QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)}, "created 5.00 5.00, closed");
+        row("reminder: typed, Return ends the cell", reminder, {Qt::Key_7, ret}, "created nothing, open");
+        row("reminder: typed, Return, Return", reminder, {Qt::Key_7, ret, ret}, "created 7.00 5.00, closed");
+        row("reminder: F2, Return, Return", reminder, {Qt::Key_F2, ret, ret}, "created 5.00 5.00, closed");
+        row("password prompt: Escape", prompt, {esc}, "PasswordEntryWindow; not opened");
+        row("password prompt: close box", prompt, {}, "PasswordEntryWindow; not opened");
+        row("password prompt: Tab, Space is Cancel", prompt, {tab, space}, "PasswordEntryWindow; not opened");
+        row("password prompt: typed, Return", prompt, {Qt::Key_P, Qt::Key_W, ret}, "PasswordEntryWindow; opened");
+        row("set password: Escape", setPassword, {esc}, "CompanyPasswordWindow; said nothing; 0 stored");
+        row("set password: Tab, Tab, Space is Cancel", setPassword, {tab, tab, space},
+            "CompanyPasswordWindow; said nothing; 0 stored");
+        row("set password: typed twice, Return", setPassword, {Qt::Key_A, tab, Qt::Key_A, ret},
+            "CompanyPasswordWindow; Your password has been successfully updated!; 1 stored");
+        row("select account: Tab, Space is New Account...", selectAccount, {tab, space},
+            "SelectAccountDialog AccountWindow SelectAccountDialog; none chosen");
+        row("select account: Tab, Tab, Space is Cancel", selectAccount, {tab, tab, space},
+            "SelectAccountDialog; none chosen");
+        row("select account: Tab three times, Space is OK", selectAccount, {tab, tab, tab, space},
+            "SelectAccountDialog; Checking");
+        row("select account: Escape", selectAccount, {esc}, "SelectAccountDialog; none chosen");
+    }
+    void dialogsFinishByKeys()
+    {
+        QFETCH(KeyRun, run);
+        QFETCH(QList<QKeyCombination>, keys);
+        QFETCH(QString, happened);
+        QCOMPARE(run(keys), happened);
     }
 
     // A message box with a short message is still wide enough for its title beside the frame's

@@ -399,9 +399,10 @@ private slots:
     }
 
     // The cells by keys to the focused widget: Tab reaches the list on a row's Amount, typing
-    // opens the cell with what was typed, Return ends the edit (never presses Create), Return
-    // and F2 open the cell, Escape drops an edit, Tab moves on to the next row's Date. Zero
-    // and negative amounts are refused with the bill window's words, the cell open again.
+    // opens the cell with what was typed, Return ends the edit (never presses Create), F2
+    // opens the cell, Escape drops an edit, Tab moves on to the next row's Date; Return in the
+    // list then presses Create. Zero and negative amounts are refused with the bill window's
+    // words, the cell open again.
     void reminderCellsByKeys()
     {
         const qint64 item = addItem(at(2026, 4, 15), 1, 1, 30); // due 5/15 and 6/15
@@ -429,7 +430,7 @@ private slots:
         press(Qt::Key_Return);
         QCOMPARE(list->cellText(0, RecurringReminderWindow::ColAmount), QStringLiteral("42.00"));
         QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
-        press(Qt::Key_Return); // opens the cell again, no Create
+        press(Qt::Key_F2); // opens the cell again
         QVERIFY(w->isVisible());
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
         QVERIFY(editor());
@@ -463,8 +464,11 @@ private slots:
         press(Qt::Key_Return);
         QCOMPARE(list->cellText(1, RecurringReminderWindow::ColDate), dateText(2026, 6, 20));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
 
-        QVERIFY(w->onCreateClicked());
+        QPointer<RecurringReminderWindow> guard = w;
+        press(Qt::Key_Return); // Create
+        QVERIFY(!guard || !guard->isVisible());
         QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 5, 15)}).toDouble(), 42.0);
         QCOMPARE(Fixture::value("SELECT Amount FROM Transactions WHERE DateCreated = ?", {at(2026, 6, 20)}).toDouble(), 30.0);
         QCOMPARE(lastRecurOf(item), at(2026, 6, 20));
