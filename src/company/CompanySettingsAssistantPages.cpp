@@ -343,7 +343,8 @@ void CompanySettingsWindow::addPresetAccounts()
     // One group: the set is added whole or, on a failure (reported), not at all.
     Db::runWrite([leftOut] {
         SQLite::Database& db = Db::conn();
-        SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, ?, ?)");
+        SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields) "
+                                  "VALUES (?, ?, ?, ?, ?)");
         qint64 parent = 0;
         for (const Preset& p : table) {
             if (p.type == leftOut)
@@ -363,6 +364,7 @@ void CompanySettingsWindow::addPresetAccounts()
             ins.bind(2, p.type);
             ins.bind(3, static_cast<int64_t>(p.subAccount && parent != 0 ? parent : -1));
             Db::bindText(ins, 4, QStringLiteral("None"));
+            Db::bindText(ins, 5, AccountTypes::newAccountTotalsFields(p.type));
             ins.exec();
             if (!p.subAccount)
                 parent = db.getLastInsertRowid();
