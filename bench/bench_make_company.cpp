@@ -10,6 +10,7 @@
 // give the same file.
 #include "BenchSupport.h"
 #include "app/CompanySchema.h"
+#include "model/AccountTypes.h"
 #include "model/CurrencyRates.h"
 #include "model/FiscalYearSplit.h"
 #include "platform/Clock.h"
@@ -119,7 +120,7 @@ int main(int argc, char** argv)
                                                               "Liability", "Equity"};
                     const std::string name = (t == 0 && k == 0) ? std::string("Main Checking")
                                                                 : std::string(typeNames[t]) + " account " + std::to_string(k + 1);
-                    ins.bind(1, (t == 3 || t == 4) ? "7,17,13,20,9,18," : "0,2,3,5,7,4,");
+                    Db::bindText(ins, 1, AccountTypes::newAccountTotalsFields(t));
                     ins.bind(2, t);
                     if (t == 3 || t == 4 || rng() % 2)
                         ins.bind(3);

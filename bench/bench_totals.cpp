@@ -6,6 +6,7 @@
 //   bench_totals COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
 #include "mainwindow/TotalsBarView.h"
+#include "model/AccountTypes.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
     bar.resize(830, 24); // six slots shown
     bar.hasUpdated = true;
     bar.totalsAccountID = largest;
-    bar.slotKinds = TotalsBarView::parseTotalsFields(TotalsBarView::defaultTotalsFieldsFor(0));
+    bar.slotKinds = TotalsBarView::parseTotalsFields(AccountTypes::newAccountTotalsFields(0));
 
     QElapsedTimer total;
     // The probe: every 10 ms, one small read through the shared connection.

@@ -14,6 +14,7 @@
 #include "controls/RefusedInput.h"
 #include "controls/UnsavedQuestion.h"
 #include "model/AccountInfo.h"
+#include "model/AccountTypes.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
@@ -387,12 +388,6 @@ bool AccountWindow::showsOpeningGroup(qint64 accountType)
 }
 
 bool AccountWindow::showsTaxable(qint64 accountType) { return accountType == 3 || accountType == 4; }
-
-QString AccountWindow::defaultTotalsFields(qint64 accountType)
-{
-    return (accountType == 3 || accountType == 4) ? QStringLiteral("7,17,13,20,9,18,")
-                                                  : QStringLiteral("0,2,3,5,7,4,");
-}
 
 void AccountWindow::onTypeChanged()
 {
@@ -806,7 +801,7 @@ bool AccountWindow::writeAccount()
             Db::bindBool(ins, 10, taxable);
             Db::bindBool(ins, 11, taxAccount);
             Db::bindText(ins, 12, currency);
-            Db::bindText(ins, 13, defaultTotalsFields(type));
+            Db::bindText(ins, 13, AccountTypes::newAccountTotalsFields(type));
             ins.exec();
             newID = Db::conn().getLastInsertRowid();
             recalc(newID);

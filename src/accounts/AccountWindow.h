@@ -111,8 +111,6 @@ public:
     void drawHelp();
     void loadCurrencies(const QString& currencyID);
 
-    // The totals-bar codes a new account of the type starts with.
-    static QString defaultTotalsFields(qint64 accountType);
     // Whether an account of the type shows the opening date/balance group, and the taxable box.
     static bool showsOpeningGroup(qint64 accountType);
     static bool showsTaxable(qint64 accountType);

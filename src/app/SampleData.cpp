@@ -1,5 +1,6 @@
 #include "app/App.h"
 #include "app/AppCommands.h"
+#include "model/AccountTypes.h"
 #include "model/FiscalYearSplit.h"
 #include "model/TransactionWriter.h"
 #include "model/Localization.h"
@@ -26,14 +27,14 @@ public:
     {
     }
 
-    qint64 account(const char* name, int type, const char* totals, bool taxable, const QDateTime& start,
+    qint64 account(const char* name, int type, bool taxable, const QDateTime& start,
                    std::optional<double> startingBalance)
     {
         m_account.reset();
         m_account.clearBindings();
         Db::bindText(m_account, 1, Localization::localText(QString::fromUtf8(name)));
         m_account.bind(2, type);
-        Db::bindText(m_account, 3, QString::fromLatin1(totals));
+        Db::bindText(m_account, 3, AccountTypes::newAccountTotalsFields(type));
         Db::bindBool(m_account, 4, taxable);
         Db::bindDate(m_account, 5, start); // an invalid date binds NULL
         if (startingBalance)
@@ -90,13 +91,12 @@ bool QuillmarkApp::generateSampleData()
         const QDateTime start = now.addYears(-3); // 29 February becomes 28 February
         const QDateTime end = now;
 
-        const char* const plTotals = "7,17,13,20,9,18,";
-        const qint64 bank = w.account("Bank Account", 0, "0,2,3,5,7,4,", false, start, 10000.0);
-        const qint64 rent = w.account("Office Rent", 4, plTotals, true, QDateTime(), std::nullopt);
-        const qint64 fees = w.account("Payment Processing Fees", 4, plTotals, true, QDateTime(), std::nullopt);
-        const qint64 professional = w.account("Professional Fees", 4, plTotals, true, QDateTime(), std::nullopt);
-        const qint64 sales = w.account("General Sales", 3, plTotals, true, QDateTime(), std::nullopt);
-        w.account("Misc Income", 3, plTotals, true, QDateTime(), std::nullopt);
+        const qint64 bank = w.account("Bank Account", 0, false, start, 10000.0);
+        const qint64 rent = w.account("Office Rent", 4, true, QDateTime(), std::nullopt);
+        const qint64 fees = w.account("Payment Processing Fees", 4, true, QDateTime(), std::nullopt);
+        const qint64 professional = w.account("Professional Fees", 4, true, QDateTime(), std::nullopt);
+        const qint64 sales = w.account("General Sales", 3, true, QDateTime(), std::nullopt);
+        w.account("Misc Income", 3, true, QDateTime(), std::nullopt);
 
         const qint64 landlord = w.person(0, QStringLiteral("Office Leasing Agency, LLC"), QString());
         const qint64 customer = w.person(2, QStringLiteral("Sample"), QStringLiteral("Customer"));

@@ -10,6 +10,7 @@
 #include "model/Localization.h"
 #include "model/Globals.h"
 #include "model/AccountInfo.h"
+#include "model/AccountTypes.h"
 #include "model/PayeeInfo.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -342,7 +343,8 @@ void CompanySettingsWindow::addPresetAccounts()
     // One group: the set is added whole or, on a failure (reported), not at all.
     Db::runWrite([leftOut] {
         SQLite::Database& db = Db::conn();
-        SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) VALUES (?, ?, ?, ?)");
+        SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields) "
+                                  "VALUES (?, ?, ?, ?, ?)");
         qint64 parent = 0;
         for (const Preset& p : table) {
             if (p.type == leftOut)
@@ -362,6 +364,7 @@ void CompanySettingsWindow::addPresetAccounts()
             ins.bind(2, p.type);
             ins.bind(3, static_cast<int64_t>(p.subAccount && parent != 0 ? parent : -1));
             Db::bindText(ins, 4, QStringLiteral("None"));
+            Db::bindText(ins, 5, AccountTypes::newAccountTotalsFields(p.type));
             ins.exec();
             if (!p.subAccount)
                 parent = db.getLastInsertRowid();
@@ -438,22 +441,22 @@ void CompanySettingsWindow::addBasicAccounts()
         }
         // No start date: every row the user enters or imports counts in the balance until the
         // user chooses one.
-        auto insert = [&db](const char* name, int type, const char* totals, bool taxable) {
+        auto insert = [&db](const char* name, int type, bool taxable) {
             SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields, "
                                       "Taxable, Inactive) VALUES (?, ?, -1, ?, ?, ?, 0)");
             Db::bindText(ins, 1, uiText(name));
             ins.bind(2, type);
             Db::bindText(ins, 3, QStringLiteral("None"));
-            Db::bindText(ins, 4, QString::fromLatin1(totals));
+            Db::bindText(ins, 4, AccountTypes::newAccountTotalsFields(type));
             Db::bindBool(ins, 5, taxable);
             ins.exec();
         };
         if (!bank)
-            insert("Default Bank Account", 0, "0,2,3,5,7,4,", false);
+            insert("Default Bank Account", 0, false);
         if (!expense)
-            insert("Default Expense Account", 4, "7,17,13,20,9,18,", true);
+            insert("Default Expense Account", 4, true);
         if (!income)
-            insert("Default Income Account", 3, "7,17,13,20,9,18,", true);
+            insert("Default Income Account", 3, true);
     });
 }
 

@@ -17,6 +17,7 @@
 #include "controls/SelectAllEditField.h"
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/InterfacePictures.h"
+#include "model/AccountTypes.h"
 #include "model/CompanySettings.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -585,10 +586,11 @@ void CompanySettingsWindow::prepareForUse()
                 if (Globals::findAccountByName(n, false) != 0)
                     continue;
                 SQLite::Statement ins(Db::conn(),
-                                      "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association) "
-                                      "VALUES (?, 9, -1, ?)");
+                                      "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields) "
+                                      "VALUES (?, 9, -1, ?, ?)");
                 Db::bindText(ins, 1, n);
                 Db::bindText(ins, 2, QStringLiteral("None"));
+                Db::bindText(ins, 3, AccountTypes::newAccountTotalsFields(9));
                 ins.exec();
             }
         });

@@ -1,5 +1,6 @@
 #include "import/ImportFilePost.h"
 
+#include "model/AccountTypes.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/FiscalDates.h"
@@ -518,7 +519,7 @@ private:
                 ins.bind(2, a.startingBalance);
                 Db::bindText(ins, 3, name);
                 Db::bindText(ins, 4, m_plan.texts.text(a.description));
-                ins.bind(5, (a.type == 3 || a.type == 4) ? "7,17,13,20,9,18," : "0,2,3,5,7,4,");
+                Db::bindText(ins, 5, AccountTypes::newAccountTotalsFields(a.type));
                 ins.exec();
                 ++m_out.imported;
             }

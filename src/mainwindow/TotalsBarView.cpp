@@ -175,12 +175,6 @@ QStringList TotalsBarView::kindCaptions()
     return list;
 }
 
-QString TotalsBarView::defaultTotalsFieldsFor(qint64 accountType)
-{
-    return (accountType == 3 || accountType == 4) ? QStringLiteral("7,17,13,20,9,18,")
-                                                  : QStringLiteral("0,2,3,5,7,4,");
-}
-
 qint64 TotalsBarView::slotsVisibleForWidth(qint64 width)
 {
     if (width < 80)

@@ -125,8 +125,6 @@ public:
     static QVector<qint64> parseTotalsFields(const QString& text);
     // The captions of the kind codes 0..20, through the interface-text lookup.
     static QStringList kindCaptions();
-    // The default kinds of a new account of the type.
-    static QString defaultTotalsFieldsFor(qint64 accountType);
     // Where the line on rows left out goes in a bar `width` wide whose figure line and caption
     // line end at the given x (0: nothing drawn on it): the whole `note` or its short form,
     // right-aligned on the first line with room for it, after the texts of that line; else the

@@ -40,4 +40,14 @@ inline bool canExchange(qint64 a, qint64 b)
     return partnerList(a).contains(QLatin1Char(',') + QString::number(b) + QLatin1Char(','));
 }
 
+// The totals-bar kinds an account of the type starts with, as `TotalsFields` stores them:
+// This Month, Last Month, This and Last Calendar Year, This and Last Fiscal Quarter for
+// income and expense; Balance, All Time High, All Time Low, This Week, This Month and Today
+// for every other type. Every account the program makes gets them; an account stored
+// without any keeps showing Balance in every slot.
+inline QString newAccountTotalsFields(qint64 type)
+{
+    return (type == 3 || type == 4) ? QStringLiteral("7,17,13,20,9,18,") : QStringLiteral("0,2,3,5,7,4,");
+}
+
 } // namespace AccountTypes

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "TextRecorder.h"
 
 #include "accounts/AccountWindows.h"
 #include "accounts/AccountWindow.h"
@@ -19,6 +20,8 @@
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/AccountTreeList.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
 #include "model/Localization.h"
 #include "app/App.h"
 #include "model/BalanceRebuild.h"
@@ -41,6 +44,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -975,6 +979,94 @@ private slots:
             QCOMPARE(snapshot({"Accounts"}), before);
             QVERIFY(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Database Error")));
         });
+    }
+
+    // Every account the assistant makes starts with the totals bar of a new account of its type,
+    // as the account editor's new accounts do: the preset sets of the accounts page and the
+    // equity accounts the window adds as it opens, in a new company and on the open one. An
+    // account stored before without kinds is left as it is and shows Balance in every slot.
+    void assistantAccountsGetNewAccountTotals_data()
+    {
+        QTest::addColumn<bool>("newCompany"); // else the assistant runs on the open company
+        QTest::addColumn<int>("presetSet");   // row of presetPopup added; -1: none
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("captions"); // of the first slots; the others show Balance
+        const QStringList incomeAndExpense{"This Month",         "Last Month",         "This Calendar Year",
+                                           "Last Calendar Year", "This Fiscal Quarter", "Last Fiscal Quarter"};
+        const QStringList others{"Balance", "All Time High", "All Time Low", "This Week", "This Month", "Today"};
+        const QString profitAndLoss = QStringLiteral("7,17,13,20,9,18,");
+        QTest::newRow("new company, preset income") << true << 1 << "General Income" << profitAndLoss << incomeAndExpense;
+        QTest::newRow("new company, equity") << true << -1 << "Opening Balance Equity" << "0,2,3,5,7,4," << others;
+        QTest::newRow("open company, preset expense") << false << 2 << "Automobile Expenses" << profitAndLoss
+                                                      << incomeAndExpense;
+        QTest::newRow("open company, stored before") << false << -1 << "Capital Stock" << "" << QStringList{};
+    }
+    void assistantAccountsGetNewAccountTotals()
+    {
+        QFETCH(bool, newCompany);
+        QFETCH(int, presetSet);
+        QFETCH(QString, account);
+        QFETCH(QString, stored);
+        QFETCH(QStringList, captions);
+        const auto addPreset = [presetSet](CompanySettingsWindow* w) {
+            w->pageList->setListIndex(4);
+            if (presetSet >= 0) {
+                w->presetPopup->setCurrentIndex(presetSet);
+                QTest::mouseClick(w->addPresetButton, Qt::LeftButton);
+            }
+        };
+        if (newCompany) {
+            TestEnv::prompter().files = {TestEnv::newPath()};
+            whenAssistantUp([&](CompanySettingsWindow* w) {
+                addPreset(w);
+                while (w->pageList->listIndex() < 7)
+                    QTest::mouseClick(w->nextButton, Qt::LeftButton);
+                QTest::mouseClick(w->nextButton, Qt::LeftButton); // Finish
+            });
+            App().createNewCompany(false, false);
+            QVERIFY(MainWindow::existing());
+        } else {
+            addAccount(QStringLiteral("Capital Stock"), 9); // no kinds stored
+            runAssistant(addPreset);
+            App().hasOpenedMainWindow = true;
+            MainWindow::instance()->reloadAccountList(); // as the company file's opening does
+        }
+        const qint64 id = count("SELECT ID FROM Accounts WHERE Name = ?", {account});
+        QVERIFY(id > 0);
+        QCOMPARE(accountColumn(id, "TotalsFields").toString(), stored);
+
+        MainWindow* main = MainWindow::existing();
+        main->show();
+        main->resize(1400, main->height()); // a bar of seven slots
+        SidebarView* sidebar = main->sidebar;
+        const auto rowOfAccount = [&] {
+            for (qint64 r = 0; r < sidebar->listCount(); ++r)
+                if (sidebar->cellText(r, 0) == account)
+                    return r;
+            return qint64(-1);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowOfAccount() >= 0, 10000);
+        QVERIFY(QTest::qWaitForWindowExposed(main));
+        sidebar->repaint(); // the rows are where they were drawn
+        QTest::mouseClick(sidebar, Qt::LeftButton, {}, sidebar->rowRect(rowOfAccount()).center());
+        TotalsBarView* bar = main->totalsBar();
+        QTRY_VERIFY_WITH_TIMEOUT(bar->totalsAccountID == id && !bar->isLoading, 10000);
+        TextRecorder page(bar->size());
+        {
+            QPainter g(&page);
+            bar->drawFigures(g);
+        }
+        QList<TextRecorder::Drawn> captionLine = page.inBand(0, 12);
+        std::sort(captionLine.begin(), captionLine.end(),
+                  [](const TextRecorder::Drawn& a, const TextRecorder::Drawn& b) { return a.box.left() < b.box.left(); });
+        QStringList shown;
+        for (const TextRecorder::Drawn& d : std::as_const(captionLine))
+            shown << d.text;
+        QVERIFY2(shown.size() >= 7, qPrintable(shown.join(QLatin1String(", "))));
+        while (captions.size() < shown.size())
+            captions << QStringLiteral("Balance");
+        QCOMPARE(shown, captions);
     }
 
     // ---- New Company -------------------------------------------------------------------------
