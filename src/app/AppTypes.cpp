@@ -71,10 +71,11 @@ qint64 QuillmarkApp::findOrCreateReceivablePayable(qint64 accountType)
         auto create = [&db](int type, const QString& name) -> qint64 {
             SQLite::Statement ins(db,
                                   "INSERT INTO Accounts (Type, AccountAttachedTo, Association, Name, Inactive, "
-                                  "Taxable) VALUES (?, -1, ?, ?, 0, 0)");
+                                  "Taxable, TotalsFields) VALUES (?, -1, ?, ?, 0, 0, ?)");
             ins.bind(1, type);
             Db::bindText(ins, 2, QStringLiteral("None"));
             Db::bindText(ins, 3, name);
+            Db::bindText(ins, 4, AccountTypes::newAccountTotalsFields(type));
             ins.exec();
             return db.getLastInsertRowid();
         };

@@ -275,7 +275,7 @@ Outcome writeAccounts(const QVector<AccountRow>& rows, QStringList* skippedNames
             }
         }
         SQLite::Statement ins(db, "INSERT INTO Accounts (AccountAttachedTo, Association, Name, Type, BrackenwellID, "
-                                  "Inactive, Taxable) VALUES (-1, ?, ?, ?, ?, 0, 1)");
+                                  "Inactive, Taxable, TotalsFields) VALUES (-1, ?, ?, ?, ?, 0, 1, ?)");
         for (const AccountRow& r : rows) {
             const QString key = r.name.toCaseFolded();
             if (!r.brackenwellID.isEmpty() && ids.contains(r.brackenwellID))
@@ -291,6 +291,7 @@ Outcome writeAccounts(const QVector<AccountRow>& rows, QStringList* skippedNames
             Db::bindText(ins, 2, r.name);
             ins.bind(3, static_cast<int64_t>(r.type));
             Db::bindText(ins, 4, r.brackenwellID);
+            Db::bindText(ins, 5, AccountTypes::newAccountTotalsFields(r.type));
             ins.exec();
         }
     });

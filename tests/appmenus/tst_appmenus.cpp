@@ -790,7 +790,9 @@ private slots:
         QCOMPARE(row.getColumn(2).getString(), std::string("None"));
         QCOMPARE(row.getColumn(3).getInt(), 0);
         QCOMPARE(row.getColumn(4).getInt(), 0);
-        QVERIFY(row.getColumn(5).isNull() && row.getColumn(6).isNull());
+        QVERIFY(row.getColumn(5).isNull());
+        // The totals bar of a new balance-sheet account, not Balance in every slot.
+        QCOMPARE(row.getColumn(6).getString(), std::string("0,2,3,5,7,4,"));
 
         // Found again, nothing created; 0 asks only that both exist.
         QCOMPARE(App().findOrCreateReceivablePayable(6), payable);

@@ -1249,7 +1249,7 @@ private slots:
         w->allTypesCheckBox->setChecked(true);
         QVERIFY(imported(w));
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T2' AND Type = 4 AND Taxable = 1 AND "
-                       "Association = 'Brackenwell Accounts'"),
+                       "Association = 'Brackenwell Accounts' AND TotalsFields = '7,17,13,20,9,18,'"),
                  qint64(1));
         QCOMPARE(count("SELECT COUNT(*) FROM Accounts WHERE BrackenwellID = 'T1'"), qint64(0));
         QVERIFY(TestEnv::prompter().lastMessage().contains(QStringLiteral("Design")));
