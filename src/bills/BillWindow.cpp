@@ -552,5 +552,6 @@ bool BillWindow::storeItem(const QHash<qint64, QDate>& startDateMoves)
         }))
         return false;
     Globals::broadcastTransaction(id);
+    Globals::showSavedRows({id});
     return true;
 }

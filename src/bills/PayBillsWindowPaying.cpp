@@ -251,9 +251,11 @@ void PayBillsWindow::finishPayment(PayBillsPayStep& step)
         return;
     }
     const OpenItems::PayOutcome& out = step.outcome;
-    if (out.written.size() <= kBroadcastLimit)
+    if (out.written.size() <= kBroadcastLimit) {
         for (qint64 id : out.written)
             Globals::broadcastTransaction(id);
+        Globals::showSavedRows(out.written);
+    }
     Globals::recalculateAfterRows(step.startDateMoves, out.touched, -2);
     if (out.written.size() > kBroadcastLimit && out.touched.isEmpty())
         Globals::reloadAllTotals();

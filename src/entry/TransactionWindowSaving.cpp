@@ -501,8 +501,12 @@ bool TransactionWindow::saveTransaction(bool)
         appendOnce(m_accountsToUpdate, a);
     for (qint64 a : std::as_const(touched)) // an account a line moved away from
         appendOnce(m_accountsToUpdate, a);
-    for (int i = 0; i < lineList->listCount(); ++i)
-        Globals::broadcastTransaction(lineTag(i, last));
+    QVector<qint64> savedLines;
+    for (int i = 0; i < lineList->listCount(); ++i) {
+        savedLines.append(lineTag(i, last));
+        Globals::broadcastTransaction(savedLines.last());
+    }
+    Globals::showSavedRows(savedLines);
     const qint64 fiscalYear = FiscalYearSplit::fiscalYearForDate(date);
     // A moved start date changes what counts in every fiscal year of its account.
     const qint64 argument =

@@ -15,6 +15,7 @@
 #include "mainwindow/OverviewJob.h"
 #include "mainwindow/OverviewView.h"
 #include "mainwindow/PeoplePane.h"
+#include "model/FiscalYearSplit.h"
 #include "model/RecordChanges.h"
 #include "platform/Db.h"
 #include "mainwindow/PictureButtons.h"
@@ -166,6 +167,13 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
         else
             refreshFigureViews();
     });
+    // A row saved in a fiscal year the registers do not show brings the pop-up to its year.
+    Globals::chooseShownFiscalYear = [](qint64 year) {
+        if (MainWindow* w = MainWindow::existing())
+            w->chooseFiscalYear(year);
+        else
+            FiscalYearSplit::selectedFiscalYear = year;
+    };
     Globals::openers().sidebarSelectedTag = [] {
         MainWindow* w = MainWindow::existing();
         if (!w || !w->sidebar)

@@ -217,6 +217,12 @@ public:
     void onOtherClicked();
     void onNewClicked();
     void onYearChanged();
+    // The shown fiscal year (-1 All Time) chosen as from the pop-up: stored, the register or
+    // the search results on screen read again, the preferences written.
+    void showFiscalYear(qint64 year);
+    // The pop-up's row of the year (All Time when the year is not listed even after the rows
+    // are read again) selected, and the year shown.
+    void chooseFiscalYear(qint64 year);
     void onAccountDeleteClicked();
     void onAccountActionsPressed();
     void onAccountNewPressed();
@@ -260,6 +266,7 @@ public:
     qint64 registerAccount() const override;
     void reloadTransaction(qint64 transactionID) override;
     void reloadTotals() override;
+    void showSavedTransactions(const QVector<qint64>& transactionIDs) override;
 
     // ---- menu commands -----------------------------------------------------------------------
     bool handleMenuCommand(const QString& itemName) override;

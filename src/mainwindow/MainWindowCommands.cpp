@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QUrl>
 
@@ -315,12 +316,39 @@ void MainWindow::onYearChanged()
         progress->isDelayedStartPending = true;
         return;
     }
-    FiscalYearSplit::selectedFiscalYear = tag;
+    showFiscalYear(tag);
+}
+
+void MainWindow::showFiscalYear(qint64 year)
+{
+    FiscalYearSplit::selectedFiscalYear = year;
     if (pages->currentIndex() == 0)
         reloadRegister();
     else if (pages->currentIndex() == 1)
         startSearch();
     Preferences::savePreferences();
+}
+
+void MainWindow::chooseFiscalYear(qint64 year)
+{
+    // A year stored a moment ago may not be among the rows yet (the list follows the change
+    // notice on the next turn of the event loop).
+    int row = yearPopup->findData(QVariant(year));
+    if (row < 0 && year > 0) {
+        fillYearPopup();
+        row = yearPopup->findData(QVariant(year));
+    }
+    if (row < 0) {
+        year = -1;
+        row = yearPopup->findData(QVariant(year));
+    }
+    {
+        const QSignalBlocker quiet(yearPopup);
+        yearPopup->setCurrentIndex(row);
+    }
+    if (toolbarStrip)
+        toolbarStrip->update();
+    showFiscalYear(year);
 }
 
 // ---- timers ---------------------------------------------------------------------------------

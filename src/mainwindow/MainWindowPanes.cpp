@@ -593,6 +593,12 @@ void MainWindow::reloadTransaction(qint64 transactionID)
         registerView->reloadTransactionRow(transactionID, true);
 }
 
+void MainWindow::showSavedTransactions(const QVector<qint64>& transactionIDs)
+{
+    if (registerView)
+        registerView->showSavedTransactions(transactionIDs);
+}
+
 // The sidebar's balance texts read again; while another program holds the file they are read
 // again once it is free, as often as it takes.
 static void refreshSidebarBalances(SidebarView* sidebar)

@@ -40,6 +40,9 @@ public:
     virtual void reloadTransaction(qint64 transactionID) = 0;
     // Reloads the register, the balance texts shown beside it and its totals bar.
     virtual void reloadTotals() = 0;
+    // Loads the register again in the fiscal year now shown and, once the rows are in,
+    // selects the first of the transactions it lists and scrolls it into view.
+    virtual void showSavedTransactions(const QVector<qint64>& transactionIDs) { Q_UNUSED(transactionIDs); }
 };
 
 // The main window registers with `mainWindow` true; it is served before every other view.
@@ -56,6 +59,15 @@ void recalculateAccountBalance(qint64 accountID, qint64 fiscalYearSelection, boo
 void reloadAllTotals();
 // Every open register showing one of the row's two accounts reloads the row.
 void broadcastTransaction(qint64 transactionID);
+// Rows just saved never drop out of sight: when an open register shows one of a row's
+// accounts but not the row's fiscal year, the registers are brought to that year (to All Time
+// when the rows lie in several years or in none) through chooseShownFiscalYear, and every
+// register showing one of the rows' accounts loads again with the saved row selected. Rows of
+// the fiscal year shown change nothing. Call it after the write has been committed.
+void showSavedRows(const QVector<qint64>& transactionIDs);
+// Chooses the fiscal year the registers show (-1 All Time) as the user's choice would (the
+// main window's year pop-up sets it). Unset, only FiscalYearSplit::selectedFiscalYear changes.
+extern std::function<void(qint64 fiscalYear)> chooseShownFiscalYear;
 // The sum of the balances of every bank and cash account at `date`, each converted into the
 // default currency first; 0 for an invalid date or on any failure.
 double cashTotalAtDate(const QDateTime& date);

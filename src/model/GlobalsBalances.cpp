@@ -6,6 +6,7 @@
 #include "model/AccountInfo.h"
 #include "model/BalanceRecalcQueue.h"
 #include "model/CurrencyRates.h"
+#include "model/FiscalYearSplit.h"
 #include "model/ValueText.h"
 #include "model/TransactionInfo.h"
 #include "platform/Db.h"
@@ -211,6 +212,49 @@ void broadcastTransaction(qint64 transactionID)
             continue;
         if (info.isAttachedToAccount(view->registerAccount()))
             view->reloadTransaction(transactionID);
+    }
+}
+
+std::function<void(qint64 fiscalYear)> chooseShownFiscalYear;
+
+void showSavedRows(const QVector<qint64>& transactionIDs)
+{
+    const qint64 shown = std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).load();
+    if (shown <= 0)
+        return; // every fiscal year is shown
+    QSet<qint64> years;          // of the rows some open register shows the accounts of
+    QVector<RegisterObserver*> views; // the registers showing one of the rows' accounts
+    bool isOutOfSight = false;
+    const QVector<RegisterObserver*> open = registeredViews();
+    for (qint64 id : transactionIDs) {
+        if (id <= 0)
+            continue;
+        const TransactionInfo info(id);
+        bool isListed = false;
+        for (RegisterObserver* view : open) {
+            const qint64 account = view->registerAccount();
+            if (account <= 0 || !stillRegistered(view) || !info.isAttachedToAccount(account))
+                continue;
+            isListed = true;
+            if (!views.contains(view))
+                views.append(view);
+        }
+        if (!isListed)
+            continue;
+        const qint64 year = FiscalYearSplit::fiscalYearOfTransaction(id);
+        years.insert(year);
+        isOutOfSight = isOutOfSight || year != shown;
+    }
+    if (!isOutOfSight)
+        return;
+    const qint64 year = years.size() == 1 && *years.cbegin() > 0 ? *years.cbegin() : -1;
+    if (chooseShownFiscalYear)
+        chooseShownFiscalYear(year);
+    else
+        std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(year);
+    for (RegisterObserver* view : std::as_const(views)) {
+        if (stillRegistered(view))
+            view->showSavedTransactions(transactionIDs);
     }
 }
 

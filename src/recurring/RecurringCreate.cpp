@@ -191,6 +191,7 @@ void announce(const Result& result, int broadcastLimit)
     if (result.transactionIDs.size() <= broadcastLimit) {
         for (qint64 id : result.transactionIDs)
             Globals::broadcastTransaction(id);
+        Globals::showSavedRows(result.transactionIDs);
     }
     Globals::recalculateAfterRows(result.startDateMoves, result.touchedAccounts,
                                   result.fiscalYears.size() == 1 ? result.fiscalYears.first() : -2);

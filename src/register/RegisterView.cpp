@@ -154,6 +154,37 @@ void RegisterView::reloadTotals()
         showAccount(viewedAccountID);
 }
 
+void RegisterView::showSavedTransactions(const QVector<qint64>& transactionIDs)
+{
+    if (viewedAccountID <= 0)
+        return;
+    m_savedToSelect = transactionIDs;
+    const bool loadingThisYear = m_loadTimer && m_loadTimer->isActive() && m_loader
+                                 && m_loader->fiscalYear == viewedFiscalYear();
+    if (!loadingThisYear)
+        reloadInPlace(false);
+}
+
+void RegisterView::selectSavedRow()
+{
+    const QVector<qint64> saved = std::exchange(m_savedToSelect, {});
+    int row = -1;
+    for (qint64 id : saved) {
+        if ((row = m_model->rowOfTransaction(id)) >= 0)
+            break;
+    }
+    if (row < 0)
+        return;
+    setListIndex(row);
+    scrollTo(m_model->index(row, Date));
+    // The keys stay where the entry goes on: an open edit (the entry row after a save in the
+    // register) is kept in view over the saved row, its editor back over its cell.
+    if (isEditing && currentEditRow >= 0 && currentEditRow < listCount()) {
+        scrollTo(m_model->index(int(currentEditRow), int(currentEditColumn)));
+        openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
+    }
+}
+
 // ---- list accessors -----------------------------------------------------------------------------------
 
 int RegisterView::listIndex() const
@@ -312,6 +343,7 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
     // It starts once this load has filed its rows: both read the one connection. A load
     // replaced before that hands its account's recalculation on now.
     if (accountID != viewedAccountID) {
+        m_savedToSelect.clear(); // rows saved for the account shown before
         startRecalcAfterLoad();
         if (accountID > 0) {
             m_recalcAfterLoad = accountID;
@@ -392,7 +424,9 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
             if (hasTypedChanges)
                 m_model->replaceRow(row, typed);
             currentEditRow = row;
-            setListIndex(row);
+            // A row selected beside the edit (a row just saved) stays selected.
+            const int selectedRow = selected != editID ? m_model->rowOfTransaction(selected) : -1;
+            setListIndex(selectedRow >= 0 ? selectedRow : row);
             openCellEditor(editID, row, editColumn, true);
         } else {
             // The edited transaction is gone (deleted in another window).
@@ -458,6 +492,8 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     }
     if (m_showEntryRowOnLoad)
         showEntryRow();
+    if (thread->errorCode() == 0)
+        selectSavedRow(); // a load refused keeps the rows to select for the next one
     viewport()->update();
     const qint64 recalc = std::exchange(m_recalcAfterLoad, 0);
     const bool sameFile = App().companyFilePath == m_recalcFile;

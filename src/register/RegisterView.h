@@ -212,6 +212,9 @@ public:
     qint64 registerAccount() const override { return viewedAccountID; }
     void reloadTransaction(qint64 transactionID) override { reloadTransactionRow(transactionID, true); }
     void reloadTotals() override;
+    // Reloads the rows (in place, an open edit kept) unless a load of the fiscal year now
+    // shown is running; when it has filed its rows, selectSavedRow selects the saved one.
+    void showSavedTransactions(const QVector<qint64>& transactionIDs) override;
 
     // ---- UnsavedWork -----------------------------------------------------------------------------
     // A row with typed changes is saved as on moving to another row (asked by the preference);
@@ -308,6 +311,10 @@ private:
     } m_gather;
     void gatherBalanceSlice(quint64 generation);
     bool m_registered = false;
+    // Transactions just saved whose row is selected once the running load has filed its rows
+    // (the first one listed), and that selection, scrolled into view.
+    QVector<qint64> m_savedToSelect;
+    void selectSavedRow();
     // The running load is a fresh one: when it ends, the entry row is scrolled into view.
     bool m_showEntryRowOnLoad = false;
     bool m_pressConsumed = false;

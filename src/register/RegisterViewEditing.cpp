@@ -576,6 +576,7 @@ bool RegisterView::writeRow(const QHash<qint64, QDate>& startDateMoves)
     qint64 rowYear = 0;
     bool vanished = false;
     qint64 newID = -1;
+    const qint64 storedID = editedTransactionID;
     const bool ok = Db::runWrite([&] {
         SQLite::Database& db = Db::conn();
         if (isNew) {
@@ -694,6 +695,8 @@ bool RegisterView::writeRow(const QHash<qint64, QDate>& startDateMoves)
     } else {
         recalculateBalances();
     }
+    // A row stored in a fiscal year the register does not show brings the register there.
+    Globals::showSavedRows({isNew ? newID : storedID});
     return true;
 }
 

@@ -1,3 +1,4 @@
+#include "DueRecurring.h"
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
@@ -167,22 +168,7 @@ private:
                                              {QStringLiteral("OK"), QStringLiteral("OK")}));
             QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 1 Transaction."));
         } else {
-            // Due once: every ten years, the last time ten years before the date.
-            Fixture::insert("RecurringTransactions", {{"AccountFrom", checking},
-                                                      {"AccountTo", groceries},
-                                                      {"Payee", 0},
-                                                      {"LastRecur", QDateTime(date.addYears(-10), QTime(0, 0))},
-                                                      {"RecurInterval", 0},
-                                                      {"RecurValue", 10},
-                                                      {"Amount", 300.0},
-                                                      {"Memo", QStringLiteral("groceries")}});
-            w->reloadRecurringItems();
-            QTRY_VERIFY(w->reviewRecurringButton->isEnabled());
-            w->reviewRecurringButton->click();
-            RecurringReminderWindow* reminder = RecurringReminderWindow::existing();
-            QVERIFY(reminder);
-            QVERIFY(QTest::qWaitFor([reminder] { return !reminder->isListing(); }, 10000));
-            QTest::mouseClick(reminder->createButton(), Qt::LeftButton);
+            DueRecurring::createOnce(w, checking, groceries, 300.0, date, QStringLiteral("groceries"));
         }
         QTRY_COMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 300 AND AccountFrom = ?",
                                     {checking}),

@@ -1,0 +1,312 @@
+#include "DueRecurring.h"
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+
+#include "app/App.h"
+#include "bills/BillWindow.h"
+#include "bills/BillWindows.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/MoneyField.h"
+#include "entry/EntryWindows.h"
+#include "entry/SplitLineList.h"
+#include "entry/TransactionWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "model/BalanceRebuild.h"
+#include "model/CompanySettings.h"
+#include "model/CurrencyRates.h"
+#include "model/FiscalYearSplit.h"
+#include "model/Globals.h"
+#include "model/ValueText.h"
+#include "model/YearStartRefresh.h"
+#include "platform/Db.h"
+#include "platform/LocalDays.h"
+#include "prefs/Preferences.h"
+#include "recurring/RecurringWindows.h"
+#include "register/AccountRegisterWindow.h"
+#include "register/RegisterRows.h"
+#include "register/RegisterTextEditor.h"
+#include "register/RegisterView.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace RegisterColumns;
+
+// The fiscal year the registers show follows a row just saved outside it: the year pop-up
+// turns to the row's year and the register lists the row, selected.
+class TestShownYear : public QObject {
+    Q_OBJECT
+private:
+    qint64 checking = 0;
+    qint64 sales = 0;
+    qint64 groceries = 0;
+
+    static bool settled()
+    {
+        return QTest::qWaitFor(
+            [] {
+                return Globals::waitForBalanceWorkers(50) && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
+                       && Db::WriteGroup::openDepth() == 0;
+            },
+            20000);
+    }
+
+    static void type(const QString& text) { QTest::keyClicks(TestEnv::focused(), text); }
+    static void press(Qt::Key key) { QTest::keyClick(TestEnv::focused(), key); }
+
+    // Checking (opening 2,000.00) with a deposit of 203.24 in the fiscal year before today's
+    // and a payment of 50.00 in today's; the fiscal year starts in `startMonth`, the pop-up
+    // shows today's fiscal year, and the main window shows Checking.
+    MainWindow* openCompany(int startMonth, const QDate& today)
+    {
+        TestEnv::clock().set(QDateTime(today, QTime(10, 0)));
+        Globals::saveCompanySetting(QStringLiteral("FiscalYearStartDate"), LocalDays::start(QDate(2000, startMonth, 1)));
+        checking = Fixture::addAccount(QStringLiteral("Checking"), 0, {{"StartingBalance", 2000.0}});
+        sales = Fixture::addAccount(QStringLiteral("Sales Income"), 3);
+        groceries = Fixture::addAccount(QStringLiteral("Groceries"), 4);
+        const QDate before = today.addDays(-40), within = today.addDays(-2);
+        Fixture::addTransaction(sales, checking, 203.24, LocalDays::start(before),
+                                {{"FiscalYear", FiscalYearSplit::fiscalYearForDate(LocalDays::start(before))}});
+        Fixture::addTransaction(checking, groceries, 50, LocalDays::start(within),
+                                {{"FiscalYear", FiscalYearSplit::fiscalYearForDate(LocalDays::start(within))}});
+        const qint64 shown = FiscalYearSplit::fiscalYearForDate(LocalDays::start(today));
+        Fixture::setFiscalYears({shown - 1, shown});
+        if (!FiscalYearSplit::updateAllYearStartBalances())
+            return nullptr;
+        FiscalYearSplit::selectedFiscalYear = shown;
+
+        App().hasOpenedMainWindow = true;
+        Preferences::mainWindowGeometry = QString();
+        Preferences::accountFilterMode = 0;
+        Preferences::checkForUpdatesAutomatically = false;
+        MainWindow* w = MainWindow::instance();
+        w->show();
+        w->reloadAccountList();
+        w->selectAccountRow(checking);
+        return w;
+    }
+
+    // Types the deposit into the register's entry row as a user does: a click on its date,
+    // then keys only.
+    static void typeIntoRegister(RegisterView* reg, const QDate& date)
+    {
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+        reg->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(reg->window()));
+        const int blank = reg->model()->rowOfTransaction(-1);
+        reg->scrollTo(reg->model()->index(blank, Date));
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        type(ValueText::formatDate(date));
+        for (int i = 0; i < 3; ++i) // Number, Payee, Account
+            press(Qt::Key_Tab);
+        type(QStringLiteral("Sales Income"));
+        press(Qt::Key_Tab); // Payment
+        press(Qt::Key_Tab); // Deposit
+        QCOMPARE(reg->currentEditColumn, qint64(Amount7));
+        type(QStringLiteral("100"));
+        press(Qt::Key_Return);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerRegisterWindows();
+        registerEntryWindows();
+        Bills::registerBillWindows();
+        RecurringWindows::registerRecurringWindows();
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        CurrencyRates::reset();
+        CurrencyRates::setCurrencies({{"CU-1111", "$", "USD", "1", "", "", ""}});
+        CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+    }
+
+    void cleanup()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top != MainWindow::existing())
+                top->close();
+        if (MainWindow* w = MainWindow::existing())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settled();
+        FiscalYearSplit::selectedFiscalYear = 0;
+        TestEnv::closeCompany();
+    }
+
+    // A deposit of 100.00 dated in the fiscal year before the one shown, stored by each writer
+    // a user has, under a fiscal year starting in April (the row of 3/30 typed on 4/5, the year
+    // of 4/5 shown) and one starting in January (12/30 typed on 1/5): the pop-up shows the
+    // row's year, the register lists the row selected and in view with its figures, and after
+    // a save in a register the keys go on in its entry row. A row dated in the year shown
+    // leaves the pop-up where it was.
+    void savedRowComesIntoSight_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<int>("startMonth");
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<qint64>("year"); // the pop-up's afterwards
+        const struct {
+            const char* name;
+            int month;
+            QDate today, earlier;
+            qint64 earlierYear;
+        } calendars[] = {{"April year", 4, QDate(2027, 4, 5), QDate(2027, 3, 30), 2027},
+                         {"January year", 1, QDate(2027, 1, 5), QDate(2026, 12, 30), 2026}};
+        for (const auto& c : calendars) {
+            for (const char* writer : {"register", "account window", "transaction window", "bill", "recurring"})
+                QTest::addRow("%s, %s", c.name, writer) << QString::fromLatin1(writer) << c.month << c.today << c.earlier
+                                                      << c.earlierYear;
+            QTest::addRow("%s, register, the year shown", c.name)
+                << QStringLiteral("register") << c.month << c.today << c.today.addDays(-1) << c.earlierYear + 1;
+        }
+    }
+    void savedRowComesIntoSight()
+    {
+        QFETCH(QString, writer);
+        QFETCH(int, startMonth);
+        QFETCH(QDate, today);
+        QFETCH(QDate, date);
+        QFETCH(qint64, year);
+        MainWindow* w = openCompany(startMonth, today);
+        QVERIFY(w);
+        const qint64 shownBefore = FiscalYearSplit::selectedFiscalYear;
+        QCOMPARE(w->yearPopup->currentData().toLongLong(), shownBefore);
+        RegisterView* reg = w->registerView;
+        QString account = QStringLiteral("Sales Income");
+        int amountColumn = Amount7;
+
+        if (writer == QLatin1String("register")) {
+            typeIntoRegister(reg, date);
+        } else if (writer == QLatin1String("account window")) {
+            QTRY_VERIFY(!reg->IsLoading());
+            reg = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"))->registerView;
+            typeIntoRegister(reg, date);
+        } else if (writer == QLatin1String("transaction window")) {
+            QTRY_VERIFY(!reg->IsLoading());
+            Globals::editTransaction(QVariant(qint64(-1)), -1);
+            TransactionWindow* entry = nullptr;
+            QTRY_VERIFY((entry = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
+            QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(entry->toAccountCombo));
+            type(QStringLiteral("Checking"));
+            press(Qt::Key_Tab);
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(entry->dateField));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+            type(ValueText::formatDate(date));
+            press(Qt::Key_Tab); // the first line's payee
+            press(Qt::Key_Tab);
+            type(QStringLiteral("100"));
+            press(Qt::Key_Tab);
+            QCOMPARE(entry->lineList->currentEditColumn, qint64(SplitLineList::ColAccount));
+            type(QStringLiteral("Sales Income"));
+            press(Qt::Key_Return);
+            QTest::mouseClick(entry->okButton, Qt::LeftButton);
+        } else if (writer == QLatin1String("bill")) {
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
+            Globals::openBillWindow(6);
+            QPointer<BillWindow> bill = BillWindow::current();
+            QVERIFY(bill);
+            QVERIFY(QTest::qWaitForWindowActive(bill));
+            // The register shows the payable account the bill is written into.
+            w->reloadAccountList();
+            w->selectAccountRow(bill->holdingAccountID);
+            QTRY_VERIFY(reg->viewedAccountID == bill->holdingAccountID && !reg->IsLoading());
+            bill->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(bill));
+            bill->dateField->setFocus();
+            QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+            type(ValueText::formatDate(date));
+            bill->accountCombo->setFocus();
+            type(QStringLiteral("Groceries"));
+            press(Qt::Key_Tab);
+            press(Qt::Key_Tab);
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->amountField));
+            type(QStringLiteral("100"));
+            QTest::mouseClick(bill->okButton, Qt::LeftButton);
+            account = QStringLiteral("Groceries");
+            amountColumn = Amount5;
+        } else {
+            DueRecurring::createOnce(w, sales, checking, 100.0, date, QStringLiteral("sales"));
+        }
+        QTRY_COMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 100 OR Amount = -100"), qint64(1));
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join('|')));
+        const qint64 saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 100 OR Amount = -100");
+        QCOMPARE(Fixture::transactionColumn(saved, "FiscalYear").toLongLong(), FiscalYearSplit::fiscalYearForDate(LocalDays::start(date)));
+        QVERIFY(settled());
+
+        // The pop-up and the year every register reads.
+        QTRY_COMPARE(w->yearPopup->currentData().toLongLong(), year);
+        QCOMPARE(w->yearPopup->currentText(), QString::number(year));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, year);
+        QTRY_VERIFY(!reg->IsLoading());
+        const int row = reg->model()->rowOfTransaction(saved);
+        QVERIFY(row >= 0);
+        QCOMPARE(reg->cellText(row, Date), ValueText::formatDate(date));
+        QCOMPARE(reg->cellText(row, Account), account);
+        QCOMPARE(reg->cellText(row, amountColumn), QStringLiteral("100.00"));
+        const bool isSameYear = year == shownBefore;
+        if (!isSameYear) {
+            QCOMPARE(reg->listIndex(), row);
+            const QRect cell = reg->visualRect(reg->model()->index(row, Date));
+            QVERIFY(reg->viewport()->rect().contains(cell));
+        }
+        if (amountColumn == Amount7) // the deposit of 203.24 came before, in the same year
+            QTRY_COMPARE(reg->cellText(row, Balance), isSameYear ? QStringLiteral("2,253.24") : QStringLiteral("2,303.24"));
+        if (writer == QLatin1String("register") || writer == QLatin1String("account window")) {
+            // The keys go on in the entry row, in view below the saved row.
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+            QCOMPARE(reg->editedTransactionID, qint64(-1));
+            QCOMPARE(reg->currentEditColumn, qint64(Date));
+            const int blank = reg->model()->rowOfTransaction(-1);
+            QCOMPARE(reg->currentEditRow, qint64(blank));
+            QVERIFY(reg->textEditor->isVisible());
+            QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(blank, Date))));
+            type(QStringLiteral("x"));
+            QCOMPARE(reg->cellText(blank, Date), QStringLiteral("x"));
+            QCOMPARE(reg->cellText(row, Date), ValueText::formatDate(date));
+        }
+        if (writer == QLatin1String("account window")) {
+            // The main window's register follows the year too.
+            QTRY_VERIFY(!w->registerView->IsLoading());
+            QVERIFY(w->registerView->model()->rowOfTransaction(saved) >= 0);
+        }
+    }
+
+    // Rows saved together in two fiscal years (paid bills, created recurring items) bring the
+    // registers to All Time, the first row listed selected; rows of accounts no register shows
+    // change nothing.
+    void rowsOfSeveralYearsShowAllTime()
+    {
+        MainWindow* w = openCompany(4, QDate(2027, 4, 5));
+        QVERIFY(w);
+        RegisterView* reg = w->registerView;
+        QTRY_VERIFY(!reg->IsLoading() && reg->viewedAccountID == checking);
+        const auto add = [&](qint64 from, qint64 to, const QDate& day) {
+            const QDateTime at = LocalDays::start(day);
+            return Fixture::addTransaction(from, to, 100, at, {{"FiscalYear", FiscalYearSplit::fiscalYearForDate(at)}});
+        };
+        Globals::showSavedRows({add(sales, groceries, QDate(2026, 5, 1))});
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2028));
+        QCOMPARE(w->yearPopup->currentData().toLongLong(), qint64(2028));
+
+        const qint64 first = add(sales, checking, QDate(2027, 3, 1));
+        const qint64 second = add(sales, checking, QDate(2027, 4, 4));
+        Globals::showSavedRows({first, second});
+        QCOMPARE(w->yearPopup->currentText(), QStringLiteral("All Time"));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(-1));
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(second) >= 0);
+        QCOMPARE(reg->selectedTransactionID(), first);
+    }
+};
+
+QM_TEST_MAIN(TestShownYear)
+#include "tst_shownyear.moc"
