@@ -3,6 +3,7 @@
 #include "model/ValueRanges.h"
 
 #include "app/App.h"
+#include "model/AccountTypes.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
