@@ -18,6 +18,7 @@
 #include "bills/BillWindow.h"
 #include "bills/PayBillsWindow.h"
 #include "controls/AlternatingListBox.h"
+#include "controls/LocalizedPushButton.h"
 #include "charts/ChartsWindow.h"
 #include "checks/CheckPrinting.h"
 #include "checks/CheckPrintSetupWindow.h"
@@ -45,6 +46,7 @@
 #include "import/DelimitedImportWindow.h"
 #include "import/AddressBookImportWindow.h"
 #include "import/PayPalImportWindow.h"
+#include "mainwindow/AccountTreeList.h"
 #include "mainwindow/TotalsBarView.h"
 #include "mainwindow/MainWindow.h"
 #include "model/Formatters.h"
@@ -820,6 +822,124 @@ private slots:
         QVERIFY(start);
         const QStringList against = TestEnv::tabStepsAgainstLayout(start);
         QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
+    }
+
+    // Windows finished by keys alone, each key sent where the focus is, as a user presses it;
+    // each row says in words what the keys did. The setup assistant goes on by Return from
+    // every stop of its pages but the address (Space presses a page's buttons), also once the
+    // account editor a page's button opened has closed.
+    void keysFinishTheWindow_data()
+    {
+        QTest::addColumn<std::function<QString()>>("keys");
+        QTest::addColumn<QString>("outcome");
+        const auto row = [](const char* name, const char* outcome, std::function<QString()> keys) {
+            QTest::newRow(name) << keys << QString::fromLatin1(outcome);
+        };
+        const auto key = [](int k, Qt::KeyboardModifiers held = Qt::NoModifier) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key(k), held);
+        };
+        const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        // The assistant, as the program shows it for a new company file.
+        const auto assistant = []() -> QPointer<CompanySettingsWindow> {
+            QPointer<CompanySettingsWindow> w = CompanySettingsWindow::instance();
+            w->isSetupAssistant = true;
+            w->prepareForUse();
+            w->show();
+            w->activateWindow();
+            return QTest::qWaitForWindowActive(w) ? w : nullptr;
+        };
+        const auto finish = [](const QPointer<CompanySettingsWindow>& w) {
+            if (w) {
+                w->isFinished = true;
+                w->close();
+            }
+        };
+        row("assistant: Space on Create New Account..., a name, Return, Return",
+            "Till listed; focus on newAccountButton; People, no editor", [=] {
+                QPointer<CompanySettingsWindow> w = assistant();
+                if (!w)
+                    return QStringLiteral("not shown");
+                w->pageList->setListIndex(4);
+                w->newAccountButton->setFocus(Qt::TabFocusReason);
+                key(Qt::Key_Space);
+                const auto editorShown = [] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* e = qobject_cast<AccountWindow*>(top); e && e->isVisible())
+                            return e;
+                    return static_cast<AccountWindow*>(nullptr);
+                };
+                QPointer<AccountWindow> editor = editorShown();
+                if (!editor)
+                    return QStringLiteral("no editor");
+                // (waiting for the editor itself: a window whose parent is active counts as active)
+                editor->activateWindow();
+                if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }))
+                    return QStringLiteral("editor not active");
+                QTest::keyClicks(TestEnv::focused(), QStringLiteral("Till"));
+                key(Qt::Key_Return);
+                if (!QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }))
+                    return QStringLiteral("the editor stays: ") + TestEnv::prompter().messages().join(QStringLiteral("|")) + QStringLiteral(" focus ") + focusName();
+                w->activateWindow(); // as the window manager does when the editor goes
+                if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }))
+                    return QStringLiteral("the assistant is not active again");
+                QStringList steps;
+                for (int i = 0; i < w->accountList->listCount(); ++i)
+                    if (w->accountList->cellText(i, 0) == QLatin1String("Till"))
+                        steps << QStringLiteral("Till listed");
+                steps << QStringLiteral("focus on ") + focusName();
+                key(Qt::Key_Return);
+                steps << w->pageList->cellText(w->pageList->listIndex(), 0) + (editorShown() ? QStringLiteral(", an editor")
+                                                                                              : QStringLiteral(", no editor"));
+                if (AccountWindow* again = editorShown())
+                    again->close();
+                finish(w);
+                return steps.join(QStringLiteral("; "));
+            });
+        row("assistant: Return at every stop of the pages before the last", "every stop goes on", [=] {
+            QPointer<CompanySettingsWindow> w = assistant();
+            if (!w)
+                return QStringLiteral("not shown");
+            QStringList stays;
+            const int last = int(w->pageList->listCount()) - 1;
+            for (int page = 0; page < last; ++page) {
+                w->pageList->setListIndex(page);
+                w->pageList->setFocus(Qt::TabFocusReason);
+                QList<QPointer<QWidget>> stops;
+                for (int i = 0; i < 60; ++i) {
+                    key(Qt::Key_Tab);
+                    QWidget* at = QApplication::focusWidget();
+                    if (!at || stops.contains(at))
+                        break;
+                    stops << at;
+                }
+                for (const QPointer<QWidget>& stop : std::as_const(stops)) {
+                    // Return in the address begins a new line; Previous and Leave Setup
+                    // Assistant do what they say.
+                    if (!stop || stop.data() == w->previousButton || stop.data() == w->leaveAssistantButton
+                        || qobject_cast<QPlainTextEdit*>(stop.data()))
+                        continue;
+                    w->pageList->setListIndex(page);
+                    stop->setFocus(Qt::TabFocusReason);
+                    if (QApplication::focusWidget() != stop)
+                        continue;
+                    key(Qt::Key_Return);
+                    if (!w || !w->isVisible())
+                        return QStringLiteral("closed at ") + stop->objectName();
+                    if (w->pageList->listIndex() != page + 1)
+                        stays << w->pageList->cellText(page, 0) + QStringLiteral(": ") + stop->objectName();
+                    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w)
+                        modal->close();
+                }
+            }
+            finish(w);
+            return stays.isEmpty() ? QStringLiteral("every stop goes on") : QStringLiteral("stays at ") + stays.join(QStringLiteral(", "));
+        });
+    }
+    void keysFinishTheWindow()
+    {
+        QFETCH(std::function<QString()>, keys);
+        QFETCH(QString, outcome);
+        QCOMPARE(keys(), outcome);
     }
 
     // A message box with a short message is still wide enough for its title beside the frame's
