@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/AppCommands.h"
 #include "app/MenuBar.h"
+#include "controls/ButtonReturnKey.h"
 #include "controls/GraphicsExtras.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
@@ -533,6 +534,11 @@ void CompanySettingsWindow::prepareForUse()
     previousButton->setVisible(assistant);
     leaveAssistantButton->setVisible(assistant);
     buttonSeparator->setVisible(assistant);
+    // Return on every page of the assistant goes on (Next, its default button), also from a
+    // button of the page that the focus came back to after its window closed (Create New
+    // Account...): Space presses the page's buttons. The settings editor has no default
+    // button: there Return presses the focused one.
+    ButtonReturnKey::leaveToDefaultButton(pages, assistant);
     // Where the screen is lower than the assistant (a large scale), a compact arrangement keeps
     // its buttons on the screen: the separator right below the pages' lowest controls, the
     // buttons close under it.

@@ -8,6 +8,17 @@
 
 namespace {
 
+const char* const kReturnToDefault = "returnGoesToDefaultButton";
+
+// Whether the button lies in an area whose Return belongs to the window's default button.
+bool leavesReturnToDefault(const QWidget* button)
+{
+    for (const QWidget* w = button; w && !w->isWindow(); w = w->parentWidget())
+        if (w->property(kReturnToDefault).toBool())
+            return true;
+    return false;
+}
+
 class ReturnOnFocusedButton : public QObject {
 public:
     using QObject::QObject;
@@ -23,7 +34,7 @@ protected:
             return false;
         auto* button = qobject_cast<QAbstractButton*>(watched);
         if (!button || !(qobject_cast<QPushButton*>(button) || qobject_cast<QToolButton*>(button))
-            || !button->isEnabled() || !button->isVisible())
+            || !button->isEnabled() || !button->isVisible() || leavesReturnToDefault(button))
             return false;
         // A held key presses the button once.
         if (!key->isAutoRepeat())
@@ -43,6 +54,12 @@ void install(QApplication* app)
         return;
     installed = new ReturnOnFocusedButton(app);
     app->installEventFilter(installed);
+}
+
+void leaveToDefaultButton(QWidget* area, bool on)
+{
+    if (area)
+        area->setProperty(kReturnToDefault, on);
 }
 
 } // namespace ButtonReturnKey

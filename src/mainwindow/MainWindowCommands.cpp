@@ -128,9 +128,7 @@ void MainWindow::onAccountNewPressed()
 
 void MainWindow::onTransactionActionsPressed()
 {
-    actionsMenu->removeAllRows();
-    actionsMenu->addRow(localized("Edit Transaction..."), QString());
-    actionsMenu->addRow(localized("Delete Transaction..."), QString());
+    RegisterView::fillTransactionActions(actionsMenu);
     actionsMenu->Open(ContextMenu::placeBelow(transactionActionsButton));
 }
 

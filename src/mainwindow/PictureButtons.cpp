@@ -1,5 +1,6 @@
 #include "mainwindow/PictureButtons.h"
 
+#include "controls/GraphicsExtras.h"
 #include "mainwindow/InterfacePictures.h"
 
 #include <QMouseEvent>
@@ -27,6 +28,42 @@ void PictureButton::paintEvent(QPaintEvent*)
 {
     QPainter g(this);
     drawAll(g);
+    if (hasFocus())
+        GraphicsExtras::fillEdge(g, rect(), 2, palette().color(QPalette::Active, QPalette::Highlight));
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool presses = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (!presses || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || !isEnabled()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (event->isAutoRepeat()) // a held key presses once
+        return;
+    QPointer<PictureButton> alive(this);
+    isPressed = true;
+    repaint();
+    emit MouseDown(width() / 2, height() / 2);
+    if (!alive)
+        return;
+    isPressed = false;
+    repaint();
+    emit Clicked();
+}
+
+void PictureButton::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void PictureButton::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void PictureButton::mousePressEvent(QMouseEvent* event)

@@ -9,6 +9,9 @@ class QPainter;
 // normal, pressed and disabled states with a light line along the bottom edge. A press
 // reports MouseDown (after the pressed picture is on screen, so a menu opened from it shows
 // over the pressed button); a release inside the button, edges included, reports Clicked.
+// A window that lets Tab reach the button (focus policy Qt::TabFocus) has it pressed by Space
+// or Return as by a click (MouseDown, then Clicked); while it holds the focus it shows a ring
+// inside its edge.
 class PictureButton : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +40,9 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void pointerLeft();

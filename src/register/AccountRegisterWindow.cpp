@@ -45,10 +45,15 @@ AccountRegisterWindow::AccountRegisterWindow(QWidget* parent) : LocalizedWindow(
     minusButton->setObjectName(QStringLiteral("minusButton"));
     actionsButton = new ActionsButton(this);
     actionsButton->setObjectName(QStringLiteral("actionsButton"));
+    // Tab reaches them after the register, as they read (Space or Return presses them); a
+    // click leaves the focus where it was, in the register's cell editor too.
     for (PictureButton* b : std::initializer_list<PictureButton*>{plusButton, minusButton, actionsButton}) {
         b->setFixedSize(32, 24);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus);
     }
+    setTabOrder(registerView, plusButton);
+    setTabOrder(plusButton, minusButton);
+    setTabOrder(minusButton, actionsButton);
     actionsMenu = new ContextMenu(this);
     actionsMenu->setObjectName(QStringLiteral("actionsMenu"));
     newMenu = new ContextMenu(this);
@@ -139,9 +144,7 @@ void AccountRegisterWindow::onMinusClicked()
 
 void AccountRegisterWindow::onActionsPressed()
 {
-    actionsMenu->removeAllRows();
-    actionsMenu->addRow(loc("Edit Transaction..."), QString());
-    actionsMenu->addRow(loc("Delete Transaction..."), QString());
+    RegisterView::fillTransactionActions(actionsMenu);
     actionsMenu->Open(ContextMenu::placeBelow(actionsButton));
 }
 
@@ -164,6 +167,16 @@ void AccountRegisterWindow::onNewMenuChosen(const QString& text, const QString&)
 {
     if (text == loc("New Transaction"))
         Globals::editTransaction(QVariant(qint64(-1)), shownAccountID);
+}
+
+bool AccountRegisterWindow::keyDown(const QString& key)
+{
+    // Escape closes the window as the program's other windows close. An open cell editor takes
+    // Escape first (the cell's edit is dropped, as in the main window's register); a row
+    // changed in place is settled before the window goes.
+    if (key == QString(QChar(27)) && !registerView->settleUnsavedWork())
+        return true;
+    return closeOnEscape(key);
 }
 
 void AccountRegisterWindow::closeEvent(QCloseEvent* event)

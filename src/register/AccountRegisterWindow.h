@@ -13,7 +13,10 @@ class QPushButton;
 class QLabel;
 
 // The account window: one account's register in a window of its own. One window per account
-// (Globals::openAccountInNewWindow finds an open one by its shownAccountID property).
+// (Globals::openAccountInNewWindow finds an open one by its shownAccountID property). Driven by
+// keys as by the mouse: Tab goes from the register to the +, - and gear buttons (Space or
+// Return presses them, the menus are chosen by keys), Ctrl+Return opens the selected row in
+// the transaction window, and Escape closes the window as the program's other windows close.
 class AccountRegisterWindow : public LocalizedWindow {
     Q_OBJECT
     Q_PROPERTY(qint64 shownAccountID MEMBER shownAccountID)
@@ -48,6 +51,7 @@ public:
     static std::function<QWidget*(RegisterView* list, QWidget* parent)> makeTotalsBar;
 
 protected:
+    bool keyDown(const QString& key) override;
     void closeEvent(QCloseEvent* event) override;
 };
 

@@ -1,6 +1,8 @@
 #include "register/RegisterView.h"
 
 #include "app/App.h"
+#include "controls/ContextMenu.h"
+#include "model/Localization.h"
 #include "model/AccountInfo.h"
 #include "model/CurrencyRates.h"
 #include "model/FiscalYearSplit.h"
@@ -800,4 +802,19 @@ void RegisterView::finishBalances()
 {
     viewport()->update();
     emit balancesShown();
+}
+
+bool RegisterView::isEditTransactionKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return (key == Qt::Key_Return || key == Qt::Key_Enter) && (modifiers & ~Qt::KeypadModifier) == Qt::ControlModifier;
+}
+
+void RegisterView::fillTransactionActions(ContextMenu* menu)
+{
+    menu->removeAllRows();
+    menu->addRow(Localization::localText(QStringLiteral("Edit Transaction...")), QString());
+    QAction* edit = menu->menuRows.last();
+    edit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    edit->setShortcutVisibleInContextMenu(true);
+    menu->addRow(Localization::localText(QStringLiteral("Delete Transaction...")), QString());
 }

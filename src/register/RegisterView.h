@@ -19,6 +19,7 @@
 
 class RegisterTextEditor;
 class RegisterComboEditor;
+class ContextMenu;
 
 // What the register asks of other windows: the quick-add window for a typed payee that is not
 // on file, and the account editor for a typed account name (with what the row needs of the
@@ -183,6 +184,12 @@ public:
 
     // ---- commands --------------------------------------------------------------------------
     void editSelectedTransactionInWindow();
+    // Ctrl+Return (or Ctrl+Enter), on the list or in an open cell editor, opens the selected
+    // row in the transaction window as Edit Transaction... does.
+    static bool isEditTransactionKey(int key, Qt::KeyboardModifiers modifiers);
+    // Fills the transaction actions menu of a window holding a register: "Edit
+    // Transaction..." (showing its key) and "Delete Transaction...".
+    static void fillTransactionActions(ContextMenu* menu);
     void deleteSelectedRow();
     void duplicateSelectedRow();
 

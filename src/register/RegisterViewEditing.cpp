@@ -796,6 +796,10 @@ bool RegisterView::settleUnsavedWork()
 bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable)
 {
     using CellKeys::Action;
+    if (isEditTransactionKey(key, modifiers)) {
+        editSelectedTransactionInWindow();
+        return true;
+    }
     const Action action = CellKeys::actionFor(key, modifiers, comboEditor, Preferences::arrowKeyMode);
     switch (action) {
     case Action::Delete:
@@ -1029,6 +1033,11 @@ void RegisterView::mouseDoubleClickEvent(QMouseEvent* event)
 
 void RegisterView::keyPressEvent(QKeyEvent* event)
 {
+    if (isEditTransactionKey(event->key(), event->modifiers())) {
+        editSelectedTransactionInWindow();
+        event->accept();
+        return;
+    }
     QString key = event->text();
     if (event->key() == Qt::Key_Delete)
         key = QString(QChar(127));

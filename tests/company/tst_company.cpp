@@ -882,7 +882,7 @@ private slots:
         });
     }
 
-    // Return on "Create New Account..." opens the account editor; Return there before a name
+    // Space on "Create New Account..." opens the account editor; Return there before a name
     // is typed (a Return meant to go on) is refused in words and stores nothing; with a name
     // typed, Return stores the account and the page lists it.
     void assistantAccountNeedsAName()
@@ -893,7 +893,7 @@ private slots:
             w->pageList->setListIndex(4);
             w->newAccountButton->setFocus(Qt::TabFocusReason);
             QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(w->newAccountButton));
-            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Space);
             QPointer<AccountWindow> editor;
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (auto* e = qobject_cast<AccountWindow*>(top); e && e->isVisible())

@@ -19,6 +19,7 @@
 #include "bills/BillWindow.h"
 #include "bills/PayBillsWindow.h"
 #include "controls/AlternatingListBox.h"
+#include "controls/LocalizedPushButton.h"
 #include "charts/ChartsWindow.h"
 #include "checks/CheckPrinting.h"
 #include "checks/CheckPrintSetupWindow.h"
@@ -820,6 +821,9 @@ private slots:
             w->accountList()->setListIndex(0);
             return shown(w);
         });
+        row("account window", "registerView", [this]() -> QWidget* {
+            return AccountRegisterWindow::openFor(m_bank, QStringLiteral("Checking"));
+        });
     }
     void tabFollowsReadingOrder()
     {
@@ -881,6 +885,246 @@ private slots:
         QFETCH(QList<QKeyCombination>, keys);
         QFETCH(QString, happened);
         QCOMPARE(run(keys), happened);
+    }
+
+    // Windows finished by keys alone, each key sent where the focus is, as a user presses it;
+    // each row says in words what the keys did. The setup assistant goes on by Return from
+    // every stop of its pages but the address (Space presses a page's buttons), also once the
+    // account editor a page's button opened has closed. The account window's buttons are stops of Tab that
+    // Space or Return press, their menus are chosen by keys, Ctrl+Return opens the row in the
+    // transaction window, and Escape closes the window once no cell is open.
+    void keysFinishTheWindow_data()
+    {
+        QTest::addColumn<std::function<QString()>>("keys");
+        QTest::addColumn<QString>("outcome");
+        const auto row = [](const char* name, const char* outcome, std::function<QString()> keys) {
+            QTest::newRow(name) << keys << QString::fromLatin1(outcome);
+        };
+        const auto key = [](int k, Qt::KeyboardModifiers held = Qt::NoModifier) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key(k), held);
+        };
+        const auto focusName = [] { return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(); };
+        // The account window on the bank account, its transaction selected, the register
+        // holding the focus.
+        const auto accountWindow = [this]() -> QPointer<AccountRegisterWindow> {
+            QPointer<AccountRegisterWindow> w = AccountRegisterWindow::openFor(m_bank, QStringLiteral("Checking"));
+            w->activateWindow();
+            if (!QTest::qWaitForWindowActive(w)
+                || !QTest::qWaitFor([&] { return !w->registerView->IsLoading() && w->registerView->listCount() == 2; }, 10000))
+                return nullptr;
+            w->registerView->setListIndex(0);
+            w->registerView->setFocus(Qt::TabFocusReason);
+            return w;
+        };
+        // Which transaction window the keys opened (and closes it).
+        const auto transactionWindow = [](qint64 rowID) -> QString {
+            QString found = QStringLiteral("no transaction window");
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* t = qobject_cast<TransactionWindow*>(top); t && t->isVisible()) {
+                    found = t->transactionID == rowID ? QStringLiteral("transaction window on the row")
+                            : t->transactionID <= 0   ? QStringLiteral("new transaction window")
+                                                      : QStringLiteral("transaction window on another row");
+                    t->close();
+                }
+            }
+            return found;
+        };
+        const auto stateOf = [](const QPointer<AccountRegisterWindow>& w) {
+            return !w || !w->isVisible() ? QStringLiteral("closed") : QStringLiteral("open");
+        };
+
+        row("account window: every stop of Tab shows the focus", "plusButton minusButton actionsButton registerView", [=] {
+            QPointer<AccountRegisterWindow> w = accountWindow();
+            if (!w)
+                return QStringLiteral("not loaded");
+            QList<QWidget*> stops;
+            const QStringList unseen = TestEnv::unseenFocusStops(20, &stops);
+            QStringList names;
+            for (QWidget* stop : std::as_const(stops))
+                names << stop->objectName();
+            return unseen.isEmpty() ? names.join(QLatin1Char(' ')) : unseen.join(QStringLiteral("; "));
+        });
+        row("account window: Escape in the list", "closed", [=] {
+            QPointer<AccountRegisterWindow> w = accountWindow();
+            if (!w)
+                return QStringLiteral("not loaded");
+            key(Qt::Key_Escape);
+            return stateOf(w);
+        });
+        row("account window: Escape in an open cell, then again", "cell open; edit dropped, open; closed", [=] {
+            QPointer<AccountRegisterWindow> w = accountWindow();
+            if (!w)
+                return QStringLiteral("not loaded");
+            QStringList before;
+            for (int c = 0; c < 10; ++c)
+                before << w->registerView->cellText(0, c);
+            key(Qt::Key_F2);
+            QStringList steps{w->registerView->isEditing && TestEnv::focused() != w->registerView ? QStringLiteral("cell open")
+                                                                                                   : QStringLiteral("no cell open")};
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral("77"));
+            key(Qt::Key_Escape);
+            QStringList after;
+            for (int c = 0; c < 10; ++c)
+                after << w->registerView->cellText(0, c);
+            steps << (after == before && !w->registerView->hasTypedChanges ? QStringLiteral("edit dropped, ") : QStringLiteral("edit kept, "))
+                         + stateOf(w);
+            key(Qt::Key_Escape);
+            steps << stateOf(w);
+            return steps.join(QStringLiteral("; "));
+        });
+        row("account window: Tab to +, Space, New Transaction", "plusButton; new transaction window", [=] {
+            QPointer<AccountRegisterWindow> w = accountWindow();
+            if (!w)
+                return QStringLiteral("not loaded");
+            key(Qt::Key_Tab);
+            const QString stop = focusName();
+            TestEnv::keysInNextMenu({Qt::Key_Down, Qt::Key_Return}, [=] { key(Qt::Key_Space); });
+            return stop + QStringLiteral("; ") + transactionWindow(-1);
+        });
+        row("account window: Tab to the gear, Return, Edit Transaction...", "actionsButton; transaction window on the row", [=] {
+            QPointer<AccountRegisterWindow> w = accountWindow();
+            if (!w)
+                return QStringLiteral("not loaded");
+            const qint64 id = w->registerView->transactionIDAt(0);
+            for (int i = 0; i < 3; ++i)
+                key(Qt::Key_Tab);
+            const QString stop = focusName();
+            TestEnv::keysInNextMenu({Qt::Key_Down, Qt::Key_Return}, [=] { key(Qt::Key_Return); });
+            return stop + QStringLiteral("; ") + transactionWindow(id);
+        });
+        row("account window: Ctrl+Return on the row", "transaction window on the row", [=] {
+            QPointer<AccountRegisterWindow> w = accountWindow();
+            if (!w)
+                return QStringLiteral("not loaded");
+            const qint64 id = w->registerView->transactionIDAt(0);
+            key(Qt::Key_Return, Qt::ControlModifier);
+            return transactionWindow(id);
+        });
+        row("account window: Ctrl+Return in an open cell", "transaction window on the row", [=] {
+            QPointer<AccountRegisterWindow> w = accountWindow();
+            if (!w)
+                return QStringLiteral("not loaded");
+            const qint64 id = w->registerView->transactionIDAt(0);
+            key(Qt::Key_F2);
+            key(Qt::Key_Return, Qt::ControlModifier);
+            return transactionWindow(id);
+        });
+        row("account window: Tab to -, Space, Cancel", "minusButton; Are you sure you want to delete this Transaction?; 2 rows",
+            [=] {
+                QPointer<AccountRegisterWindow> w = accountWindow();
+                if (!w)
+                    return QStringLiteral("not loaded");
+                key(Qt::Key_Tab);
+                key(Qt::Key_Tab);
+                const QString stop = focusName();
+                TestEnv::prompter().answers = QStringList{QStringLiteral("Cancel")};
+                key(Qt::Key_Space);
+                return QStringList{stop, TestEnv::prompter().lastMessage(),
+                                   QStringLiteral("%1 rows").arg(w->registerView->listCount())}
+                    .join(QStringLiteral("; "));
+            });
+
+        // The assistant, as the program shows it for a new company file.
+        const auto assistant = []() -> QPointer<CompanySettingsWindow> {
+            QPointer<CompanySettingsWindow> w = CompanySettingsWindow::instance();
+            w->isSetupAssistant = true;
+            w->prepareForUse();
+            w->show();
+            w->activateWindow();
+            return QTest::qWaitForWindowActive(w) ? w : nullptr;
+        };
+        const auto finish = [](const QPointer<CompanySettingsWindow>& w) {
+            if (w) {
+                w->isFinished = true;
+                w->close();
+            }
+        };
+        row("assistant: Space on Create New Account..., a name, Return, Return",
+            "Till listed; focus on newAccountButton; People, no editor", [=] {
+                QPointer<CompanySettingsWindow> w = assistant();
+                if (!w)
+                    return QStringLiteral("not shown");
+                w->pageList->setListIndex(4);
+                w->newAccountButton->setFocus(Qt::TabFocusReason);
+                key(Qt::Key_Space);
+                const auto editorShown = [] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* e = qobject_cast<AccountWindow*>(top); e && e->isVisible())
+                            return e;
+                    return static_cast<AccountWindow*>(nullptr);
+                };
+                QPointer<AccountWindow> editor = editorShown();
+                if (!editor)
+                    return QStringLiteral("no editor");
+                // (waiting for the editor itself: a window whose parent is active counts as active)
+                editor->activateWindow();
+                if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == editor; }))
+                    return QStringLiteral("editor not active");
+                QTest::keyClicks(TestEnv::focused(), QStringLiteral("Till"));
+                key(Qt::Key_Return);
+                if (!QTest::qWaitFor([&] { return !editor || !editor->isVisible(); }))
+                    return QStringLiteral("the editor stays: ") + TestEnv::prompter().messages().join(QStringLiteral("|")) + QStringLiteral(" focus ") + focusName();
+                w->activateWindow(); // as the window manager does when the editor goes
+                if (!QTest::qWaitFor([&] { return QApplication::activeWindow() == w; }))
+                    return QStringLiteral("the assistant is not active again");
+                QStringList steps;
+                for (int i = 0; i < w->accountList->listCount(); ++i)
+                    if (w->accountList->cellText(i, 0) == QLatin1String("Till"))
+                        steps << QStringLiteral("Till listed");
+                steps << QStringLiteral("focus on ") + focusName();
+                key(Qt::Key_Return);
+                steps << w->pageList->cellText(w->pageList->listIndex(), 0) + (editorShown() ? QStringLiteral(", an editor")
+                                                                                              : QStringLiteral(", no editor"));
+                if (AccountWindow* again = editorShown())
+                    again->close();
+                finish(w);
+                return steps.join(QStringLiteral("; "));
+            });
+        row("assistant: Return at every stop of the pages before the last", "every stop goes on", [=] {
+            QPointer<CompanySettingsWindow> w = assistant();
+            if (!w)
+                return QStringLiteral("not shown");
+            QStringList stays;
+            const int last = int(w->pageList->listCount()) - 1;
+            for (int page = 0; page < last; ++page) {
+                w->pageList->setListIndex(page);
+                w->pageList->setFocus(Qt::TabFocusReason);
+                QList<QPointer<QWidget>> stops;
+                for (int i = 0; i < 60; ++i) {
+                    key(Qt::Key_Tab);
+                    QWidget* at = QApplication::focusWidget();
+                    if (!at || stops.contains(at))
+                        break;
+                    stops << at;
+                }
+                for (const QPointer<QWidget>& stop : std::as_const(stops)) {
+                    // Return in the address begins a new line; Previous and Leave Setup
+                    // Assistant do what they say.
+                    if (!stop || stop.data() == w->previousButton || stop.data() == w->leaveAssistantButton
+                        || qobject_cast<QPlainTextEdit*>(stop.data()))
+                        continue;
+                    w->pageList->setListIndex(page);
+                    stop->setFocus(Qt::TabFocusReason);
+                    if (QApplication::focusWidget() != stop)
+                        continue;
+                    key(Qt::Key_Return);
+                    if (!w || !w->isVisible())
+                        return QStringLiteral("closed at ") + stop->objectName();
+                    if (w->pageList->listIndex() != page + 1)
+                        stays << w->pageList->cellText(page, 0) + QStringLiteral(": ") + stop->objectName();
+                    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != w)
+                        modal->close();
+                }
+            }
+            finish(w);
+            return stays.isEmpty() ? QStringLiteral("every stop goes on") : QStringLiteral("stays at ") + stays.join(QStringLiteral(", "));
+        });
+    }
+    void keysFinishTheWindow()
+    {
+        QFETCH(std::function<QString()>, keys);
+        QFETCH(QString, outcome);
+        QCOMPARE(keys(), outcome);
     }
 
     // A message box with a short message is still wide enough for its title beside the frame's
