@@ -5,6 +5,7 @@
 #include "model/Formatters.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
+#include "platform/CalendarDay.h"
 #include "platform/Clock.h"
 #include "platform/LocalDays.h"
 
@@ -139,6 +140,11 @@ void CalendarWindow::createControls()
     m_clearButton->MouseEnter = [this] { onClearButtonEntered(); };
     m_clearButton->MouseMove = [this](int x, int y) { onClearButtonMoved(x, y); };
     m_clearButton->MouseExit = [this] { onClearButtonLeft(); };
+    // Open across midnight, the month shown marks the new day as today.
+    CalendarDay::onChange(this, [this] {
+        if (showsTodayButton)
+            showMonth();
+    });
 }
 
 CalendarPanelView* CalendarWindow::monthHeader() const { return m_monthHeader; }

@@ -4,6 +4,7 @@
 #include "controls/SelectAllEditField.h"
 #include "model/ValueText.h"
 #include "model/FiscalDates.h"
+#include "platform/CalendarDay.h"
 #include "platform/Clock.h"
 
 #include <QSignalBlocker>
@@ -26,6 +27,18 @@ DateSelectorPopup::DateSelectorPopup(QWidget* parent)
     for (const QString& row : presetRows())
         addRow(row);
     setCurrentIndex(0);
+    CalendarDay::onChange(this, [this] { followTheDay(); });
+}
+
+void DateSelectorPopup::followTheDay()
+{
+    // "All Dates" and "Custom" hold no day of their own; a field changed since the choice keeps
+    // what it holds.
+    if (currentIndex() < 2 || !boundFromField || !boundToField)
+        return;
+    if (boundFromField->text() != m_wroteFrom || boundToField->text() != m_wroteTo)
+        return;
+    onChange();
 }
 
 QStringList DateSelectorPopup::presetRows()
@@ -173,4 +186,6 @@ void DateSelectorPopup::onChange()
     default: // no row selected: the fields keep what they hold
         break;
     }
+    m_wroteFrom = boundFromField ? boundFromField->text() : QString();
+    m_wroteTo = boundToField ? boundToField->text() : QString();
 }

@@ -15,6 +15,11 @@ class SelectAllEditField;
 // It comes with its eighteen rows and row 0 selected; filling them writes nothing. The
 // window binds the two fields in its handler of Open with bindDateFields: from then on a
 // key typed in either field turns the preset to "Custom", so the typed dates stand.
+//
+// A period counted from today follows the calendar: when the day turns (CalendarDay) while
+// such a row is selected and both fields still hold what it wrote, it writes them again for
+// the new day ("This Month" on 1 January is January). A window that reads the fields calls
+// CalendarDay::instance().check() first, so a day turned in the last minute counts too.
 class DateSelectorPopup : public LocalizedPopupMenu {
     Q_OBJECT
 public:
@@ -40,5 +45,9 @@ protected:
 
 private:
     void fieldKeyTyped();
+    // The day has turned: a period counted from today is written again (see above).
+    void followTheDay();
+    // What the last choice wrote into the fields.
+    QString m_wroteFrom, m_wroteTo;
     QMetaObject::Connection m_fromWatch, m_toWatch;
 };

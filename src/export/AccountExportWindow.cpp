@@ -12,6 +12,7 @@
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
+#include "platform/CalendarDay.h"
 #include "platform/Prompter.h"
 
 #include <QCloseEvent>
@@ -209,6 +210,7 @@ void AccountExportWindow::onExportClicked()
 {
     if (isExporting())
         return;
+    CalendarDay::instance().check(); // a preset period follows a day just turned
     QDateTime from, to;
     if (!readDateField(fromDateField(), false, from) || !readDateField(toDateField(), true, to))
         return;

@@ -26,6 +26,7 @@
 #include "company/FiscalYearProgressDialog.h"
 #include "people/PeopleWindows.h"
 #include "platform/AnchorLayout.h"
+#include "platform/CalendarDay.h"
 #include "platform/UnsavedWork.h"
 #include "platform/WindowPlacement.h"
 #include "prefs/Preferences.h"
@@ -367,6 +368,9 @@ void MainWindow::createFrameControls()
     recurringTimer->setSingleShot(false);
     connect(recurringTimer, &QTimer::timeout, this, [this] { onRecurringTimeout(); });
     recurringTimer->start();
+    // Figures counted from today follow the calendar (the register and its totals bar follow
+    // by themselves).
+    CalendarDay::onChange(this, [this](const QDate& previous) { followTheDay(previous); });
 
     startupTimer = new QTimer(this);
     startupTimer->setObjectName(QStringLiteral("startupTimer"));

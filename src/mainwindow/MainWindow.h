@@ -3,6 +3,7 @@
 #include "model/Globals.h"
 #include "platform/CommandHandler.h"
 
+#include <QDate>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
@@ -202,6 +203,11 @@ public:
     void reloadPeoplePane();
     void deleteSelectedPeople();
     void reloadOverview();
+    // The day has turned (from `previous`): the due occurrences are counted again for the
+    // recurring pane and the sidebar's number (the reminder's interval keeps running), the
+    // overview on screen is read again for the new last 30 days, and a fiscal year that
+    // begins is listed in the year menu.
+    void followTheDay(const QDate& previous);
     // After transactions were saved, deleted or changed: the overview and the search results
     // on screen are read again; search results not on screen are marked stale and read again
     // when shown.

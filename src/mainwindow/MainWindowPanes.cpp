@@ -27,7 +27,10 @@
 #include "platform/AnchorLayout.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/BusyFile.h"
+#include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/DbFileState.h"
+#include "recurring/RecurringScan.h"
 #include "register/RegisterView.h"
 
 #include <QComboBox>
@@ -761,6 +764,30 @@ void MainWindow::reloadRecurringItems()
     controls.recurringExplanationLabel = recurringExplanationLabel;
     controls.reviewRecurringButton = reviewRecurringButton;
     setCachedRecurringCount(RecurringPane::reloadRecurringItems(controls));
+}
+
+void MainWindow::followTheDay(const QDate& previous)
+{
+    if (!Db::isOpen())
+        return;
+    if (BulkWriteGate::deferRead(this, "day", [this, previous] { followTheDay(previous); }))
+        return;
+    const qint64 due = ValueText::countDueOccurrences();
+    if (due >= 0) {
+        RecurringPane::Controls controls;
+        controls.recurringList = recurringList;
+        controls.recurringExplanationLabel = recurringExplanationLabel;
+        controls.reviewRecurringButton = reviewRecurringButton;
+        RecurringPane::showDueCount(controls, due);
+        setCachedRecurringCount(due);
+    }
+    if (pages && pages->currentIndex() == 4)
+        reloadOverview();
+    // A fiscal year that begins is offered in the year menu from its first day on, as at the
+    // opening of the file (the menu follows the stored list).
+    const QDate today = Clock::instance().today();
+    if (!Db::isReadOnly() && FiscalYearSplit::fiscalYearForDate(previous) != FiscalYearSplit::fiscalYearForDate(today))
+        FiscalYearSplit::listCurrentFiscalYear(false);
 }
 
 void MainWindow::reloadPeoplePane() { startSearchJob(true); }

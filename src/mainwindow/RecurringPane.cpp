@@ -86,6 +86,19 @@ qint64 reloadRecurringItems(const Controls& c)
     }
 
     const qint64 n = ValueText::scanDueOccurrences(false, true);
+    showDueCount(c, n);
+
+    if (list) {
+        if (!list->property(kSortChosen).toBool() || list->sortColumn() < 0)
+            list->sortItems(4, Qt::AscendingOrder);
+        else
+            list->sortItems(list->sortColumn(), list->header()->sortIndicatorOrder());
+    }
+    return n;
+}
+
+void showDueCount(const Controls& c, qint64 n)
+{
     if (c.recurringExplanationLabel) {
         QPalette pal = c.recurringExplanationLabel->palette();
         if (n > 0) {
@@ -106,14 +119,6 @@ qint64 reloadRecurringItems(const Controls& c)
         c.reviewRecurringButton->setEnabled(n > 0);
         c.reviewRecurringButton->setText(tr("Review Recurred Items") + QStringLiteral(": ") + ValueText::formatCount(n));
     }
-
-    if (list) {
-        if (!list->property(kSortChosen).toBool() || list->sortColumn() < 0)
-            list->sortItems(4, Qt::AscendingOrder);
-        else
-            list->sortItems(list->sortColumn(), list->header()->sortIndicatorOrder());
-    }
-    return n;
 }
 
 void paintRecurringHeader(QPainter& g, int w, int h)

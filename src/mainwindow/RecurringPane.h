@@ -28,6 +28,8 @@ void prepareRecurringList(AlternatingListBox* list);
 // scan, sets the header band and sorts the list (by "Next Recur", earliest first, until the
 // user picks another heading). Returns the count for the window's cachedRecurringCount.
 qint64 reloadRecurringItems(const Controls& controls);
+// Sets the header band for `count` due occurrences (the text, its colour, the button).
+void showDueCount(const Controls& controls, qint64 count);
 
 // The header band: white, a 34-pixel grey strip at the bottom with the title.
 void paintRecurringHeader(QPainter& g, int width, int height);

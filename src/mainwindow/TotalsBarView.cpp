@@ -7,6 +7,7 @@
 #include "model/Localization.h"
 #include "model/StoredDates.h"
 #include "model/ValueText.h"
+#include "platform/CalendarDay.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Prompter.h"
@@ -146,6 +147,12 @@ TotalsBarView::TotalsBarView(QWidget* parent)
 {
     setObjectName(QStringLiteral("totalsBar"));
     kindDescriptions = kindCaptions();
+    // Every period figure is counted from today: at midnight the bar computes them again
+    // (Today, This Month, ... of the new day), as a save would.
+    CalendarDay::onChange(this, [this] {
+        if (totalsAccountID != 0)
+            loadTotals(true);
+    });
 }
 
 TotalsBarView::~TotalsBarView()

@@ -19,6 +19,7 @@
 #include "model/PayeeInfo.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
+#include "platform/CalendarDay.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
@@ -211,6 +212,11 @@ RecurringReminderWindow::RecurringReminderWindow(QWidget* parent) : LocalizedWin
         m_filling = false;
     };
     m_listingJob.onFinished = [this](BackgroundJobOutcome outcome, const QString&) { onListingFinished(outcome); };
+    // Left open across midnight, the window lists what the new day makes due.
+    CalendarDay::onChange(this, [this] {
+        if (isVisible() && !RecurringCreate::isWriting())
+            listDueOccurrences();
+    });
 }
 
 RecurringReminderWindow::~RecurringReminderWindow() { qDeleteAll(m_pending); }

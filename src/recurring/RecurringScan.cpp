@@ -228,6 +228,16 @@ qint64 scanDueOccurrences(bool show, bool force)
     return count;
 }
 
+qint64 countDueOccurrences()
+{
+    if (RecurringCreate::isWriting())
+        return -1;
+    const std::optional<QVector<RecurringItemDates>> items = readItemDates();
+    if (!items)
+        return -1;
+    return stepDueOccurrences(*items, LocalDays::start(Clock::instance().today()), {});
+}
+
 QString nextRecurDateText(qint64 interval, qint64 value, const QDateTime& lastRecur, int day)
 {
     if (!lastRecur.isValid())

@@ -36,6 +36,10 @@ QString recurDayText(int day);
 // hour, 2 thirty minutes, else that many seconds) returns 0 at once. Every scan that runs
 // restarts the interval. With `show`, each due occurrence is handed to showDueOccurrence.
 qint64 scanDueOccurrences(bool show, bool force);
+// The number of occurrences due today, counted as a scan counts them, without the interval
+// gate and without restarting the interval (the reminder's timed scan keeps its turn); -1
+// while occurrences are being created or the table cannot be read.
+qint64 countDueOccurrences();
 // Lists one due occurrence in the reminder window (nothing while no reminder window is wired).
 void showDueOccurrence(const QDateTime& date, qint64 itemID);
 

@@ -223,41 +223,6 @@ QSet<qint64> firstLinesWithFurtherLines(SQLite::Database& db, const QList<qint64
 // load lets its built rows go.
 constexpr size_t GiveBackEvery = 65536;
 
-// Finds the current-date line of rows met in display order: the last row before the first one
-// dated after `referenceKey` (oldest first), or before the first one dated before it after a
-// later one (newest first).
-class DateLine {
-public:
-    DateLine(std::atomic<qint64>& line, qint64 referenceKey, bool oldestFirst)
-        : m_line(line), m_reference(referenceKey), m_oldestFirst(oldestFirst)
-    {
-    }
-    void see(qint64 key, qint64 id)
-    {
-        if (m_line.load(std::memory_order_relaxed) == -1 && key >= 0) {
-            const bool later = key > m_reference;
-            const bool earlier = key < m_reference;
-            if (m_oldestFirst) {
-                if (later)
-                    m_line.store(m_lastShown);
-            } else if (!m_seenLater) {
-                if (later)
-                    m_seenLater = true;
-            } else if (earlier) {
-                m_line.store(m_lastShown);
-            }
-        }
-        m_lastShown = id;
-    }
-
-private:
-    std::atomic<qint64>& m_line;
-    qint64 m_reference;
-    bool m_oldestFirst;
-    qint64 m_lastShown = 0;
-    bool m_seenLater = false;
-};
-
 } // namespace
 
 void RegisterLoadJob::loadRows()
@@ -715,9 +680,11 @@ void RegisterLoadJob::loadRows()
         lastReadMs = clock.elapsed();
         if (timing)
             std::fprintf(stderr, "loader sorted memory: %s\n", qPrintable(memoryNow()));
-        DateLine line(currentDateLineID, referenceKey, oldestFirst);
+        RegisterRows::DateLine line(referenceKey, oldestFirst, 0);
         for (size_t j = 0; j < staged.size(); ++j)
             line.see(staged.row(j).sortKey, staged.row(j).id);
+        if (line.found())
+            currentDateLineID.store(line.line());
         totalRows.store(qint64(count));
         // The running balances go straight into the rows (the register shows them as the rows
         // come in).
@@ -785,7 +752,7 @@ void RegisterLoadJob::loadRows()
     // The current-date line and the balance records (the register asks for both when the run
     // has ended): the rows that count in the balance, in display order.
     const auto fileBalanceRecords = [&] {
-        DateLine line(currentDateLineID, referenceKey, oldestFirst);
+        RegisterRows::DateLine line(referenceKey, oldestFirst, 0);
         std::vector<LoadedBalanceRow> balances;
         balances.reserve(order.size());
         for (size_t j = 0; j < order.size(); ++j) {
@@ -797,6 +764,8 @@ void RegisterLoadJob::loadRows()
                 bal.change = order[j].change;
             }
         }
+        if (line.found())
+            currentDateLineID.store(line.line());
         order.clear();
         QMutexLocker lock(&m_mutex);
         m_balanceRows = std::move(balances);

@@ -432,6 +432,14 @@ QDateTime RegisterModel::rowDate(int row) const
     return made ? made->tag[Number].toDateTime() : m_rows[size_t(row)].compact.facts(extrasOf(row)).date();
 }
 
+qint64 RegisterModel::rowSortKey(int row) const
+{
+    if (row < 0 || row >= listCount())
+        return -1;
+    const RegisterRow* made = madeCells(row);
+    return made ? RegisterRows::sortKeyOf(made->tag[Number].toDateTime()) : m_rows[size_t(row)].compact.sortKey;
+}
+
 double RegisterModel::rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const
 {
     if (row < 0 || row >= listCount())

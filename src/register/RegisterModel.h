@@ -67,6 +67,7 @@ public:
     // What the running balances need of a row, read without making its cells.
     qint64 transactionIDAt(int row) const;
     QDateTime rowDate(int row) const; // the stored date (tag of column 2)
+    qint64 rowSortKey(int row) const; // its sort key (RegisterRows::sortKeyOf), -1 for none
     double rowBalanceChange(int row, bool useCurrencies, qint64 viewedType) const;
     int addRow(const RegisterRow& row);
     // Puts a row at `at` (0 to listCount()).

@@ -229,6 +229,21 @@ bool countsInBalance(const QDateTime& date, const QDateTime& start)
     return !start.isValid() || date.date() >= start.date();
 }
 
+void DateLine::see(qint64 key, qint64 mark)
+{
+    if (!m_found && key >= 0) {
+        const bool later = key > m_reference;
+        const bool earlier = key < m_reference;
+        if (m_oldestFirst ? later : (m_seenLater && earlier)) {
+            m_found = true;
+            m_line = m_lastShown;
+        } else if (!m_oldestFirst && later) {
+            m_seenLater = true;
+        }
+    }
+    m_lastShown = mark;
+}
+
 bool countsInBalance(qint64 sortKey, qint64 startKey) { return sortKey >= 0 && sortKey >= startKey; }
 
 QString longestBalanceText(double highest, double lowest)

@@ -207,6 +207,31 @@ qint64 sortKeyOf(const QDateTime& dt);
 bool storedDateKey(const char* text, int length, qint64& key);
 // The date and time a sort key stands for (as wallClock); invalid for -1.
 QDateTime dateOfKey(qint64 key);
+// Finds the current-date line of rows met in display order: the last row before the first one
+// dated after `referenceKey` (oldest first), or before the first one dated before it after a
+// later one (newest first). Rows are named by marks of the caller's choosing (transaction IDs,
+// row indices); `before` names the place before the first row, where the line falls when the
+// first row already lies past the boundary (a place no row has, so no line is drawn).
+class DateLine {
+public:
+    DateLine(qint64 referenceKey, bool oldestFirst, qint64 before)
+        : m_reference(referenceKey), m_oldestFirst(oldestFirst), m_lastShown(before)
+    {
+    }
+    void see(qint64 key, qint64 mark);
+    // Whether the line's place is known, and its mark.
+    bool found() const { return m_found; }
+    qint64 line() const { return m_line; }
+
+private:
+    qint64 m_reference;
+    bool m_oldestFirst;
+    qint64 m_lastShown;
+    bool m_seenLater = false;
+    bool m_found = false;
+    qint64 m_line = -1;
+};
+
 // Whether a row dated `date` counts in the running balance of an account that starts at
 // `start`: a dated row on or after the start date; with no start date every dated row counts,
 // as in the account's balance.

@@ -82,8 +82,12 @@ RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
 
     m_loader = new RegisterLoadJob(this);
     setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
-    // A register left open across midnight proposes the new day in its entry row.
-    CalendarDay::onChange(this, [this] { keepEntryRowOnToday(); });
+    // A register left open across midnight proposes the new day in its entry row, and its
+    // current-date line moves past the rows of the day that has ended.
+    CalendarDay::onChange(this, [this] {
+        keepEntryRowOnToday();
+        placeCurrentDateLine();
+    });
 }
 
 RegisterView::~RegisterView()
@@ -461,6 +465,9 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
         if (row >= 0)
             currentDateLineRow = row;
     }
+    // A load that began on the day before: the line goes where today puts it.
+    if (thread->referenceMoment.date() != Clock::instance().today())
+        placeCurrentDateLine();
     if (thread->isAbortedByRollback()) {
         // A rollback on the shared connection cut the read short: read the account again.
         const qint64 account = viewedAccountID;
@@ -550,6 +557,25 @@ void RegisterView::keepEntryRowOnToday()
             textEditor->selectAll();
     }
     viewport()->update();
+}
+
+void RegisterView::placeCurrentDateLine()
+{
+    // Rows of a load still to come: the load places the line when it ends (see finishLoad).
+    if (m_loadTimer && m_loadTimer->isActive())
+        return;
+    const QDate today = Clock::instance().today();
+    RegisterRows::DateLine line(RegisterRows::sortKeyOf(QDateTime(today, QTime(1, 0), Qt::UTC)),
+                                Preferences::registerSortOrder == 0, -1);
+    for (int row = 0; row < listCount(); ++row) {
+        if (m_model->transactionIDAt(row) != -1) // the entry row is no transaction's
+            line.see(m_model->rowSortKey(row), row);
+    }
+    const qint64 placed = line.found() ? line.line() : -1;
+    if (placed != currentDateLineRow) {
+        currentDateLineRow = placed;
+        viewport()->update();
+    }
 }
 
 void RegisterView::addEntryRow()

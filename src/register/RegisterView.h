@@ -118,6 +118,9 @@ public:
     // becomes today's (in its open date editor too). Run when the day turns and whenever the
     // user turns to the entry row.
     void keepEntryRowOnToday();
+    // Puts the current-date line under the row where today's boundary lies among the rows
+    // shown, as a load places it (run when the day turns).
+    void placeCurrentDateLine();
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
     void reloadTransactionRow(qint64 transactionID, bool recalculate);

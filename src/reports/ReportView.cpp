@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "model/Localization.h"
 #include "platform/Beeper.h"
+#include "platform/CalendarDay.h"
 #include "platform/BusyFile.h"
 #include "platform/Prompter.h"
 
@@ -312,6 +313,9 @@ void ReportView::showLoading(bool visible)
 void ReportView::redraw()
 {
     App().addToMethodTrail(QStringLiteral("2110101"));
+    // A day turned since the watcher last looked moves a preset period first (its window's
+    // date fields then hand this view the new range).
+    CalendarDay::instance().check();
     BusyFile::forget(this, "report");
     stopLoading();
     auto* worker = new ReportJob(options(), ++m_generation);

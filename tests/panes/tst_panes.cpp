@@ -3,6 +3,14 @@
 #include "TestSupport.h"
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/TotalsBarView.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/OverviewJob.h"
+#include "mainwindow/OverviewView.h"
+#include "mainwindow/SidebarView.h"
+#include "model/FiscalYearSplit.h"
+#include "model/Globals.h"
+#include "model/BalanceRebuild.h"
+#include "model/YearStartRefresh.h"
 #include "model/StoredDates.h"
 #include "TextRecorder.h"
 #include "mainwindow/AccountTreeList.h"
@@ -12,15 +20,22 @@
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
+#include "platform/CalendarDay.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
+#include "recurring/RecurringReminderWindow.h"
 #include "recurring/RecurringScan.h"
 #include "register/RegisterView.h"
+#include "reports/ReportEngine.h"
+#include "reports/ReportView.h"
+#include "reports/ReportWindow.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QStackedWidget>
 
 // The main window's panes: recurring items and their due scan, the people pane's commands,
 // the totals bar with its worker, the account-tree list and the picture buttons.
@@ -343,6 +358,165 @@ private slots:
         QCOMPARE(RecurringPane::reloadRecurringItems(c), qint64(1));
         QCOMPARE(label.text(), QStringLiteral("There is 1 item awaiting your review."));
         QCOMPARE(button.text(), QStringLiteral("Review Recurred Items: 1"));
+    }
+
+    // ---- the day turning -------------------------------------------------------------------------
+
+    // A window left open across midnight shows the new day's figures within the day watcher's
+    // wake-up after it, without a save or a reload: the totals bar's periods, the register's
+    // current-date line, the overview's last 30 days, the preset ranges of open reports (the
+    // balance sheet's "Today", the cash flows' "This Month"), the recurring pane's count (and
+    // the sidebar's number) and the rows of an open reminder window. Checking gets 100 on the
+    // last day, 10 on the next and 1 on the day after; Savings 1000 thirty days before the last
+    // day and 10 on the next; a daily item is due on the last day, a monthly one on the next.
+    void figuresFollowTheCalendar_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<QDate>("lastDay"); // the day that ends at midnight
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        const QDate day(2026, 6, 15), monthEnd(2026, 6, 30), yearEnd(2026, 12, 31);
+        // Today | Yesterday | This Month | Last Month | This Calendar Year
+        QTest::newRow("totals, a day") << "totals" << day << "100.00|.00|111.00|.00|111.00"
+                                       << "10.00|100.00|111.00|.00|111.00";
+        QTest::newRow("totals, a month end") << "totals" << monthEnd << "100.00|.00|100.00|.00|111.00"
+                                             << "10.00|100.00|11.00|100.00|111.00";
+        QTest::newRow("totals, a year end") << "totals" << yearEnd << "100.00|.00|100.00|.00|100.00"
+                                            << "10.00|100.00|11.00|100.00|11.00";
+        // The line lies under the last row up to today: the rows are the last day's, the next
+        // day's, the day after's and the entry row.
+        for (const auto& [name, last] : {std::pair{"a day", day}, {"a month end", monthEnd}, {"a year end", yearEnd}}) {
+            QTest::newRow(qPrintable(QStringLiteral("date line, ") + name)) << "date line" << last << "0" << "1";
+            QTest::newRow(qPrintable(QStringLiteral("overview, ") + name))
+                << "overview" << last << "2 rows, Savings 1000" << "3 rows, Savings 10";
+            QTest::newRow(qPrintable(QStringLiteral("recurring pane, ") + name))
+                << "recurring pane" << last << "Review Recurred Items: 1, sidebar 1"
+                << "Review Recurred Items: 3, sidebar 3";
+            QTest::newRow(qPrintable(QStringLiteral("reminder, ") + name)) << "reminder" << last << "1 rows" << "3 rows";
+        }
+        QTest::newRow("reports, a day") << "reports" << day << "2026-06-15; 2026-06-01..2026-06-30"
+                                        << "2026-06-16; 2026-06-01..2026-06-30";
+        QTest::newRow("reports, a month end") << "reports" << monthEnd << "2026-06-30; 2026-06-01..2026-06-30"
+                                              << "2026-07-01; 2026-07-01..2026-07-31";
+        QTest::newRow("reports, a year end") << "reports" << yearEnd << "2026-12-31; 2026-12-01..2026-12-31"
+                                             << "2027-01-01; 2027-01-01..2027-01-31";
+    }
+    void figuresFollowTheCalendar()
+    {
+        QFETCH(QString, figure);
+        QFETCH(QDate, lastDay);
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        TestEnv::clock().set(QDateTime(lastDay, QTime(23, 59, 59)));
+        CalendarDay::instance().check(); // the watcher knows the last day
+        const QDate next = lastDay.addDays(1);
+        const qint64 checking = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 savings = addAccount(QStringLiteral("Savings"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const auto receive = [sales](qint64 into, double amount, const QDate& on) {
+            Fixture::addTransaction(sales, into, amount, QDateTime(on, QTime(0, 0)),
+                                    {{"FiscalYear", on.year()}, {"Payee", 0}});
+        };
+        receive(checking, 100, lastDay);
+        receive(checking, 10, next);
+        receive(checking, 1, next.addDays(1));
+        receive(savings, 1000, lastDay.addDays(-30));
+        receive(savings, 10, next);
+        Fixture::exec("UPDATE Accounts SET TotalsFields = '4,15,7,17,13,' WHERE ID = ?", {checking});
+        addRecurring(QDateTime(lastDay.addDays(-1), QTime(0, 0)), 2, 1, 5, sales, checking);
+        addRecurring(QDateTime(next.addMonths(-1), QTime(0, 0)), 1, 1, 7, sales, checking);
+
+        QList<QPointer<QWidget>> opened;
+        const auto closeAll = qScopeGuard([&opened] {
+            for (const QPointer<QWidget>& w : opened) {
+                if (w)
+                    w->close();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        std::function<QString()> shown;
+        if (figure == QLatin1String("totals") || figure == QLatin1String("date line")
+            || figure == QLatin1String("overview") || figure == QLatin1String("recurring pane")) {
+            Preferences::mainWindowGeometry.clear();
+            Preferences::accountFilterMode = 0;
+            Preferences::checkForUpdatesAutomatically = false;
+            Preferences::registerSortOrder = 0;
+            FiscalYearSplit::selectedFiscalYear = 0;
+            MainWindow* w = MainWindow::instance();
+            opened << w;
+            w->resize(1100, 700);
+            w->show();
+            w->reloadAccountList();
+            if (figure == QLatin1String("overview")) {
+                SidebarView* list = w->sidebar;
+                for (qint64 r = 0; r < list->listCount(); ++r) {
+                    if (SidebarTag::toText(list->rowTag(r)) == QLatin1String("OVERVIEW"))
+                        list->setListIndex(r);
+                }
+                QCOMPARE(w->pages->currentIndex(), 4);
+                shown = [w, savings] {
+                    const auto figures = w->overview->accountBalances;
+                    if (!figures)
+                        return QStringLiteral("none yet");
+                    return QStringLiteral("%1 rows, Savings %2")
+                        .arg(w->overview->transactionCount)
+                        .arg(figures->value(savings).balance);
+                };
+            } else if (figure == QLatin1String("recurring pane")) {
+                shown = [w] {
+                    return w->reviewRecurringButton->text() + QStringLiteral(", sidebar ")
+                           + QString::number(w->cachedRecurringCount());
+                };
+            } else {
+                w->selectAccountRow(checking);
+                TotalsBarView* bar = w->totalsBar();
+                RegisterView* reg = w->registerView;
+                QVERIFY(bar->visibleSlots() >= 4); // five figures computed
+                if (figure == QLatin1String("totals")) {
+                    shown = [bar] {
+                        return bar->isLoading ? QStringLiteral("loading") : bar->slotFigures.mid(0, 5).join(u'|');
+                    };
+                } else {
+                    shown = [reg] {
+                        return reg->IsLoading() ? QStringLiteral("loading") : QString::number(reg->currentDateLineRow);
+                    };
+                }
+            }
+        } else if (figure == QLatin1String("reports")) {
+            ReportWindow* sheet = ReportWindow::open(Reports::BalanceSheet, -1);
+            ReportWindow* flows = ReportWindow::open(Reports::CashFlows, -1);
+            opened << sheet << flows;
+            shown = [sheet, flows] {
+                const auto day = [](const QDateTime& d) { return d.date().toString(Qt::ISODate); };
+                const ReportView* s = sheet->reportView();
+                const ReportView* f = flows->reportView();
+                return day(s->startDate) + QStringLiteral("; ") + day(f->startDate) + QStringLiteral("..")
+                       + day(f->stopDate);
+            };
+        } else {
+            RecurringReminderWindow* w = RecurringReminderWindow::instance();
+            opened << w;
+            w->show();
+            w->listDueOccurrences();
+            shown = [w] { return QString::number(w->occurrenceList()->listCount()) + QStringLiteral(" rows"); };
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), before, 10000);
+        if (MainWindow* w = MainWindow::existing()) {
+            // The window's opening has ended: every worker that stores figures (balances,
+            // year-start balances) is done and the window has shown what they stored, so
+            // nothing of the opening runs past midnight.
+            QTRY_VERIFY_WITH_TIMEOUT(Globals::waitForBalanceWorkers(50) && !YearStartRefresh::isPending()
+                                         && !BalanceRebuild::isPending() && Globals::pendingBalanceUpdates().isEmpty()
+                                         && !w->registerView->IsLoading() && !w->totalsBar()->isLoading
+                                         && !(w->overviewTimer && w->overviewTimer->isActive()),
+                                     10000);
+            QCOMPARE(shown(), before);
+        }
+
+        // Midnight passes; nothing is saved or loaded again.
+        CalendarDay::instance().check(); // the watcher wakes a second from now
+        TestEnv::clock().set(QDateTime(next, QTime(0, 0, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), after, 10000);
     }
 
     // ---- totals bar ----------------------------------------------------------------------------
