@@ -839,54 +839,6 @@ private slots:
         QVERIFY2(against.isEmpty(), qPrintable(against.join(QStringLiteral("; "))));
     }
 
-    // The small windows finish by keys as they are drawn: Return in the reminder's list presses
-    // Create, its default button (a cell open takes the first Return, which ends the edit);
-    // Escape and the close box are Cancel at the password prompt, Escape is Cancel in Set
-    // Company Password; Tab, Space presses the button Tab reaches in reading order.
-    void dialogsFinishByKeys_data()
-    {
-        QTest::addColumn<KeyRun>("run");
-        QTest::addColumn<QList<QKeyCombination>>("keys");
-        QTest::addColumn<QString>("happened");
-        using Keys = QList<QKeyCombination>;
-        const KeyRun reminder = [this](const Keys& keys) { return DialogKeys::reminder(keys, m_bank, m_expense); };
-        const KeyRun prompt = &DialogKeys::passwordPrompt;
-        const KeyRun setPassword = &DialogKeys::setPassword;
-        const KeyRun selectAccount = &DialogKeys::selectAccount;
-        const auto row = [](const char* name, const KeyRun& run, const Keys& keys, const char* happened) {
-            QTest::newRow(name) << run << keys << QString::fromUtf8(happened);
-        };
-        const QKeyCombination tab(Qt::Key_Tab), space(Qt::Key_Space), ret(Qt::Key_Return), esc(Qt::Key_Escape);
-        row("reminder: Return", reminder, {ret}, "created 5.00 5.00, closed");
-        row("reminder: Enter", reminder, {QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)}, "created 5.00 5.00, closed");
-        row("reminder: typed, Return ends the cell", reminder, {Qt::Key_7, ret}, "created nothing, open");
-        row("reminder: typed, Return, Return", reminder, {Qt::Key_7, ret, ret}, "created 7.00 5.00, closed");
-        row("reminder: F2, Return, Return", reminder, {Qt::Key_F2, ret, ret}, "created 5.00 5.00, closed");
-        row("password prompt: Escape", prompt, {esc}, "PasswordEntryWindow; not opened");
-        row("password prompt: close box", prompt, {}, "PasswordEntryWindow; not opened");
-        row("password prompt: Tab, Space is Cancel", prompt, {tab, space}, "PasswordEntryWindow; not opened");
-        row("password prompt: typed, Return", prompt, {Qt::Key_P, Qt::Key_W, ret}, "PasswordEntryWindow; opened");
-        row("set password: Escape", setPassword, {esc}, "CompanyPasswordWindow; said nothing; 0 stored");
-        row("set password: Tab, Tab, Space is Cancel", setPassword, {tab, tab, space},
-            "CompanyPasswordWindow; said nothing; 0 stored");
-        row("set password: typed twice, Return", setPassword, {Qt::Key_A, tab, Qt::Key_A, ret},
-            "CompanyPasswordWindow; Your password has been successfully updated!; 1 stored");
-        row("select account: Tab, Space is New Account...", selectAccount, {tab, space},
-            "SelectAccountDialog AccountWindow SelectAccountDialog; none chosen");
-        row("select account: Tab, Tab, Space is Cancel", selectAccount, {tab, tab, space},
-            "SelectAccountDialog; none chosen");
-        row("select account: Tab three times, Space is OK", selectAccount, {tab, tab, tab, space},
-            "SelectAccountDialog; Checking");
-        row("select account: Escape", selectAccount, {esc}, "SelectAccountDialog; none chosen");
-    }
-    void dialogsFinishByKeys()
-    {
-        QFETCH(KeyRun, run);
-        QFETCH(QList<QKeyCombination>, keys);
-        QFETCH(QString, happened);
-        QCOMPARE(run(keys), happened);
-    }
-
     // Windows finished by keys alone, each key sent where the focus is, as a user presses it;
     // each row says in words what the keys did. The setup assistant goes on by Return from
     // every stop of its pages but the address (Space presses a page's buttons), also once the
@@ -1119,6 +1071,41 @@ private slots:
             finish(w);
             return stays.isEmpty() ? QStringLiteral("every stop goes on") : QStringLiteral("stays at ") + stays.join(QStringLiteral(", "));
         });
+
+        // The small windows: Return in the reminder's list presses Create, its default button (a
+        // cell open takes the first Return, which ends the edit); Escape and the close box are
+        // Cancel at the password prompt, Escape is Cancel in Set Company Password; Tab, Space
+        // presses the button Tab reaches in reading order.
+        using Keys = QList<QKeyCombination>;
+        const KeyRun reminder = [this](const Keys& keys) { return DialogKeys::reminder(keys, m_bank, m_expense); };
+        const KeyRun prompt = &DialogKeys::passwordPrompt;
+        const KeyRun setPassword = &DialogKeys::setPassword;
+        const KeyRun selectAccount = &DialogKeys::selectAccount;
+        const auto keysRow = [&row](const char* name, const KeyRun& run, const Keys& keys, const char* happened) {
+            row(name, happened, [run, keys] { return run(keys); });
+        };
+        const QKeyCombination tab(Qt::Key_Tab), space(Qt::Key_Space), ret(Qt::Key_Return), esc(Qt::Key_Escape);
+        keysRow("reminder: Return", reminder, {ret}, "created 5.00 5.00, closed");
+        keysRow("reminder: Enter", reminder, {QKeyCombination(Qt::KeypadModifier, Qt::Key_Enter)}, "created 5.00 5.00, closed");
+        keysRow("reminder: typed, Return ends the cell", reminder, {Qt::Key_7, ret}, "created nothing, open");
+        keysRow("reminder: typed, Return, Return", reminder, {Qt::Key_7, ret, ret}, "created 7.00 5.00, closed");
+        keysRow("reminder: F2, Return, Return", reminder, {Qt::Key_F2, ret, ret}, "created 5.00 5.00, closed");
+        keysRow("password prompt: Escape", prompt, {esc}, "PasswordEntryWindow; not opened");
+        keysRow("password prompt: close box", prompt, {}, "PasswordEntryWindow; not opened");
+        keysRow("password prompt: Tab, Space is Cancel", prompt, {tab, space}, "PasswordEntryWindow; not opened");
+        keysRow("password prompt: typed, Return", prompt, {Qt::Key_P, Qt::Key_W, ret}, "PasswordEntryWindow; opened");
+        keysRow("set password: Escape", setPassword, {esc}, "CompanyPasswordWindow; said nothing; 0 stored");
+        keysRow("set password: Tab, Tab, Space is Cancel", setPassword, {tab, tab, space},
+            "CompanyPasswordWindow; said nothing; 0 stored");
+        keysRow("set password: typed twice, Return", setPassword, {Qt::Key_A, tab, Qt::Key_A, ret},
+            "CompanyPasswordWindow; Your password has been successfully updated!; 1 stored");
+        keysRow("select account: Tab, Space is New Account...", selectAccount, {tab, space},
+            "SelectAccountDialog AccountWindow SelectAccountDialog; none chosen");
+        keysRow("select account: Tab, Tab, Space is Cancel", selectAccount, {tab, tab, space},
+            "SelectAccountDialog; none chosen");
+        keysRow("select account: Tab three times, Space is OK", selectAccount, {tab, tab, tab, space},
+            "SelectAccountDialog; Checking");
+        keysRow("select account: Escape", selectAccount, {esc}, "SelectAccountDialog; none chosen");
     }
     void keysFinishTheWindow()
     {
