@@ -610,6 +610,12 @@ qint64 AccountWindow::showModal(const QString& name, const AccountForRow& row)
     // its rows then count from their own dates.
     if (row.openingDate.isValid())
         openingDateField()->setText(ValueText::formatDate(row.openingDate));
+    // What a file's own account list says of the account.
+    if (!row.description.isEmpty())
+        descriptionField()->setText(row.description);
+    if (row.openingBalance != 0)
+        openingBalanceField()->setText(
+            Formatters::formatMoney(ValueText::formatAmount(row.openingBalance), false, false, QString()));
     markClean(); // the name and date the caller gave are no work typed here
     isOpenedModally = true;
     setFrameKind(ModalDialog);

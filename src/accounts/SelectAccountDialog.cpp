@@ -169,7 +169,7 @@ int SelectAccountDialog::firstChoice(const AccountForRow& row) const
         if (id < 0 || (passedOverAccountID > 0 && id == passedOverAccountID))
             continue;
         const qint64 type = types.value(id, -1);
-        const bool fits = partnerType < 0 || AccountTypes::canExchange(partnerType, type);
+        const bool fits = partnerType < 0 || row.isAnyPairingAccepted || AccountTypes::canExchange(partnerType, type);
         const int rank = !fits ? 2 : type >= 0 && type == row.type ? 0 : 1;
         if (rank < bestRank) {
             best = r;

@@ -45,8 +45,9 @@ public:
     // `row`: what the row that asks needs of an account. The list opens on the first account
     // of the type an account made with New Account... starts as (an expense account for a
     // payment, an income account for a deposit) that the row's other side can exchange money
-    // with, else on the first account it can exchange money with, else on the first account;
-    // never on the passed-over account.
+    // with (of that type, whatever the other side, when the row takes any pairing), else on
+    // the first account it can exchange money with, else on the first account; never on the
+    // passed-over account.
     qint64 showModal(const QString& name, const AccountForRow& row = {});
     // The list row showModal opens on (-1: no account to choose).
     int firstChoice(const AccountForRow& row) const;

@@ -26,14 +26,22 @@ bool AccountUse::isMadeBefore(const AccountUse& other) const
 qint64 askForAccount(const AccountUse& use, qint64 partnerID)
 {
     AccountForRow row = AccountForRow::facing(partnerID, use.moneyGoesToIt());
+    if (use.isAnyPairingAccepted) {
+        row.acceptsType = {};
+        row.isAnyPairingAccepted = true;
+    }
     // What the file says of the account stands over the direction's guess. The type its
-    // account list gives is the one the account starts as (a type the partner cannot exchange
-    // money with is still refused when it is saved, and the user chooses another); its word
-    // that this is the bank side counts so long as the partner can exchange money with a bank.
-    if (use.fileType.has_value())
+    // account list gives is the one the account starts as, with the list's description and
+    // opening balance; its word that this is the bank side counts so long as the partner can
+    // exchange money with a bank.
+    if (use.fileType.has_value()) {
         row.type = *use.fileType;
-    else if (use.isBankSide.value_or(false) && (partnerID <= 0 || Globals::canMoveMoneyBetween(partnerID, -1, 0)))
+        row.description = use.fileDescription;
+        row.openingBalance = use.fileOpeningBalance;
+    } else if (use.isBankSide.value_or(false) &&
+               (partnerID <= 0 || row.isAnyPairingAccepted || Globals::canMoveMoneyBetween(partnerID, -1, 0))) {
         row.type = 0;
+    }
     row.openingDate = use.firstDay;
     return Globals::askForAccount(use.name, row);
 }

@@ -25,8 +25,15 @@ struct AccountUse {
     // head of an IIF check or deposit), false when the other side is; none: the file says
     // nothing.
     std::optional<bool> isBankSide;
-    // The type the file's own account list gives the name (none: the list does not name it).
+    // What the file's own account list gives the name: its type (none: the list does not
+    // name it), description and opening balance. An account made for the name starts so.
     std::optional<qint64> fileType;
+    QString fileDescription;
+    double fileOpeningBalance = 0;
+    // The rows are stored between the accounts the file names whatever their two types (an
+    // IIF file is a journal: its lines pair income with expense, a bank with a receivable):
+    // no type is refused for the name, and its picker opens on the type asked.
+    bool isAnyPairingAccepted = false;
     // The day of the earliest row that names it (none: no row gives a day).
     QDate firstDay;
 
@@ -45,9 +52,11 @@ using AccountUses = QVector<AccountUse>;
 
 // Asks the user for the account of a name not on file (Globals::askForAccount): an account
 // made there fits the row, facing `partnerID`, the account on the row's other side (0 or
-// less: not known): it starts as the type the file's account list gives the name, else as the
-// type facing the partner, and opens on the day of the name's first row. The picker opens on
-// an account of that type the partner can exchange money with, and passes over the partner.
+// less: not known): it starts as the type the file's account list gives the name (with its
+// description and opening balance), else as the type facing the partner, and opens on the day
+// of the name's first row. The picker opens on an account of that type the partner can
+// exchange money with (any account of that type when any pairing is accepted), and passes
+// over the partner.
 qint64 askForAccount(const AccountUse& use, qint64 partnerID);
 
 // The accounts of `uses`, in their order: `onFile[i]` for a name on file (not 0), else the

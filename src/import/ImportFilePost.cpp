@@ -166,18 +166,20 @@ AccountUses accountUses(const ImportIIF::Result& parsed)
             list.add({s.account, true, -s.amount, t.date, t.account, splitIsBank});
     }
     AccountUses uses = list.uses();
-    if (!parsed.namedAccounts.isEmpty()) {
-        // The file's own account list gives the types (a name listed twice: its first line).
-        QHash<QString, qint64> types;
-        for (const ImportIIF::Account& a : parsed.namedAccounts) {
-            const QString key = accountKey(parsed.texts.text(a.name));
-            if (!types.contains(key))
-                types.insert(key, a.type);
-        }
-        for (AccountUse& use : uses) {
-            const auto it = types.constFind(accountKey(use.name));
-            if (it != types.constEnd())
-                use.fileType = *it;
+    // The file's own account list gives the types (a name listed twice: its first line).
+    QHash<QString, const ImportIIF::Account*> listed;
+    for (const ImportIIF::Account& a : parsed.namedAccounts) {
+        const QString key = accountKey(parsed.texts.text(a.name));
+        if (!listed.contains(key))
+            listed.insert(key, &a);
+    }
+    for (AccountUse& use : uses) {
+        // Every line is stored between the two accounts the file names, as its journal has it.
+        use.isAnyPairingAccepted = true;
+        if (const ImportIIF::Account* a = listed.value(accountKey(use.name))) {
+            use.fileType = a->type;
+            use.fileDescription = parsed.texts.text(a->description);
+            use.fileOpeningBalance = a->startingBalance;
         }
     }
     return uses;

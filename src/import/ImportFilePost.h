@@ -28,9 +28,9 @@ QString accountKey(const QString& name);
 using FirstDays = QHash<qint64, QDate>;
 
 // The account names a file uses, each once (letter case ignored), in order of first use:
-// for IIF the head's account, then each split line's, with the type the file's own account
-// list gives the name; for QIF the other side of each row (category, memo, payee or
-// "Unknown Account"). Safe on a worker.
+// for IIF the head's account, then each split line's, with what the file's own account list
+// gives the name, every pairing of types accepted (the file is a journal); for QIF the other
+// side of each row (category, memo, payee or "Unknown Account"). Safe on a worker.
 AccountUses accountUses(const ImportIIF::Result& parsed);
 AccountUses accountUses(const ImportQIF::Result& parsed);
 // Looks each name up once, asking the user when it is not on file (askForMissingAccounts:
@@ -80,7 +80,8 @@ struct Plan {
 };
 
 // IIF transactions: AccountTo the head's account, AccountFrom the split line's, the amount
-// times -1. Safe on a worker; `parsed` must outlive the plan.
+// times -1, whatever the two accounts' types (the file's journal stands as it is: each side
+// counts in its own account's balance). Safe on a worker; `parsed` must outlive the plan.
 Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts);
 // QIF records into the target account: AccountFrom from the category, memo, payee or
 // "Unknown Account"; the amount as the file gives it; the check number of an N line. A split

@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSet>
 #include <QPushButton>
 #include <QTimer>
 
@@ -320,6 +321,10 @@ QStringList transactionsResult(const ImportFilePost::Outcome& out, const ImportF
 QString passedOverText(const ImportIIF::Result& parsed)
 {
     QStringList lines;
+    if (parsed.mode == ImportIIF::Mode::Transactions && parsed.transactions.isEmpty() && parsed.accountListLines > 0)
+        lines << L("The file holds an account list") + QStringLiteral(" (") +
+                     counted(parsed.accountListLines, "account", "accounts") + QStringLiteral("): ") +
+                     L("Accounts From IIF File imports it.");
     if (parsed.emptyTransactions > 0)
         lines << counted(parsed.emptyTransactions, "transaction without split lines (SPL) left out.",
                          "transactions without split lines (SPL) left out.");
@@ -340,6 +345,49 @@ QString passedOverText(const ImportIIF::Result& parsed)
     return lines.join(QLatin1Char('\n'));
 }
 
+// What a transactions import did with the file's own account list: read, its types given to
+// the accounts made for its names; the listed accounts no transaction uses and that are not
+// on file are named (the accounts import makes them).
+QStringList accountListText(const ImportIIF::Result& parsed)
+{
+    QStringList lines;
+    if (parsed.accountListLines == 0)
+        return lines;
+    lines << L("Read the file's account list") + QStringLiteral(" (") +
+                 counted(parsed.accountListLines, "account", "accounts") + QStringLiteral("): ") +
+                 L("an account made for one of its names starts as the type it lists.");
+    QSet<QString> used;
+    for (const ImportIIF::Transaction& t : parsed.transactions) {
+        used.insert(ImportFilePost::accountKey(parsed.text(t.account)));
+        for (const ImportIIF::SplitLine& s : parsed.splitsOf(t))
+            used.insert(ImportFilePost::accountKey(parsed.text(s.account)));
+    }
+    QSet<QString> onFile;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT Name FROM Accounts");
+        while (q.executeStep())
+            onFile.insert(ImportFilePost::accountKey(Db::readText(q.getColumn(0))));
+    } catch (const std::exception&) {
+        return lines; // unread: nothing said of the accounts not made
+    }
+    QStringList notMade;
+    for (const ImportIIF::Account& a : parsed.namedAccounts) {
+        const QString name = parsed.text(a.name);
+        const QString key = ImportFilePost::accountKey(name);
+        if (!used.contains(key) && !onFile.contains(key)) {
+            notMade << name;
+            onFile.insert(key); // a name listed twice is named once
+        }
+    }
+    if (!notMade.isEmpty())
+        lines << counted(notMade.size(), "account of the list is used by no transaction and was not made",
+                         "accounts of the list are used by no transaction and were not made") +
+                     QStringLiteral(" (") + notMade.mid(0, 5).join(QStringLiteral(", ")) +
+                     (notMade.size() > 5 ? QStringLiteral(", ...") : QString()) + QStringLiteral("): ") +
+                     L(notMade.size() == 1 ? "Accounts From IIF File makes it." : "Accounts From IIF File makes them.");
+    return lines;
+}
+
 } // namespace
 
 namespace ImportFileWindows {
@@ -349,7 +397,7 @@ QString resultText(const ImportIIF::Result& parsed, const ImportFilePost::Plan& 
 {
     QStringList lines;
     switch (parsed.mode) {
-    case ImportIIF::Mode::Transactions: lines = transactionsResult(out, plan); break;
+    case ImportIIF::Mode::Transactions: lines = transactionsResult(out, plan) + accountListText(parsed); break;
     case ImportIIF::Mode::Accounts:
         lines << L("Imported") + QLatin1Char(' ') + counted(out.imported, "account.", "accounts.");
         if (out.skipped > 0)

@@ -218,7 +218,8 @@ Result parse(const QByteArray& bytes, Mode mode)
     };
     Collector t;
     QVarLengthArray<QByteArrayView, 16> fields;
-    // The columns of an account line: its name, description, type word and opening balance.
+    // The columns of an account line: its name, description, type word and opening balance;
+    // false (a problem of its line) when the opening balance does not read.
     auto readAccount = [&](Account& a, QByteArrayView& typeWord, QByteArrayView& opening) {
         forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
             if (column == "NAME")
@@ -231,6 +232,10 @@ Result parse(const QByteArray& bytes, Mode mode)
                 opening = value;
         });
         a.type = ValueText::accountTypeFromIIFType(texts.decode(typeWord)).toInt();
+        if (a.type < 0 || texts.isBlank(opening) || ImportFileText::readFileAmount(texts, opening, a.startingBalance))
+            return true;
+        r.problems.append({a.line, ImportFileText::amountProblem(texts.decode(opening))});
+        return false;
     };
 
     ImportFileText::forEachLine(texts, r.problems, [&](int number, QByteArrayView text) {
@@ -319,17 +324,18 @@ Result parse(const QByteArray& bytes, Mode mode)
                     r.transactions.append(tr_);
                 else
                     ++r.emptyTransactions;
+            } else if (sameWord(kind, "ACCNT")) {
+                // Not imported here, but an account made for the name starts as what the
+                // line gives it: its type, description and opening balance.
+                ++r.accountListLines;
+                Account a;
+                a.line = number;
+                QByteArrayView typeWord, opening;
+                if (!readAccount(a, typeWord, opening))
+                    return true;
+                if (a.type >= 0 && !a.name.isEmpty())
+                    r.namedAccounts.append(a);
             } else {
-                if (sameWord(kind, "ACCNT")) {
-                    // Not imported here, but its type is what an account made for the name
-                    // starts as.
-                    Account a;
-                    a.line = number;
-                    QByteArrayView typeWord, opening;
-                    readAccount(a, typeWord, opening);
-                    if (a.type >= 0 && !a.name.isEmpty())
-                        r.namedAccounts.append(a);
-                }
                 passOver();
             }
         } else if (mode == Mode::Accounts) {
@@ -340,7 +346,8 @@ Result parse(const QByteArray& bytes, Mode mode)
             Account a;
             a.line = number;
             QByteArrayView typeWord, opening;
-            readAccount(a, typeWord, opening);
+            if (!readAccount(a, typeWord, opening))
+                return true;
             if (a.type < 0) {
                 // No counterpart among the account types: left out, and said so.
                 const QString word = texts.decode(typeWord).trimmed().toUpper();
@@ -349,10 +356,6 @@ Result parse(const QByteArray& bytes, Mode mode)
                 if (it == r.leftOutTypes.end())
                     it = r.leftOutTypes.insert(r.leftOutTypes.end(), {word, {}});
                 it->second.append(texts.text(a.name));
-                return true;
-            }
-            if (!texts.isBlank(opening) && !ImportFileText::readFileAmount(texts, opening, a.startingBalance)) {
-                r.problems.append({number, ImportFileText::amountProblem(texts.decode(opening))});
                 return true;
             }
             r.accounts.append(a);

@@ -90,8 +90,10 @@ struct Result {
     QVector<Account> accounts;
     // Transactions mode: the accounts the file's own account list (ACCNT lines) names with a
     // type that has a counterpart here. Not written: an account made for a name of the
-    // transactions starts as the type given here.
+    // transactions starts as the type, description and opening balance given here.
     QVector<Account> namedAccounts;
+    // Transactions mode: the lines of the file's account list read (every ACCNT line).
+    int accountListLines = 0;
     QVector<Person> people;
     QVector<PersonValue> personValues; // of all people, in file order
     // Accounts mode: accounts of a type that has no counterpart here (the type word, the

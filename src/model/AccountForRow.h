@@ -2,6 +2,7 @@
 #include "model/AccountTypes.h"
 
 #include <QDate>
+#include <QString>
 #include <QtGlobal>
 #include <functional>
 #include <optional>
@@ -23,6 +24,14 @@ struct AccountForRow {
     // The account on the row's other side (0: none known): an account picker opens on another
     // account and refuses this one, so no row moves money from an account to itself.
     qint64 otherSideID = 0;
+    // The row is stored whatever the types of its two accounts (an imported journal line): a
+    // picker then opens on an account of `type` whether or not the other side could exchange
+    // money with it in a register.
+    bool isAnyPairingAccepted = false;
+    // The Description and Opening Balance the account window starts with (a file's own
+    // account list gives them).
+    QString description;
+    double openingBalance = 0;
 
     // The type that fits an account on the other side of a row from an account of
     // `partnerType`: Expense when the row's money goes to it, Income when the money comes

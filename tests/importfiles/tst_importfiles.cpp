@@ -29,7 +29,9 @@
 #include "register/RegisterView.h"
 #include "register/AccountRegisterWindow.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QFile>
@@ -88,6 +90,52 @@ protected:
 private:
     qint64 m_given = 0;
 };
+
+// A window that a refusal keeps open would hold an import for ever: after a while each modal
+// window still open is closed, and the test fails on what was stored.
+class StuckWindowCloser {
+public:
+    StuckWindowCloser()
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                modal->done(QDialog::Rejected);
+            m_timer.start(1000);
+        });
+        m_timer.start(30000);
+    }
+    void stop() { m_timer.stop(); }
+
+private:
+    QTimer m_timer;
+};
+
+// The accounts a picker may open on, listed there by type: the bank (its ID returned) first,
+// then income, then expense.
+qint64 addAccountsToPickFrom(const QString& bankName)
+{
+    Fixture::addAccount(QStringLiteral("Default Expense Account"), 4);
+    Fixture::addAccount(QStringLiteral("Default Income Account"), 3);
+    return Fixture::addAccount(bankName, 0);
+}
+
+// Every stored row as the way its money goes, "From>To 12.50" (a negative amount moves it from
+// the To account), sorted.
+QStringList moneyMoves()
+{
+    QStringList moves;
+    SQLite::Statement t(Db::conn(), "SELECT f.Name, a.Name, x.Amount FROM Transactions x JOIN Accounts f ON f.ID = "
+                                    "x.AccountFrom JOIN Accounts a ON a.ID = x.AccountTo");
+    while (t.executeStep()) {
+        const double amount = t.getColumn(2).getDouble();
+        moves << Db::readText(t.getColumn(amount < 0 ? 1 : 0)) + QLatin1Char('>') +
+                     Db::readText(t.getColumn(amount < 0 ? 0 : 1)) + QLatin1Char(' ') +
+                     QString::number(std::fabs(amount), 'f', 2);
+    }
+    moves.sort();
+    return moves;
+}
 
 QString writeFile(const QString& suffix, const QByteArray& bytes)
 {
@@ -542,54 +590,64 @@ private slots:
                  0);
     }
 
-    // The second account of a line faces the first: a type that cannot exchange money with it
-    // is refused in the account window, which stays open, before anything is stored.
-    void accountMadeForAnIIFLineRefusesAnIncompatibleType()
+    // An IIF line is stored between the two accounts it names, whatever their types: the
+    // account made for the second name takes the type the user gives it, though a register
+    // would not pair it with the first (a payable facing a bank), and nothing is refused.
+    void accountMadeForAnIIFLineTakesTheTypeGiven()
     {
         registerAccountWindows();
         ImportWizards::PickerAnswers user;
-        user.pickerSteps = {QStringLiteral("new"), QStringLiteral("new"), QStringLiteral("cancel")};
-        QList<QKeyCombination> payable = accountWindowPayableKeys;
-        payable << QKeyCombination(Qt::Key_Escape);
-        user.editorKeys = {{QKeyCombination(Qt::Key_Return)}, payable};
+        user.pickerSteps = {QStringLiteral("new"), QStringLiteral("new")};
+        user.editorKeys = {{QKeyCombination(Qt::Key_Return)}, accountWindowPayableKeys};
+        StuckWindowCloser stuck;
         QVERIFY(ImportWizards::runImport(QStringLiteral("iif"),
                                          "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
                                          "TRNS\t3/14/2024\tFees\t0.85\nSPL\t3/14/2024\tCash Box\t-0.85\nENDTRNS\n",
-                                         {}, {"OK", "Don't Save"})); // the refusal; leaving the typed type
+                                         {}, {"OK"})); // the summary
+        stuck.stop();
+        QTRY_VERIFY(user.pickerSteps.isEmpty());
         user.timer.stop();
-        QVERIFY(TestEnv::prompter().messages().contains(QStringLiteral("Would you like to save the changes to this Account?")));
-        QCOMPARE(user.editorsSeen.value(1), QStringLiteral("Expense"));
-        QCOMPARE(user.beforeLastKey, QStringList{QStringLiteral("open: These account types are not compatible!")});
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Fees'"), 0);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QCOMPARE(user.editorsSeen.value(1), QStringLiteral("Expense")); // proposed: it faces the bank
+        QVERIFY(!TestEnv::prompter().messages().contains(QStringLiteral("These account types are not compatible!")));
+        QCOMPARE(Fixture::texts("SELECT Name || ' ' || Type FROM Accounts ORDER BY ID"),
+                 (QStringList{"Cash Box 0", "Fees 6"}));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t JOIN Accounts a ON a.ID = t.AccountTo JOIN "
+                                "Accounts f ON f.ID = t.AccountFrom WHERE a.Name = 'Fees' AND f.Name = 'Cash Box' AND "
+                                "t.Amount = 0.85"),
+                 1);
     }
 
-    // A type from the file's account list that the line's other account cannot exchange money
-    // with: the account window still opens on it and refuses it in words, and the picker opens
-    // on an account the line may take, not on one of that type.
-    void iifListedTypeTheOtherSideCannotTake()
+    // A type from the file's account list that a register would not pair with the line's
+    // other account (a customer's payment into a bank): the picker opens on an account of
+    // that type, and the account window makes it as listed.
+    void iifListedTypeTheRegisterWouldNotPair()
     {
         registerAccountWindows();
         // listed first, under its association's heading
         Fixture::addAccount(QStringLiteral("Receivables"), 5, {{"Association", QStringLiteral("Clients")}});
         Fixture::addAccount(QStringLiteral("Default Income Account"), 3);
         ImportWizards::PickerAnswers user;
-        user.pickerSteps = {QStringLiteral("new"), QStringLiteral("new"), QStringLiteral("cancel")};
-        user.editorKeys = {{QKeyCombination(Qt::Key_Return)}, {QKeyCombination(Qt::Key_Return), QKeyCombination(Qt::Key_Escape)}};
+        user.pickerSteps = {QStringLiteral("new"), QStringLiteral("new")};
+        StuckWindowCloser stuck;
         QVERIFY(ImportWizards::runImport(QStringLiteral("iif"),
                                          "!ACCNT\tNAME\tACCNTTYPE\nACCNT\tMain Checking\tBANK\nACCNT\tCustomers\tAR\n"
                                          "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n"
                                          "!ENDTRNS\nTRNS\tPAYMENT\t6/1/2024\tMain Checking\t100.00\n"
                                          "SPL\tPAYMENT\t6/1/2024\tCustomers\t-100.00\nENDTRNS\n",
-                                         {}, {"OK", "OK"})); // the refusal, the summary
+                                         {}, {"OK"})); // the summary
+        stuck.stop();
         QTRY_VERIFY(user.pickerSteps.isEmpty());
         user.timer.stop();
-        QCOMPARE(user.pickersOpenedOn, (QStringList{"Receivables", "Default Income Account", "Default Income Account"}));
+        settle();
+        QCOMPARE(user.pickersOpenedOn, (QStringList{"Receivables", "Receivables"}));
         QCOMPARE(user.editorsSeen.value(0).section(QLatin1Char(','), 0, 0), QStringLiteral("Bank"));
         QCOMPARE(user.editorsSeen.value(1), QStringLiteral("Accounts Receivable"));
-        QCOMPARE(user.beforeLastKey, QStringList{QStringLiteral("open: These account types are not compatible!")});
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Customers'"), 0);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
+        QVERIFY(!TestEnv::prompter().messages().contains(QStringLiteral("These account types are not compatible!")));
+        QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Customers'"), 5);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t JOIN Accounts a ON a.ID = t.AccountTo JOIN "
+                                "Accounts f ON f.ID = t.AccountFrom WHERE a.Name = 'Main Checking' AND "
+                                "f.Name = 'Customers' AND t.Amount = 100"),
+                 1);
     }
 
     // The pickers of the other account of a file's rows (by payee, by an account column, by
@@ -805,10 +863,7 @@ private slots:
         QFETCH(QStringList, made);
         QFETCH(QStringList, rows);
         registerAccountWindows(); // the real picker
-        // Listed by type: the bank first, then income, then expense.
-        Fixture::addAccount(QStringLiteral("Default Expense Account"), 4);
-        Fixture::addAccount(QStringLiteral("Default Income Account"), 3);
-        const qint64 checking = Fixture::addAccount(QStringLiteral("Business Checking"), 0);
+        const qint64 checking = addAccountsToPickFrom(QStringLiteral("Business Checking"));
         Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00' WHERE ID = ?", {checking});
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
 
@@ -827,18 +882,104 @@ private slots:
             stored << Db::readText(q.getColumn(0)) + QLatin1Char(' ') + QString::number(q.getColumn(1).getInt64());
         stored.sort();
         QCOMPARE(stored, made);
-        QStringList written;
-        SQLite::Statement t(Db::conn(), "SELECT f.Name, a.Name, x.Amount FROM Transactions x JOIN Accounts f ON f.ID = "
-                                        "x.AccountFrom JOIN Accounts a ON a.ID = x.AccountTo");
-        while (t.executeStep()) {
-            // the way the money goes: a negative amount moves it from the To account
-            const double amount = t.getColumn(2).getDouble();
-            const QString from = Db::readText(t.getColumn(amount < 0 ? 1 : 0));
-            const QString to = Db::readText(t.getColumn(amount < 0 ? 0 : 1));
-            written << from + QLatin1Char('>') + to + QLatin1Char(' ') + QString::number(std::fabs(amount), 'f', 2);
-        }
-        written.sort();
-        QCOMPARE(written, rows);
+        QCOMPARE(moneyMoves(), rows);
+    }
+
+    // A payment processor's export that lists its own accounts: Transactions From IIF File
+    // alone, answered with New Account... and Return at each picker, makes each listed account
+    // as the list gives it (type, description, opening balance) and stores the same accounts
+    // and rows as Accounts From IIF File first. Each line is stored between the two accounts
+    // the file names, whatever their types (a sale's fee moves from the income account to the
+    // expense account), an account chosen in a picker as one made there; each picker opens on
+    // the listed type; the summary names the list as read.
+    void iifAccountListImportsByReturn_data()
+    {
+        QTest::addColumn<bool>("accountsFirst");
+        QTest::addColumn<QStringList>("steps");    // at each picker, in the order of asking
+        QTest::addColumn<QStringList>("openedOn"); // the account each picker opens on
+        QTest::addColumn<QStringList>("accounts"); // name|type|starting balance|description|balance
+        QTest::addColumn<QStringList>("rows");     // from>to amount
+
+        const QStringList listed{"Checking|0|100.00|Main account|118.82", "Payments Processor|0|0.00|Processor balance|0.00",
+                                 "Processing Fees|4|0.00||1.18", "Sales|3|0.00||-20.00"};
+        const QStringList rows{"Payments Processor>Checking 18.82", "Sales>Payments Processor 11.35",
+                               "Sales>Payments Processor 7.47", "Sales>Processing Fees 0.53", "Sales>Processing Fees 0.65"};
+        const QStringList pickers{"Default Bank Account", "Default Bank Account", "Default Expense Account",
+                                  "Default Income Account"};
+        QTest::newRow("transactions alone, New Account... and Return at each picker")
+            << false << QStringList(4, QStringLiteral("new")) << pickers << listed << rows;
+        QTest::newRow("the account list first") << true << QStringList{} << QStringList{} << listed << rows;
+        QStringList chosen = rows;
+        chosen.replaceInStrings(QStringLiteral("Sales>"), QStringLiteral("Default Income Account>"));
+        chosen.sort();
+        QTest::newRow("a picker answered with an account on file")
+            << false << QStringList{"new", "new", "new", "pick Default Income Account"} << pickers
+            << QStringList{listed[0], "Default Income Account|3|0.00||-20.00", listed[1], listed[2]} << chosen;
+    }
+    void iifAccountListImportsByReturn()
+    {
+        QFETCH(bool, accountsFirst);
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, openedOn);
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, rows);
+        registerAccountWindows(); // the real picker
+        addAccountsToPickFrom(QStringLiteral("Default Bank Account"));
+        const QString path = writeFile(
+            ".iif", "!ACCNT\tNAME\tACCNTTYPE\tDESC\tOBAMOUNT\n"
+                    "ACCNT\tPayments Processor\tBANK\tProcessor balance\t\n"
+                    "ACCNT\tChecking\tBANK\tMain account\t100.00\n"
+                    "ACCNT\tProcessing Fees\tEXP\t\t\n"
+                    "ACCNT\tSales\tINC\t\t\n"
+                    "!TRNS\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n"
+                    "!SPL\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n"
+                    "TRNS\tDEPOSIT\t3/15/2024\tChecking\t\t18.82\tPayout\n"
+                    "SPL\tDEPOSIT\t3/15/2024\tPayments Processor\t\t-18.82\tPayout\nENDTRNS\n"
+                    "TRNS\tGENERAL JOURNAL\t3/14/2024\tSales\tJane Doe\t-8.00\tCharge\n"
+                    "SPL\tGENERAL JOURNAL\t3/14/2024\tProcessing Fees\tJane Doe\t0.53\tFee\n"
+                    "SPL\tGENERAL JOURNAL\t3/14/2024\tPayments Processor\tJane Doe\t7.47\tNet\nENDTRNS\n"
+                    "TRNS\tGENERAL JOURNAL\t3/14/2024\tSales\tLee Park\t-12.00\tCharge\n"
+                    "SPL\tGENERAL JOURNAL\t3/14/2024\tProcessing Fees\tLee Park\t0.65\tFee\n"
+                    "SPL\tGENERAL JOURNAL\t3/14/2024\tPayments Processor\tLee Park\t11.35\tNet\nENDTRNS\n");
+
+        ImportWizards::PickerAnswers user;
+        user.pickerSteps = steps;
+        TestEnv::prompter().answers = {"OK", "OK"}; // the summaries
+        StuckWindowCloser stuck;
+        if (accountsFirst)
+            AppCommands::hooks().importIIF(path, QStringLiteral("accounts"));
+        AppCommands::hooks().importIIF(path, QString());
+        stuck.stop();
+        QTRY_VERIFY(user.pickerSteps.isEmpty());
+        user.timer.stop();
+        settle();
+
+        QCOMPARE(user.pickersOpenedOn, openedOn);
+        QVERIFY(user.picks.isEmpty() || user.picks == QStringList{QStringLiteral("closed")});
+        const QStringList messages = TestEnv::prompter().messages();
+        QVERIFY2(!messages.contains(QStringLiteral("These account types are not compatible!")),
+                 qPrintable(messages.join(QLatin1Char('\n'))));
+        const QString summary = TestEnv::prompter().lastMessage();
+        QVERIFY2(summary.startsWith(QStringLiteral("Imported 3 transactions (5 rows).")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Read the file's account list (4 accounts)")), qPrintable(summary));
+        QVERIFY2(!summary.contains(QStringLiteral("ACCNT")), qPrintable(summary));
+
+        // Each account as stored, its balance summed from its rows (those from its start date).
+        QStringList stored;
+        SQLite::Statement q(
+            Db::conn(),
+            "SELECT a.Name, a.Type, a.StartingBalance, COALESCE(a.Description, ''), a.StartingBalance + COALESCE(("
+            "SELECT SUM(CASE WHEN t.AccountTo = a.ID THEN t.Amount ELSE -t.Amount END) FROM Transactions t "
+            "WHERE (t.AccountTo = a.ID OR t.AccountFrom = a.ID) AND (a.StartDate IS NULL OR t.DateCreated >= a.StartDate)"
+            "), 0) FROM Accounts a WHERE a.ID IN (SELECT AccountTo FROM Transactions UNION SELECT AccountFrom FROM "
+            "Transactions) OR a.Name IN ('Checking', 'Payments Processor', 'Processing Fees', 'Sales') ORDER BY a.Name");
+        while (q.executeStep())
+            stored << QStringList{Db::readText(q.getColumn(0)), QString::number(q.getColumn(1).getInt64()),
+                                  QString::number(q.getColumn(2).getDouble(), 'f', 2), Db::readText(q.getColumn(3)),
+                                  QString::number(std::round(q.getColumn(4).getDouble() * 100) / 100 + 0.0, 'f', 2)}
+                          .join(QLatin1Char('|'));
+        QCOMPARE(stored, accounts);
+        QCOMPARE(moneyMoves(), rows);
     }
 
     // ---- IIF accounts and people ----
@@ -990,12 +1131,45 @@ private slots:
         QCOMPARE(r.text(r.accounts.value(0).description), QStringLiteral("Petty"));
     }
 
-    void iifNothingButOtherKinds()
+    // What an IIF import says of the lines it did not import: kinds of another mode are left
+    // out; a transactions import reads the file's account list and names the listed accounts
+    // that no transaction uses and that are not on file.
+    void iifLinesNotImportedNamed_data()
     {
-        ValueText::importQuickBooksFile(writeFile(".iif", "!CUST\tNAME\nCUST\tAcme\n"), QStringLiteral("accounts"));
-        QCOMPARE(TestEnv::prompter().asked.value(0).message, QStringLiteral("There is nothing to import in this file."));
-        QCOMPARE(TestEnv::prompter().asked.value(0).explanation,
-                 QStringLiteral("1 line of another kind left out (1 CUST): this import reads only accounts (ACCNT)."));
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("explanation");
+        QTest::newRow("people in an accounts import")
+            << "accounts" << QByteArray("!CUST\tNAME\nCUST\tAcme\n") << "There is nothing to import in this file."
+            << "1 line of another kind left out (1 CUST): this import reads only accounts (ACCNT).";
+        QTest::newRow("nothing but an account list in a transactions import")
+            << "" << QByteArray("!ACCNT\tNAME\tACCNTTYPE\nACCNT\tSavings\tBANK\n")
+            << "There is nothing to import in this file."
+            << "The file holds an account list (1 account): Accounts From IIF File imports it.";
+        QTest::newRow("an account list with an account no transaction uses")
+            << "" << QByteArray("!ACCNT\tNAME\tACCNTTYPE\nACCNT\tChecking\tBANK\nACCNT\tSavings\tBANK\n"
+                                 "ACCNT\tFood\tEXP\nACCNT\tcheCKING\tBANK\nACCNT\tSAVINGS\tBANK\n"
+                                 "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
+                                 "TRNS\t1/15/2025\tChecking\t-5.00\nSPL\t1/15/2025\tFood\t5.00\nENDTRNS\n")
+            << "Imported 1 transaction (1 row).\nRead the file's account list (5 accounts): an account made for one "
+               "of its names starts as the type it lists.\n1 account of the list is used by no transaction and was "
+               "not made (Savings): Accounts From IIF File makes it."
+            << "";
+    }
+    void iifLinesNotImportedNamed()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QFETCH(QString, explanation);
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Food"), 4);
+        ValueText::importQuickBooksFile(writeFile(".iif", bytes), mode);
+        settle();
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QCOMPARE(TestEnv::prompter().asked.value(0).message, message);
+        QCOMPARE(TestEnv::prompter().asked.value(0).explanation, explanation);
     }
 
     // ---- QIF ----
@@ -1277,6 +1451,11 @@ private slots:
         QTest::newRow("unreadable date") << ".iif" << kHeader + "TRNS\t31/31/2020\tChecking\nSPL\t\tFood\t\t1\nENDTRNS\n" << refused;
         QTest::newRow("amount abc") << ".iif" << kHeader + tr + "SPL\t\tFood\t\tabc\nENDTRNS\n" << refused;
         QTest::newRow("SPL before TRNS") << ".iif" << kHeader + "SPL\t\tFood\t\t1\n" + tr + "SPL\t\tFood\t\t1\nENDTRNS\n" << refused;
+        // the opening balance an account made for the name would start with
+        QTest::newRow("listed opening balance abc")
+            << ".iif" << "!ACCNT\tNAME\tACCNTTYPE\tOBAMOUNT\nACCNT\tSavings\tBANK\tabc\n" + kHeader + tr +
+                             "SPL\t\tFood\t\t1\nENDTRNS\n"
+            << refused;
         QTest::newRow("two TRNS") << ".iif" << kHeader + tr + "SPL\t\tFood\t\t1\n" + tr + "SPL\t\tFood\t\t2\nENDTRNS\n" << refused;
         QTest::newRow("no final ENDTRNS") << ".iif" << kHeader + tr + "SPL\t\tFood\t\t1\nENDTRNS\n" + tr + "SPL\t\tFood\t\t1\n" << refused;
         QTest::newRow("no final ^") << ".qif" << QByteArray("D1/1/20\nT1\nLFood\n^\nD1/20/20\nT2\n") << refused;
