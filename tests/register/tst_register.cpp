@@ -1866,6 +1866,46 @@ private slots:
         QCOMPARE(list->currentEditColumn, qint64(Account));
     }
 
+    // A stored row keeps the pairing it was stored with (an imported file may join an income
+    // and an expense account): an edit of its amount is taken, while turning it to another
+    // account the register would not pair is still refused and stores nothing.
+    void storedPairingTakesEdits()
+    {
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 fees = addAccount(QStringLiteral("Fees"), 4);
+        addAccount(QStringLiteral("Other Income"), 3);
+        const qint64 id = addTx(sales, fees, 0.53, day(2024, 3, 1));
+        load(fees);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        const int amountColumn = list->cellText(rowOf(id), Amount5).isEmpty() ? Amount7 : Amount5;
+        QCOMPARE(list->cellText(rowOf(id), amountColumn), QStringLiteral(".53"));
+        clickCell(list.get(), rowOf(id), amountColumn);
+        QCOMPARE(list->currentEditColumn, qint64(amountColumn));
+        typeText(QStringLiteral("0.75"));
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList());
+        const auto stored = [id](const char* column) {
+            SQLite::Statement q(Db::conn(), QStringLiteral("SELECT %1 FROM Transactions WHERE ID = ?").arg(QLatin1String(column)).toStdString());
+            q.bind(1, static_cast<int64_t>(id));
+            return q.executeStep() ? q.getColumn(0).getDouble() : -1.0;
+        };
+        // Still 0.75 from Sales to Fees, whichever way round the row is written.
+        const auto salesToFees = [&] {
+            const qint64 from = qint64(stored("AccountFrom")), to = qint64(stored("AccountTo"));
+            return from == sales && to == fees ? stored("Amount") : from == fees && to == sales ? -stored("Amount") : 0.0;
+        };
+        QCOMPARE(salesToFees(), 0.75);
+
+        QTRY_VERIFY(!list->IsLoading() && rowOf(id) >= 0);
+        clickCell(list.get(), rowOf(id), Account);
+        QCOMPARE(list->currentEditColumn, qint64(Account));
+        typeText(QStringLiteral("Other Income"));
+        press(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("These account types are not compatible!")});
+        QCOMPARE(salesToFees(), 0.75);
+    }
+
     void checkNumberUsedTwice()
     {
         const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
