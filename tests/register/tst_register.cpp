@@ -1884,7 +1884,7 @@ private slots:
         QCOMPARE(list->currentEditColumn, qint64(amountColumn));
         typeText(QStringLiteral("0.75"));
         press(Qt::Key_Return);
-        QCOMPARE(TestEnv::prompter().messages(), QStringList());
+        QVERIFY2(TestEnv::prompter().messages().isEmpty(), qPrintable(TestEnv::prompter().messages().join(QStringLiteral(" / "))));
         const auto stored = [id](const char* column) {
             SQLite::Statement q(Db::conn(), QStringLiteral("SELECT %1 FROM Transactions WHERE ID = ?").arg(QLatin1String(column)).toStdString());
             q.bind(1, static_cast<int64_t>(id));
