@@ -3037,15 +3037,16 @@ private slots:
         };
         QList<Row> rows;
         QRandomGenerator rng(20261215);
+        // One write group, which waits its turn behind a balance worker's short write.
         auto addRows = [&](int count) {
-            Db::conn().exec("BEGIN");
-            for (int i = 0; i < count; ++i) {
-                // 300 days from before the start date on, three times a day: many rows share a date
-                const QDateTime d(QDate(2019, 12, 1).addDays(rng.bounded(300)), QTime(int(rng.bounded(3)) * 8, 0));
-                const double amount = double(rng.bounded(1, 100000)) / 100.0;
-                rows.append({d, addTx(inc, bank, amount, d), amount});
-            }
-            Db::conn().exec("COMMIT");
+            QVERIFY(Db::runWrite([&] {
+                for (int i = 0; i < count; ++i) {
+                    // 300 days from before the start date on, three times a day: many rows share a date
+                    const QDateTime d(QDate(2019, 12, 1).addDays(rng.bounded(300)), QTime(int(rng.bounded(3)) * 8, 0));
+                    const double amount = double(rng.bounded(1, 100000)) / 100.0;
+                    rows.append({d, addTx(inc, bank, amount, d), amount});
+                }
+            }));
         };
         addRows(20000);
         load(bank);
