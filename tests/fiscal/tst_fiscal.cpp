@@ -659,13 +659,7 @@ private slots:
         Fixture::setFiscalYears({2024, 2025, 2026});
         QVERIFY(FiscalYearSplit::updateAllYearStartBalances());
 
-        Preferences::mainWindowGeometry = QString();
-        Preferences::accountFilterMode = 0;
-        Preferences::checkForUpdatesAutomatically = false;
-        MainWindow* w = MainWindow::instance();
-        w->show();
-        w->reloadAccountList();
-        w->selectAccountRow(checking);
+        MainWindow* w = TestEnv::mainWindowOn(checking);
         storePayment(w, writer, date, checking, groceries);
         QVERIFY(settled());
 

@@ -110,15 +110,8 @@ class TestImportViews : public QObject {
     // The main window shown, the account chosen in its sidebar.
     static MainWindow* mainWindowOn(qint64 account)
     {
-        Preferences::mainWindowGeometry = QString();
-        Preferences::accountFilterMode = 0;
-        Preferences::checkForUpdatesAutomatically = false;
         FiscalYearSplit::selectedFiscalYear = 0;
-        MainWindow* w = MainWindow::instance();
-        w->show();
-        w->reloadAccountList();
-        w->selectAccountRow(account);
-        return w;
+        return TestEnv::mainWindowOn(account);
     }
     static void closeWindow()
     {

@@ -79,13 +79,7 @@ private:
         FiscalYearSplit::selectedFiscalYear = shown;
 
         App().hasOpenedMainWindow = true;
-        Preferences::mainWindowGeometry = QString();
-        Preferences::accountFilterMode = 0;
-        Preferences::checkForUpdatesAutomatically = false;
-        MainWindow* w = MainWindow::instance();
-        w->show();
-        w->reloadAccountList();
-        w->selectAccountRow(checking);
+        MainWindow* w = TestEnv::mainWindowOn(checking);
         return w;
     }
 

@@ -2,7 +2,9 @@
 
 #include "TextRecorder.h"
 #include "export/UpdateCheck.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/TotalsBarView.h"
+#include "prefs/Preferences.h"
 #include "model/StoredDates.h"
 #include "model/ValueText.h"
 #include "platform/ProcessTimeZone.h"
@@ -524,4 +526,18 @@ QStringList totalsBarFaults(TotalsBarView* bar)
     return out;
 }
 
+} // namespace TestEnv
+
+namespace TestEnv {
+MainWindow* mainWindowOn(qint64 account)
+{
+    Preferences::mainWindowGeometry = QString();
+    Preferences::accountFilterMode = 0;
+    Preferences::checkForUpdatesAutomatically = false;
+    MainWindow* w = MainWindow::instance();
+    w->show();
+    w->reloadAccountList();
+    w->selectAccountRow(account);
+    return w;
+}
 } // namespace TestEnv

@@ -59,6 +59,7 @@ public:
 // locale, a temporary HOME and XDG folders, a fixed clock and the scripted fakes.
 class QLineEdit;
 class TotalsBarView;
+class MainWindow;
 class QTreeView;
 
 namespace TestEnv {
@@ -121,6 +122,9 @@ bool keysInNextMenu(const QList<int>& keys, const std::function<void()>& opens);
 // `message`: "Your changes will be lost if you don't save them.", Save / Don't Save / Cancel,
 // Save the default (Return) and Cancel the Escape answer. Empty when it is that question.
 QString unsavedQuestionMismatch(const Prompter::Request& asked, const QString& message);
+// The main window shown at its default place with every account listed (no update check),
+// `account` chosen in its sidebar.
+MainWindow* mainWindowOn(qint64 account);
 } // namespace TestEnv
 
 namespace TestEnv {
