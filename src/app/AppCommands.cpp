@@ -12,6 +12,7 @@
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
+#include "platform/UnsavedWork.h"
 #include "platform/UrlOpener.h"
 #include "prefs/Preferences.h"
 
@@ -90,11 +91,30 @@ QList<QWidget*> windowsFrontToBack()
     return out;
 }
 
+// Whether a window the user works in (a document window or a dialog, not a floating one) is
+// open beside the main window.
+bool anotherWindowOpen(const QWidget* main)
+{
+    for (QWidget* w : windowsFrontToBack()) {
+        const Qt::WindowType type = w->windowType();
+        if (w != main && (type == Qt::Window || type == Qt::Dialog))
+            return true;
+    }
+    return false;
+}
+
 bool closeFrontWindow()
 {
     for (QWidget* w : windowsFrontToBack()) {
         if (w == App().existingMainWindow()) {
-            w->hide();
+            // Beside other windows the main window is only hidden (Main Window shows it again
+            // from any of them). Alone, hiding it would leave the program running with nothing
+            // on screen and the company file held: it closes as its close box closes it,
+            // typed work settled first, and the program ends.
+            if (anotherWindowOpen(w))
+                w->hide();
+            else if (UnsavedWork::settleAll())
+                w->close();
             return false;
         }
         const Qt::WindowType type = w->windowType();

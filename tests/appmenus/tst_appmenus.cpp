@@ -545,6 +545,60 @@ private slots:
         QVERIFY(modal.isVisible());
     }
 
+    // Close Window (Ctrl+W) with no window open beside the main window (a floating one does
+    // not count) ends the program as the close box does: typed work is asked about first and
+    // Cancel keeps the window; otherwise the main window closes, leaving no window that keeps
+    // the program running, and with it the company file.
+    void closeWindowOnTheLastWindowEndsTheProgram()
+    {
+        Db::conn().exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, Inactive) "
+                        "VALUES ('Bank', 0, -1, 'None', 0), ('Sales', 3, -1, 'None', 0)");
+        MainWindow* main = MainWindow::instance();
+        main->reloadAccountList();
+        main->selectAccountRow(1);
+        QWidget floating(nullptr, Qt::Tool);
+        floating.show();
+        main->show();
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        RegisterView* reg = main->registerView;
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+        reg->setFocus(Qt::OtherFocusReason);
+        // A row typed into the entry row, not saved.
+        const auto type = [](const QString& text) {
+            for (QChar c : text)
+                QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        };
+        type(QStringLiteral("6/1/2026"));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type(QStringLiteral("Sales"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        type(QStringLiteral("40"));
+        QVERIFY(reg->hasTypedChanges);
+        Preferences::confirmSavingChanges = true; // asked before a save
+        const auto restore = qScopeGuard([] { Preferences::confirmSavingChanges = false; });
+
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.answers = {QStringLiteral("Cancel")};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(p.messages(), QStringList{"Would you like to save the changes to this Transaction?"});
+        QVERIFY(main->isVisible());
+        QCOMPARE(MainWindow::existing(), main);
+
+        p.answers = {QStringLiteral("Don't Save")};
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+        QCOMPARE(p.messages().size(), 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!MainWindow::existing());
+        QCOMPARE(scalar("SELECT COUNT(*) FROM Transactions"), 0);
+        // Only the floating window is left, and it keeps no program running (Qt ends the
+        // program when the last window that does closes).
+        QVERIFY(!floating.testAttribute(Qt::WA_QuitOnClose));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible() || w == &floating, qPrintable(w->metaObject()->className()));
+    }
+
     void backupCommand()
     {
         SQLite::Database& db = Db::conn();
