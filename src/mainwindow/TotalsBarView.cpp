@@ -235,6 +235,18 @@ void TotalsBarView::showEvent(QShowEvent* event)
     }
 }
 
+void TotalsBarView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The figures shown stay while the slots that came into view are computed with them; a
+    // computation under way for fewer slots gives way to this one.
+    const qint64 n = visibleSlots();
+    if (totalsAccountID != 0 && hasUpdated && n > totalsLoaded) {
+        startLoadJob(n);
+        totalsLoaded = n;
+    }
+}
+
 void TotalsBarView::paintEvent(QPaintEvent*)
 {
     QPainter g(this);

@@ -25,6 +25,7 @@
 #include "prefs/Preferences.h"
 #include "recurring/RecurringReminderWindow.h"
 #include "recurring/RecurringScan.h"
+#include "register/AccountRegisterWindow.h"
 #include "register/RegisterView.h"
 #include "reports/ReportEngine.h"
 #include "reports/ReportView.h"
@@ -734,6 +735,44 @@ private slots:
         QCOMPARE(bar.totalsAccountID, qint64(0));
         QVERIFY(bar.slotFigures.at(0).isEmpty());
         QTRY_VERIFY(!bar.totalsJob || !bar.totalsJob->isBusy());
+    }
+
+    // An account window opened narrow and widened: the slots that come into view show their
+    // figures too, without a save or a new day.
+    void widenedBarShowsEveryFigure()
+    {
+        const Sample f = makeSample();
+        Fixture::exec("UPDATE Accounts SET TotalsFields = ? WHERE ID = ?",
+                      {QStringLiteral("0,2,3,5,7,4,13,17,"), f.bank});
+        registerTotalsBar();
+        AccountRegisterWindow* window = AccountRegisterWindow::openFor(f.bank, QStringLiteral("Checking"));
+        const auto closeWindow = qScopeGuard([window] {
+            window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        auto* bar = qobject_cast<TotalsBarView*>(window->totalsBar);
+        QVERIFY(bar);
+        window->resize(697, window->height());
+        window->show();
+        const auto everyShownSlotHasItsFigure = [bar] {
+            if (bar->isLoading || bar->totalsAccountID == 0)
+                return false;
+            for (qint64 i = 0; i < bar->visibleSlots(); ++i)
+                if (bar->slotFigures.value(int(i)).isEmpty())
+                    return false;
+            return true;
+        };
+        // The opening has ended: no balance worker is left to bring new figures by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(everyShownSlotHasItsFigure() && Globals::waitForBalanceWorkers(50)
+                                     && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
+                                     && !window->registerView->IsLoading(),
+                                 10000);
+        const qint64 narrow = bar->visibleSlots();
+        window->resize(1100, window->height());
+        QTRY_VERIFY(bar->visibleSlots() >= narrow + 2);
+        QTRY_VERIFY_WITH_TIMEOUT(everyShownSlotHasItsFigure(), 10000);
+        QCOMPARE(bar->slotFigures.mid(0, 8), (QStringList{"1,870.00", "2,000.00", "1,000.00", "-130.00", "370.00",
+                                                          "-70.00", "870.00", "500.00"}));
     }
 
     void restartAbandonsRunningWorker()
