@@ -208,6 +208,8 @@ public:
     // overview on screen is read again for the new last 30 days, and a fiscal year that
     // begins is listed in the year menu.
     void followTheDay(const QDate& previous);
+    // The due occurrences counted again for the recurring pane and the sidebar's number.
+    void countDueOccurrences();
     // After transactions were saved, deleted or changed: the overview and the search results
     // on screen are read again; search results not on screen are marked stale and read again
     // when shown.

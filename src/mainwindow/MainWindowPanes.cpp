@@ -766,21 +766,33 @@ void MainWindow::reloadRecurringItems()
     setCachedRecurringCount(RecurringPane::reloadRecurringItems(controls));
 }
 
+void MainWindow::countDueOccurrences()
+{
+    // While another program holds the file the count shown stays, the recurring pane says the
+    // file is busy, and the count is read again once the file is free.
+    BusyFile::readOrWait(
+        recurringHeader, "due count",
+        [this] {
+            const qint64 due = ValueText::countDueOccurrences();
+            if (due < 0)
+                return;
+            RecurringPane::Controls controls;
+            controls.recurringList = recurringList;
+            controls.recurringExplanationLabel = recurringExplanationLabel;
+            controls.reviewRecurringButton = reviewRecurringButton;
+            RecurringPane::showDueCount(controls, due);
+            setCachedRecurringCount(due);
+        },
+        [this] { countDueOccurrences(); });
+}
+
 void MainWindow::followTheDay(const QDate& previous)
 {
     if (!Db::isOpen())
         return;
     if (BulkWriteGate::deferRead(this, "day", [this, previous] { followTheDay(previous); }))
         return;
-    const qint64 due = ValueText::countDueOccurrences();
-    if (due >= 0) {
-        RecurringPane::Controls controls;
-        controls.recurringList = recurringList;
-        controls.recurringExplanationLabel = recurringExplanationLabel;
-        controls.reviewRecurringButton = reviewRecurringButton;
-        RecurringPane::showDueCount(controls, due);
-        setCachedRecurringCount(due);
-    }
+    countDueOccurrences();
     if (pages && pages->currentIndex() == 4)
         reloadOverview();
     // A fiscal year that begins is offered in the year menu from its first day on, as at the

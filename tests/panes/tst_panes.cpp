@@ -4,6 +4,7 @@
 #include "controls/AlternatingListBox.h"
 #include "mainwindow/TotalsBarView.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/MainWindowControls.h"
 #include "mainwindow/OverviewJob.h"
 #include "mainwindow/OverviewView.h"
 #include "mainwindow/SidebarView.h"
@@ -21,6 +22,7 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "platform/CalendarDay.h"
+#include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "recurring/RecurringReminderWindow.h"
@@ -518,6 +520,45 @@ private slots:
         CalendarDay::instance().check(); // the watcher wakes a second from now
         TestEnv::clock().set(QDateTime(next, QTime(0, 0, 1)));
         QTRY_COMPARE_WITH_TIMEOUT(shown(), after, 10000);
+    }
+
+    // Another program holds the file as the day turns: the recurring count keeps yesterday's
+    // number while the recurring pane says the file is busy, and is read again as soon as the
+    // file is free.
+    void recurringCountReadAgainWhenTheFileIsFree()
+    {
+        const QDate lastDay(2026, 6, 15);
+        TestEnv::clock().set(QDateTime(lastDay, QTime(23, 59, 59)));
+        CalendarDay::instance().check();
+        const qint64 checking = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addRecurring(QDateTime(lastDay.addDays(-1), QTime(0, 0)), 2, 1, 5, sales, checking); // daily
+        Preferences::mainWindowGeometry.clear();
+        Preferences::accountFilterMode = 0;
+        Preferences::checkForUpdatesAutomatically = false;
+        FiscalYearSplit::selectedFiscalYear = 0;
+        MainWindow* w = MainWindow::instance();
+        const auto closeWindow = qScopeGuard([] {
+            if (MainWindow* open = MainWindow::existing())
+                open->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        w->show();
+        w->reloadAccountList();
+        const auto shown = [w] {
+            return w->reviewRecurringButton->text() + QStringLiteral(", sidebar ") + QString::number(w->cachedRecurringCount());
+        };
+        QTRY_COMPARE(shown(), QStringLiteral("Review Recurred Items: 1, sidebar 1"));
+
+        auto lock = std::make_unique<TestEnv::OtherProgramLock>();
+        CalendarDay::instance().check(); // the watcher wakes a second from now
+        TestEnv::clock().set(QDateTime(lastDay.addDays(1), QTime(0, 0, 1)));
+        QTRY_COMPARE_WITH_TIMEOUT(CalendarDay::instance().shownDay(), lastDay.addDays(1), 10000);
+        QTRY_VERIFY(BusyFile::isWaiting(w->recurringHeader));
+        QCOMPARE(shown(), QStringLiteral("Review Recurred Items: 1, sidebar 1"));
+        lock->release();
+        QTRY_COMPARE_WITH_TIMEOUT(shown(), QStringLiteral("Review Recurred Items: 2, sidebar 2"), 10000);
+        QVERIFY(!BusyFile::isWaiting(w->recurringHeader));
     }
 
     // ---- totals bar ----------------------------------------------------------------------------
