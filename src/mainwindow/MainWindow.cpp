@@ -180,8 +180,11 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
         if (!w || !w->sidebar)
             return QVariant();
         const qint64 row = w->sidebar->listIndex();
-        if (row < 0 || row >= w->sidebar->listCount())
-            return QVariant();
+        if (row < 0 || row >= w->sidebar->listCount()) {
+            // No row marked: the account the register stays on, which its heading names.
+            const qint64 shown = w->unlistedRegisterAccount();
+            return shown > 0 ? QVariant(shown) : QVariant();
+        }
         return w->sidebar->cellTag(row, 0);
     };
 }

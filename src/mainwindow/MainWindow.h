@@ -134,6 +134,11 @@ public:
     QWidget* totalsWidget = nullptr;
     ProgressWheel* registerProgressWheel = nullptr;
     RegisterView* registerView = nullptr;
+    // Over the register while the sidebar marks no row because the account filter hides the
+    // account the register shows: names that account.
+    QLabel* registerHeading = nullptr;
+    // The account the register stays on while the filter hides its row (0: none).
+    qint64 unlistedRegisterAccount() const { return m_unlistedAccount; }
     RegisterComboEditor* registerComboEditor = nullptr;
     RegisterTextEditor* registerTextEditor = nullptr;
     LocalizedListBox* searchResults = nullptr;
@@ -294,6 +299,10 @@ protected:
 
 private:
     bool m_searchStale = false;
+    qint64 m_unlistedAccount = 0;
+    // Shows the register's heading while the register stays on an unlisted account (the
+    // register giving it room), hides it otherwise.
+    void showRegisterHeading();
     void buildFrame();
     void createFrameControls();
     void createPaneControls();

@@ -41,6 +41,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
@@ -70,6 +71,19 @@ void applyListWidths(QTreeWidget* list, const QString& widths)
             h->resizeSection(c, f.toInt());
         }
     }
+}
+
+// Whether an account has the ID. A read another program's lock refuses counts as yes: the
+// account is not taken for gone while the file is busy.
+bool isOnFile(qint64 accountID)
+{
+    try {
+        AccountInfo(accountID).accountTypeOrThrow();
+    } catch (const AccountInfo::NoSuchAccount&) {
+        return false;
+    } catch (const std::exception&) {
+    }
+    return true;
 }
 
 // Clears a Boolean flag when the scope ends, whatever way it ends.
@@ -133,6 +147,18 @@ void MainWindow::createPaneControls()
     registerView->viewedAccountType = 0;
     registerView->currentDateLineRow = -1;
     a.place(registerView, 287, 76, 567, 431, QStringLiteral("LTRB"));
+    registerHeading = new QLabel(page0);
+    registerHeading->setObjectName(QStringLiteral("registerHeading"));
+    setFontSize(registerHeading, 12, true);
+    registerHeading->setIndent(8);
+    registerHeading->setAutoFillBackground(true);
+    {
+        QPalette p = registerHeading->palette();
+        p.setColor(QPalette::Window, QColor(241, 240, 242));
+        registerHeading->setPalette(p);
+    }
+    registerHeading->setVisible(false);
+    a.place(registerHeading, 287, 76, 567, 24, QStringLiteral("LTR"));
     registerComboEditor = registerView->comboEditor;
     registerTextEditor = registerView->textEditor;
 
@@ -340,6 +366,8 @@ void MainWindow::startCleanForAnotherCompany()
     searchProgressWheel->hide();
     searchResults->removeAllRows();
     peopleList->removeAllRows();
+    m_unlistedAccount = 0;
+    showRegisterHeading();
     {
         FlagGuard loading(sidebar->isLoading);
         sidebar->removeAllRows(); // an account ID of the file before means nothing here
@@ -391,7 +419,11 @@ void MainWindow::fillAccountList()
 
     // The rows.
     const qint64 index = sidebar->listIndex();
-    const qint64 remembered = index != -1 ? SidebarTag::toNumber(sidebar->cellTag(index, 0)) : -1;
+    // With no row marked, the account the register stays on is looked for: a filter that
+    // lists it again marks its row.
+    const qint64 remembered = index != -1 ? SidebarTag::toNumber(sidebar->cellTag(index, 0))
+                              : m_unlistedAccount > 0 ? m_unlistedAccount
+                                                      : -1;
     // A chosen special row (People, Recurring Transactions) is chosen again by its kind: its
     // tag holds no account, so looking for it by number would choose the first row instead.
     const QString rememberedKind = index != -1 && isSpecialKind(sidebar->rowTag(index))
@@ -433,10 +465,20 @@ void MainWindow::fillAccountList()
             }
         }
     }
-    if (sidebar->listIndex() == -1)
+    // The register's account not listed any more (the filter hides it, or its parent): the
+    // register stays on it, nothing is marked and the register's heading names it, so what is
+    // typed there goes to the account shown. A row at its old position is never marked in its
+    // place. An account that is gone leaves the register empty, and the overview is shown.
+    m_unlistedAccount = 0;
+    if (sidebar->listIndex() == -1 && remembered > 0 && registerView->viewedAccountID == remembered
+        && pages->currentIndex() == 0 && isOnFile(remembered))
+        m_unlistedAccount = remembered;
+    if (sidebar->listIndex() == -1 && m_unlistedAccount == 0) {
         reloadRegister();
-    if (sidebar->listIndex() == -1 && sidebar->listCount() > 0)
-        sidebar->setListIndex(0);
+        if (sidebar->listCount() > 0)
+            sidebar->setListIndex(0);
+    }
+    showRegisterHeading();
     // Selecting the remembered account during the refill put the totals bar into its loading
     // look without reloading the register, so no load would end it: the bar computes its
     // figures again (or, with a load of the register under way, that load's end does).
@@ -450,6 +492,28 @@ void MainWindow::fillAccountList()
     }
     reloadRecurringItems();
     sidebar->repaint();
+}
+
+void MainWindow::showRegisterHeading()
+{
+    if (!registerHeading)
+        return;
+    const bool shown = m_unlistedAccount > 0 && sidebar->listIndex() == -1;
+    if (shown)
+        registerHeading->setText(
+            localized("%1 (hidden by the account filter)").arg(AccountInfo(m_unlistedAccount).name()));
+    if (shown == !registerHeading->isHidden())
+        return;
+    // The register gives the heading its room, and takes it back, showing the same rows at
+    // its bottom (the entry row stays in view).
+    QScrollBar* rows = registerView->verticalScrollBar();
+    const int fromBottom = rows->maximum() - rows->value();
+    const QRect heading = m_anchors->currentRect(registerHeading);
+    QRect list = m_anchors->currentRect(registerView);
+    list.setTop(shown ? heading.bottom() + 1 : heading.top());
+    m_anchors->setRect(registerView, list);
+    registerHeading->setVisible(shown);
+    rows->setValue(rows->maximum() - fromBottom);
 }
 
 qint64 MainWindow::selectedSidebarAccount() const
@@ -470,6 +534,10 @@ bool MainWindow::sidebarRowIsSpecial(qint64 row) const { return isSpecialKind(si
 void MainWindow::onSidebarChanged()
 {
     const qint64 index = sidebar->listIndex();
+    // A row marked, or the marks cleared by a click below the rows: the panes follow the
+    // sidebar again.
+    m_unlistedAccount = 0;
+    showRegisterHeading();
     const QVariant rowTag = index != -1 ? sidebar->rowTag(index) : QVariant();
     if (index != -1 && isTag(rowTag, "SEARCHROW")) {
         pages->setCurrentIndex(1);
@@ -564,6 +632,14 @@ void MainWindow::reloadRegister()
         return;
     registerView->currentDateLineRow = -1;
     const qint64 row = sidebar->listIndex();
+    if (row == -1 && m_unlistedAccount > 0) {
+        // The account the filter hides stays in the register.
+        const qint64 type = AccountInfo(m_unlistedAccount).accountType();
+        if (type >= 0 && type < accountExplanationPages->count())
+            accountExplanationPages->setCurrentIndex(int(type));
+        registerView->showAccount(m_unlistedAccount);
+        return;
+    }
     if (row == -1) {
         registerView->showAccount(0);
         if (TotalsBarView* bar = totalsBar())

@@ -179,6 +179,9 @@ void SidebarView::removeAllRows()
 {
     rowData.clear();
     m_maxHeight = -1;
+    // A row position kept past its rows would mark whatever row comes to stand there next:
+    // nothing is marked (and no Change raised) until the owner marks a row again.
+    mListIndex = -1;
 }
 
 QString SidebarView::headerAssociation(qint64 row) const

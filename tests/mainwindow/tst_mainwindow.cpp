@@ -129,6 +129,46 @@ class TestMainWindow : public QObject {
         return out;
     }
 
+    // Types `text` a key at a time, each into the control that has the focus when it is pressed.
+    static void typeKeys(const QString& text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(TestEnv::focused(), c.toLatin1());
+    }
+
+    // Opens a menu by `opener` on the focused control and presses `keys` in it once it is up;
+    // the menu's rows ("-" for a separator) and its place are noted. False when none came up.
+    static bool pressInMenu(const QList<Qt::Key>& keys, Qt::Key opener, Qt::KeyboardModifiers mods,
+                            QStringList* rows = nullptr, QPoint* place = nullptr)
+    {
+        QStringList seen;
+        QPoint at;
+        bool pressed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, &poll, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (pressed || !menu || !menu->isVisible())
+                return;
+            pressed = true;
+            at = menu->pos();
+            for (QAction* a : menu->actions())
+                seen << (a->isSeparator() ? QStringLiteral("-") : a->text());
+            for (Qt::Key k : keys)
+                QTest::keyClick(menu, k);
+            if (menu->isVisible())
+                menu->close();
+        });
+        poll.start();
+        QTest::keyClick(TestEnv::focused(), opener, mods);
+        poll.stop();
+        if (rows)
+            *rows = seen;
+        if (place)
+            *place = at;
+        return pressed;
+    }
+
     qint64 m_bank = 0, m_card = 0, m_expense = 0, m_income = 0, m_asset = 0, m_sub = 0;
     Globals::WindowOpeners m_savedOpeners;
     AppCommandHooks m_savedHooks;
@@ -1205,32 +1245,10 @@ private slots:
         QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(list));
         ScriptedPrompter& p = TestEnv::prompter();
         p.realMenus = true;
-        // Presses `keys` in the menu once it is up; the menu's rows and its place are noted.
         QStringList rows;
         QPoint place;
         auto chooseByKeys = [&](QList<Qt::Key> keys, Qt::Key opener, Qt::KeyboardModifiers mods) {
-            rows.clear();
-            place = QPoint();
-            bool pressed = false;
-            QTimer poll;
-            poll.setInterval(10);
-            connect(&poll, &QTimer::timeout, this, [&] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (pressed || !menu || !menu->isVisible())
-                    return;
-                pressed = true;
-                place = menu->pos();
-                for (QAction* a : menu->actions())
-                    rows << (a->isSeparator() ? QStringLiteral("-") : a->text());
-                for (Qt::Key k : keys)
-                    QTest::keyClick(menu, k);
-                if (menu->isVisible())
-                    menu->close();
-            });
-            poll.start();
-            QTest::keyClick(TestEnv::focused(), opener, mods);
-            poll.stop();
-            return pressed;
+            return pressInMenu(keys, opener, mods, &rows, &place);
         };
         const QStringList accountMenu{"View Account In New Window", "-", "Edit Account...", "Delete Account...", "-",
                                       "All Accounts", "Bank/Cash Accounts", "Income/Expense Accounts"};
@@ -1761,6 +1779,90 @@ private slots:
         Db::conn().exec("DELETE FROM Accounts WHERE Name LIKE 'Cost %'");
         Preferences::accountFilterMode = 0;
         closeWindow();
+    }
+
+    // The sidebar's filter chosen by keys hides the account the register shows: no row is marked
+    // in its place, the register stays on the account and its heading names it, and a row typed
+    // there is stored to that account and stays in view. The filter that lists it again marks
+    // its row.
+    void filterHidingTheRegistersAccountMarksNoOtherRow()
+    {
+        const auto cleanUp = qScopeGuard([] {
+            closeWindow();
+            Fixture::exec("DELETE FROM Transactions WHERE Amount = 7.25");
+            Fixture::exec("DELETE FROM Accounts WHERE Name LIKE 'Supplies %'");
+            Preferences::accountFilterMode = 0;
+        });
+        Preferences::confirmSavingChanges = false;
+        MainWindow* w = freshWindow();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        SidebarView* list = w->sidebar;
+        RegisterView* reg = w->registerView;
+        auto* heading = w->findChild<QLabel*>(QStringLiteral("registerHeading"));
+        QVERIFY(heading);
+        w->selectAccountRow(m_bank);
+        const qint64 checkingRow = list->listIndex();
+        // Expense accounts enough that under Income/Expense one comes to stand where Checking
+        // stood (they are listed after it: Checking keeps its row).
+        Db::conn().exec("BEGIN");
+        for (qint64 i = 0; i < checkingRow; ++i)
+            addAccount(QStringLiteral("Supplies %1").arg(i, 2, 10, QLatin1Char('0')), 4);
+        Db::conn().exec("COMMIT");
+        w->reloadAccountList();
+        QCOMPARE(list->listIndex(), checkingRow);
+        QTRY_VERIFY(reg->model()->rowOfTransaction(-1) >= 0 && !reg->IsLoading());
+        QVERIFY(!heading->isVisible());
+        list->setFocus(Qt::OtherFocusReason);
+        TestEnv::prompter().realMenus = true;
+        // Menu key, Up (the last item: Income/Expense Accounts), Return.
+        QVERIFY(pressInMenu({Qt::Key_Up, Qt::Key_Return}, Qt::Key_Menu, Qt::NoModifier));
+        QCOMPARE(Preferences::accountFilterMode, qint64(2));
+        const qint64 atTheOldPlace = SidebarTag::toNumber(list->cellTag(checkingRow, 0));
+        QVERIFY(atTheOldPlace > 0 && atTheOldPlace != m_bank);
+        QCOMPARE(list->listIndex(), qint64(-1));
+        QCOMPARE(w->pages->currentIndex(), 0);
+        QCOMPARE(reg->viewedAccountID, m_bank);
+        QVERIFY(heading->isVisible());
+        QVERIFY(heading->text().startsWith(QStringLiteral("Checking ")));
+        QVERIFY(heading->geometry().bottom() < reg->geometry().top());
+
+        // A row typed into the register goes to Checking, and stays in view there.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
+        typeKeys(QStringLiteral("3/2/2026"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // Num
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // Payee
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // Account
+        typeKeys(QStringLiteral("Rent"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(reg->currentEditColumn, qint64(RegisterColumns::Amount5));
+        typeKeys(QStringLiteral("7.25"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QTRY_COMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 7.25"), 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 7.25 AND AccountFrom = ? "
+                                "AND AccountTo = ?",
+                                {m_bank, m_expense}),
+                 1);
+        const qint64 typed = Db::conn().execAndGet("SELECT ID FROM Transactions WHERE Amount = 7.25").getInt64();
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(typed) >= 0);
+        QCOMPARE(reg->viewedAccountID, m_bank);
+        QCOMPARE(list->listIndex(), qint64(-1));
+        QVERIFY(heading->isVisible());
+        // A new transaction starts in the account shown.
+        QList<qint64> presets;
+        Globals::openers().openBlankTransaction = [&](qint64 preset) { presets << preset; };
+        w->performQuickAction(0);
+        QCOMPARE(presets, QList<qint64>{m_bank});
+
+        // All Accounts lists Checking again: its row is marked, the heading goes.
+        QTest::mouseClick(w->accountFilter(0), Qt::LeftButton);
+        QCOMPARE(SidebarTag::toNumber(list->cellTag(list->listIndex(), 0)), m_bank);
+        QCOMPARE(reg->viewedAccountID, m_bank);
+        QVERIFY(!heading->isVisible());
+        QCOMPARE(reg->geometry().top(), heading->geometry().top());
     }
 
     // Accounts Receivable and Payable made by a bill command show in the sidebar at once.

@@ -156,10 +156,11 @@ private slots:
         s.setListIndex(2);
         QCOMPARE(change.count(), 3);
 
-        // Clearing keeps the selection number and the scroll position.
+        // Clearing keeps the scroll position; no row is marked, and no Change is raised.
         s.scrollOffset = 5;
         s.removeAllRows();
-        QCOMPARE(s.listIndex(), 1);
+        QCOMPARE(s.listIndex(), -1);
+        QCOMPARE(change.count(), 3);
         QCOMPARE(s.scrollOffset, 5);
         QCOMPARE(s.maxHeight(), 10);
 
