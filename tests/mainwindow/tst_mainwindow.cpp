@@ -1311,6 +1311,10 @@ private slots:
         p.answers = {QStringLiteral("Delete")};
         w->onAccountDeleteClicked();
         QVERIFY(!sidebarTexts(w->sidebar).contains(QStringLiteral("Petty Cash")));
+        // No other account is marked in its place: the overview is shown, the register empty.
+        QCOMPARE(SidebarTag::toText(w->sidebar->rowTag(w->sidebar->listIndex())), QStringLiteral("OVERVIEW"));
+        QCOMPARE(w->pages->currentIndex(), 4);
+        QCOMPARE(w->registerView->viewedAccountID, qint64(0));
         // the minus button on a special row asks nothing
         const int asked = p.asked.size();
         w->sidebar->setListIndex(0);
