@@ -18,6 +18,7 @@
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
+#include "model/RecordChanges.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
@@ -38,7 +39,6 @@
 using Localization::localText;
 
 std::function<void()> AccountWindow::reloadCompanySettingsAccounts;
-std::function<void()> AccountWindow::reloadMainWindowAccounts;
 
 namespace {
 
@@ -747,12 +747,12 @@ bool AccountWindow::saveAccount()
         return false;
     if (!writeAccount())
         return false; // shown; nothing stored, the window stays open
-    if (isInCompanySetup) {
-        if (reloadCompanySettingsAccounts)
-            reloadCompanySettingsAccounts();
-    } else if (reloadMainWindowAccounts) {
-        reloadMainWindowAccounts();
-    }
+    // The company settings window the editor was opened from lists the account at once; so
+    // does every open list of accounts that hears the announcement (the main window's sidebar,
+    // the import windows' account boxes).
+    if (isInCompanySetup && reloadCompanySettingsAccounts)
+        reloadCompanySettingsAccounts();
+    Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
     markClean();
     accept();
     return true;

@@ -127,9 +127,6 @@ public:
     // Reloads the company settings window's account list after a save made from that
     // window (set by the settings window).
     static std::function<void()> reloadCompanySettingsAccounts;
-    // Refills the main window's account list after a save made elsewhere (set by the main
-    // window; does nothing when no main window is open).
-    static std::function<void()> reloadMainWindowAccounts;
 
 protected:
     // The opening date shows every date of the format whole.

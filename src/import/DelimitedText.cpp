@@ -1,6 +1,7 @@
 #include "import/DelimitedText.h"
 
 #include "import/TextEncoding.h"
+#include "model/AccountTypes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -601,25 +602,27 @@ QString importLabels(const QString& kind)
 
 qint64 accountTypeFromText(const QString& text, bool* known)
 {
-    static const char* const words[][6] = {
-        {"BANK", "0", nullptr},
-        {"CASH", "1", nullptr},
-        {"CREDIT", "CARD", "CREDITCARD", "CREDIT CARD", "2", nullptr},
-        {"INC", "INCOME", "EXINC", "3", nullptr},
-        {"EXP", "EXPENSE", "EXEXP", "4", nullptr},
-        {"AR", "ACCOUNTSRECEIVABLE", "ACCOUNTRECEIVABLE", "ACCOUNTS RECEIVABLE", "ACCOUNT RECEIVABLE", "5"},
-        {"AP", "ACCOUNTSPAYABLE", "ACCOUNTPAYABLE", "ACCOUNTS PAYABLE", "ACCOUNT PAYABLE", "6"},
+    // The program's own type names and numbers ("Asset", "7"), then the words other programs
+    // write for some of them.
+    static const struct {
+        qint64 type;
+        const char* word;
+    } otherWords[] = {
+        {2, "CREDIT"}, {2, "CARD"}, {2, "CREDITCARD"}, {3, "INC"}, {3, "EXINC"}, {4, "EXP"},
+        {4, "EXEXP"}, {5, "AR"}, {5, "ACCOUNTSRECEIVABLE"}, {5, "ACCOUNTRECEIVABLE"}, {5, "ACCOUNT RECEIVABLE"},
+        {6, "AP"}, {6, "ACCOUNTSPAYABLE"}, {6, "ACCOUNTPAYABLE"}, {6, "ACCOUNT PAYABLE"},
     };
-    for (int type = 0; type < 7; ++type)
-        for (const char* w : words[type]) {
-            if (!w)
-                break;
-            if (text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0) {
-                if (known)
-                    *known = true;
-                return type;
-            }
-        }
+    auto found = [known](qint64 type) {
+        if (known)
+            *known = true;
+        return type;
+    };
+    for (const AccountTypes::Row& row : AccountTypes::kRows)
+        if (text.compare(QLatin1String(row.name), Qt::CaseInsensitive) == 0 || text == QString::number(row.id))
+            return found(row.id);
+    for (const auto& w : otherWords)
+        if (text.compare(QLatin1String(w.word), Qt::CaseInsensitive) == 0)
+            return found(w.type);
     if (known)
         *known = false;
     return 0;

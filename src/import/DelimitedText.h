@@ -224,8 +224,9 @@ DelimitedTable splitSkippedLines(const QByteArray& text, const std::array<bool, 
 // The column labels of an import kind ("account", "transaction", "person"), comma-separated;
 // the empty text for any other kind.
 QString importLabels(const QString& kind);
-// The account type of a Type word (letter case ignored, whole text): 0 to 6; 0 for any other
-// text. `known` tells whether the text was one of the words.
+// The account type of a Type word (letter case ignored, whole text): the type's number, its
+// name ("Asset", "Credit Card") or one of the words other programs write for it ("CREDIT",
+// "AR"), 0 to 9; 0 for any other text. `known` tells whether the text was one of the words.
 qint64 accountTypeFromText(const QString& text, bool* known = nullptr);
 // False for the not-taxable words ("", "NO", "NO TAX", "NOT TAXABLE", "0"), true otherwise.
 bool isTaxableText(const QString& text);

@@ -1,5 +1,6 @@
 #include "import/ImportFilePost.h"
 
+#include "model/AccountInfo.h"
 #include "model/AccountTypes.h"
 #include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
@@ -190,7 +191,8 @@ AccountUses accountUses(const ImportQIF::Result& parsed)
     // A row goes To the import's target From the account its category (memo, payee) names.
     NameList list(parsed.texts);
     const QString unknown = unknownAccount();
-    for (const ImportQIF::Record& r : parsed.records) {
+    const int first = ImportQIF::openingBalance(parsed) ? 1 : 0; // the opening record names no account
+    for (const ImportQIF::Record& r : partOf(parsed.records, first, int(parsed.records.size()) - first)) {
         if (r.split) {
             for (const ImportQIF::Split& s : parsed.splitsOf(r))
                 list.add({qifFromName(s), true, s.amount, r.date, FileText(), std::nullopt}, unknown);
@@ -228,7 +230,7 @@ qint64 rowCount(const ImportQIF::Result& parsed)
     qint64 n = 0;
     for (const auto& r : parsed.records)
         n += r.split ? r.splitCount : 1;
-    return n;
+    return ImportQIF::openingBalance(parsed) ? n - 1 : n;
 }
 
 qint64 Plan::rowCount() const { return accounts.size() + people.size() + contacts.size() + transactionRows; }
@@ -311,17 +313,21 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts)
     return plan;
 }
 
-Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts)
+Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts,
+             const std::optional<OpeningBalance>& opening)
 {
     Plan plan;
     plan.texts = parsed.texts;
+    plan.opening = opening;
     const LineFilter filter;
-    plan.transactions = [&parsed, target, accounts, filter](const std::function<void(const QVector<Line>&)>& take) {
+    // The opening-balance record gives the target's starting balance (or nothing), never a row.
+    const int first = ImportQIF::openingBalance(parsed) ? 1 : 0;
+    plan.transactions = [&parsed, target, accounts, filter, first](const std::function<void(const QVector<Line>&)>& take) {
         filter.restart();
         AccountLookup idOf(parsed.texts, accounts, unknownAccount());
         DayStarts dayStart;
         QVector<Line> lines;
-        for (const ImportQIF::Record& r : parsed.records) {
+        for (const ImportQIF::Record& r : partOf(parsed.records, first, int(parsed.records.size()) - first)) {
             lines.clear();
             const QDateTime date = dayStart(r.date);
             auto add = [&](double amount, FileText fromName, FileText memo, FileText notes = FileText()) {
@@ -373,9 +379,15 @@ void noteFirstDay(FirstDays& days, qint64 account, const QDate& day)
         *it = day;
 }
 
-bool offerStartDates(Plan& plan) { return offerStartDates(plan.firstDays, plan.newStartDates); }
+bool offerStartDates(Plan& plan)
+{
+    FirstDays startsSet;
+    if (plan.opening && plan.opening->use == OpeningBalance::Use::Set)
+        startsSet.insert(plan.opening->account, plan.opening->date);
+    return offerStartDates(plan.firstDays, plan.newStartDates, nullptr, startsSet);
+}
 
-bool offerStartDates(const FirstDays& first, FirstDays& newStartDates, QWidget* parent)
+bool offerStartDates(const FirstDays& first, FirstDays& newStartDates, QWidget* parent, const FirstDays& startsSet)
 {
     QStringList lines;
     FirstDays moves;
@@ -383,9 +395,12 @@ bool offerStartDates(const FirstDays& first, FirstDays& newStartDates, QWidget* 
     for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
         q.reset();
         q.bind(1, static_cast<int64_t>(it.key()));
-        if (!q.executeStep() || q.getColumn(1).isNull())
+        if (!q.executeStep())
             continue;
-        const QDateTime start = Db::readDate(q.getColumn(1));
+        const auto set = startsSet.constFind(it.key());
+        if (set == startsSet.constEnd() && q.getColumn(1).isNull())
+            continue;
+        const QDateTime start = set != startsSet.constEnd() ? LocalDays::start(*set) : Db::readDate(q.getColumn(1));
         if (!start.isValid() || start.date() <= it.value())
             continue;
         moves.insert(it.key(), it.value());
@@ -417,6 +432,94 @@ bool offerStartDates(const FirstDays& first, FirstDays& newStartDates, QWidget* 
     return answer == move || answer == keep;
 }
 
+OpeningCheck readOpeningCheck(qint64 account, const ImportQIF::Opening& opening)
+{
+    OpeningCheck check;
+    OpeningBalance& o = check.opening;
+    o.account = account;
+    o.date = opening.date;
+    o.startingBalance = opening.amount;
+    SQLite::Statement q(Db::conn(), "SELECT Name, Type, StartingBalance, StartDate FROM Accounts WHERE ID = ?");
+    q.bind(1, static_cast<int64_t>(account));
+    if (!q.executeStep())
+        throw std::runtime_error("The Account chosen for the import is no longer in the company file.");
+    o.accountName = Db::readText(q.getColumn(0));
+    const qint64 type = q.getColumn(1).getInt64();
+    check.storedBalance = q.getColumn(2).isNull() ? 0.0 : q.getColumn(2).getDouble();
+    check.storedStart = q.getColumn(3).isNull() ? QDateTime() : Db::readDate(q.getColumn(3));
+    if (type == 3 || type == 4) {
+        o.use = OpeningBalance::Use::NoStartingBalance; // its balance counts no starting balance
+        return check;
+    }
+    // A starting balance counts as a first row into the account would: a credit card's or a
+    // liability's opening of -500.00 in the file is 500.00 owed.
+    o.startingBalance = AccountInfo::balanceSign(type) * opening.amount + 0.0;
+    // The rows that count now (from the stored start date on) and would not from the opening's day.
+    const bool from = check.storedStart.isValid();
+    SQLite::Statement rows(Db::conn(), from ? "SELECT COUNT(*) FROM Transactions WHERE (AccountTo = ? OR AccountFrom = ?) "
+                                              "AND DateCreated < ? AND DateCreated >= ?"
+                                            : "SELECT COUNT(*) FROM Transactions WHERE (AccountTo = ? OR AccountFrom = ?) "
+                                              "AND DateCreated < ?");
+    rows.bind(1, static_cast<int64_t>(account));
+    rows.bind(2, static_cast<int64_t>(account));
+    Db::bindDate(rows, 3, LocalDays::start(opening.date));
+    if (from)
+        Db::bindDate(rows, 4, LocalDays::start(check.storedStart.date()));
+    if (rows.executeStep())
+        check.rowsThatStopCounting = rows.getColumn(0).getInt64();
+    return check;
+}
+
+bool offerOpeningBalance(const OpeningCheck& check, OpeningBalance& decided, QWidget* parent)
+{
+    decided = check.opening;
+    if (decided.use != OpeningBalance::Use::Set)
+        return true;
+    const bool sameStart = check.storedStart.isValid() && check.storedStart.date() == decided.date;
+    const bool replacesBalance = check.storedBalance != 0 && !(check.storedBalance == decided.startingBalance && sameStart);
+    if (!replacesBalance && check.rowsThatStopCounting == 0)
+        return true;
+    const QString name = decided.accountName;
+    QStringList explanation;
+    if (replacesBalance)
+        explanation << name + QLatin1Char(' ') + Localization::localText(QStringLiteral("has a starting balance of")) +
+                           QLatin1Char(' ') + ValueText::formatMoneyValue(check.storedBalance, false) +
+                           (check.storedStart.isValid() ? QStringLiteral(" (") +
+                                                              Localization::localText(QStringLiteral("start date")) +
+                                                              QLatin1Char(' ') +
+                                                              ValueText::formatDate(check.storedStart.date()) +
+                                                              QLatin1Char(')')
+                                                        : QString()) +
+                           QLatin1Char('.');
+    if (check.rowsThatStopCounting > 0)
+        explanation << Localization::countedText(check.rowsThatStopCounting, "transaction", "transactions") +
+                           QLatin1Char(' ') + Localization::localText(QStringLiteral("of")) + QLatin1Char(' ') + name +
+                           QLatin1Char(' ') +
+                           Localization::localText(QString::fromLatin1(check.rowsThatStopCounting == 1 ? "is dated before"
+                                                                                                      : "are dated before")) +
+                           QLatin1Char(' ') + ValueText::formatDate(decided.date) + QStringLiteral(": ") +
+                           Localization::localText(QString::fromLatin1(check.rowsThatStopCounting == 1
+                                                                           ? "it would no longer count in its balance."
+                                                                           : "they would no longer count in its balance."));
+    const QString replace = Localization::localText(QStringLiteral("Replace Starting Balance"));
+    const QString keep = Localization::localText(QStringLiteral("Keep Starting Balance"));
+    const QString cancel = Localization::localText(QStringLiteral("Cancel"));
+    explanation << Localization::localText(QStringLiteral(
+        "Replace Starting Balance makes the file's opening balance and its date the account's starting balance and "
+        "start date. Keep Starting Balance leaves them as they are and imports the other records."));
+    const QString message = Localization::localText(QStringLiteral("The file gives")) + QLatin1Char(' ') + name +
+                            QLatin1Char(' ') + Localization::localText(QStringLiteral("an opening balance of")) +
+                            QLatin1Char(' ') + ValueText::formatMoneyValue(decided.startingBalance, false) +
+                            QLatin1Char(' ') + Localization::localText(QStringLiteral("on")) + QLatin1Char(' ') +
+                            ValueText::formatDate(decided.date) + QLatin1Char('.');
+    // It replaces what the account holds: Return and Escape import nothing.
+    const QString answer = prompter().askButtons(Prompter::Kind::Warn, message, explanation.join(QStringLiteral("\n\n")),
+                                                 {replace, keep, cancel}, 2, Prompter::Icon::Caution, parent);
+    if (answer == keep)
+        decided.use = OpeningBalance::Use::Kept;
+    return answer == replace || answer == keep;
+}
+
 namespace {
 
 class Writer {
@@ -425,6 +528,8 @@ public:
 
     void run()
     {
+        if (m_plan.opening && m_plan.opening->use == OpeningBalance::Use::Set)
+            writeOpening(*m_plan.opening);
         if (!m_plan.newStartDates.isEmpty())
             moveStartDates();
         if (m_plan.transactions && m_plan.transactionRows > 0)
@@ -494,6 +599,17 @@ private:
         for (const qint64 id : writer.touchedAccounts())
             if (!m_out.touched.contains(id))
                 m_out.touched.append(id);
+    }
+
+    void writeOpening(const OpeningBalance& o)
+    {
+        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET StartingBalance = ?, StartDate = ? WHERE ID = ?");
+        up.bind(1, o.startingBalance);
+        Db::bindDate(up, 2, o.date);
+        up.bind(3, static_cast<int64_t>(o.account));
+        up.exec();
+        if (!m_out.touched.contains(o.account))
+            m_out.touched.append(o.account);
     }
 
     void moveStartDates()

@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QVector>
 #include <atomic>
+#include <optional>
 #include <functional>
 
 class QWidget;
@@ -52,6 +53,35 @@ struct Line {
 // lines whose two accounts resolved. It reads the parsed file, which must outlive it.
 using Transactions = std::function<void(const std::function<void(const QVector<Line>&)>& take)>;
 
+// What a QIF file's opening-balance record (ImportQIF::openingBalance) does to the import's
+// target account: it becomes the account's starting balance and start date (Set), or it is
+// left out because the user kept the account's own (Kept) or the account keeps no starting
+// balance (an income or expense account). Never a row.
+struct OpeningBalance {
+    enum class Use { Set, Kept, NoStartingBalance };
+    qint64 account = 0;
+    QString accountName;
+    QDate date;
+    double startingBalance = 0; // the file's opening as the account counts it (StartingBalance)
+    Use use = Use::Set;
+};
+
+// What the question about an opening balance needs to know of the target account: read on a
+// worker (it counts the account's rows), then asked on the user-interface thread.
+struct OpeningCheck {
+    OpeningBalance opening;
+    double storedBalance = 0;    // StartingBalance
+    QDateTime storedStart;       // StartDate (none: not set)
+    qint64 rowsThatStopCounting = 0; // counted now and dated before the opening's day
+};
+// Reads the target's name, type, starting balance and start date and counts its rows the
+// opening's start date would leave out. Safe on a worker; throws on a failed read.
+OpeningCheck readOpeningCheck(qint64 account, const ImportQIF::Opening& opening);
+// Decides what the opening does: Set, unless the account keeps no starting balance; when it
+// would replace a starting balance the account has, or leave out rows that count now, asks
+// first (Replace / Keep / Cancel, Cancel for Return and Escape). False when the user cancelled.
+bool offerOpeningBalance(const OpeningCheck& check, OpeningBalance& decided, QWidget* parent = nullptr);
+
 // What one import writes.
 struct Plan {
     Transactions transactions;
@@ -74,6 +104,8 @@ struct Plan {
     // Accounts whose start date moves back to their first imported row, written in the
     // import's group (the user agreed before anything was written).
     FirstDays newStartDates;
+    // A QIF file's opening balance; when Set, written before the moved start dates.
+    std::optional<OpeningBalance> opening;
 
     qint64 rowCount() const;
     bool isEmpty() const { return rowCount() == 0; }
@@ -88,7 +120,9 @@ Plan planIIF(const ImportIIF::Result& parsed, const AccountIDs& accounts);
 // record's own memo (M) is its first row's memo when that split line has no memo (E) of its
 // own, and the transaction's notes (the first row's ExtraNotes) in any case. Safe on
 // a worker; `parsed` must outlive the plan.
-Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts);
+// The file's opening-balance record makes no row; `opening` is what it does instead.
+Plan planQIF(const ImportQIF::Result& parsed, qint64 target, const AccountIDs& accounts,
+             const std::optional<OpeningBalance>& opening = std::nullopt);
 // The rows a file gives at most (before names the user cancelled leave lines out).
 qint64 rowCount(const ImportIIF::Result& parsed);
 qint64 rowCount(const ImportQIF::Result& parsed);
@@ -101,7 +135,9 @@ void noteFirstDay(FirstDays& days, qint64 account, const QDate& day);
 // thread, before anything is written) whether to move the start date to that row. "Move"
 // fills `newStartDates` (written with the rows, in their group: Globals::writeStartDates),
 // "Keep" leaves the dates; false when the user cancelled. Every import asks through it.
-bool offerStartDates(const FirstDays& firstDays, FirstDays& newStartDates, QWidget* parent = nullptr);
+// `startsSet`: start dates the import itself sets, in place of the stored ones.
+bool offerStartDates(const FirstDays& firstDays, FirstDays& newStartDates, QWidget* parent = nullptr,
+                     const FirstDays& startsSet = {});
 bool offerStartDates(Plan& plan);
 
 // Shared between the writing worker and the window that shows its progress.

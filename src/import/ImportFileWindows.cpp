@@ -174,6 +174,30 @@ bool offerStartDates(const std::function<ImportFilePost::FirstDays(const ImportF
     return ImportFilePost::offerStartDates(first, newStartDates, parent);
 }
 
+bool offerOpeningBalance(qint64 target, const ImportQIF::Opening& opening, ImportFilePost::OpeningBalance& decided)
+{
+    ImportFilePost::Control reading;
+    ImportFilePost::OpeningCheck check;
+    int errorCode = 0;
+    QString error;
+    if (!ImportProgressDialog::run(L("Preparing the import..."), 0, reading, [&] {
+            try {
+                check = ImportFilePost::readOpeningCheck(target, opening);
+            } catch (const SQLite::Exception& e) {
+                errorCode = e.getErrorCode();
+                error = QString::fromUtf8(e.what());
+            } catch (const std::exception& e) {
+                error = QString::fromUtf8(e.what());
+            }
+        }))
+        return false;
+    if (!error.isEmpty()) {
+        Db::reportError(errorCode, error);
+        return false;
+    }
+    return ImportFilePost::offerOpeningBalance(check, decided);
+}
+
 bool writeWithProgress(ImportFilePost::Plan&& plan, ImportFilePost::Outcome& out)
 {
     ImportFilePost::Plan made;
@@ -316,6 +340,27 @@ QStringList transactionsResult(const ImportFilePost::Outcome& out, const ImportF
     return lines;
 }
 
+// What a QIF file's opening balance did.
+QString openingText(const ImportFilePost::OpeningBalance& o)
+{
+    using Use = ImportFilePost::OpeningBalance::Use;
+    const QString figure = ValueText::formatMoneyValue(o.startingBalance, false) + QLatin1Char(' ') + L("on") +
+                           QLatin1Char(' ') + ValueText::formatDate(o.date);
+    switch (o.use) {
+    case Use::Set:
+        return o.accountName + QLatin1Char(' ') + L("starts with the file's opening balance:") + QLatin1Char(' ') + figure +
+               QStringLiteral(" (") + L("its starting balance and start date") + QStringLiteral(").");
+    case Use::Kept:
+        return L("The file's opening balance") + QStringLiteral(" (") + figure + QStringLiteral(") ") +
+               L("was left out:") + QLatin1Char(' ') + o.accountName + QLatin1Char(' ') +
+               L("keeps its starting balance and start date.");
+    case Use::NoStartingBalance: break;
+    }
+    return L("The file's opening balance") + QStringLiteral(" (") + figure + QStringLiteral(") ") + L("was left out:") +
+           QLatin1Char(' ') + o.accountName + QLatin1Char(' ') +
+           L("is an income or expense account, which has no starting balance.");
+}
+
 // What an IIF import passed over: lines of kinds the mode does not read, transactions
 // without split lines.
 QString passedOverText(const ImportIIF::Result& parsed)
@@ -425,6 +470,8 @@ QString resultText(const ImportQIF::Result& parsed, const ImportFilePost::Plan& 
                    const ImportFilePost::Outcome& out)
 {
     QStringList lines = transactionsResult(out, plan);
+    if (plan.opening)
+        lines << openingText(*plan.opening);
     const QString skipped = skippedText(parsed);
     if (!skipped.isEmpty())
         lines << skipped;
@@ -514,15 +561,27 @@ void importQIFFile(const QString& path)
     const qint64 target = pick ? pick(3) : -1;
     if (target <= 0)
         return; // cancelled: nothing is written
+    // A bank's export opens with the account's balance on its first day: asked about before
+    // the names, since Cancel ends the import.
+    std::optional<ImportFilePost::OpeningBalance> opening;
+    if (const std::optional<ImportQIF::Opening> fileOpening = ImportQIF::openingBalance(parsed)) {
+        ImportFilePost::OpeningBalance decided;
+        if (!ImportFileWindows::offerOpeningBalance(target, *fileOpening, decided))
+            return; // cancelled (or unread, said): nothing is written
+        opening = decided;
+    }
     const ImportFilePost::AccountIDs accounts = ImportFilePost::resolveAccounts(uses, target);
     ImportFilePost::Outcome out;
     ImportFilePost::Plan plan;
     if (!ImportFileWindows::writeWithProgress(ImportFilePost::rowCount(parsed),
-                                              [&] { return ImportFilePost::planQIF(parsed, target, accounts); }, plan,
-                                              out))
+                                              [&] { return ImportFilePost::planQIF(parsed, target, accounts, opening); },
+                                              plan, out))
         return;
     const QString summary = ImportFileWindows::resultText(parsed, plan, out);
-    const ImportFilePost::FirstDays moved = letFileGo(parsed, plan);
+    ImportFilePost::FirstDays moved = letFileGo(parsed, plan);
+    // A new starting balance or start date changes the account's figures in every year.
+    if (opening && opening->use == ImportFilePost::OpeningBalance::Use::Set && !moved.contains(target))
+        moved.insert(target, opening->date);
     afterImport(out, moved, Globals::RecordKind::People);
     prompter().showMessageBox(summary);
 }

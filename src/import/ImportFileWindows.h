@@ -25,9 +25,11 @@ struct Result;
 }
 namespace ImportQIF {
 struct Result;
-}
+struct Opening;
+} // namespace ImportQIF
 namespace ImportFilePost {
 struct Control;
+struct OpeningBalance;
 struct Plan;
 struct Outcome;
 using FirstDays = QHash<qint64, QDate>;
@@ -89,6 +91,10 @@ bool writeWithProgress(qint64 total, const std::function<ImportFilePost::Plan()>
 // false when the user cancelled either.
 bool offerStartDates(const std::function<ImportFilePost::FirstDays(const ImportFilePost::Control&)>& readFirstDays,
                      ImportFilePost::FirstDays& newStartDates, QWidget* parent = nullptr);
+// What a QIF file's opening balance does to the import's target: the account read on a worker
+// behind the progress window, then ImportFilePost::offerOpeningBalance's question; false when
+// the user cancelled or the account could not be read (said).
+bool offerOpeningBalance(qint64 target, const ImportQIF::Opening& opening, ImportFilePost::OpeningBalance& decided);
 // The plan is moved, not copied (a large address book's contacts are held once).
 bool writeWithProgress(ImportFilePost::Plan&& plan, ImportFilePost::Outcome& out);
 // After a written import: announces to the open lists what it stored. `importedKind` is what

@@ -161,6 +161,24 @@ bool readAmountOf(const FileTexts& texts, QByteArrayView value, double& out)
 
 } // namespace
 
+std::optional<Opening> openingBalance(const Result& parsed)
+{
+    if (parsed.records.isEmpty())
+        return std::nullopt;
+    const Record& first = parsed.records.first();
+    if (first.split || !first.date.isValid() ||
+        parsed.text(first.payee).trimmed().compare(QLatin1String("Opening Balance"), Qt::CaseInsensitive) != 0)
+        return std::nullopt;
+    const QString category = parsed.text(first.category).trimmed();
+    if (category.size() < 3 || !category.startsWith(QLatin1Char('[')) || !category.endsWith(QLatin1Char(']')))
+        return std::nullopt;
+    const QString name = category.mid(1, category.size() - 2).trimmed();
+    const QString exported = parsed.text(parsed.exportedAccount).trimmed();
+    if (name.isEmpty() || (!exported.isEmpty() && name.compare(exported, Qt::CaseInsensitive) != 0))
+        return std::nullopt; // money moved to or from another account
+    return Opening{first.date, first.amount, name};
+}
+
 bool readQIFDate(const QString& text, QDateTime& date, ImportDates::Order order)
 {
     QDate d;
@@ -218,6 +236,9 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
     const FileTexts& texts = r.texts;
     Header section = Header::Transactions;
     QString kind; // of a section passed over
+    // The account an "!Account" block names (not one of an AutoSwitch list of accounts).
+    FileText accountName;
+    bool autoSwitch = false;
     Collector c;
     {
         qsizetype ends = 0, splits = 0;
@@ -254,6 +275,8 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
         }
         Record rec;
         rec.line = c.line;
+        if (r.records.isEmpty())
+            r.exportedAccount = accountName;
         if (!c.hasDate) {
             r.problems.append({c.line, L("the record has no date")});
         } else {
@@ -291,6 +314,10 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
         if (code == '!') {
             const QString header = texts.decode(text);
             const Header h = headerKind(header);
+            if (header.mid(1).trimmed().compare(QLatin1String("Option:AutoSwitch"), Qt::CaseInsensitive) == 0)
+                autoSwitch = true;
+            else if (header.mid(1).trimmed().compare(QLatin1String("Clear:AutoSwitch"), Qt::CaseInsensitive) == 0)
+                autoSwitch = false;
             if (h != Header::Option) {
                 section = h;
                 kind = sectionKind(header);
@@ -303,8 +330,11 @@ Result parse(const QByteArray& bytes, ImportDates::Order order)
         }
         if (c.line == 0)
             c.line = number;
-        if (section != Header::Transactions)
+        if (section != Header::Transactions) {
+            if (code == 'N' && !autoSwitch && kind.compare(QLatin1String("Account"), Qt::CaseInsensitive) == 0)
+                accountName = texts.at(qifValue(texts, code, text));
             return true; // only counted: any line makes a record ("!Type:Prices" lines start with a quote)
+        }
         const QByteArrayView value = qifValue(texts, code, text);
         // The split line the $ and E lines belong to: the S line before them.
         auto currentSplit = [&](const char* what) -> PendingSplit* {

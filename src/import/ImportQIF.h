@@ -14,6 +14,7 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
 #include <span>
 
 namespace ValueText {
@@ -57,6 +58,10 @@ struct Skipped {
 struct Result {
     FileTexts texts;    // what the records' texts name
     QVector<Record> records;
+    // The account the records were exported from, as the file names it: the N line of the
+    // "!Account" block before the first record's section (empty: the file names none; the
+    // account list of an "!Option:AutoSwitch" part names no such account).
+    FileText exportedAccount;
     QVector<Split> splits; // of all records, in file order
     QVector<Skipped> skipped; // per kind of section, in order of first meeting
     QVector<ImportProblem> problems;
@@ -64,6 +69,18 @@ struct Result {
     QString text(FileText t) const { return texts.text(t); }
     std::span<const Split> splitsOf(const Record& r) const { return partOf(splits, r.firstSplit, r.splitCount); }
 };
+
+// The exported account's opening balance: the file's first record when it is not split, its
+// payee is "Opening Balance" and its category the exported account's name in square brackets
+// ("[Checking]": the account itself; when the file names its account, that name), the QIF way
+// of giving an account's balance on the day it starts. Such a record is no transaction.
+struct Opening {
+    QDate date;
+    double amount = 0;    // as the file gives it: the money the account holds (for a credit
+                          // card or a liability, negative while it owes)
+    QString accountName;  // inside the brackets
+};
+std::optional<Opening> openingBalance(const Result& parsed);
 
 // Reads a date as QIF files write it, in the given field order: "1/25'05" (2005),
 // "12/31/97" (1997), with blanks (" 1/ 5'12"), month names ("04 Nov 2009").

@@ -12,7 +12,9 @@
 #include "model/ConfirmStartDate.h"
 #include "model/Globals.h"
 #include "model/Localization.h"
+#include "model/RecordChanges.h"
 #include "platform/AnchorLayout.h"
+#include "platform/Db.h"
 #include "platform/Prompter.h"
 #include "prefs/Preferences.h"
 
@@ -55,14 +57,29 @@ qint64 chosenAccount(const QComboBox* combo)
     return combo->itemData(i).toLongLong();
 }
 
+namespace {
+
+// Fills box `i` of the three with every account, selecting `id` (else showing `typed`).
+void fillAccountChoice(QComboBox* const combos[3], int i, qint64 id, const QString& typed)
+{
+    const QSignalBlocker block(combos[i]);
+    Globals::fillNameCombo(combos[i], 0, id > 0 ? id : -1, typed, -2, i == 0 ? 3 : -1);
+}
+
+} // namespace
+
 void loadAccountChoices(QComboBox* const combos[3])
 {
     const PastedImport::Settings stored = PastedImport::readSettings(Preferences::payPalImportSettings);
     const qint64 ids[3] = {stored.bank, stored.income, stored.fees};
-    for (int i = 0; i < 3; ++i) {
-        const QSignalBlocker block(combos[i]);
-        Globals::fillNameCombo(combos[i], 0, ids[i] > 0 ? ids[i] : -1, QString(), -2, i == 0 ? 3 : -1);
-    }
+    for (int i = 0; i < 3; ++i)
+        fillAccountChoice(combos, i, ids[i], QString());
+}
+
+void reloadAccountChoices(QComboBox* const combos[3])
+{
+    for (int i = 0; i < 3; ++i)
+        fillAccountChoice(combos, i, chosenAccount(combos[i]), combos[i]->currentText());
 }
 
 bool checkAccountChoices(QComboBox* const combos[3], QLabel* const canvases[3], bool statuses[3], bool showMessages,
@@ -152,6 +169,14 @@ PastedImportWindow::PastedImportWindow(const QString& objectName, const QString&
     setWindowTitle(title);
     m_content = MenuBar::instance().createContentArea(this, designed, minimum);
     m_layout = new AnchorLayout(m_content, designed);
+    // An account made, renamed or removed while the window is open (in the account editor, by
+    // another import) shows in the boxes at once; the choices made there stay.
+    Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
+        if ((kinds & Globals::RecordKind::Accounts) && m_accountsLoaded && Db::isOpen()) {
+            PastedImportWindows::reloadAccountChoices(m_combos);
+            updateStatusMarks(false);
+        }
+    });
 }
 
 void PastedImportWindow::place(QWidget* w, const char* name, int left, int top, int width, int height,
@@ -222,6 +247,7 @@ void PastedImportWindow::createProgress(int left, int top)
 void PastedImportWindow::loadAccounts()
 {
     PastedImportWindows::loadAccountChoices(m_combos);
+    m_accountsLoaded = true;
     updateStatusMarks(false);
 }
 

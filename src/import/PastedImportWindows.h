@@ -33,6 +33,9 @@ qint64 chosenAccount(const QComboBox* combo);
 // Fills the three boxes (bank, income, fees) with every account and selects the ones the
 // preference remembers.
 void loadAccountChoices(QComboBox* const combos[3]);
+// Fills the three boxes again with every account as the file now holds them, each keeping the
+// account chosen there (under its name now) or else the text it shows.
+void reloadAccountChoices(QComboBox* const combos[3]);
 
 // Checks the three choices in the order bank, income, fees, sets `statuses` and the status
 // pictures ("success" / "problem"), and with `showMessages` shows the message of each failed
@@ -114,4 +117,5 @@ protected:
     QProgressBar* m_progress = nullptr;
     qint64 m_accounts[3] = {-1, -1, -1}; // the choices of the running import
     bool m_importing = false;
+    bool m_accountsLoaded = false; // the boxes were filled (their page was shown)
 };

@@ -7,7 +7,6 @@
 #include "app/App.h"
 #include "app/FileTypes.h"
 #include "app/MenuBar.h"
-#include "accounts/AccountWindow.h"
 #include "controls/ContextMenu.h"
 #include "mainwindow/MainToolBar.h"
 #include "mainwindow/MainWindowControls.h"
@@ -140,19 +139,18 @@ MainWindow::MainWindow() : QMainWindow(nullptr)
     addMenuHandlers();
     openControls();
     Globals::registerView(this, true);
-    // The account editor and a delayed fiscal-year run refill the account list after a change.
-    const auto reloadAccounts = [] {
+    // A delayed fiscal-year run refills the account list after a change.
+    FiscalYearProgressDialog::setRefreshAfterDelayedRun([] {
         if (MainWindow* w = MainWindow::existing())
             w->reloadAccountList();
-    };
-    AccountWindow::reloadMainWindowAccounts = reloadAccounts;
-    FiscalYearProgressDialog::setRefreshAfterDelayedRun(reloadAccounts);
+    });
     // The person editor and the merge window refill the people pane after a change.
     PeopleWindows::listHooks().reloadMainWindowPeople = [] {
         if (MainWindow* w = MainWindow::existing())
             w->reloadPeoplePane();
     };
-    // People and accounts stored elsewhere (an import, the sync client) show at once: the
+    // People and accounts stored elsewhere (the account editor, an import, the sync client)
+    // show at once: the
     // sidebar loads its accounts again, the people pane or the search results on screen their
     // rows (search results not on screen are read again when shown).
     Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {

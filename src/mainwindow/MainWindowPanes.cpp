@@ -744,10 +744,8 @@ void MainWindow::deleteSelectedAccount()
     const qint64 accountID = selectedSidebarAccount();
     if (accountID <= 0)
         return;
-    if (Globals::confirmAndDeleteAccount(accountID)) {
-        reloadAccountList();
-        reloadRegister();
-    }
+    if (Globals::confirmAndDeleteAccount(accountID))
+        reloadRegister(); // the account list loads again when the removal is announced
 }
 
 // ---- search ---------------------------------------------------------------------------------

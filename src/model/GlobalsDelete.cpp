@@ -4,6 +4,7 @@
 #include "model/Globals.h"
 #include "model/BalanceCacheMarks.h"
 #include "model/GlobalsInternal.h"
+#include "model/RecordChanges.h"
 #include "model/TransactionWriter.h"
 
 #include "platform/Db.h"
@@ -220,6 +221,8 @@ bool removeAccount(qint64 accountID)
         return false;
     accounts.removeAll(accountID); // the account itself is gone
     recalculateAccounts(accounts, -2);
+    // Every open list of accounts lets it go (its ID may be given to the next account made).
+    announceRecordsChanged(RecordKind::Accounts);
     return true;
 }
 

@@ -471,8 +471,9 @@ private slots:
         QTest::newRow("ar") << "ar" << 5LL << true << true;
         QTest::newRow("exinc") << "EXINC" << 3LL << true << true;
         QTest::newRow("padded") << " bank" << 0LL << false << true;
-        QTest::newRow("asset") << "ASSET" << 0LL << false << true;
-        QTest::newRow("7") << "7" << 0LL << false << true;
+        QTest::newRow("asset") << "ASSET" << 7LL << true << true;
+        QTest::newRow("7") << "7" << 7LL << true << true;
+        QTest::newRow("other asset") << "OCASSET" << 0LL << false << true;
         QTest::newRow("no") << "no" << 0LL << false << false;
         QTest::newRow("No Tax") << "No Tax" << 0LL << false << false;
         QTest::newRow("not taxable") << "not taxable" << 0LL << false << false;
@@ -539,6 +540,39 @@ private slots:
         QCOMPARE(Fixture::accountColumn(sales, "Taxable").toLongLong(), 1LL);
         QCOMPARE(Fixture::accountColumn(sales, "StartingBalance").toDouble(), 12.0); // the fallback of Import Anyway
         QVERIFY(!Fixture::accountColumn(sales, "Description").isValid()); // no column: no value
+    }
+
+    // Asset, liability and equity accounts import as those types, by the program's type names
+    // and numbers, with their opening balances as written; a Type cell of no type is still named
+    // before anything is written (here "Fixed Asset", a word of another program).
+    void importsEveryAccountType_data()
+    {
+        QTest::addColumn<QString>("typeCell");
+        QTest::addColumn<qint64>("type");
+        QTest::newRow("ASSET") << "ASSET" << 7LL;
+        QTest::newRow("7") << "7" << 7LL;
+        QTest::newRow("LIABILITY") << "LIABILITY" << 8LL;
+        QTest::newRow("liability") << "liability" << 8LL;
+        QTest::newRow("8") << "8" << 8LL;
+        QTest::newRow("EQUITY") << "EQUITY" << 9LL;
+        QTest::newRow("Equity") << "Equity" << 9LL;
+        QTest::newRow("9") << "9" << 9LL;
+    }
+    void importsEveryAccountType()
+    {
+        QFETCH(QString, typeCell);
+        QFETCH(qint64, type);
+        const Labelled l = labelledOf(QStringLiteral("Loan,%1,-2000\nDeposit,Fixed Asset,5").arg(typeCell),
+                                      {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Opening Balance")});
+        const cellCheck bad = scanAccounts(l);
+        QCOMPARE(bad.count, 1LL);
+        QCOMPARE(bad.first[0].text, QStringLiteral("Fixed Asset"));
+        QVERIFY(writeAccounts(l, QDateTime(QDate(2026, 2, 3), QTime(10, 0))).ok);
+        const qint64 loan = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Loan'");
+        QCOMPARE(Fixture::accountColumn(loan, "Type").toLongLong(), type);
+        QCOMPARE(Fixture::accountColumn(loan, "StartingBalance").toDouble(), -2000.0);
+        const qint64 deposit = Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Deposit'");
+        QCOMPARE(Fixture::accountColumn(deposit, "Type").toLongLong(), 0LL); // Import Anyway: a bank, as before
     }
 
     // The write of a delimited import is one long group: a save begun in a window while it

@@ -14,6 +14,7 @@
 #include "controls/AlternatingListBox.h"
 #include "import/DelimitedImportWindow.h"
 #include "import/ImportDates.h"
+#include "import/ImportFilePost.h"
 #include "import/ImportFileWindows.h"
 #include "import/ImportIIF.h"
 #include "import/DelimitedText.h"
@@ -25,6 +26,7 @@
 #include "model/AccountInfo.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Globals.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 #include "register/RegisterView.h"
 #include "register/AccountRegisterWindow.h"
@@ -1415,6 +1417,189 @@ private slots:
         QCOMPARE(FiscalYearSplit::yearStartBalanceFromText(Fixture::accountColumn(target, "YearStartBalances").toString(),
                                                            2026),
                  opening2026);
+    }
+
+    // A QIF file's first record may give the exported account's opening balance: payee
+    // "Opening Balance", category the account itself in square brackets.
+    void qifOpeningRecord_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("account"); // of the opening; empty: the file gives none
+        const QByteArray opening = "D1/13'26\nT100\nPOpening Balance\nL[Checking]\n^\n";
+        const QByteArray payment = "D1/15'26\nT-5\nPGrocer\nLFood\n^\n";
+        QTest::newRow("first record") << "!Type:Bank\n" + opening + payment << "Checking";
+        QTest::newRow("letter case and blanks")
+            << QByteArray("!Type:Bank\nD1/13'26\nT100\nPOPENING BALANCE \nL [checking] \n^\n") << "checking";
+        QTest::newRow("the account the file names")
+            << "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\nNSavings\nTBank\n^\n!Clear:AutoSwitch\n"
+               "!Account\nNChecking\nTBank\n^\n!Type:Bank\n" + opening
+            << "Checking";
+        QTest::newRow("an account list names no exported account")
+            << "!Option:AutoSwitch\n!Account\nNSavings\nTBank\n^\n!Clear:AutoSwitch\n!Type:Bank\n" + opening
+            << "Checking";
+        QTest::newRow("another account than the file's: a transfer")
+            << "!Account\nNSavings\nTBank\n^\n!Type:Bank\n" + opening << "";
+        QTest::newRow("not the first record") << "!Type:Bank\n" + payment + opening << "";
+        QTest::newRow("another payee")
+            << QByteArray("!Type:Bank\nD1/13'26\nT100\nPBank\nL[Checking]\n^\n") << "";
+        QTest::newRow("a category, not an account")
+            << QByteArray("!Type:Bank\nD1/13'26\nT100\nPOpening Balance\nLEquity\n^\n") << "";
+        QTest::newRow("split")
+            << QByteArray("!Type:Bank\nD1/13'26\nT100\nPOpening Balance\nL[Checking]\nS[Checking]\n$100\n^\n")
+            << "";
+    }
+    void qifOpeningRecord()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, account);
+        const ImportQIF::Result parsed = ImportQIF::parse(file);
+        QVERIFY(parsed.problems.isEmpty());
+        const std::optional<ImportQIF::Opening> opening = ImportQIF::openingBalance(parsed);
+        QCOMPARE(opening.has_value(), !account.isEmpty());
+        if (opening) {
+            QCOMPARE(opening->accountName, account);
+            QCOMPARE(opening->date, QDate(2026, 1, 13));
+            QCOMPARE(opening->amount, 100.0);
+        }
+        // The opening record names no account to ask for and makes no row.
+        QCOMPARE(ImportFilePost::rowCount(parsed), qint64(parsed.records.size()) - (opening ? 1 : 0));
+        if (opening)
+            for (const ImportFilePost::AccountUse& use : ImportFilePost::accountUses(parsed))
+                QVERIFY2(!use.name.contains(QStringLiteral("checking"), Qt::CaseInsensitive), qPrintable(use.name));
+    }
+
+    // The opening record gives the target account its starting balance and start date in place
+    // of a row; asked first where that replaces what the account holds. Money moved to another
+    // account ("[Savings]") stays a transfer row.
+    void qifOpeningBalance_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<qint64>("type");
+        QTest::addColumn<QString>("startDate"); // stored before; empty: none
+        QTest::addColumn<double>("startingBalance");
+        QTest::addColumn<bool>("rowBefore");    // a deposit of 100.00 on 12/15/2025 on file
+        QTest::addColumn<QString>("answer");    // empty: nothing asked
+        QTest::addColumn<QString>("why");       // in the question
+        QTest::addColumn<QString>("startAfter");
+        QTest::addColumn<double>("balanceAfter");
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QString>("balance");
+        QTest::addColumn<QString>("summary"); // a line of it; empty: no message
+        const QByteArray opening = "D1/13'26\nT1,234.56\nCX\nPOpening Balance\nL[Checking]\n^\n";
+        const QByteArray payment = "D1/15'26\nT-50.00\nPGrocer\nLFood\n^\n";
+        const QByteArray bank = "!Type:Bank\n" + opening + payment;
+        const QString set = "Checking starts with the file's opening balance: 1,234.56 on 1/13/2026 (its starting "
+                            "balance and start date).";
+        const QString jan13 = "2026-01-13 00:00:00";
+        const QString dec1 = "2025-12-01 00:00:00";
+        const QStringList food{"Checking>Food 50.00"};
+        QTest::newRow("new account, money moved to savings")
+            << "!Type:Bank\n" + opening + payment + "D1/16'26\nT-200.00\nPOpening Balance\nL[Savings]\n^\n"
+            << "Checking" << 0LL << "" << 0.0 << false << "" << "" << jan13 << 1234.56
+            << QStringList{"Checking>Food 50.00", "Checking>Savings 200.00"} << "984.56" << set;
+        QTest::newRow("the account the file names")
+            << "!Option:AutoSwitch\n!Account\nNChecking\nTBank\n^\nNSavings\nTBank\n^\n!Clear:AutoSwitch\n"
+               "!Account\nNChecking\nTBank\n^\n" + bank
+            << "Checking" << 0LL << "" << 0.0 << false << "" << "" << jan13 << 1234.56 << food << "1,184.56" << set;
+        QTest::newRow("a starting balance on file: Replace")
+            << bank << "Checking" << 0LL << dec1 << 500.0 << false << "Replace Starting Balance"
+            << "Checking has a starting balance of 500.00 (start date 12/1/2025)." << jan13 << 1234.56 << food
+            << "1,184.56" << set;
+        QTest::newRow("a starting balance on file: Keep")
+            << bank << "Checking" << 0LL << dec1 << 500.0 << false << "Keep Starting Balance"
+            << "Checking has a starting balance of 500.00 (start date 12/1/2025)." << dec1 << 500.0 << food
+            << "450.00"
+            << "The file's opening balance (1,234.56 on 1/13/2026) was left out: Checking keeps its starting "
+               "balance and start date.";
+        QTest::newRow("a starting balance on file: Cancel")
+            << bank << "Checking" << 0LL << dec1 << 500.0 << false << "Cancel"
+            << "Checking has a starting balance of 500.00 (start date 12/1/2025)." << dec1 << 500.0 << QStringList{}
+            << "500.00" << "";
+        QTest::newRow("rows before its day: Replace")
+            << bank << "Checking" << 0LL << dec1 << 0.0 << true << "Replace Starting Balance"
+            << "1 transaction of Checking is dated before 1/13/2026: it would no longer count in its balance." << jan13
+            << 1234.56 << QStringList{"Checking>Food 50.00", "Sales>Checking 100.00"} << "1,184.56" << set;
+        QTest::newRow("a credit card owes what the file gives negative")
+            << QByteArray("!Type:CCard\nD1/13'26\nT-500.00\nPOpening Balance\nL[Visa]\n^\n"
+                          "D1/15'26\nT-20.00\nPGrocer\nLFood\n^\n")
+            << "Visa" << 2LL << "" << 0.0 << false << "" << "" << jan13 << 500.0 << QStringList{"Visa>Food 20.00"}
+            << "520.00"
+            << "Visa starts with the file's opening balance: 500.00 on 1/13/2026 (its starting balance and start date).";
+        QTest::newRow("an expense account has no starting balance")
+            << bank << "Groceries" << 4LL << "" << 0.0 << false << "" << "" << "" << 0.0
+            << QStringList{"Groceries>Food 50.00"} << ""
+            << "The file's opening balance (1,234.56 on 1/13/2026) was left out: Groceries is an income or expense "
+               "account, which has no starting balance.";
+    }
+    void qifOpeningBalance()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, name);
+        QFETCH(qint64, type);
+        QFETCH(QString, startDate);
+        QFETCH(double, startingBalance);
+        QFETCH(bool, rowBefore);
+        QFETCH(QString, answer);
+        QFETCH(QString, why);
+        QFETCH(QString, startAfter);
+        QFETCH(double, balanceAfter);
+        QFETCH(QStringList, moves);
+        QFETCH(QString, balance);
+        QFETCH(QString, summary);
+        Fixture::Columns columns{{"StartingBalance", startingBalance}};
+        if (!startDate.isEmpty())
+            columns.append({"StartDate", startDate});
+        const qint64 target = Fixture::addAccount(name, type, columns);
+        Fixture::addAccount("Food", 4);
+        const qint64 sales = Fixture::addAccount("Sales", 3);
+        const qint64 savings = Fixture::addAccount("Savings", 0);
+        if (rowBefore)
+            Fixture::addTransaction(sales, target, 100, "2025-12-15 00:00:00", {{"FiscalYear", 2025}});
+        Globals::recalculateAccountBalance(target, -2, false);
+        settle();
+        Globals::openers().pickImportAccount = [&](qint64) { return target; };
+        Globals::openers().pickAccountForName = [&](const QString& asked, const AccountForRow&) {
+            m_pickedNames.append(asked);
+            return asked.contains(QStringLiteral("Savings")) ? savings : qint64(-1);
+        };
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        const QString before = snapshot();
+        if (!answer.isEmpty())
+            TestEnv::prompter().answers = QStringList{answer};
+        ValueText::importQIFFile(writeFile(".qif", file));
+        settle();
+
+        QStringList questions;
+        for (const Prompter::Request& r : TestEnv::prompter().asked)
+            if (r.buttons.size() > 1)
+                questions << r.message;
+        if (answer.isEmpty()) {
+            QCOMPARE(questions, QStringList());
+        } else {
+            const Prompter::Request& q = TestEnv::prompter().asked.first();
+            QCOMPARE(q.message, QStringLiteral("The file gives Checking an opening balance of 1,234.56 on 1/13/2026."));
+            QVERIFY2(q.explanation.contains(why), qPrintable(q.explanation));
+            QCOMPARE(q.buttons, (QStringList{"Replace Starting Balance", "Keep Starting Balance", "Cancel"}));
+            QCOMPARE(q.buttons.value(q.defaultIndex), QStringLiteral("Cancel"));
+            QCOMPARE(q.buttons.value(q.cancelIndex), QStringLiteral("Cancel"));
+        }
+        QVERIFY2(!m_pickedNames.join(u'|').contains(QStringLiteral("Checking")), qPrintable(m_pickedNames.join(u'|')));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore); // no Income account made for it
+        QCOMPARE(Fixture::accountColumn(target, "StartDate").toString(), startAfter);
+        QCOMPARE(Fixture::accountColumn(target, "StartingBalance").toDouble(), balanceAfter);
+        QCOMPARE(moneyMoves(), moves);
+        if (!balance.isEmpty()) {
+            QCOMPARE(AccountInfo(target).balanceText({}, QString()), balance);
+            QCOMPARE(Fixture::accountColumn(target, "CurrentBalance").toDouble(), ValueText::readNumber(balance));
+        }
+        if (summary.isEmpty()) {
+            QCOMPARE(snapshot(), before);
+            QCOMPARE(TestEnv::prompter().asked.size(), 1); // the question, and no word after it
+        } else {
+            QVERIFY2(TestEnv::prompter().lastMessage().split(u'\n').contains(summary),
+                     qPrintable(TestEnv::prompter().lastMessage()));
+        }
     }
 
     void qifInvestmentsNamed()

@@ -3,8 +3,11 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
+#include "accounts/AccountWindow.h"
+#include "accounts/AccountWindows.h"
 #include "app/AppCommands.h"
 #include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllEditField.h"
 #include "controls/SelectAllTextArea.h"
 #include "controls/AlternatingListBox.h"
 #include "import/BraintreeImport.h"
@@ -130,6 +133,7 @@ private slots:
     void initTestCase()
     {
         PastedImportWindows::registerPastedImportWindows();
+        registerAccountWindows();
         BraintreeImportWindow::RebuildDelayMs = 0;
     }
 
@@ -800,6 +804,89 @@ private slots:
         QCOMPARE(PastedImportWindows::chosenAccount(w->feesCombo()), -1);
         QCOMPARE(w->statusMark(0)->property("backdrop").toString(), QStringLiteral("problem"));
         QCOMPARE(w->statusMark(1)->property("backdrop").toString(), QStringLiteral("success"));
+    }
+
+    // An account made in the account editor while an import window is open (New Account...),
+    // renamed there, or removed shows so in the window's account boxes at once: the choices
+    // made there stay, and so do the column types.
+    void accountBoxesFollowTheAccounts_data()
+    {
+        QTest::addColumn<QString>("window");
+        QTest::addColumn<QString>("change");
+        for (const char* window : {"PayPal", "Braintree"})
+            for (const char* change : {"make", "rename", "remove"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(window, change))) << window << change;
+    }
+    void accountBoxesFollowTheAccounts()
+    {
+        QFETCH(QString, window);
+        QFETCH(QString, change);
+        const Accounts a = addAccounts();
+        PastedImportWindow* w = nullptr;
+        PayPalImportWindow* payPal = nullptr;
+        if (window == QLatin1String("PayPal")) {
+            w = payPal = openPayPal();
+            QVERIFY(w);
+            toStepThree(payPal, paypalText(QStringLiteral("\n")));
+        } else {
+            BraintreeImportWindow* b = openBraintree();
+            QVERIFY(b);
+            b->pasteField()->setPlainText(payoutLines("Jan 5", "$20.00", "1.25", "$5.00", "$23.75").join(u'\n'));
+            QTRY_COMPARE(b->payoutList()->listCount(), 1);
+            QTest::mouseClick(b->continueButton(), Qt::LeftButton);
+            w = b;
+        }
+        QCOMPARE(w->pages()->currentIndex(), 2);
+        chooseAll(w->bankCombo(), w->incomeCombo(), w->feesCombo(), a);
+        QComboBox* const boxes[3] = {w->bankCombo(), w->incomeCombo(), w->feesCombo()};
+        const qint64 chosen[3] = {a.bank, a.income, a.fees};
+
+        // In the account editor, as the user works it: Return stores what was typed.
+        auto typeInEditor = [](const QString& name) {
+            AccountWindow* editor = nullptr;
+            QTRY_VERIFY((editor = QApplication::activeWindow() ? qobject_cast<AccountWindow*>(QApplication::activeWindow())
+                                                                : nullptr));
+            editor->accountNameField()->setFocus(Qt::TabFocusReason);
+            editor->accountNameField()->selectAll();
+            QTest::keyClicks(TestEnv::focused(), name);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QTRY_VERIFY(!editor->isVisible());
+        };
+        int changed = -1; // the box whose account changed
+        QString shown;    // the name it shows then
+        if (change == QLatin1String("make")) {
+            QVERIFY(AppCommands::isAvailable(QStringLiteral("FileNewAccount")));
+            AppCommands::run(QStringLiteral("FileNewAccount")); // Ctrl+Alt+N
+            typeInEditor(QStringLiteral("Stripe"));
+        } else if (change == QLatin1String("rename")) {
+            Globals::editAccount(QVariant(a.income), false);
+            typeInEditor(QStringLiteral("Shop Sales"));
+            changed = 1;
+            shown = QStringLiteral("Shop Sales");
+        } else {
+            QVERIFY(Globals::removeAccount(a.fees));
+            changed = 2;
+            shown = QStringLiteral("PayPal Fees"); // as it was chosen, no account now
+        }
+        for (int i = 0; i < 3; ++i) {
+            const bool listsNew = change == QLatin1String("make");
+            QCOMPARE(boxes[i]->findText(QStringLiteral("Stripe")) >= 0, listsNew);
+            QCOMPARE(boxes[i]->findData(QVariant(a.fees)) >= 0, change != QLatin1String("remove"));
+            if (i == changed) {
+                QCOMPARE(boxes[i]->currentText(), shown);
+                QCOMPARE(PastedImportWindows::chosenAccount(boxes[i]), change == QLatin1String("rename") ? chosen[i] : -1);
+                QCOMPARE(w->statusMark(i)->property("backdrop").toString(),
+                         QString::fromLatin1(change == QLatin1String("rename") ? "success" : "problem"));
+            } else {
+                QCOMPARE(PastedImportWindows::chosenAccount(boxes[i]), chosen[i]);
+                QCOMPARE(w->statusMark(i)->property("backdrop").toString(), QStringLiteral("success"));
+            }
+        }
+        QCOMPARE(w->pages()->currentIndex(), 2);
+        if (payPal)
+            QCOMPARE((QStringList{payPal->columnType(0), payPal->columnType(1), payPal->columnType(2),
+                                  payPal->columnType(3), payPal->columnType(4)}),
+                     (QStringList{"Date", "Payee", "Gross", "Fee", "None"}));
     }
 
     void paypalNoRowsMessage()
