@@ -20,6 +20,10 @@
 #include "model/ValueRanges.h"
 #include "model/ValueText.h"
 #include "model/CurrencyRates.h"
+#include "model/BalanceRebuild.h"
+#include "model/DefaultCurrencyChange.h"
+#include "model/RecordChanges.h"
+#include "platform/WorkerWait.h"
 #include "platform/Beeper.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
@@ -617,29 +621,12 @@ void CompanySettingsWindow::removeCurrency(const QString& id)
 
 bool CompanySettingsWindow::rebaseRatesOnDefault(const QString& refusal)
 {
-    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
     const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency());
-    table = CurrencyRates::currencies();
-    if (spot < 0 || spot >= table.size())
-        return true;
-    const double base = ValueText::readNumberText(table.at(int(spot)).value(3));
-    if (!std::isfinite(base) || base <= 0)
-        return true;
     // A rebased rate outside the limits is never stored as another rate: named, as the rates
     // of an update that are not taken are, and the table stays as it was.
     QStringList outside;
-    for (int i = 0; i < table.size(); ++i) {
-        QStringList& c = table[i];
-        const double r = ValueText::readNumberText(c.value(3));
-        if (i == spot || !std::isfinite(r) || r <= 0)
-            continue;
-        const double rebased = r / base;
-        if (ValueRanges::rateInRange(rebased))
-            c[3] = ValueText::storedNumberText(rebased);
-        else
-            outside << (c.value(2).isEmpty() ? c.value(1) : c.value(2)) + QLatin1Char(' ')
-                           + CurrencyRates::rateText(rebased);
-    }
+    const CurrencyRates::CurrencyTable table =
+        DefaultCurrencyChange::rebasedTable(CurrencyRates::currencies(), spot, &outside);
     if (!outside.isEmpty()) {
         Prompter::instance().showMessageBox(CurrencyRates::refusedRatesMessage(outside),
                                             refusal + QLatin1Char(' ')
@@ -647,25 +634,70 @@ bool CompanySettingsWindow::rebaseRatesOnDefault(const QString& refusal)
                                             this);
         return false;
     }
-    table[int(spot)][3] = ValueText::storedNumberText(1.0);
     CurrencyRates::setCurrencies(table);
     return true;
 }
 
+// The books keep their worth: what the file holds is brought over to the new default in one
+// long group of writes on a worker (DefaultCurrencyChange), after a question when some figures
+// cannot keep it. A failure leaves the file and the table as they were.
 void CompanySettingsWindow::onSetDefaultCurrencyClicked()
 {
     const int row = currencyList->listIndex();
     if (row < 0)
         return;
     App().addToMethodTrail(QStringLiteral("1810509"));
-    const QString oldDefault = CurrencyRates::defaultCurrency();
-    CurrencyRates::setDefaultCurrency(currencyList->cellText(row, 0));
-    if (!rebaseRatesOnDefault(uiText("The default currency is not changed."))) {
-        CurrencyRates::setDefaultCurrency(oldDefault);
+    const QString id = currencyList->cellText(row, 0);
+    if (id.compare(CurrencyRates::defaultCurrency(), Qt::CaseInsensitive) == 0)
+        return; // already the default
+    QString message, explanation;
+    const std::optional<DefaultCurrencyChange::Change> change = DefaultCurrencyChange::prepare(id, &message, &explanation);
+    if (!change) {
+        Prompter::instance().showMessageBox(message, explanation, this);
         return;
     }
-    currencyEdited(currencyList->cellText(row, 0));
-    saveCurrencies();
+    DefaultCurrencyChange::Risks risks;
+    QString readFailure;
+    WorkerWait::run(
+        [&] {
+            try {
+                DefaultCurrencyChange::survey(*change, risks);
+            } catch (const std::exception& e) {
+                readFailure = QString::fromUtf8(e.what());
+            }
+        },
+        uiText("Looking over the transactions..."), this);
+    if (!readFailure.isEmpty()) {
+        Prompter::instance().showMessageBox(uiText("The default currency is not changed."),
+                                            uiText("The transactions could not be read: ") + readFailure, this);
+        return;
+    }
+    const QString setAsDefault = uiText("Set as Default");
+    if (risks.any()
+        && Prompter::instance().askButtons(Prompter::Kind::Warn,
+                                           uiText("Some figures will not keep their worth in the new default "
+                                                  "currency. Make it the default anyway?"),
+                                           DefaultCurrencyChange::risksText(*change, risks),
+                                           {setAsDefault, uiText("Cancel")}, 1, Prompter::Icon::Caution, this)
+               != setAsDefault)
+        return;
+    DefaultCurrencyChange::Outcome outcome;
+    Db::WriteError error;
+    bool ok = false;
+    WorkerWait::run([&] { ok = DefaultCurrencyChange::apply(*change, risks, outcome, &error); },
+                    uiText("Changing the default currency..."), this);
+    if (!ok) {
+        if (outcome.risksGrew)
+            Prompter::instance().showMessageBox(uiText("The default currency is not changed."),
+                                                uiText("Transactions were entered meanwhile. Try again."), this);
+        else
+            Db::reportError(error.code, error.message);
+        loadCurrencyList();
+        return;
+    }
+    BalanceRebuild::request();
+    Globals::announceRecordsChanged(Globals::RecordKind::Accounts | Globals::RecordKind::Transactions);
+    currencyEdited(id);
     loadCurrencyList();
     requestExchangeRates();
 }

@@ -617,8 +617,10 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             subs.clear();
         }
         // A sub-account may keep another currency: its figure is asked for in the currency of
-        // this one (the own currency when none was named), so both add up in one currency.
-        const QString subCurrency = currency.isEmpty() ? target : currency;
+        // this one (the own currency when none was named; the default one for an account that
+        // keeps none), so both add up in one currency.
+        const QString subCurrency =
+            !currency.isEmpty() ? currency : !target.isEmpty() ? target : CurrencyRates::defaultCurrency();
         for (qint64 sub : subs) {
             if (visited.contains(sub))
                 continue; // a damaged tree: each account is counted once

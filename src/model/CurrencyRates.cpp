@@ -54,6 +54,15 @@ QStringList normalRow(QStringList row)
     return row;
 }
 
+CurrencyTable normalTable(const CurrencyTable& table)
+{
+    CurrencyTable rows;
+    rows.reserve(table.size());
+    for (const QStringList& row : table)
+        rows.append(normalRow(row));
+    return rows;
+}
+
 QStringList builtInRow()
 {
     return {BuiltInID, QStringLiteral("$"), QStringLiteral("USD"), QStringLiteral("1"), QString(), QString(), QString()};
@@ -211,12 +220,9 @@ CurrencyTable currencies()
 
 void setCurrencies(const CurrencyTable& table)
 {
-    CurrencyTable rows;
-    rows.reserve(table.size());
-    for (const QStringList& row : table)
-        rows.append(normalRow(row));
+    CurrencyTable rows = normalTable(table);
     std::lock_guard lock(g_mutex);
-    g_state.table = rows;
+    g_state.table = std::move(rows);
     g_state.ratesDirty = true;
 }
 
@@ -229,6 +235,15 @@ QString defaultCurrency()
 void setDefaultCurrency(const QString& id)
 {
     std::lock_guard lock(g_mutex);
+    g_state.def = id;
+}
+
+void setCurrenciesAndDefault(const CurrencyTable& table, const QString& id)
+{
+    CurrencyTable rows = normalTable(table);
+    std::lock_guard lock(g_mutex);
+    g_state.table = std::move(rows);
+    g_state.ratesDirty = true;
     g_state.def = id;
 }
 
@@ -484,7 +499,7 @@ QString currencySettingsText()
     return settingsText(g_state);
 }
 
-bool saveCurrencies()
+bool writeCurrencies()
 {
     QString table, options;
     {
@@ -492,22 +507,24 @@ bool saveCurrencies()
         table = tableText(g_state.table);
         options = settingsText(g_state);
     }
+    // Balances count rows of other currencies at these rates: a change of rates or options
+    // marks every cached balance as not computed, in the same group.
+    const QVariant tableBefore =
+        Globals::readCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
+    const QVariant optionsBefore =
+        Globals::readCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
+    const bool changed = tableBefore.toString() != table || optionsBefore.toString() != options;
+    if (changed)
+        BalanceCache::markAllNotComputed();
+    Globals::writeCompanySetting(QStringLiteral("CURRENCIESSTRING"), table);
+    Globals::writeCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options);
+    return changed;
+}
+
+bool saveCurrencies()
+{
     bool changed = false;
-    const bool ok = Db::runWrite([&] {
-        // Balances count rows of other currencies at these rates: a change of rates or options
-        // marks every cached balance as not computed, in the same group.
-        const QVariant tableBefore =
-            Globals::readCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13);
-        const QVariant optionsBefore =
-            Globals::readCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14);
-        changed = tableBefore.toString() != table || optionsBefore.toString() != options;
-        if (changed)
-            BalanceCache::markAllNotComputed();
-        // each save reports its own failure; the group then rolls back
-        if (!Globals::saveCompanySetting(QStringLiteral("CURRENCIESSTRING"), table) ||
-            !Globals::saveCompanySetting(QStringLiteral("CURRENCYSETTINGS"), options))
-            throw Db::AlreadyReported{};
-    });
+    const bool ok = Db::runWrite([&] { changed = writeCurrencies(); });
     // The year-start balances and cached balances of the new conversion are rebuilt on a
     // worker once the change is committed (a rebuild that runs before the caller's own group
     // ends reads again when that group commits or rolls back).

@@ -28,6 +28,8 @@ CurrencyTable currencies();
 void setCurrencies(const CurrencyTable& table); // rows are padded/cut to 7 columns
 QString defaultCurrency();
 void setDefaultCurrency(const QString& id);
+// The table and the default currency at once: no reader sees one without the other.
+void setCurrenciesAndDefault(const CurrencyTable& table, const QString& id);
 bool currenciesEnabled();
 void setCurrenciesEnabled(bool on);
 qint64 rateSource(); // 0 Internet, 1 Brackenwell, 2 none
@@ -109,6 +111,11 @@ void loadCurrencySettings(const QString& text);
 QString currencySettingsText();
 // Stores CURRENCIESSTRING then CURRENCYSETTINGS; false (reported) when a write failed.
 bool saveCurrencies();
+// The same inside the caller's group of writes (any thread): when the stored texts change,
+// every cached balance is marked as not computed in the group too. Throws on failure.
+// Returns whether anything changed (the caller asks for the balances to be rebuilt after the
+// commit).
+bool writeCurrencies();
 // Loads the table and options of the open company file (company-file open).
 void loadCurrenciesFromCompany();
 

@@ -35,6 +35,12 @@
 #include "people/PersonWindow.h"
 #include "import/ImportFileWindows.h"
 #include "import/DelimitedImportWindow.h"
+#include "model/AccountInfo.h"
+#include "register/RegisterModel.h"
+#include "register/RegisterRows.h"
+#include "register/RegisterView.h"
+#include "reports/ReportEngine.h"
+#include "prefs/Preferences.h"
 #include "platform/Db.h"
 
 #include <QAbstractButton>
@@ -169,6 +175,80 @@ void twoCurrencies()
 }
 
 double eurRate() { return ValueText::readNumberText(CurrencyRates::currencies().at(1).at(3)); }
+
+// Books in three currencies: dollars (CU-1111, the default), euros (200000) at 1.10 and pounds
+// (300000) at 1.50, rates stored on the rows as the program stores them. Checking keeps no
+// currency of its own (so it is in dollars), opens at 5,000 and has a pound sub-account
+// opening at 100; the euro bank opens at 1,000. Rows of 2026:
+//   Checking -> Food $800, Checking -> Food 200 pounds at 1.5, Sales -> Checking $100 without
+//   a currency (as an import writes it), Checking -> Euro Bank 200 euros at 1.1,
+//   Euro Bank -> Food $55, Euro Bank -> Food 30 euros at 1.1 (the euro bank's last row).
+struct ThreeCurrencyBooks {
+    qint64 checking = 0, savings = 0, euroBank = 0, food = 0, sales = 0;
+    qint64 lastEuroRow = 0;
+};
+
+ThreeCurrencyBooks threeCurrencyBooks(bool itemRates)
+{
+    const auto currency = [](const char* id, const char* symbol, const char* tag, double rate) {
+        return QStringList{QString::fromLatin1(id), QString::fromUtf8(symbol), QString::fromLatin1(tag),
+                           ValueText::storedNumberText(rate), "0", "", ""};
+    };
+    CurrencyRates::setCurrencies({currency("CU-1111", "$", "USD", 1.0), currency("200000", "\u20ac", "EUR", 1.10),
+                                  currency("300000", "\u00a3", "GBP", 1.50)});
+    CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+    CurrencyRates::setRateSource(2);
+    CurrencyRates::setUsesItemRates(itemRates);
+    CurrencyRates::saveCurrencies();
+    const QDateTime opened(QDate(2025, 1, 1), QTime(0, 0));
+    ThreeCurrencyBooks b;
+    b.checking = addAccount(QStringLiteral("Checking"), 0,
+                            {{"Currency", QString()}, {"StartingBalance", 5000.0}, {"StartDate", opened}});
+    b.savings = addAccount(QStringLiteral("Pound Savings"), 0,
+                           {{"Currency", QStringLiteral("300000")}, {"StartingBalance", 100.0}, {"StartDate", opened},
+                            {"AccountAttachedTo", b.checking}});
+    b.euroBank = addAccount(QStringLiteral("Euro Bank"), 0,
+                            {{"Currency", QStringLiteral("200000")}, {"StartingBalance", 1000.0}, {"StartDate", opened}});
+    b.food = addAccount(QStringLiteral("Food"), 4);
+    b.sales = addAccount(QStringLiteral("Sales"), 3);
+    const auto row = [](qint64 from, qint64 to, double amount, const QVariant& currency, const QVariant& rate, int day) {
+        return addTransaction(from, to, amount, QDateTime(QDate(2026, 3, day), QTime(12, 0)),
+                              {{"Currency", currency}, {"ExchangeRate", rate}, {"FiscalYear", 2026}});
+    };
+    row(b.checking, b.food, 800, QStringLiteral("CU-1111"), 1.0, 1);
+    row(b.checking, b.food, 200, QStringLiteral("300000"), 1.5, 2);
+    row(b.sales, b.checking, 100, QVariant(), QVariant(), 3);
+    row(b.checking, b.euroBank, 200, QStringLiteral("200000"), 1.1, 4);
+    row(b.euroBank, b.food, 55, QStringLiteral("CU-1111"), 1.0, 5);
+    b.lastEuroRow = row(b.euroBank, b.food, 30, QStringLiteral("200000"), 1.1, 6);
+    FiscalYearSplit::splitFiscalYears(false, false);
+    return b;
+}
+
+// A report of 2026 in the default currency: the account's counted figure.
+double reportFigure(Reports::Kind kind, qint64 account)
+{
+    Reports::Options o;
+    o.reportType = kind;
+    o.startDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+    o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59));
+    return Reports::load(o).blocks.value(account).counted;
+}
+
+// Chooses the currency's row on the Currencies page and clicks Set as Default.
+CompanySettingsWindow* clickSetAsDefault(const QString& id)
+{
+    CompanySettingsWindow* w = CompanySettingsWindow::existing();
+    if (!w) {
+        CompanySettingsWindow::openSettingsEditor(2);
+        w = CompanySettingsWindow::existing();
+    }
+    for (int r = 0; r < w->currencyList->listCount(); ++r)
+        if (w->currencyList->cellText(r, 0) == id)
+            w->currencyList->setListIndex(r);
+    QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
+    return w;
+}
 
 const QString kLeave = QStringLiteral("Are you sure you'd like to exit the setup assistant?");
 
@@ -1938,6 +2018,189 @@ private slots:
         QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
         QTRY_COMPARE(CurrencyRates::currencies().size(), 1);
         QCOMPARE(ValueText::readNumberText(CurrencyRates::currencies().at(0).at(3)), 1.0);
+        CurrencyRates::reset();
+    }
+
+    // Set as Default changes the currency totals are counted in, not what the books are worth:
+    // a figure in an account's own currency stays as it was, a figure in the default currency
+    // is the same money in euros (divided by 1.10), to the cent. Figures of the main window are
+    // read from a window opened afresh.
+    void newDefaultKeepsWorth_data()
+    {
+        QTest::addColumn<QString>("figure");
+        QTest::addColumn<bool>("itemRates");
+        QTest::addColumn<double>("before");
+        QTest::addColumn<double>("after");
+        // 5,000 - 800 - 200 pounds (300) + 100 - 200 euros (220)
+        QTest::newRow("bank in the old default, no currency of its own") << "checking" << true << 3780.0 << 3780.0;
+        QTest::newRow("the same, rates from the table") << "checking" << false << 3780.0 << 3780.0;
+        QTest::newRow("bank in euros, rows in dollars and euros") << "euro bank" << true << 1120.0 << 1120.0;
+        QTest::newRow("starting balance in the default currency") << "opening" << true << 5000.0 << 4545.45;
+        // 800 + 300 + 55 + 33
+        QTest::newRow("report, expenses in three currencies") << "food report" << true << 1188.0 << 1080.0;
+        QTest::newRow("report, a row without a currency") << "sales report" << false << 100.0 << 90.91;
+        // Checking with its pound sub-account (100 pounds, 150 dollars)
+        QTest::newRow("totals bar") << "totals bar" << true << 3930.0 << 3930.0;
+        QTest::newRow("sidebar, the cached balance rebuilt") << "sidebar" << true << 3780.0 << 3780.0;
+        QTest::newRow("register in euros") << "register" << true << 1120.0 << 1120.0;
+    }
+    void newDefaultKeepsWorth()
+    {
+        QFETCH(QString, figure);
+        QFETCH(bool, itemRates);
+        QFETCH(double, before);
+        QFETCH(double, after);
+        BalanceRebuild::QuietMs = 50;
+        Preferences::includeSubAccountsInTotalsBar = true;
+        const auto subAccountsAsBefore = qScopeGuard([] { Preferences::includeSubAccountsInTotalsBar = false; });
+        const ThreeCurrencyBooks b = threeCurrencyBooks(itemRates);
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        const auto shownOn = [](qint64 account, const std::function<QString(MainWindow*)>& read) {
+            if (MainWindow* old = MainWindow::existing()) {
+                old->close();
+                old->deleteLater();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            App().hasOpenedMainWindow = true;
+            MainWindow* w = TestEnv::mainWindowOn(account);
+            QString text;
+            QTest::qWaitFor([&] {
+                text = read(w);
+                return !text.isEmpty();
+            }, 10000);
+            return ValueText::readNumber(text);
+        };
+        const auto read = [&]() -> double {
+            if (figure == QLatin1String("checking"))
+                return ValueText::readNumber(AccountInfo(b.checking).calculateBalance(0, {}, {}, {}, false, {}, -1));
+            if (figure == QLatin1String("euro bank"))
+                return ValueText::readNumber(AccountInfo(b.euroBank).calculateBalance(0, {}, {}, {}, false, {}, -1));
+            if (figure == QLatin1String("opening"))
+                return AccountInfo(b.checking).startingBalance(CurrencyRates::defaultCurrency(), 0);
+            if (figure == QLatin1String("food report"))
+                return reportFigure(Reports::AllExpenses, b.food);
+            if (figure == QLatin1String("sales report"))
+                return reportFigure(Reports::AllIncome, b.sales);
+            if (figure == QLatin1String("totals bar"))
+                return shownOn(b.checking, [](MainWindow* w) {
+                    TotalsBarView* bar = w->totalsBar();
+                    return bar->totalsAccountID > 0 && !bar->isLoading ? bar->slotFigures.value(bar->slotKinds.indexOf(0))
+                                                                       : QString();
+                });
+            if (figure == QLatin1String("sidebar"))
+                return shownOn(b.checking, [](MainWindow* w) {
+                    for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+                        if (w->sidebar->cellText(r, 0) == QLatin1String("Checking"))
+                            return w->sidebar->balanceTexts.value(int(r));
+                    return QString();
+                });
+            return shownOn(b.euroBank, [&b](MainWindow* w) {
+                const int row = w->registerView->model()->rowOfTransaction(b.lastEuroRow);
+                return row < 0 ? QString() : w->registerView->cellText(row, RegisterColumns::Balance);
+            });
+        };
+        const auto cents = [](double v) { return std::round(v * 100) / 100; };
+        QCOMPARE(cents(std::abs(read())), before);
+
+        if (MainWindow* m = MainWindow::existing())
+            m->hide();
+        clickSetAsDefault(QStringLiteral("200000"));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{}); // nothing here loses worth: no question
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
+        QVERIFY(setting("CURRENCYSETTINGS", "SettingStringValue").startsWith(QStringLiteral("200000////")));
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        QCOMPARE(cents(std::abs(read())), after);
+        // What is stored: Checking names the old default, its rows in dollars and without a
+        // currency carry the dollar's rate in euros, the others their rate divided by 1.10.
+        QCOMPARE(accountColumn(b.checking, "Currency").toString(), QStringLiteral("CU-1111"));
+        QCOMPARE(accountColumn(b.checking, "StartingBalance").toDouble(), 5000.0);
+        QCOMPARE(texts("SELECT Currency || ' ' || round(ExchangeRate, 6) FROM Transactions ORDER BY ID"),
+                 (QStringList{"CU-1111 0.909091", "300000 1.363636", "CU-1111 0.909091", "200000 1.0",
+                              "CU-1111 0.909091", "200000 1.0"}));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        CurrencyRates::reset();
+    }
+
+    // Rows that cannot keep every figure are named before anything changes: Cancel (the button
+    // Return and Escape press) leaves the file and the table as they were; Set as Default goes
+    // on and leaves those rows as they are.
+    void newDefaultAsksWhenWorthCannotBeKept_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("Set as Default") << "Set as Default";
+    }
+    void newDefaultAsksWhenWorthCannotBeKept()
+    {
+        QFETCH(QString, answer);
+        const ThreeCurrencyBooks b = threeCurrencyBooks(true);
+        // 10 euros bought at 1.05 dollars, and a euro row imported without a currency.
+        const qint64 ownRate = addTransaction(b.euroBank, b.food, 10, QDateTime(QDate(2026, 4, 1), QTime(12, 0)),
+                                              {{"Currency", QStringLiteral("200000")}, {"ExchangeRate", 1.05}});
+        const qint64 noCurrency = addTransaction(b.euroBank, b.food, 20, QDateTime(QDate(2026, 4, 2), QTime(12, 0)),
+                                                 {{"Currency", QVariant()}, {"ExchangeRate", QVariant()}});
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        const QString stored = snapshot({"Transactions", "Accounts", "CompanySettings"});
+        const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+        TestEnv::prompter().answers = {answer};
+        CompanySettingsWindow* w = clickSetAsDefault(QStringLiteral("200000"));
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        const Prompter::Request& asked = TestEnv::prompter().asked.at(0);
+        QCOMPARE(asked.message, QStringLiteral("Some figures will not keep their worth in the new default currency. "
+                                               "Make it the default anyway?"));
+        QCOMPARE(asked.explanation,
+                 QStringLiteral("1 transaction in EUR carries an exchange rate of its own. Amounts in the default "
+                                "currency count as they stand, so in other currencies it will count at the table's "
+                                "rate of EUR instead of its own.\n\n1 transaction without a currency belongs to an "
+                                "account in another currency than USD: totals in the default currency will count it "
+                                "as EUR instead of USD."));
+        QCOMPARE(asked.buttons, (QStringList{"Set as Default", "Cancel"}));
+        QCOMPARE(asked.defaultIndex, 1);
+        QCOMPARE(asked.cancelIndex, 1);
+        if (answer == QLatin1String("Cancel")) {
+            QCOMPARE(snapshot({"Transactions", "Accounts", "CompanySettings"}), stored);
+            QCOMPARE(CurrencyRates::currencies(), table);
+            QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
+            QVERIFY(w->currencyList->Row(0)->font(1).bold());
+        } else {
+            QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
+            QCOMPARE(transactionColumn(ownRate, "ExchangeRate").toDouble(), 1.05 / 1.10);
+            QVERIFY(transactionColumn(noCurrency, "Currency").isNull());
+        }
+        CurrencyRates::reset();
+    }
+
+    // A write that fails at any step leaves the file, the currency table and the page as they
+    // were, and says why once.
+    void failedDefaultChangeLeavesAll_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the accounts") << "CREATE TEMP TRIGGER f BEFORE UPDATE OF Currency ON main.Accounts "
+                                         "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("the rows") << "CREATE TEMP TRIGGER f BEFORE UPDATE ON main.Transactions WHEN NEW.Amount = 55 "
+                                     "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("the settings") << "CREATE TEMP TRIGGER f BEFORE UPDATE ON main.CompanySettings "
+                                         "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+    }
+    void failedDefaultChangeLeavesAll()
+    {
+        QFETCH(QString, trigger);
+        threeCurrencyBooks(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        const QString stored = snapshot({"Transactions", "Accounts", "CompanySettings"});
+        const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+        exec(trigger.toStdString());
+        CompanySettingsWindow* w = clickSetAsDefault(QStringLiteral("200000"));
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QVERIFY2(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")),
+                 qPrintable(TestEnv::prompter().lastMessage()));
+        QCOMPARE(snapshot({"Transactions", "Accounts", "CompanySettings"}), stored);
+        QCOMPARE(CurrencyRates::currencies(), table);
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
+        QVERIFY(w->currencyList->Row(0)->font(1).bold() && !w->currencyList->Row(1)->font(1).bold());
+        QCOMPARE(w->defaultCurrencyLabel->text(), QStringLiteral("in USD"));
+        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        exec("DROP TRIGGER f");
         CurrencyRates::reset();
     }
 

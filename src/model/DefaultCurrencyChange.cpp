@@ -1,0 +1,385 @@
+#include "model/DefaultCurrencyChange.h"
+
+#include "model/Localization.h"
+#include "model/ValueRanges.h"
+#include "model/ValueText.h"
+#include "platform/Db.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <SQLiteCpp/SQLiteCpp.h>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace DefaultCurrencyChange {
+
+namespace {
+
+bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+bool usable(double rate) { return std::isfinite(rate) && rate > 0; }
+
+QString uiText(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
+
+qint64 indexOf(const CurrencyRates::CurrencyTable& table, const QString& id)
+{
+    for (qint64 i = 0; i < table.size(); ++i)
+        if (sameText(table[i].value(0), id))
+            return i;
+    return -1;
+}
+
+// What a stored currency text stands for in the change.
+enum class Kind { None, OldDefault, NewDefault, Listed, Unknown };
+
+// How a row is brought over to the new default.
+struct Decision {
+    bool stamp = false;       // the row gets the old default's ID
+    bool setsRate = false;    // the row's ExchangeRate becomes `rate`
+    double rate = 0;
+    bool ownRate = false;     // a row of the new default at a rate of its own other than k
+    bool noCurrency = false;  // a row without a currency in an account of another currency
+};
+
+// The rules of the change (DefaultCurrencyChange.h), decided row by row.
+class Rules {
+public:
+    explicit Rules(const Change& change) : m_change(change), m_oldRate(1.0 / change.newDefaultRate)
+    {
+        for (const QStringList& row : change.table)
+            m_listed.insert(row.value(0).toCaseFolded());
+    }
+
+    Kind kindOf(const char* text, int bytes)
+    {
+        if (!text || bytes <= 0)
+            return Kind::None;
+        const QByteArray key = QByteArray::fromRawData(text, bytes);
+        if (m_lastKnown && key == m_lastText)
+            return m_lastKind;
+        const QString id = QString::fromUtf8(text, bytes);
+        Kind kind = Kind::Unknown;
+        if (id.isEmpty())
+            kind = Kind::None;
+        else if (sameText(id, m_change.oldDefault))
+            kind = Kind::OldDefault;
+        else if (sameText(id, m_change.newDefault))
+            kind = Kind::NewDefault;
+        else if (m_listed.contains(id.toCaseFolded()))
+            kind = Kind::Listed;
+        m_lastText = QByteArray(text, bytes);
+        m_lastKind = kind;
+        m_lastKnown = true;
+        return kind;
+    }
+
+    // Accounts whose figures are in the old default: no currency, "none", one the table lacks,
+    // or the old default itself. An account that is not on file counts as one of them.
+    void noteAccount(qint64 id, Kind kind)
+    {
+        if (kind != Kind::None && kind != Kind::OldDefault && kind != Kind::Unknown)
+            m_otherAccounts.insert(id);
+    }
+    bool inOldDefault(qint64 account) const { return !m_otherAccounts.contains(account); }
+
+    Decision decide(Kind kind, double rate, qint64 from, qint64 to) const
+    {
+        Decision d;
+        const double k = m_change.newDefaultRate;
+        const auto rescale = [&](double r) {
+            const double rebased = r / k;
+            if (rebased != r) {
+                d.setsRate = true;
+                d.rate = rebased;
+            }
+        };
+        switch (kind) {
+        case Kind::None:
+            if (inOldDefault(from) && inOldDefault(to)) {
+                d.stamp = true;
+                d.setsRate = true;
+                d.rate = m_oldRate;
+            } else {
+                d.noCurrency = true;
+            }
+            break;
+        case Kind::OldDefault:
+            // While it was the default a row's own rate counted for nothing.
+            if (usable(rate) && rate != m_oldRate) {
+                d.setsRate = true;
+                d.rate = m_oldRate;
+            }
+            break;
+        case Kind::NewDefault:
+            if (usable(rate)) {
+                rescale(rate);
+                d.ownRate = m_change.usesItemRates && std::abs(rate - k) > k * 1e-9;
+            }
+            break;
+        case Kind::Listed:
+            if (usable(rate))
+                rescale(rate);
+            break;
+        case Kind::Unknown:
+            if (m_change.usesItemRates && usable(rate)) {
+                rescale(rate);
+            } else {
+                d.stamp = true;
+                d.setsRate = true;
+                d.rate = m_oldRate;
+            }
+            break;
+        }
+        return d;
+    }
+
+private:
+    const Change& m_change;
+    const double m_oldRate; // the old default's rate in the new one
+    QSet<QString> m_listed;
+    QSet<qint64> m_otherAccounts;
+    QByteArray m_lastText;
+    Kind m_lastKind = Kind::None;
+    bool m_lastKnown = false;
+};
+
+Kind kindOfColumn(Rules& rules, const SQLite::Column& c)
+{
+    if (c.isNull())
+        return Kind::None;
+    const char* text = c.getText(); // the bytes of the value read as text, then their length
+    return rules.kindOf(text, c.getBytes());
+}
+
+// Reads the accounts into the rules; with `stamp`, the accounts counted in the old default
+// without naming it are given its ID. Returns how many were.
+qint64 readAccounts(SQLite::Database& db, Rules& rules, const Change& change, bool stamp)
+{
+    QVector<qint64> unnamed;
+    {
+        SQLite::Statement q(db, "SELECT ID, Currency FROM Accounts");
+        while (q.executeStep()) {
+            const qint64 id = q.getColumn(0).getInt64();
+            const Kind kind = kindOfColumn(rules, q.getColumn(1));
+            rules.noteAccount(id, kind);
+            if (kind == Kind::None || kind == Kind::Unknown)
+                unnamed.append(id);
+        }
+    }
+    if (!stamp)
+        return 0;
+    SQLite::Statement up(db, "UPDATE Accounts SET Currency = ? WHERE ID = ?");
+    for (qint64 id : std::as_const(unnamed)) {
+        up.reset();
+        Db::bindText(up, 1, change.oldDefault);
+        up.bind(2, static_cast<int64_t>(id));
+        up.exec();
+    }
+    return unnamed.size();
+}
+
+void count(const Decision& d, Risks& risks)
+{
+    if (d.ownRate)
+        ++risks.ownRateRows;
+    if (d.noCurrency)
+        ++risks.noCurrencyRows;
+}
+
+constexpr int kSlice = 20000;
+
+} // namespace
+
+CurrencyRates::CurrencyTable rebasedTable(const CurrencyRates::CurrencyTable& source, qint64 defaultIndex,
+                                          QStringList* outside)
+{
+    CurrencyRates::CurrencyTable table = source;
+    if (defaultIndex < 0 || defaultIndex >= table.size())
+        return table;
+    const double base = ValueText::readNumberText(table.at(int(defaultIndex)).value(3));
+    if (!usable(base))
+        return table;
+    for (int i = 0; i < table.size(); ++i) {
+        QStringList& c = table[i];
+        const double r = ValueText::readNumberText(c.value(3));
+        if (i == defaultIndex || !usable(r))
+            continue;
+        const double rebased = r / base;
+        if (ValueRanges::rateInRange(rebased)) {
+            while (c.size() < 4)
+                c.append(QString());
+            c[3] = ValueText::storedNumberText(rebased);
+        } else if (outside) {
+            *outside << (c.value(2).isEmpty() ? c.value(1) : c.value(2)) + QLatin1Char(' ')
+                            + CurrencyRates::rateText(rebased);
+        }
+    }
+    while (table[int(defaultIndex)].size() < 4)
+        table[int(defaultIndex)].append(QString());
+    table[int(defaultIndex)][3] = ValueText::storedNumberText(1.0);
+    return table;
+}
+
+std::optional<Change> prepare(const QString& newDefault, QString* message, QString* explanation)
+{
+    const QString notChanged = uiText("The default currency is not changed.");
+    Change change;
+    change.oldDefault = CurrencyRates::defaultCurrency();
+    CurrencyRates::currencyIndex(change.oldDefault); // an empty table gets its built-in row
+    change.oldDefault = CurrencyRates::defaultCurrency();
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    change.usesItemRates = CurrencyRates::usesItemRates();
+    const qint64 oldIndex = indexOf(table, change.oldDefault);
+    const qint64 newIndex = indexOf(table, newDefault);
+    if (newIndex < 0) {
+        *message = notChanged;
+        *explanation = uiText("The currency is no longer in the table.");
+        return std::nullopt;
+    }
+    change.newDefault = table.at(int(newIndex)).value(0);
+    change.newDefaultRate = ValueText::readNumberText(table.at(int(newIndex)).value(3));
+    if (!usable(change.newDefaultRate)) {
+        *message = notChanged;
+        *explanation = CurrencyRates::currencyDescription(change.newDefault)
+                       + uiText(" has no exchange rate, so amounts in the other currencies cannot be converted "
+                                "into it. Give it its rate first.");
+        return std::nullopt;
+    }
+    // The old default is worth one of itself, whatever its row says.
+    if (oldIndex >= 0 && oldIndex != newIndex)
+        table[int(oldIndex)][3] = ValueText::storedNumberText(1.0);
+    QStringList outside;
+    change.table = rebasedTable(table, newIndex, &outside);
+    if (!outside.isEmpty()) {
+        *message = CurrencyRates::refusedRatesMessage(outside);
+        *explanation = notChanged + QLatin1Char(' ') + uiText("Change or remove the currencies named first.");
+        return std::nullopt;
+    }
+    return change;
+}
+
+bool survey(const Change& change, Risks& risks, const std::function<bool()>& stop)
+{
+    risks = Risks();
+    SQLite::Database& db = Db::conn();
+    Rules rules(change);
+    readAccounts(db, rules, change, false);
+    // Unsorted: the worker reads the rows as they lie.
+    SQLite::Statement q(db, "SELECT Currency, ExchangeRate, AccountFrom, AccountTo FROM Transactions");
+    qint64 read = 0;
+    while (q.executeStep()) {
+        if ((++read & 4095) == 0 && stop && stop())
+            return false;
+        const Kind kind = kindOfColumn(rules, q.getColumn(0));
+        count(rules.decide(kind, CurrencyRates::readRate(q.getColumn(1)), q.getColumn(2).getInt64(),
+                           q.getColumn(3).getInt64()),
+              risks);
+    }
+    return true;
+}
+
+QString risksText(const Change& change, const Risks& risks)
+{
+    const QString oldName = CurrencyRates::currencyDescription(change.oldDefault);
+    const QString newName = CurrencyRates::currencyDescription(change.newDefault);
+    QStringList parts;
+    if (risks.ownRateRows == 1)
+        parts << uiText("1 transaction in ") + newName
+                     + uiText(" carries an exchange rate of its own. Amounts in the default currency count as they "
+                              "stand, so in other currencies it will count at the table's rate of ")
+                     + newName + uiText(" instead of its own.");
+    else if (risks.ownRateRows > 1)
+        parts << ValueText::formatCount(risks.ownRateRows) + uiText(" transactions in ") + newName
+                     + uiText(" carry exchange rates of their own. Amounts in the default currency count as they "
+                              "stand, so in other currencies they will count at the table's rate of ")
+                     + newName + uiText(" instead of their own.");
+    if (risks.noCurrencyRows == 1)
+        parts << uiText("1 transaction without a currency belongs to an account in another currency than ") + oldName
+                     + uiText(": totals in the default currency will count it as ") + newName + uiText(" instead of ")
+                     + oldName + QLatin1Char('.');
+    else if (risks.noCurrencyRows > 1)
+        parts << ValueText::formatCount(risks.noCurrencyRows)
+                     + uiText(" transactions without a currency belong to accounts in other currencies than ") + oldName
+                     + uiText(": totals in the default currency will count them as ") + newName
+                     + uiText(" instead of ") + oldName + QLatin1Char('.');
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::WriteError* error,
+           std::atomic<qint64>* done)
+{
+    const CurrencyRates::CurrencyTable tableBefore = CurrencyRates::currencies();
+    const QString defaultBefore = CurrencyRates::defaultCurrency();
+    bool swapped = false;
+    const bool ok = Db::runBulkWrite(
+        [&] {
+            outcome = Outcome();
+            SQLite::Database& db = Db::conn();
+            Rules rules(change);
+            outcome.accountsChanged = readAccounts(db, rules, change, true);
+
+            // The rows in slices of ID order: the shared connection is free between statements.
+            struct Pending {
+                qint64 id;
+                Decision decision;
+            };
+            std::vector<Pending> changes;
+            changes.reserve(kSlice);
+            Risks found;
+            SQLite::Statement read(db, "SELECT ID, Currency, ExchangeRate, AccountFrom, AccountTo FROM Transactions "
+                                       "WHERE ID > ? ORDER BY ID LIMIT ?");
+            SQLite::Statement setRate(db, "UPDATE Transactions SET ExchangeRate = ? WHERE ID = ?");
+            SQLite::Statement stamp(db, "UPDATE Transactions SET Currency = ?, ExchangeRate = ? WHERE ID = ?");
+            qint64 after = std::numeric_limits<qint64>::min();
+            for (;;) {
+                changes.clear();
+                int rows = 0;
+                read.reset();
+                read.bind(1, static_cast<int64_t>(after));
+                read.bind(2, kSlice);
+                while (read.executeStep()) {
+                    ++rows;
+                    after = read.getColumn(0).getInt64();
+                    const Kind kind = kindOfColumn(rules, read.getColumn(1));
+                    const Decision d = rules.decide(kind, CurrencyRates::readRate(read.getColumn(2)),
+                                                    read.getColumn(3).getInt64(), read.getColumn(4).getInt64());
+                    count(d, found);
+                    if (d.stamp || d.setsRate)
+                        changes.push_back({after, d});
+                }
+                read.reset();
+                for (const Pending& p : changes) {
+                    SQLite::Statement& up = p.decision.stamp ? stamp : setRate;
+                    up.reset();
+                    int k = 1;
+                    if (p.decision.stamp)
+                        Db::bindText(up, k++, change.oldDefault);
+                    up.bind(k++, p.decision.rate);
+                    up.bind(k, static_cast<int64_t>(p.id));
+                    up.exec();
+                }
+                outcome.transactionsChanged += qint64(changes.size());
+                if (done)
+                    done->fetch_add(rows);
+                if (rows < kSlice)
+                    break;
+            }
+            // Rows written since the question was answered would lose worth unasked.
+            if (found.ownRateRows > accepted.ownRateRows || found.noCurrencyRows > accepted.noCurrencyRows) {
+                outcome.risksGrew = true;
+                throw Db::AlreadyReported{};
+            }
+            // Readers waiting for the group read with the new table once it commits.
+            CurrencyRates::setCurrenciesAndDefault(change.table, change.newDefault);
+            swapped = true;
+            CurrencyRates::writeCurrencies(); // and every cached balance marked
+        },
+        false, error);
+    if (!ok && swapped)
+        CurrencyRates::setCurrenciesAndDefault(tableBefore, defaultBefore);
+    return ok;
+}
+
+} // namespace DefaultCurrencyChange
