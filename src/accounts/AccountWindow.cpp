@@ -384,7 +384,10 @@ void AccountWindow::paintHelp(QPainter& g, int width, int height)
 
 bool AccountWindow::showsOpeningGroup(qint64 accountType)
 {
-    return accountType == 0 || accountType == 1 || accountType == 2 || accountType == 8 || accountType == 9;
+    // An asset keeps a balance as a liability or an equity account does: it opens with one
+    // (an imported account list gives an asset's opening balance too).
+    return accountType == 0 || accountType == 1 || accountType == 2 || accountType == 7 || accountType == 8 ||
+           accountType == 9;
 }
 
 bool AccountWindow::showsTaxable(qint64 accountType) { return accountType == 3 || accountType == 4; }

@@ -137,7 +137,9 @@ qint64 SelectAccountDialog::showModal(const QString& name, const AccountForRow& 
         list->setListIndex(first);
     if (list->listCount() > 0)
         list->setFocus();
-    if (promptMode == -1 || promptMode == 1 || promptMode == 2 || promptMode == 3)
+    if (!row.question.isEmpty())
+        promptLabel()->setText(row.question);
+    else if (promptMode == -1 || promptMode == 1 || promptMode == 2 || promptMode == 3)
         promptLabel()->setText(promptText(promptMode, name));
     fitPrompt();
     m_name = name;
@@ -159,6 +161,11 @@ int SelectAccountDialog::firstChoice(const AccountForRow& row) const
     }
     const qint64 partnerType = row.otherSideID > 0 ? types.value(row.otherSideID, -1) : -1;
     const AccountTreeList* list = accountList();
+    // The account the row points at, when it is listed and not the one passed over.
+    if (row.firstChoiceID > 0 && row.firstChoiceID != passedOverAccountID)
+        for (int r = 0; r < list->listCount(); ++r)
+            if (list->accountIDAt(r) == row.firstChoiceID)
+                return r;
     // Best first: an account of the type the row needs that its other side can exchange money
     // with, then any such account, then any account; a header row (where OK does nothing)
     // never.

@@ -1,7 +1,12 @@
 #include "import/AccountUse.h"
 
 #include "model/AccountForRow.h"
+#include "model/AccountInfo.h"
 #include "model/Globals.h"
+#include "model/Localization.h"
+#include "model/PayeeIndex.h"
+#include "model/PayeeInfo.h"
+#include "platform/Db.h"
 
 namespace ImportFilePost {
 
@@ -10,6 +15,83 @@ std::optional<bool> AccountUse::moneyGoesToIt() const
     if (amount == 0)
         return std::nullopt;
     return isFromSide ? amount < 0 : amount > 0;
+}
+
+void AccountUse::noteUnnamedLine(qint64 line)
+{
+    if (unnamedLines.size() < 3)
+        unnamedLines.append(line);
+    ++unnamedLineCount;
+}
+
+namespace {
+
+// "Line 12 has no account. Which Account ...", "Lines 12, 30, 41 and 2 more have no account. ..."
+QString unnamedLinesQuestion(const AccountUse& use)
+{
+    using Localization::localText;
+    QStringList numbers;
+    for (const qint64 line : use.unnamedLines)
+        numbers << QString::number(line);
+    const qint64 more = use.unnamedLineCount - use.unnamedLines.size();
+    if (use.unnamedLineCount <= 1)
+        return localText(QStringLiteral("Line")) + QLatin1Char(' ') + numbers.value(0) + QLatin1Char(' ') +
+               localText(QStringLiteral("has no account. Which Account would you like to use for it?"));
+    QString list;
+    if (more > 0)
+        list = numbers.join(QStringLiteral(", ")) + QLatin1Char(' ') + localText(QStringLiteral("and")) +
+               QLatin1Char(' ') + QString::number(more) + QLatin1Char(' ') + localText(QStringLiteral("more"));
+    else
+        list = numbers.mid(0, numbers.size() - 1).join(QStringLiteral(", ")) + QLatin1Char(' ') +
+               localText(QStringLiteral("and")) + QLatin1Char(' ') + numbers.last();
+    return localText(QStringLiteral("Lines")) + QLatin1Char(' ') + list + QLatin1Char(' ') +
+           localText(QStringLiteral("have no account. Which Account would you like to use for them?"));
+}
+
+// The person on file a payee text names (as the imports find payees), 0 for nobody.
+qint64 personNamed(const QString& name)
+{
+    SQLite::Statement q(Db::conn(), "SELECT ID, FirstName, LastName, Company FROM People ORDER BY ID");
+    while (q.executeStep()) {
+        const QString first = Db::readText(q.getColumn(1));
+        const QString last = Db::readText(q.getColumn(2));
+        const QString company = Db::readText(q.getColumn(3));
+        if (PayeeIndex::matches(first, last, name) ||
+            PayeeInfo::composeName(first, last, company).compare(name, Qt::CaseInsensitive) == 0)
+            return q.getColumn(0).getInt64();
+    }
+    return 0;
+}
+
+} // namespace
+
+qint64 accountOfPersonsLatestRow(const QString& name, bool moneyGoesToIt, qint64 partnerID)
+{
+    if (name.trimmed().isEmpty())
+        return 0;
+    try {
+        const qint64 person = personNamed(name.trimmed());
+        if (person <= 0)
+            return 0;
+        SQLite::Statement rows(Db::conn(), "SELECT t.AccountTo, t.AccountFrom, t.Amount, a.Type FROM Transactions t "
+                                           "JOIN Accounts a ON a.ID = CASE WHEN (t.Amount > 0) = ? THEN t.AccountTo "
+                                           "ELSE t.AccountFrom END WHERE t.Payee = ? "
+                                           "ORDER BY t.DateCreated DESC, t.ID DESC");
+        // A row moves Amount From -> To: the money went to AccountTo when Amount is positive.
+        rows.bind(1, moneyGoesToIt ? 1 : 0);
+        rows.bind(2, static_cast<int64_t>(person));
+        const qint64 partnerType = partnerID > 0 ? AccountInfo(partnerID).accountType() : -1;
+        while (rows.executeStep()) {
+            const bool wentTo = rows.getColumn(2).getDouble() > 0;
+            const qint64 id = rows.getColumn(wentTo == moneyGoesToIt ? 0 : 1).getInt64();
+            const qint64 type = rows.getColumn(3).getInt64();
+            if (id != partnerID && (partnerType < 0 || AccountTypes::canExchange(partnerType, type)))
+                return id;
+        }
+    } catch (const std::exception&) {
+        // unread: the picker opens by the row's type
+    }
+    return 0;
 }
 
 bool AccountUse::isMadeBefore(const AccountUse& other) const
@@ -30,20 +112,34 @@ qint64 askForAccount(const AccountUse& use, qint64 partnerID)
         row.acceptsType = {};
         row.isAnyPairingAccepted = true;
     }
-    // What the file says of the account stands over the direction's guess. The type its
-    // account list gives is the one the account starts as, with the list's description and
-    // opening balance; its word that this is the bank side counts so long as the partner can
-    // exchange money with a bank.
+    auto partnerTakes = [&](qint64 type) {
+        return partnerID <= 0 || row.isAnyPairingAccepted || Globals::canMoveMoneyBetween(partnerID, -1, type);
+    };
+    // What the file says of the account stands over the direction's guess: the type its
+    // account list gives, else the type its rows imply, else its word that this is the bank
+    // side; then the account a person of that name last had on this side.
     if (use.fileType.has_value()) {
         row.type = *use.fileType;
-        row.description = use.fileDescription;
-        row.openingBalance = use.fileOpeningBalance;
-    } else if (use.isBankSide.value_or(false) &&
-               (partnerID <= 0 || row.isAnyPairingAccepted || Globals::canMoveMoneyBetween(partnerID, -1, 0))) {
+    } else if (use.impliedType.has_value() && partnerTakes(*use.impliedType)) {
+        row.type = *use.impliedType;
+    } else if (use.isBankSide.value_or(false) && partnerTakes(0)) {
         row.type = 0;
+    } else if (use.moneyGoesToIt().has_value()) {
+        if (const qint64 id = accountOfPersonsLatestRow(use.askedName(), *use.moneyGoesToIt(), partnerID); id > 0) {
+            row.firstChoiceID = id;
+            row.type = AccountInfo(id).accountType();
+        }
     }
+    row.description = use.fileDescription;
+    row.openingBalance = use.fileOpeningBalance;
     row.openingDate = use.firstDay;
-    return Globals::askForAccount(use.name, row);
+    if (use.askedName().trimmed().isEmpty()) {
+        // Lines without an account are asked for as such, and an account made for them takes
+        // the name the user types.
+        row.question = unnamedLinesQuestion(use);
+        return Globals::askForAccount(QString(), row);
+    }
+    return Globals::askForAccount(use.askedName(), row);
 }
 
 namespace {

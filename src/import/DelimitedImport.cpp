@@ -404,13 +404,16 @@ TransactionScan scanTransactions(const Labelled& labelled, const TransactionOpti
             const QString text = cell.trimmed();
             const double value = amount.value.value_or(0.0);
             auto use = scan.accountUses.find(text);
-            if (use == scan.accountUses.end()) {
+            const bool isNew = use == scan.accountUses.end();
+            if (isNew) {
                 scan.accountTexts.append(text);
                 use = scan.accountUses.insert(text, ImportFilePost::AccountUse());
                 use->name = text;
-            } else if (use->amount != 0 || value == 0) {
-                return; // the row that shows which way its money goes is known
             }
+            if (text.isEmpty())
+                use->noteUnnamedLine(labelled.table->lineOf(r) + 1); // counted from the start row
+            if (!isNew && (use->amount != 0 || value == 0))
+                return; // the row that shows which way its money goes is known
             use->isFromSide = isFromSide;
             use->amount = value;
             use->partnerID = isFromSide ? options.pickedTo : options.pickedFrom;

@@ -428,8 +428,11 @@ bool DelimitedImportWindow::askForMissingAccounts(const TransactionOptions& opti
                                        days = firstDaysOfTexts(l, options, missing, progress);
                                    }))
         return false;
-    for (ImportFilePost::AccountUse& use : uses)
+    for (ImportFilePost::AccountUse& use : uses) {
         use.firstDay = days.value(use.name);
+        for (qint64& line : use.unnamedLines)
+            line += startLine(); // the file's line, as the window names rows
+    }
     const QVector<qint64> found = ImportFilePost::askForMissingAccounts(
         uses, onFile, [&index](const QString& name) { return index.value(name, -1); });
     for (qsizetype i = 0; i < uses.size(); ++i)

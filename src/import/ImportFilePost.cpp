@@ -151,6 +151,100 @@ private:
 
 } // namespace
 
+namespace {
+
+// The types of the accounts on file by name (accountKey); none when they cannot be read.
+QHash<QString, qint64> typesOnFile()
+{
+    QHash<QString, qint64> types;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT Name, Type FROM Accounts");
+        while (q.executeStep())
+            types.insert(accountKey(Db::readText(q.getColumn(0))), q.getColumn(1).getInt64());
+    } catch (const std::exception&) {
+        types.clear();
+    }
+    return types;
+}
+
+// The types an IIF file's rows imply for its names, and the lines that name no account.
+// Each line of a transaction stands for the type its TRNSTYPE gives it (ImportIIF::lineType);
+// a journal's line (GENERAL JOURNAL, or a type that says nothing of its lines) by its sign: a
+// debit an expense; a credit an income when the journal brings money into a bank account (a
+// payout of sales), else a liability (what a payroll withholds, what is owed). A name takes
+// the type of its first line that its transaction's type tells, else of its first journal
+// line. The head's amount is what its split lines leave (its own AMOUNT is not read).
+void noteImpliedTypes(const ImportIIF::Result& parsed, AccountUses& uses)
+{
+    constexpr qint64 income = 3, expense = 4, liability = 8;
+    QHash<QString, int> index;
+    for (int i = 0; i < uses.size(); ++i)
+        index.insert(accountKey(uses[i].name), i);
+    BySpelling<int> indexOf(parsed.texts);
+    auto useOf = [&](FileText name) {
+        return indexOf.value(name, [&index](const QString& text) { return index.value(accountKey(text), -1); });
+    };
+    // What is known of each name's type: its account list's, else the account's on file.
+    const QHash<QString, qint64> onFile = typesOnFile();
+    QVector<qint64> known(uses.size(), -1);
+    for (int i = 0; i < uses.size(); ++i)
+        known[i] = uses[i].fileType.value_or(onFile.value(accountKey(uses[i].name), -1));
+    auto isBankLike = [](qint64 type) { return type >= 0 && type <= 2; };
+    QVector<int> strength(uses.size(), -1); // 1: by the transaction's type; 0: a journal's sign
+    auto note = [&](int i, std::optional<qint64> type, int level) {
+        if (i < 0 || !type.has_value() || strength[i] >= level)
+            return;
+        uses[i].impliedType = type;
+        strength[i] = level;
+    };
+    for (const ImportIIF::Transaction& t : parsed.transactions) {
+        const auto splits = parsed.splitsOf(t);
+        double headAmount = 0;
+        for (const ImportIIF::SplitLine& s : splits)
+            headAmount -= s.amount;
+        const int head = useOf(t.account);
+        if (t.account.isEmpty() && head >= 0)
+            uses[head].noteUnnamedLine(t.line);
+        for (const ImportIIF::SplitLine& s : splits)
+            if (s.account.isEmpty())
+                if (const int i = useOf(s.account); i >= 0)
+                    uses[i].noteUnnamedLine(s.line);
+        if (t.type != ImportIIF::TransactionType::Journal) {
+            note(head, ImportIIF::lineType(t.type, true, headAmount), 1);
+            for (const ImportIIF::SplitLine& s : splits)
+                note(useOf(s.account), ImportIIF::lineType(t.type, false, s.amount), 1);
+            continue;
+        }
+        bool bankDebited = head >= 0 && isBankLike(known[head]) && headAmount > 0;
+        for (const ImportIIF::SplitLine& s : splits) {
+            const int i = useOf(s.account);
+            bankDebited = bankDebited || (i >= 0 && isBankLike(known[i]) && s.amount > 0);
+        }
+        auto bySign = [&](double amount) -> std::optional<qint64> {
+            if (amount == 0)
+                return std::nullopt;
+            return amount > 0 ? expense : bankDebited ? income : liability;
+        };
+        note(head, bySign(headAmount), 0);
+        for (const ImportIIF::SplitLine& s : splits)
+            note(useOf(s.account), bySign(s.amount), 0);
+    }
+}
+
+// The account a QIF category names when it is a transfer, "[Savings]" (a class may follow:
+// "[Savings]/Trip"): "Savings"; else the empty text.
+QString transferAccountName(const QString& category)
+{
+    const QString text = category.trimmed();
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    if (!text.startsWith(QLatin1Char('[')) || close < 0 ||
+        (close + 1 < text.size() && text.at(close + 1) != QLatin1Char('/')))
+        return QString();
+    return text.mid(1, close - 1).trimmed();
+}
+
+} // namespace
+
 AccountUses accountUses(const ImportIIF::Result& parsed)
 {
     // A row goes To the head's account From the split line's, its amount the split's times -1.
@@ -178,11 +272,13 @@ AccountUses accountUses(const ImportIIF::Result& parsed)
         // Every line is stored between the two accounts the file names, as its journal has it.
         use.isAnyPairingAccepted = true;
         if (const ImportIIF::Account* a = listed.value(accountKey(use.name))) {
-            use.fileType = a->type;
+            if (a->type >= 0)
+                use.fileType = a->type;
             use.fileDescription = parsed.texts.text(a->description);
             use.fileOpeningBalance = a->startingBalance;
         }
     }
+    noteImpliedTypes(parsed, uses);
     return uses;
 }
 
@@ -200,7 +296,15 @@ AccountUses accountUses(const ImportQIF::Result& parsed)
             list.add({qifFromName(r), true, r.amount, r.date, FileText(), std::nullopt}, unknown);
         }
     }
-    return list.uses();
+    AccountUses uses = list.uses();
+    // A category in square brackets is a transfer: money moved to or from another account of
+    // the owner's, a bank account unless the file is known to say otherwise.
+    for (AccountUse& use : uses) {
+        use.bareName = transferAccountName(use.name);
+        if (!use.bareName.isEmpty())
+            use.impliedType = 0;
+    }
+    return uses;
 }
 
 AccountIDs resolveAccounts(const AccountUses& uses, qint64 otherSide)
@@ -210,7 +314,10 @@ AccountIDs resolveAccounts(const AccountUses& uses, qint64 otherSide)
     onFile.reserve(uses.size());
     for (int i = 0; i < uses.size(); ++i) {
         index.insert(accountKey(uses[i].name), i);
-        onFile.append(Globals::findAccountByName(uses[i].name, false));
+        qint64 id = Globals::findAccountByName(uses[i].name, false);
+        if (id == 0 && !uses[i].bareName.isEmpty())
+            id = Globals::findAccountByName(uses[i].bareName, false);
+        onFile.append(id);
     }
     const QVector<qint64> found = askForMissingAccounts(
         uses, onFile, [&index](const QString& name) { return index.value(accountKey(name), -1); }, otherSide);

@@ -30,11 +30,14 @@ using FirstDays = QHash<qint64, QDate>;
 
 // The account names a file uses, each once (letter case ignored), in order of first use:
 // for IIF the head's account, then each split line's, with what the file's own account list
-// gives the name, every pairing of types accepted (the file is a journal); for QIF the other
-// side of each row (category, memo, payee or "Unknown Account"). Safe on a worker.
+// gives the name and the type its rows imply, every pairing of types accepted (the file is a
+// journal); for QIF the other side of each row (category, memo, payee or "Unknown Account"),
+// a category in square brackets standing for the transfer account it names. Safe on a worker
+// (the IIF names read the types of the accounts on file).
 AccountUses accountUses(const ImportIIF::Result& parsed);
 AccountUses accountUses(const ImportQIF::Result& parsed);
-// Looks each name up once, asking the user when it is not on file (askForMissingAccounts:
+// Looks each name up once (a QIF transfer's bracketed name, else the name inside the
+// brackets), asking the user when it is not on file (askForMissingAccounts:
 // where neither side of a row is on file, the bank side first); -1 (cancelled) is kept like
 // any answer. `otherSide`: the account of every row's other side (QIF's target).
 // User-interface thread.

@@ -279,6 +279,12 @@ ImportFilePost::FirstDays letFileGo(Parsed& parsed, ImportFilePost::Plan& plan)
 // "1 transaction", "3 transactions".
 QString counted(qint64 n, const char* one, const char* many) { return Localization::countedText(n, one, many); }
 
+// The first five names, "..." for more.
+QString nameList(const QStringList& names)
+{
+    return names.mid(0, 5).join(QStringLiteral(", ")) + (names.size() > 5 ? QStringLiteral(", ...") : QString());
+}
+
 // The records of one kind of section, counted: "2 categories", "1 price", "3 records of
 // \"!Type:Tag\"" for a kind without a name here.
 QString skippedKind(const ImportQIF::Skipped& s)
@@ -398,9 +404,21 @@ QStringList accountListText(const ImportIIF::Result& parsed)
     QStringList lines;
     if (parsed.accountListLines == 0)
         return lines;
+    // A type word without a counterpart here gives no type: its accounts are named apart.
+    int untyped = 0;
+    for (const auto& [type, names] : parsed.leftOutTypes)
+        untyped += int(names.size());
     lines << L("Read the file's account list") + QStringLiteral(" (") +
                  counted(parsed.accountListLines, "account", "accounts") + QStringLiteral("): ") +
-                 L("an account made for one of its names starts as the type it lists.");
+                 (untyped == 0 ? L("an account made for one of its names starts as the type it lists.")
+                               : L("an account made for one of its names starts as the type it lists, save for") +
+                                     QLatin1Char(' ') + counted(untyped, "account", "accounts") +
+                                     QLatin1Char(' ') + L("named below."));
+    for (const auto& [type, names] : parsed.leftOutTypes)
+        lines << counted(names.size(), "account", "accounts") + QLatin1Char(' ') + L("of type") +
+                     QStringLiteral(" \"") + type + QStringLiteral("\" (") + nameList(names) + QStringLiteral("): ") +
+                     L("no account type here matches it, so an account made for such a name starts as the type "
+                       "its rows imply.");
     QSet<QString> used;
     for (const ImportIIF::Transaction& t : parsed.transactions) {
         used.insert(ImportFilePost::accountKey(parsed.text(t.account)));
@@ -419,7 +437,7 @@ QStringList accountListText(const ImportIIF::Result& parsed)
     for (const ImportIIF::Account& a : parsed.namedAccounts) {
         const QString name = parsed.text(a.name);
         const QString key = ImportFilePost::accountKey(name);
-        if (!used.contains(key) && !onFile.contains(key)) {
+        if (a.type >= 0 && !used.contains(key) && !onFile.contains(key)) {
             notMade << name;
             onFile.insert(key); // a name listed twice is named once
         }
@@ -427,8 +445,7 @@ QStringList accountListText(const ImportIIF::Result& parsed)
     if (!notMade.isEmpty())
         lines << counted(notMade.size(), "account of the list is used by no transaction and was not made",
                          "accounts of the list are used by no transaction and were not made") +
-                     QStringLiteral(" (") + notMade.mid(0, 5).join(QStringLiteral(", ")) +
-                     (notMade.size() > 5 ? QStringLiteral(", ...") : QString()) + QStringLiteral("): ") +
+                     QStringLiteral(" (") + nameList(notMade) + QStringLiteral("): ") +
                      L(notMade.size() == 1 ? "Accounts From IIF File makes it." : "Accounts From IIF File makes them.");
     return lines;
 }
@@ -451,9 +468,8 @@ QString resultText(const ImportIIF::Result& parsed, const ImportFilePost::Plan& 
         for (const auto& [type, names] : parsed.leftOutTypes)
             lines << counted(names.size(), "account", "accounts") + QStringLiteral(" ") + L("of type") +
                          QStringLiteral(" \"") + type + QStringLiteral("\" ") +
-                         L("left out: this program has no such accounts") + QStringLiteral(" (") +
-                         names.mid(0, 5).join(QStringLiteral(", ")) +
-                         (names.size() > 5 ? QStringLiteral(", ...") : QString()) + QStringLiteral(").");
+                         L("left out: no account type here matches it") + QStringLiteral(" (") + nameList(names) +
+                         QStringLiteral(").");
         break;
     case ImportIIF::Mode::People:
         lines << L("Imported") + QLatin1Char(' ') + counted(out.imported, "person.", "people.");
@@ -501,7 +517,7 @@ void importQuickBooksFile(const QString& path, const QString& mode)
     if (ImportFileWindows::refuseProblems(parsed.problems))
         return;
     if (parsed.transactions.isEmpty() && parsed.accounts.isEmpty() && parsed.people.isEmpty() &&
-        parsed.leftOutTypes.isEmpty()) {
+        (m != ImportIIF::Mode::Accounts || parsed.leftOutTypes.isEmpty())) {
         nothingToImport(passedOverText(parsed));
         return;
     }

@@ -28,8 +28,10 @@ QString stripQuotes(const QString& text, int mode)
 
 QString accountTypeFromIIFType(const QString& word)
 {
-    static const char* const table[][2] = {{"EXP", "4"}, {"EXEXP", "4"}, {"INC", "3"}, {"EXINC", "3"},
-                                           {"BANK", "0"}, {"CCARD", "2"}, {"AR", "5"},    {"AP", "6"}};
+    static const char* const table[][2] = {
+        {"EXP", "4"},     {"EXEXP", "4"},   {"COGS", "4"},     {"INC", "3"},     {"EXINC", "3"},
+        {"BANK", "0"},    {"CCARD", "2"},   {"AR", "5"},       {"AP", "6"},      {"OCASSET", "7"},
+        {"FIXASSET", "7"}, {"OASSET", "7"}, {"OCLIAB", "8"},   {"LTLIAB", "8"},  {"EQUITY", "9"}};
     for (const auto& row : table) {
         if (word.compare(QLatin1String(row[0]), Qt::CaseInsensitive) == 0)
             return QString::fromLatin1(row[1]);
@@ -152,7 +154,7 @@ struct Collector {
     bool open = false;
     int line = 0;
     QByteArrayView date, account; // head values: kept from one head to the next
-    bool headIsBank = false;      // of the last head's TRNSTYPE
+    TransactionType type = TransactionType::Journal; // of the last head's TRNSTYPE
     QVector<FileText> accounts, names, memos;
     QVector<double> amounts;
     QVector<int> lines;
@@ -181,6 +183,48 @@ const char* const kColumnNames[] = {"FirstName", "LastName", "Phone1", "Phone2",
 } // namespace
 
 QString columnName(PersonColumn column) { return QString::fromLatin1(kColumnNames[int(column)]); }
+
+TransactionType transactionTypeOf(QByteArrayView word)
+{
+    using T = TransactionType;
+    static const std::pair<const char*, T> table[] = {
+        {"CHECK", T::Check},           {"DEPOSIT", T::Deposit},          {"CASH SALE", T::CashSale},
+        {"CREDIT CARD", T::CreditCard}, {"CCARD REFUND", T::CreditCard}, {"INVOICE", T::Invoice},
+        {"CREDIT MEMO", T::Invoice},   {"PAYMENT", T::Payment},          {"BILL", T::Bill},
+        {"ITEM RECEIPT", T::Bill},     {"BILLPMT", T::BillPayment},      {"PAYCHECK", T::Paycheck},
+        {"TRANSFER", T::Transfer}};
+    const QByteArrayView w = FileBytes::trimAscii(word);
+    for (const auto& [name, type] : table)
+        if (sameWord(w, name))
+            return type;
+    return T::Journal;
+}
+
+std::optional<qint64> lineType(TransactionType type, bool isHead, double amount)
+{
+    constexpr qint64 bank = 0, creditCard = 2, income = 3, expense = 4, receivable = 5, payable = 6, liability = 8;
+    // By the line's sign: a debit (positive), a credit (negative); a line of 0 has neither.
+    auto bySign = [amount](qint64 debit, qint64 credit) -> std::optional<qint64> {
+        if (amount == 0)
+            return std::nullopt;
+        return amount > 0 ? debit : credit;
+    };
+    using T = TransactionType;
+    switch (type) {
+    case T::Journal: return std::nullopt;
+    case T::Check:
+    case T::Deposit: return isHead ? bank : bySign(expense, income);
+    case T::CashSale: return isHead ? bank : income;
+    case T::CreditCard: return isHead ? creditCard : bySign(expense, income);
+    case T::Invoice: return isHead ? receivable : income;
+    case T::Bill: return isHead ? payable : expense;
+    case T::Payment: return bySign(bank, receivable);
+    case T::BillPayment: return bySign(payable, bank);
+    case T::Paycheck: return isHead ? bank : bySign(expense, liability);
+    case T::Transfer: return bank;
+    }
+    return std::nullopt;
+}
 
 Mode modeFromText(const QString& mode)
 {
@@ -218,6 +262,16 @@ Result parse(const QByteArray& bytes, Mode mode)
     };
     Collector t;
     QVarLengthArray<QByteArrayView, 16> fields;
+    // An account line of a type word without a counterpart here: named in the result, under
+    // its word.
+    auto noteUntyped = [&](const Account& a, QByteArrayView typeWord) {
+        const QString word = texts.decode(typeWord).trimmed().toUpper();
+        auto it = std::find_if(r.leftOutTypes.begin(), r.leftOutTypes.end(),
+                               [&word](const auto& e) { return e.first == word; });
+        if (it == r.leftOutTypes.end())
+            it = r.leftOutTypes.insert(r.leftOutTypes.end(), {word, {}});
+        it->second.append(texts.text(a.name));
+    };
     // The columns of an account line: its name, description, type word and opening balance;
     // false (a problem of its line) when the opening balance does not read.
     auto readAccount = [&](Account& a, QByteArrayView& typeWord, QByteArrayView& opening) {
@@ -232,7 +286,10 @@ Result parse(const QByteArray& bytes, Mode mode)
                 opening = value;
         });
         a.type = ValueText::accountTypeFromIIFType(texts.decode(typeWord)).toInt();
-        if (a.type < 0 || texts.isBlank(opening) || ImportFileText::readFileAmount(texts, opening, a.startingBalance))
+        // The accounts import leaves a line of no type out, and its opening unread; a
+        // transactions import gives it to an account made for the name.
+        const bool openingUsed = a.type >= 0 || mode == Mode::Transactions;
+        if (!openingUsed || texts.isBlank(opening) || ImportFileText::readFileAmount(texts, opening, a.startingBalance))
             return true;
         r.problems.append({a.line, ImportFileText::amountProblem(texts.decode(opening))});
         return false;
@@ -270,14 +327,14 @@ Result parse(const QByteArray& bytes, Mode mode)
                 t.open = true;
                 t.line = number;
                 t.clearSplits();
-                t.headIsBank = false;
+                t.type = TransactionType::Journal;
                 forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
                     if (column == "DATE")
                         t.date = value;
                     else if (column == "ACCNT")
                         t.account = value;
                     else if (column == "TRNSTYPE")
-                        t.headIsBank = sameWord(value, "CHECK") || sameWord(value, "DEPOSIT");
+                        t.type = transactionTypeOf(value);
                 });
             } else if (sameWord(kind, "SPL")) {
                 if (!t.open) {
@@ -302,7 +359,8 @@ Result parse(const QByteArray& bytes, Mode mode)
                 Transaction tr_;
                 tr_.line = t.line;
                 tr_.account = texts.at(t.account);
-                tr_.headIsBank = t.headIsBank;
+                tr_.type = t.type;
+                tr_.headIsBank = t.type == TransactionType::Check || t.type == TransactionType::Deposit;
                 tr_.date = readDate(t.date);
                 if (!tr_.date.isValid()) {
                     r.problems.append({t.line, texts.isBlank(t.date) ? L("the transaction has no date")
@@ -331,10 +389,11 @@ Result parse(const QByteArray& bytes, Mode mode)
                 Account a;
                 a.line = number;
                 QByteArrayView typeWord, opening;
-                if (!readAccount(a, typeWord, opening))
+                if (!readAccount(a, typeWord, opening) || a.name.isEmpty())
                     return true;
-                if (a.type >= 0 && !a.name.isEmpty())
-                    r.namedAccounts.append(a);
+                if (a.type < 0)
+                    noteUntyped(a, typeWord);
+                r.namedAccounts.append(a);
             } else {
                 passOver();
             }
@@ -349,13 +408,7 @@ Result parse(const QByteArray& bytes, Mode mode)
             if (!readAccount(a, typeWord, opening))
                 return true;
             if (a.type < 0) {
-                // No counterpart among the account types: left out, and said so.
-                const QString word = texts.decode(typeWord).trimmed().toUpper();
-                auto it = std::find_if(r.leftOutTypes.begin(), r.leftOutTypes.end(),
-                                       [&word](const auto& e) { return e.first == word; });
-                if (it == r.leftOutTypes.end())
-                    it = r.leftOutTypes.insert(r.leftOutTypes.end(), {word, {}});
-                it->second.append(texts.text(a.name));
+                noteUntyped(a, typeWord); // no counterpart among the account types: left out
                 return true;
             }
             r.accounts.append(a);

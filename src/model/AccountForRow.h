@@ -32,6 +32,12 @@ struct AccountForRow {
     // account list gives them).
     QString description;
     double openingBalance = 0;
+    // The account a picker opens on when the row points at one (the account a payee's latest
+    // row had); 0: the first account of `type`.
+    qint64 firstChoiceID = 0;
+    // A picker's question in place of the one for a name not on file (lines that name no
+    // account are asked for by their numbers); empty: that one.
+    QString question;
 
     // The type that fits an account on the other side of a row from an account of
     // `partnerType`: Expense when the row's money goes to it, Income when the money comes

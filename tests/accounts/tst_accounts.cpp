@@ -187,7 +187,7 @@ private slots:
         QTest::newRow("expense") << 4 << false << true;
         QTest::newRow("receivable") << 5 << false << false;
         QTest::newRow("payable") << 6 << false << false;
-        QTest::newRow("asset") << 7 << false << false;
+        QTest::newRow("asset") << 7 << true << false;
         QTest::newRow("liability") << 8 << true << false;
         QTest::newRow("equity") << 9 << true << false;
     }

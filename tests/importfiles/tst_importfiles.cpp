@@ -113,22 +113,28 @@ private:
     QTimer m_timer;
 };
 
-// The accounts a picker may open on, listed there by type: the bank (its ID returned) first,
-// then income, then expense.
+// The accounts a picker may open on, listed there by type: the bank (its ID returned) and a
+// second bank after it, then income, expense, receivable, payable, asset, liability, equity.
 qint64 addAccountsToPickFrom(const QString& bankName)
 {
     Fixture::addAccount(QStringLiteral("Default Expense Account"), 4);
     Fixture::addAccount(QStringLiteral("Default Income Account"), 3);
+    Fixture::addAccount(QStringLiteral("Rainy Day Fund"), 0);
+    const char* const others[] = {"Default Receivable Account", "Default Payable Account", "Default Asset Account",
+                                  "Default Liability Account", "Default Equity Account"};
+    for (int type = 5; type <= 9; ++type)
+        Fixture::addAccount(QString::fromLatin1(others[type - 5]), type);
     return Fixture::addAccount(bankName, 0);
 }
 
-// Every stored row as the way its money goes, "From>To 12.50" (a negative amount moves it from
-// the To account), sorted.
-QStringList moneyMoves()
+// Every stored row (of an ID above `afterID`) as the way its money goes, "From>To 12.50" (a
+// negative amount moves it from the To account), sorted.
+QStringList moneyMoves(qint64 afterID = 0)
 {
     QStringList moves;
     SQLite::Statement t(Db::conn(), "SELECT f.Name, a.Name, x.Amount FROM Transactions x JOIN Accounts f ON f.ID = "
-                                    "x.AccountFrom JOIN Accounts a ON a.ID = x.AccountTo");
+                                    "x.AccountFrom JOIN Accounts a ON a.ID = x.AccountTo WHERE x.ID > ?");
+    t.bind(1, static_cast<int64_t>(afterID));
     while (t.executeStep()) {
         const double amount = t.getColumn(2).getDouble();
         moves << Db::readText(t.getColumn(amount < 0 ? 1 : 0)) + QLatin1Char('>') +
@@ -505,10 +511,10 @@ private slots:
 
     // Where neither account of a line is on file, the pickers ask first for the one the file
     // calls the bank account (an IIF check's or deposit's head), else the one the money
-    // leaves: made by New Account... and Return alone it is a bank account, and the other,
-    // asked next, faces it (an expense account for money paid to it, an income account for
-    // money it gives). Every account made opens on the day of its first row, never today: no
-    // start date is offered to move.
+    // leaves, and the other, asked next, faces it (an expense account for money paid to it, an
+    // income account for money it gives). A journal without a bank account's line makes its
+    // debits expenses and its credits liabilities. Every account made opens on the day of its
+    // first row, never today: no start date is offered to move.
     void accountsMadeForImportLinesFitThem_data()
     {
         QTest::addColumn<QString>("source");
@@ -518,8 +524,8 @@ private slots:
         QTest::addColumn<QStringList>("editors"); // as each opens, in the order of asking
         QTest::addColumn<QStringList>("stored");  // name, type, start day
 
-        auto opening = [](int y, int m, int d) {
-            return QStringLiteral("Bank, opening date ") + ValueText::formatDate(QDate(y, m, d));
+        auto opening = [](int y, int m, int d, const char* type = "Bank") {
+            return QString::fromLatin1(type) + QStringLiteral(", opening date ") + ValueText::formatDate(QDate(y, m, d));
         };
         const QByteArray head = "!TRNS\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\n"
                                 "!ENDTRNS\n";
@@ -532,9 +538,10 @@ private slots:
                       "TRNS\tGENERAL JOURNAL\t3/1/2024\tJordan Pike\t\t664.91\nSPL\t\t3/1/2024\tMain Fund\t\t-300\n"
                       "SPL\t\t3/1/2024\tCash Box\t\t-200\nSPL\t\t3/1/2024\tReserve Fund\t\t-164.91\nENDTRNS\n"
             << QStringList{} << QStringList{"OK"}
-            << QStringList{opening(2024, 3, 1), "Expense", opening(2024, 3, 1), "Expense", "Expense", opening(2024, 3, 1)}
-            << QStringList{"Cash Box 0 2024-03-01", "Fees 4 none", "Jordan Pike 4 none", "Main Fund 0 2024-03-01",
-                           "Reserve Fund 0 2024-03-01", "Utilities 4 none"};
+            << QStringList{opening(2024, 3, 1, "Liability"), "Expense", opening(2024, 3, 1, "Liability"), "Expense",
+                           "Expense", opening(2024, 3, 1, "Liability")}
+            << QStringList{"Cash Box 8 2024-03-01", "Fees 4 none", "Jordan Pike 4 none", "Main Fund 8 2024-03-01",
+                           "Reserve Fund 8 2024-03-01", "Utilities 4 none"};
         QTest::newRow("IIF check from a new bank account to a new account")
             << "iif"
             << head + "TRNS\tCHECK\t5/2/2024\tMain Checking\tLakeside\t-120.00\nSPL\tCHECK\t5/2/2024\tOffice Supplies\t"
@@ -603,8 +610,9 @@ private slots:
         user.editorKeys = {{QKeyCombination(Qt::Key_Return)}, accountWindowPayableKeys};
         StuckWindowCloser stuck;
         QVERIFY(ImportWizards::runImport(QStringLiteral("iif"),
-                                         "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
-                                         "TRNS\t3/14/2024\tFees\t0.85\nSPL\t3/14/2024\tCash Box\t-0.85\nENDTRNS\n",
+                                         "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n"
+                                         "!ENDTRNS\nTRNS\tCHECK\t3/14/2024\tCash Box\t-0.85\n"
+                                         "SPL\tCHECK\t3/14/2024\tFees\t0.85\nENDTRNS\n",
                                          {}, {"OK"})); // the summary
         stuck.stop();
         QTRY_VERIFY(user.pickerSteps.isEmpty());
@@ -613,10 +621,7 @@ private slots:
         QVERIFY(!TestEnv::prompter().messages().contains(QStringLiteral("These account types are not compatible!")));
         QCOMPARE(Fixture::texts("SELECT Name || ' ' || Type FROM Accounts ORDER BY ID"),
                  (QStringList{"Cash Box 0", "Fees 6"}));
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions t JOIN Accounts a ON a.ID = t.AccountTo JOIN "
-                                "Accounts f ON f.ID = t.AccountFrom WHERE a.Name = 'Fees' AND f.Name = 'Cash Box' AND "
-                                "t.Amount = 0.85"),
-                 1);
+        QCOMPARE(moneyMoves(), QStringList{"Cash Box>Fees 0.85"});
     }
 
     // A type from the file's account list that a register would not pair with the line's
@@ -762,11 +767,15 @@ private slots:
         }
     }
 
-    // Each picker for a name not on file opens where the row's money may go: on an expense
-    // account for a payment, an income account for a deposit, never on the row's own account;
-    // a new account starts as the type the file's own account list gives it, else as the type
-    // facing the row's other side. Return alone takes the account it opens on, and New
-    // Account... and Return alone make the account with that type.
+    // Each picker for a name not on file opens where the row's money may go, never on the
+    // row's own account: on the type the file's own account list gives the name, else the
+    // type the file's rows imply (an IIF invoice's head a receivable and its lines income, a
+    // bill's head a payable and its lines expenses, a payment's credited line the receivable,
+    // a bill payment's debited line the payable, a payroll journal's debits expenses and its
+    // credits liabilities, a QIF transfer a bank), else on the account a payee on file last
+    // had on that side, else on an expense account for a payment, an income account for a
+    // deposit. Return alone takes the account it opens on, and New Account... and Return alone
+    // make the account with that type.
     void pickersOpenWhereTheRowBelongs_data()
     {
         QTest::addColumn<QString>("source");
@@ -841,6 +850,47 @@ private slots:
             << QStringList{"choose", "new"} << QStringList{"Business Checking", "Default Expense Account"}
             << QStringList{"Coffee 4"} << QStringList{"Business Checking>Coffee 3.50"};
 
+        QTest::newRow("IIF invoice and its payment, no account list")
+            << "iif"
+            << head + "TRNS\tINVOICE\t4/1/2024\tAccounts Receivable\t100.00\nSPL\tINVOICE\t4/1/2024\tConsulting\t"
+                      "-100.00\nENDTRNS\nTRNS\tPAYMENT\t4/9/2024\tUndeposited Funds\t100.00\n"
+                      "SPL\tPAYMENT\t4/9/2024\tAccounts Receivable\t-100.00\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << three
+            << QStringList{"Default Income Account", "Default Receivable Account", "Business Checking"}
+            << QStringList{"Accounts Receivable 5", "Consulting 3", "Undeposited Funds 0"}
+            << QStringList{"Accounts Receivable>Undeposited Funds 100.00", "Consulting>Accounts Receivable 100.00"};
+        QTest::newRow("IIF bill and its payment, no account list")
+            << "iif"
+            << head + "TRNS\tBILL\t4/2/2024\tAccounts Payable\t-80.00\nSPL\tBILL\t4/2/2024\tOffice Rent\t80.00\n"
+                      "ENDTRNS\nTRNS\tBILLPMT\t4/20/2024\tBusiness Checking\t-80.00\n"
+                      "SPL\tBILLPMT\t4/20/2024\tAccounts Payable\t80.00\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << QStringList{"new", "new"}
+            << QStringList{"Default Payable Account", "Default Expense Account"}
+            << QStringList{"Accounts Payable 6", "Office Rent 4"}
+            << QStringList{"Accounts Payable>Office Rent 80.00", "Business Checking>Accounts Payable 80.00"};
+        QTest::newRow("IIF payroll journal paid from a bank on file")
+            << "iif"
+            << head + "TRNS\tGENERAL JOURNAL\t4/30/2024\tWages\t3000.00\n"
+                      "SPL\tGENERAL JOURNAL\t4/30/2024\tFederal Withholding\t-400.00\n"
+                      "SPL\tGENERAL JOURNAL\t4/30/2024\tPayroll Taxes\t230.00\n"
+                      "SPL\tGENERAL JOURNAL\t4/30/2024\tTaxes Payable\t-230.00\n"
+                      "SPL\tGENERAL JOURNAL\t4/30/2024\tBusiness Checking\t-2600.00\nENDTRNS\n"
+            << QStringList{} << QStringList{"OK"} << QStringList(4, QStringLiteral("new"))
+            << QStringList{"Default Liability Account", "Default Expense Account", "Default Expense Account",
+                           "Default Liability Account"}
+            << QStringList{"Federal Withholding 8", "Payroll Taxes 4", "Taxes Payable 8", "Wages 4"}
+            << QStringList{"Business Checking>Wages 2600.00", "Federal Withholding>Wages 400.00",
+                           "Taxes Payable>Wages 230.00", "Wages>Payroll Taxes 230.00"};
+        // A payee on file: the account of their latest row on the row's side (Riverside's
+        // latest row of all is a refund from Rent, on the other side).
+        QTest::newRow("bank CSV by payee, payees on file")
+            << "delimited"
+            << QByteArray("Date,Description,Debit,Credit\n02/14/2025,Riverside Properties,1200.00,\n"
+                          "02/16/2025,Harbor Books,,95.00\n")
+            << byPayee << QStringList{"By Payee", "OK", "OK"} << QStringList{"choose", "choose", "choose"}
+            << QStringList{"Business Checking", "Rent", "Store Sales"} << QStringList{}
+            << QStringList{"Business Checking>Rent 1200.00", "Store Sales>Business Checking 95.00"};
+
         const QByteArray qif = "!Type:Bank\nD01/15/2025\nT-3.50\nPCoffee Shop\nLCoffee\n^\n"
                                "D01/16/2025\nT500.00\nPAcme Client\nLConsulting\n^\n";
         QTest::newRow("QIF payment and deposit categories, Return")
@@ -853,6 +903,15 @@ private slots:
             << QStringList{"Business Checking", "Default Expense Account", "Default Income Account"}
             << QStringList{"Coffee 4", "Consulting 3"}
             << QStringList{"Business Checking>Coffee 3.50", "Consulting>Business Checking 500.00"};
+        // Square brackets name a transfer account: the account of that name, else a new bank.
+        QTest::newRow("QIF transfer to an account not on file")
+            << "qif" << QByteArray("!Type:Bank\nD01/15/2025\nT-200.00\nPTransfer\nL[Savings]\n^\n") << QStringList{}
+            << QStringList{"OK"} << QStringList{"choose", "new"} << QStringList{"Business Checking", "Rainy Day Fund"}
+            << QStringList{"Savings 0"} << QStringList{"Business Checking>Savings 200.00"};
+        QTest::newRow("QIF transfer to an account on file")
+            << "qif" << QByteArray("!Type:Bank\nD01/15/2025\nT-200.00\nPTransfer\nL[Rainy Day Fund]\n^\n")
+            << QStringList{} << QStringList{"OK"} << QStringList{"choose"} << QStringList{"Business Checking"}
+            << QStringList{} << QStringList{"Business Checking>Rainy Day Fund 200.00"};
     }
     void pickersOpenWhereTheRowBelongs()
     {
@@ -867,6 +926,19 @@ private slots:
         registerAccountWindows(); // the real picker
         const qint64 checking = addAccountsToPickFrom(QStringLiteral("Business Checking"));
         Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00' WHERE ID = ?", {checking});
+        // Payees on file with rows: Riverside Properties pays for repairs, then rent, then
+        // refunds some rent; Harbor Books buys from the store.
+        const qint64 rent = Fixture::addAccount(QStringLiteral("Rent"), 4);
+        const qint64 repairs = Fixture::addAccount(QStringLiteral("Repairs"), 4);
+        const qint64 store = Fixture::addAccount(QStringLiteral("Store Sales"), 3);
+        const qint64 riverside = Fixture::addPerson(QStringLiteral("Riverside"), QStringLiteral("Properties"));
+        const qint64 harbor = Fixture::addPerson(QStringLiteral("Harbor"), QStringLiteral("Books"));
+        auto day = [](int m, int d) { return QDateTime(QDate(2024, m, d), QTime(0, 0)); };
+        Fixture::addTransaction(checking, repairs, 300, day(6, 1), {{"Payee", riverside}});
+        Fixture::addTransaction(checking, rent, 1200, day(11, 1), {{"Payee", riverside}});
+        Fixture::addTransaction(rent, checking, 50, day(12, 1), {{"Payee", riverside}});
+        Fixture::addTransaction(store, checking, 80, day(10, 1), {{"Payee", harbor}});
+        const qint64 rowsBefore = Fixture::count("SELECT MAX(ID) FROM Transactions");
         const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
 
         ImportWizards::PickerAnswers user;
@@ -884,13 +956,76 @@ private slots:
             stored << Db::readText(q.getColumn(0)) + QLatin1Char(' ') + QString::number(q.getColumn(1).getInt64());
         stored.sort();
         QCOMPARE(stored, made);
+        QCOMPARE(moneyMoves(rowsBefore), rows);
+    }
+
+    // A line that names no account is asked for by its line number, never as an account named
+    // "": an account made for it takes the name typed, Escape leaves the line out.
+    void linesWithoutAnAccountAskedByLine_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QStringList>("headings");
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QStringList>("made"); // name and type
+        QTest::addColumn<QStringList>("rows");
+        const QByteArray head = "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n";
+        const QByteArray check = "TRNS\tCHECK\t4/3/2024\tBusiness Checking\t-40.00\nSPL\tCHECK\t4/3/2024\t\t40.00\nENDTRNS\n";
+        QTest::newRow("IIF split line, New Account...")
+            << "iif" << head + check << QStringList{} << QStringList{"OK"} << "new"
+            << "Line 5 has no account. Which Account would you like to use for it?" << QStringList{"Suspense 4"}
+            << QStringList{"Business Checking>Suspense 40.00"};
+        QTest::newRow("IIF head and split lines, Escape")
+            << "iif" << head + check + check + "TRNS\tCHECK\t4/5/2024\t\t-10.00\nSPL\tCHECK\t4/5/2024\tFood\t10.00\n"
+                                           "ENDTRNS\n" + check
+            << QStringList{} << QStringList{"OK"} << "cancel"
+            << "Lines 5, 8, 10 and 1 more have no account. Which Account would you like to use for them?"
+            << QStringList{} << QStringList{};
+        QTest::newRow("delimited empty Account From cell")
+            << "delimited" << QByteArray("Date,To,From,Amount\n06/13/2024,Food,Business Checking,25.00\n"
+                                         "06/14/2024,Food,,5.00\n")
+            << QStringList{"Date", "Account To", "Account From", "Amount"} << QStringList{"OK", "OK"} << "new"
+            << "Line 3 has no account. Which Account would you like to use for it?" << QStringList{"Suspense 0"}
+            << QStringList{"Business Checking>Food 25.00", "Suspense>Food 5.00"};
+    }
+    void linesWithoutAnAccountAskedByLine()
+    {
+        QFETCH(QString, source);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QStringList, headings);
+        QFETCH(QStringList, answers);
+        QFETCH(QString, step);
+        QFETCH(QString, prompt);
+        QFETCH(QStringList, made);
+        QFETCH(QStringList, rows);
+        registerAccountWindows(); // the real picker
+        const qint64 checking = Fixture::addAccount(QStringLiteral("Business Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Food"), 4);
+        Fixture::exec("UPDATE Accounts SET StartDate = '2020-01-01 00:00:00' WHERE ID = ?", {checking});
+        const qint64 lastAccount = Fixture::count("SELECT MAX(ID) FROM Accounts");
+
+        ImportWizards::PickerAnswers user;
+        user.pickerSteps = {step};
+        user.name = QStringLiteral("Suspense");
+        StuckWindowCloser stuck;
+        QVERIFY(ImportWizards::runImport(source, bytes, headings, answers));
+        stuck.stop();
+        QTRY_VERIFY(user.pickerSteps.isEmpty());
+        user.timer.stop();
+        settle();
+
+        QCOMPARE(user.prompts, QStringList{prompt});
+        QVERIFY(!TestEnv::prompter().messages().contains(QStringLiteral("Please enter a name for this Account.")));
+        QCOMPARE(Fixture::texts("SELECT Name || ' ' || Type FROM Accounts WHERE ID > ?", {lastAccount}), made);
         QCOMPARE(moneyMoves(), rows);
     }
 
-    // A payment processor's export that lists its own accounts: Transactions From IIF File
-    // alone, answered with New Account... and Return at each picker, makes each listed account
-    // as the list gives it (type, description, opening balance) and stores the same accounts
-    // and rows as Accounts From IIF File first. Each line is stored between the two accounts
+    // A payment processor's export that lists its own accounts, an owner's equity and an asset
+    // among them: Transactions From IIF File alone, answered with New Account... and Return at
+    // each picker, makes each listed account as the list gives it (type, description, opening
+    // balance) and stores the same accounts and rows as Accounts From IIF File first. Each line is stored between the two accounts
     // the file names, whatever their types (a sale's fee moves from the income account to the
     // expense account), an account chosen in a picker as one made there; each picker opens on
     // the listed type; the summary names the list as read.
@@ -902,21 +1037,27 @@ private slots:
         QTest::addColumn<QStringList>("accounts"); // name|type|starting balance|description|balance
         QTest::addColumn<QStringList>("rows");     // from>to amount
 
-        const QStringList listed{"Checking|0|100.00|Main account|118.82", "Payments Processor|0|0.00|Processor balance|0.00",
-                                 "Processing Fees|4|0.00||1.18", "Sales|3|0.00||-20.00"};
-        const QStringList rows{"Payments Processor>Checking 18.82", "Sales>Payments Processor 11.35",
-                               "Sales>Payments Processor 7.47", "Sales>Processing Fees 0.53", "Sales>Processing Fees 0.65"};
-        const QStringList pickers{"Default Bank Account", "Default Bank Account", "Default Expense Account",
-                                  "Default Income Account"};
+        const QStringList listed{"Checking|0|100.00|Main account|728.82",
+                                 "Owner Capital|9|0.00|Owner's investment|-710.00",
+                                 "Payments Processor|0|0.00|Processor balance|0.00",
+                                 "Prepaid Deposits|7|250.00|Deposits paid|350.00", "Processing Fees|4|0.00||1.18",
+                                 "Sales|3|0.00||-20.00"};
+        const QStringList rows{"Checking>Prepaid Deposits 100.00",     "Owner Capital>Checking 710.00",
+                               "Payments Processor>Checking 18.82",    "Sales>Payments Processor 11.35",
+                               "Sales>Payments Processor 7.47",        "Sales>Processing Fees 0.53",
+                               "Sales>Processing Fees 0.65"};
+        const QStringList pickers{"Default Bank Account",   "Default Bank Account",   "Default Expense Account",
+                                  "Default Income Account", "Default Equity Account", "Default Asset Account"};
         QTest::newRow("transactions alone, New Account... and Return at each picker")
-            << false << QStringList(4, QStringLiteral("new")) << pickers << listed << rows;
+            << false << QStringList(6, QStringLiteral("new")) << pickers << listed << rows;
         QTest::newRow("the account list first") << true << QStringList{} << QStringList{} << listed << rows;
         QStringList chosen = rows;
         chosen.replaceInStrings(QStringLiteral("Sales>"), QStringLiteral("Default Income Account>"));
         chosen.sort();
         QTest::newRow("a picker answered with an account on file")
-            << false << QStringList{"new", "new", "new", "pick Default Income Account"} << pickers
-            << QStringList{listed[0], "Default Income Account|3|0.00||-20.00", listed[1], listed[2]} << chosen;
+            << false << QStringList{"new", "new", "new", "pick Default Income Account", "new", "new"} << pickers
+            << QStringList{listed[0], "Default Income Account|3|0.00||-20.00", listed[1], listed[2], listed[3], listed[4]}
+            << chosen;
     }
     void iifAccountListImportsByReturn()
     {
@@ -933,6 +1074,8 @@ private slots:
                     "ACCNT\tChecking\tBANK\tMain account\t100.00\n"
                     "ACCNT\tProcessing Fees\tEXP\t\t\n"
                     "ACCNT\tSales\tINC\t\t\n"
+                    "ACCNT\tOwner Capital\tEQUITY\tOwner's investment\t\n"
+                    "ACCNT\tPrepaid Deposits\tOCASSET\tDeposits paid\t250.00\n"
                     "!TRNS\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n"
                     "!SPL\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n"
                     "TRNS\tDEPOSIT\t3/15/2024\tChecking\t\t18.82\tPayout\n"
@@ -942,7 +1085,11 @@ private slots:
                     "SPL\tGENERAL JOURNAL\t3/14/2024\tPayments Processor\tJane Doe\t7.47\tNet\nENDTRNS\n"
                     "TRNS\tGENERAL JOURNAL\t3/14/2024\tSales\tLee Park\t-12.00\tCharge\n"
                     "SPL\tGENERAL JOURNAL\t3/14/2024\tProcessing Fees\tLee Park\t0.65\tFee\n"
-                    "SPL\tGENERAL JOURNAL\t3/14/2024\tPayments Processor\tLee Park\t11.35\tNet\nENDTRNS\n");
+                    "SPL\tGENERAL JOURNAL\t3/14/2024\tPayments Processor\tLee Park\t11.35\tNet\nENDTRNS\n"
+                    "TRNS\tDEPOSIT\t3/1/2024\tChecking\t\t710.00\tOwner investment\n"
+                    "SPL\tDEPOSIT\t3/1/2024\tOwner Capital\t\t-710.00\tOwner investment\nENDTRNS\n"
+                    "TRNS\tCHECK\t3/20/2024\tChecking\t\t-100.00\tLease deposit\n"
+                    "SPL\tCHECK\t3/20/2024\tPrepaid Deposits\t\t100.00\tLease deposit\nENDTRNS\n");
 
         ImportWizards::PickerAnswers user;
         user.pickerSteps = steps;
@@ -962,8 +1109,10 @@ private slots:
         QVERIFY2(!messages.contains(QStringLiteral("These account types are not compatible!")),
                  qPrintable(messages.join(QLatin1Char('\n'))));
         const QString summary = TestEnv::prompter().lastMessage();
-        QVERIFY2(summary.startsWith(QStringLiteral("Imported 3 transactions (5 rows).")), qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("Read the file's account list (4 accounts)")), qPrintable(summary));
+        QVERIFY2(summary.startsWith(QStringLiteral("Imported 5 transactions (7 rows).")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Read the file's account list (6 accounts): an account made for one "
+                                                 "of its names starts as the type it lists.")),
+                 qPrintable(summary));
         QVERIFY2(!summary.contains(QStringLiteral("ACCNT")), qPrintable(summary));
 
         // Each account as stored, its balance summed from its rows (those from its start date).
@@ -995,20 +1144,37 @@ private slots:
                                                "ACCNT\tRent\tEXP\t\t100\t\n"
                                                "ACCNT\tOwed\tAR\t\t\t\n"
                                                "ACCNT\tDue\tAP\t\t\t\n"
-                                               "ACCNT\tEquity\tEQUITY\t\t\t\n"
-                                               "ACCNT\tFloat\tOCASSET\t\t\t\n"
+                                               "ACCNT\tOwner Capital\tEQUITY\t\t-710.00\tpaid in\n"
+                                               "ACCNT\tPrepaid Deposits\tOCASSET\t\t250.00\t\n"
                                                "ACCNT\tOpening\tequity\t\t\t\n"
+                                               "ACCNT\tVan\tFIXASSET\t\t\t\n"
+                                               "ACCNT\tLoan to Lee\tOASSET\t\t\t\n"
+                                               "ACCNT\tSales Tax Payable\tOCLIAB\t\t\t\n"
+                                               "ACCNT\tMortgage\tLTLIAB\t\t-2000\t\n"
+                                               "ACCNT\tMaterials\tCOGS\t\t\t\n"
+                                               "ACCNT\tEstimates\tNONPOSTING\t\tnot a number\t\n"
+                                               "ACCNT\tOrders\tNONPOSTING\t\t\t\n"
+                                               "ACCNT\tOdd\tHOLDING\t\t\t\n"
                                                "ACCNT\tVisa\tCCARD\t\t\t\n"
                                                "ACCNT\tTaken\tBANK\t\t\t\n"
                                                "ACCNT\tSales\tBANK\t\t\t\n");
         ValueText::importQuickBooksFile(path, QStringLiteral("Accounts"));
-        // Every account is accounted for: written, on file already, or of a type this program lacks.
+        // Every account is accounted for: written, on file already, or of a type word no account
+        // type here matches (its opening balance unread).
         QCOMPARE(TestEnv::prompter().messages(),
-                 QStringList{"Imported 6 accounts.\n2 accounts were left out: an account of each name is on file.\n"
-                             "2 accounts of type \"EQUITY\" left out: this program has no such accounts (Equity, Opening).\n"
-                             "1 account of type \"OCASSET\" left out: this program has no such accounts (Float)."});
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 7);
+                 QStringList{"Imported 14 accounts.\n2 accounts were left out: an account of each name is on file.\n"
+                             "2 accounts of type \"NONPOSTING\" left out: no account type here matches it (Estimates, "
+                             "Orders).\n1 account of type \"HOLDING\" left out: no account type here matches it (Odd)."});
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 15);
         QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Visa'"), 2);
+        // The balance-sheet types, and cost of goods sold an expense, each with its opening balance.
+        QCOMPARE(Fixture::texts("SELECT Name || '|' || Type || '|' || StartingBalance || '|' || COALESCE(Description, '') "
+                                "|| '|' || TotalsFields FROM Accounts WHERE Type IN (7, 8, 9) OR Name = 'Materials' "
+                                "ORDER BY Name"),
+                 (QStringList{"Loan to Lee|7|0.0||0,2,3,5,7,4,", "Materials|4|0.0||7,17,13,20,9,18,",
+                              "Mortgage|8|-2000.0||0,2,3,5,7,4,", "Opening|9|0.0||0,2,3,5,7,4,",
+                              "Owner Capital|9|-710.0|paid in|0,2,3,5,7,4,", "Prepaid Deposits|7|250.0||0,2,3,5,7,4,",
+                              "Sales Tax Payable|8|0.0||0,2,3,5,7,4,", "Van|7|0.0||0,2,3,5,7,4,"}));
         struct Row {
             const char* name;
             qint64 type;
@@ -1157,6 +1323,16 @@ private slots:
             << "Imported 1 transaction (1 row).\nRead the file's account list (5 accounts): an account made for one "
                "of its names starts as the type it lists.\n1 account of the list is used by no transaction and was "
                "not made (Savings): Accounts From IIF File makes it."
+            << "";
+        QTest::newRow("an account list with a type no account type here matches")
+            << "" << QByteArray("!ACCNT\tNAME\tACCNTTYPE\nACCNT\tChecking\tBANK\nACCNT\tEstimates\tNONPOSTING\n"
+                                 "ACCNT\tQuotes\tnonposting\n"
+                                 "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
+                                 "TRNS\t1/15/2025\tChecking\t-5.00\nSPL\t1/15/2025\tFood\t5.00\nENDTRNS\n")
+            << "Imported 1 transaction (1 row).\nRead the file's account list (3 accounts): an account made for one "
+               "of its names starts as the type it lists, save for 2 accounts named below.\n2 accounts of type "
+               "\"NONPOSTING\" (Estimates, Quotes): no account type here matches it, so an account made for such a "
+               "name starts as the type its rows imply."
             << "";
     }
     void iifLinesNotImportedNamed()

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 
 namespace ImportWizards {
@@ -84,6 +85,7 @@ void PickerAnswers::answer()
         AccountTreeList* list = picker->accountList();
         const int row = list->listIndex();
         pickersOpenedOn << (row >= 0 ? list->cellText(row, 0).trimmed() : QString());
+        prompts << picker->promptLabel()->text();
         const QString step = pickerSteps.isEmpty() ? QStringLiteral("cancel") : pickerSteps.takeFirst();
         QTimer::singleShot(0, picker, [this, picker, step] {
             if (step == QLatin1String("new")) {

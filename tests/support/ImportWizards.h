@@ -21,7 +21,7 @@ DelimitedImportWindow* delimitedOnLabels(const QByteArray& csv, int kindRow, con
 // Answers the account picker and the account window while an import runs, as a user at
 // the keyboard does (the import's other questions come through the scripted prompter).
 // Each picker that comes up is noted by the account it opens on (`pickersOpenedOn`, "" when
-// none) and takes the next of `pickerSteps`: "choose" (Return takes the account it opens on),
+// none) and its question (`prompts`), and takes the next of `pickerSteps`: "choose" (Return takes the account it opens on),
 // "new" (New Account... by Tab and Space), "cancel" (Escape) or "pick NAME" (a click on the
 // account NAME and Return: `picks` notes whether the picker is still open then, and the last
 // message shown over it; a picker still open takes the next step). Each account window is
@@ -34,6 +34,7 @@ struct PickerAnswers {
     QString name;
     QList<QList<QKeyCombination>> editorKeys;
     QStringList pickersOpenedOn;
+    QStringList prompts;
     QStringList editorsSeen;
     QStringList picks;
     QStringList beforeLastKey;
