@@ -3,9 +3,13 @@
 // user-interface thread measures how long it ever waits; the plain SQL read of the same rows
 // is the baseline.
 //
-//   bench_export COMPANY_FILE      (works on a copy; the file itself is not changed)
+//   bench_export COMPANY_FILE [--all-totals]   (works on a copy; the file itself is not changed)
+//
+// Then every account's export total is checked against its movement (see the end).
 #include "BenchSupport.h"
 #include "export/AccountExport.h"
+#include "model/AccountInfo.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 
 #include <QElapsedTimer>
@@ -14,7 +18,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using Bench::figure;
 
@@ -116,5 +122,60 @@ int main(int argc, char** argv)
         figure("write_file_ms", t.nsecsElapsed() / 1e6, "ms");
     }
     figure("max_stall_ms", *std::max_element(stalls.begin(), stalls.end()), "ms");
+
+    // Every account's export total against the account's movement as the balance computation
+    // counts it (all its rows, no starting balance) and as plain SQL adds it up. The export
+    // signs an Income, Expense, Liability or Equity account's rows negative, the balance a
+    // Credit Card, Liability or Equity account's (and shows an Income account's figure
+    // turned); the figures are compared in the export's sign.
+    // Accounts that differ are named on stderr (every account with --all-totals).
+    {
+        const bool listAll = std::find_if(argv + 1, argv + argc, [](const char* a) {
+                                 return std::strcmp(a, "--all-totals") == 0;
+                             }) != argv + argc;
+        struct Checked {
+            qint64 id;
+            qint64 type;
+            QString name;
+            double sqlMovement;
+        };
+        std::vector<Checked> checked;
+        {
+            SQLite::Statement q(db, "SELECT a.ID, a.Type, a.Name, "
+                                    "(SELECT TOTAL(Amount) FROM Transactions WHERE AccountTo = a.ID) - "
+                                    "(SELECT TOTAL(Amount) FROM Transactions WHERE AccountFrom = a.ID) "
+                                    "FROM Accounts a ORDER BY a.ID");
+            while (q.executeStep())
+                checked.push_back({q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)),
+                                   q.getColumn(3).getDouble()});
+        }
+        const CurrencyRates::Snapshot currencies;
+        const QDateTime first(QDate(1900, 1, 1), QTime(0, 0)), last(QDate(2200, 12, 31), QTime(0, 0));
+        int off = 0;
+        double largest = 0;
+        for (const Checked& a : checked) {
+            AccountExport::Rows rows;
+            AccountExport::readRows(a.id, QDateTime(), QDateTime(), currencies, rows);
+            double exported = 0;
+            for (size_t i = 0; i < rows.size(); ++i)
+                exported += rows.row(i).value;
+            const int exportSign = (a.type == 3 || a.type == 4 || a.type == 8 || a.type == 9) ? -1 : 1;
+            const int bothSigns = exportSign * AccountInfo::balanceSign(a.type) * (a.type == 3 ? -1 : 1);
+            const double balance =
+                bothSigns
+                * ValueText::readNumber(AccountInfo(a.id).calculateBalance(55, QDateTime(), first, last, false, QString(), -1));
+            const double sql = exportSign * a.sqlMovement;
+            const double difference = std::max(std::abs(exported - balance), std::abs(exported - sql));
+            const bool differs = difference >= 0.005;
+            off += differs ? 1 : 0;
+            largest = std::max(largest, difference);
+            if (differs || listAll)
+                std::fprintf(stderr, "%s: export %.2f, balance movement %.2f, SQL movement %.2f\n", qPrintable(a.name),
+                             exported, balance, sql);
+        }
+        figure("accounts_checked", double(checked.size()), "count", 0);
+        figure("accounts_export_off_movement", double(off), "count", 0);
+        figure("largest_export_off_movement", largest, "money", 2);
+    }
     return 0;
 }

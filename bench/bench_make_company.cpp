@@ -4,7 +4,7 @@
 //
 // About ACCOUNTS accounts (200 by default) of every type, with sub-accounts and associations,
 // a few hundred people, and TRANSACTIONS transaction rows over six calendar years (2020-2025),
-// of one line and of several lines; the first bank account ("Main Checking") holds a tenth of
+// of one line and of several lines (stored as the program stores them); the first bank account ("Main Checking") holds a tenth of
 // all rows. Every row carries its fiscal year (fiscal years start January 1), the FiscalYears
 // table lists them and the accounts' cached balances are computed. The same arguments always
 // give the same file.
@@ -244,17 +244,22 @@ int main(int argc, char** argv)
                     qint64 lineTo = to;
                     if (line > 0)
                         lineTo = any(4); // further lines spread the payment over other expense accounts
+                    // A transaction of several lines is stored as the program's writer stores
+                    // it: every line holds the account the money leaves in AccountTo and its
+                    // own account in AccountFrom, the amount negative (paid from the AccountTo
+                    // account). A row of one line goes from `from` to `to`.
+                    const bool several = lines > 1;
                     ins.bind(1, static_cast<int64_t>(id));
                     ins.bind(2, static_cast<int64_t>(lines == 1 ? 0 : (line == 0 ? -2 : firstLine)));
                     ins.bind(3, d.year());
-                    ins.bind(4, static_cast<int64_t>(from));
-                    ins.bind(5, static_cast<int64_t>(lineTo));
+                    ins.bind(4, static_cast<int64_t>(several ? lineTo : from));
+                    ins.bind(5, static_cast<int64_t>(several ? from : lineTo));
                     ins.bind(6, static_cast<int64_t>(payee));
                     ins.bind(7, dateText);
                     // Mostly small amounts, now and then a large one.
                     const double amount = rng() % 20 == 0 ? double(100000 + rng() % 2000000) / 100.0
                                                           : double(100 + rng() % 50000) / 100.0;
-                    ins.bind(8, amount);
+                    ins.bind(8, several ? -amount : amount);
                     ins.bind(9, reconciled ? 1 : 0);
                     ins.bind(10, static_cast<int64_t>(check));
                     ins.bind(11, pick(rng, kMemos));

@@ -4,6 +4,7 @@
 #include "checks/CheckText.h"
 #include "controls/AlternatingListBox.h"
 #include "model/AccountInfo.h"
+#include "model/SplitSides.h"
 #include "model/ValueText.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <cmath>
+#include <vector>
 
 SelectSplitPartDialog::SelectSplitPartDialog(QWidget* parent) : QDialog(parent)
 {
@@ -94,19 +96,34 @@ void SelectSplitPartDialog::loadLines(qint64 transactionID)
     lineList()->removeAllRows();
     const std::string columns = App().transactionColumnsWithoutImage.toStdString();
     try {
-        qint64 toAccount = 0;
+        std::vector<ListedLine> lines;
+        const auto read = [&lines](SQLite::Statement& row) {
+            ListedLine& line = lines.emplace_back();
+            line.id = row.getColumn("ID").getInt64();
+            line.date = Db::readDate(row.getColumn("DateCreated"));
+            const SQLite::Column number = row.getColumn("CheckNumber");
+            line.checkNumber = number.isNull() ? QString() : Db::readText(number);
+            line.to = row.getColumn("AccountTo").getInt64();
+            line.from = row.getColumn("AccountFrom").getInt64();
+            line.amount = row.getColumn("Amount").getDouble();
+        };
         {
             SQLite::Statement first(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE ID = ? LIMIT 1");
             first.bind(1, static_cast<int64_t>(transactionID));
-            if (first.executeStep()) {
-                toAccount = first.getColumn("AccountTo").getInt64();
-                appendLine(first, toAccount);
-            }
+            if (first.executeStep())
+                read(first);
         }
-        SQLite::Statement lines(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE TransactionAttachedTo = ?");
-        lines.bind(1, static_cast<int64_t>(transactionID));
-        while (lines.executeStep())
-            appendLine(lines, toAccount);
+        SQLite::Statement further(Db::conn(), "SELECT " + columns + " FROM Transactions WHERE TransactionAttachedTo = ?");
+        further.bind(1, static_cast<int64_t>(transactionID));
+        while (further.executeStep())
+            read(further);
+        if (!lines.empty()) {
+            SplitSides::SharedAccount shared(lines.front().to, lines.front().from);
+            for (size_t i = 1; i < lines.size(); ++i)
+                shared.addLine(lines[i].to, lines[i].from);
+            for (const ListedLine& line : lines)
+                appendLine(line, shared.account());
+        }
     } catch (const SQLite::Exception& e) {
         CheckText::reportFailure(e);
     }
@@ -116,18 +133,14 @@ void SelectSplitPartDialog::loadLines(qint64 transactionID)
     lineList()->setFocus(Qt::OtherFocusReason);
 }
 
-void SelectSplitPartDialog::appendLine(SQLite::Statement& row, qint64 toAccount)
+void SelectSplitPartDialog::appendLine(const ListedLine& line, qint64 sharedAccount)
 {
-    const QDateTime date = Db::readDate(row.getColumn("DateCreated"));
-    const qint64 to = row.getColumn("AccountTo").getInt64();
-    const qint64 shown = to == toAccount ? row.getColumn("AccountFrom").getInt64() : to;
-    const SQLite::Column number = row.getColumn("CheckNumber");
-    const QStringList cells = {ValueText::formatDate(date), number.isNull() ? QString() : Db::readText(number),
-                               AccountInfo(shown).name(),
-                               ValueText::formatMoneyValue(std::abs(row.getColumn("Amount").getDouble()), false)};
+    const qint64 shown = line.to == sharedAccount ? line.from : line.to;
+    const QStringList cells = {ValueText::formatDate(line.date), line.checkNumber, AccountInfo(shown).name(),
+                               ValueText::formatMoneyValue(std::abs(line.amount), false)};
     AlternatingListBox* list = lineList();
     const int index = list->addRow(cells);
-    list->setRowTag(index, QVariant::fromValue(row.getColumn("ID").getInt64()));
+    list->setRowTag(index, QVariant::fromValue(line.id));
     for (int c = 0; c < cells.size(); ++c)
         list->Row(index)->setSizeHint(c, QSize(0, 30));
 }

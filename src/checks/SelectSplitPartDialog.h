@@ -1,5 +1,7 @@
 #pragma once
+#include <QDateTime>
 #include <QDialog>
+#include <QString>
 #include <QVector>
 
 class QLabel;
@@ -32,9 +34,17 @@ public:
     // The listing step of askForLines: empties the choice and lists the first line (on top)
     // and its attached lines. A failed read is reported.
     void loadLines(qint64 transactionID);
-    // Adds the row the statement stands on; its account cell shows the row's account other
-    // than the transaction's To account.
-    void appendLine(SQLite::Statement& row, qint64 toAccount);
+    // One line as listed.
+    struct ListedLine {
+        qint64 id = 0;
+        QDateTime date;
+        QString checkNumber;
+        qint64 to = 0, from = 0;
+        double amount = 0.0;
+    };
+    // Adds the line; its account cell shows the line's account other than the one all the
+    // transaction's lines share (on whichever side it is stored).
+    void appendLine(const ListedLine& line, qint64 sharedAccount);
     // OK: with a row selected, takes the selected rows' IDs in list order and closes;
     // with none, does nothing.
     void takeSelection();

@@ -7,6 +7,7 @@
 #include "model/MoneyText.h"
 #include "model/ValueText.h"
 #include "model/PayeeInfo.h"
+#include "model/SplitSides.h"
 #include "model/Localization.h"
 #include "platform/Db.h"
 #include "register/RegisterRows.h"
@@ -230,8 +231,16 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
     out.m_memos.reserve(accountRows.size() * 12);
     std::vector<StoredDate> storedDates;
     std::string datePool;
-    // The lines whose value still takes their transaction's further lines: (ID, line).
-    std::vector<std::pair<qint64, size_t>> firstLines;
+    // The first lines of transactions of several lines: their value still takes the further
+    // lines that touch the account, on either side.
+    struct FirstLine {
+        qint64 id = 0;
+        size_t line = 0;
+        SplitSides::SharedAccount shared;
+        bool anyLine = false;
+        bool operator<(const FirstLine& other) const { return id < other.id; }
+    };
+    std::vector<FirstLine> firstLines;
     Currencies rowCurrencies(currencies, accountCurrency);
     // The IDs' list drives the read (CROSS JOIN keeps it outside): each row is looked up in the
     // list's order, without first copying the list into a temporary index as "ID IN (...)"
@@ -286,8 +295,8 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
                                               : currencies.recordAmountIn(amount, CurrencyRates::storedRate(st, 7),
                                                                                  currency.text, accountCurrency);
         line.value = toSide ? sign * a : -sign * a;
-        if (attachedTo == -2 && toSide)
-            firstLines.emplace_back(line.id, lines.size() - 1);
+        if (attachedTo == -2)
+            firstLines.push_back({line.id, lines.size() - 1, SplitSides::SharedAccount(to, from)});
         const char* memo = bytesOf(st, 9);
         line.memoLength = quint32(sqlite3_column_bytes(st, 9));
         line.memoOffset = quint32(out.m_memos.size());
@@ -298,31 +307,42 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         return false;
 
     // The further lines of those first lines, over the TransactionAttachedTo index: each
-    // transaction's lines in the index's order, added to its first line's value.
+    // transaction's lines in the index's order, each added to its first line's value with the
+    // side it holds the account on (a line that does not touch the account adds nothing). The
+    // account every line shares reads the transaction as one split row, as
+    // TransactionInfo::valueForAccount does.
     if (!firstLines.empty()) {
         std::sort(firstLines.begin(), firstLines.end());
         std::vector<qint64> ids;
         ids.reserve(firstLines.size());
-        for (const auto& f : firstLines)
-            ids.push_back(f.first);
+        for (const FirstLine& f : firstLines)
+            ids.push_back(f.id);
         const AccountRowIDs::Statement linesOf = AccountRowIDs::prepare(
-            handle, "SELECT l.TransactionAttachedTo, l.Amount, l.AccountTo, l.Currency, l.ExchangeRate "
+            handle, "SELECT l.TransactionAttachedTo, l.Amount, l.AccountTo, l.AccountFrom, l.Currency, l.ExchangeRate "
                     "FROM json_each(?1) AS j CROSS JOIN Transactions AS l ON l.TransactionAttachedTo = j.value");
         const bool allLines = AccountRowIDs::readByID(handle, linesOf.get(), ids, [&](sqlite3_stmt* st) {
             const qint64 owner = sqlite3_column_int64(st, 0);
-            const auto it = std::lower_bound(firstLines.begin(), firstLines.end(), std::make_pair(owner, size_t(0)));
-            if (it == firstLines.end() || it->first != owner)
+            const auto it = std::lower_bound(ids.begin(), ids.end(), owner);
+            if (it == ids.end() || *it != owner)
                 return;
-            Line& line = lines[it->second];
-            const double la = sign * currencies.recordAmountIn(
-                                         sqlite3_column_double(st, 1), CurrencyRates::storedRate(st, 4),
-                                         QString::fromUtf8(bytesOf(st, 3), sqlite3_column_bytes(st, 3)), accountCurrency);
-            // (the first line's own AccountTo is the account)
-            line.value += sqlite3_column_int64(st, 2) == accountID ? la : -la;
-            line.split = true;
+            FirstLine& first = firstLines[size_t(it - ids.begin())];
+            const qint64 to = sqlite3_column_int64(st, 2), from = sqlite3_column_int64(st, 3);
+            first.shared.addLine(to, from);
+            first.anyLine = true;
+            const int side = SplitSides::sideOf(accountID, to, from);
+            if (side == 0)
+                return;
+            lines[first.line].value +=
+                side * sign
+                * currencies.recordAmountIn(sqlite3_column_double(st, 1), CurrencyRates::storedRate(st, 5),
+                                            QString::fromUtf8(bytesOf(st, 4), sqlite3_column_bytes(st, 4)),
+                                            accountCurrency);
         }, stop);
         if (!allLines)
             return false;
+        for (const FirstLine& first : firstLines)
+            if (first.anyLine && first.shared.account() == accountID)
+                lines[first.line].split = true;
     }
 
     // Names, once per export.

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <QUrl>
 #include <QWidget>
 
@@ -106,24 +107,25 @@ qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint6
         struct Row {
             qint64 id;
             qint64 attachedTo;
-            qint64 to;
         };
         QVector<Row> rows;
+        QSet<qint64> ids; // the account's rows
         int current = -1;
         {
             const char* sql = PreferenceValues::displayOrder() == 0
-                                  ? "SELECT ID, TransactionAttachedTo, AccountTo FROM Transactions "
+                                  ? "SELECT ID, TransactionAttachedTo FROM Transactions "
                                     "WHERE AccountTo = ? OR AccountFrom = ? ORDER BY DateCreated ASC, ID ASC"
-                                  : "SELECT ID, TransactionAttachedTo, AccountTo FROM Transactions "
+                                  : "SELECT ID, TransactionAttachedTo FROM Transactions "
                                     "WHERE AccountTo = ? OR AccountFrom = ? ORDER BY DateCreated DESC, ID DESC";
             SQLite::Statement q(Db::conn(), sql);
             q.bind(1, static_cast<int64_t>(accountID));
             q.bind(2, static_cast<int64_t>(accountID));
             while (q.executeStep()) {
-                const Row r{q.getColumn(0).getInt64(), q.getColumn(1).getInt64(), q.getColumn(2).getInt64()};
+                const Row r{q.getColumn(0).getInt64(), q.getColumn(1).getInt64()};
                 if (current < 0 && r.id == transactionID)
                     current = rows.size();
                 rows.append(r);
+                ids.insert(r.id);
             }
         }
         if (current < 0)
@@ -131,8 +133,9 @@ qint64 findNextTransaction(const QString& direction, qint64 transactionID, qint6
         const int step = next ? 1 : -1;
         for (int i = current + step; i >= 0 && i < rows.size(); i += step) {
             const Row& r = rows.at(i);
-            // Attached lines whose To side is this account show through their first line.
-            const bool candidate = r.attachedTo == 0 || r.attachedTo == -2 || r.to != accountID;
+            // Further lines whose first line touches this account, on either side, show through
+            // that first line (as in the register).
+            const bool candidate = r.attachedTo <= 0 || !ids.contains(r.attachedTo);
             if (!candidate)
                 continue;
             // Lines of the transaction being shown are passed over.

@@ -4,6 +4,7 @@
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
+#include "model/SplitSides.h"
 #include "platform/Db.h"
 
 namespace {
@@ -112,33 +113,30 @@ double TransactionInfo::valueForAccount(qint64 accountID, bool& counted, QString
 
         if (attachedTo == -2) {
             SQLite::Statement lines(Db::conn(),
-                                    "SELECT Amount, AccountTo, Currency, ExchangeRate FROM Transactions "
+                                    "SELECT Amount, AccountTo, AccountFrom, Currency, ExchangeRate FROM Transactions "
                                     "WHERE TransactionAttachedTo = ?");
             lines.bind(1, static_cast<int64_t>(TransactionID));
-            struct Line {
-                double amount;
-                qint64 to;
-                QString currency;
-                double rate;
-            };
-            QVector<Line> attached;
-            while (lines.executeStep())
-                attached.push_back({lines.getColumn(0).getDouble(), lines.getColumn(1).getInt64(),
-                                    Db::readText(lines.getColumn(2)), CurrencyRates::readRate(lines.getColumn(3))});
-            if (attached.isEmpty() || rowTo != accountID)
-                return v;
-            otherSide = Localization::localText(QStringLiteral("- split -"));
-            // The attached lines take the account's sign as the first line does, so that an
-            // account of any type reads the whole transaction in one direction.
+            // Each further line adds its own value for the account, on whichever side it holds
+            // the account, so that the row carries the account's whole movement in the
+            // transaction; lines that do not touch the account add nothing.
+            SplitSides::SharedAccount shared(rowTo, rowFrom);
+            bool anyLine = false;
             double result = v;
-            for (const Line& line : attached) {
-                const double la = s * CurrencyRates::recordAmountIn(line.amount, line.rate, line.currency,
-                                                                         accountCurrency);
-                if (line.to == rowTo)
-                    result += la;
-                else
-                    result -= la;
+            while (lines.executeStep()) {
+                anyLine = true;
+                const qint64 to = lines.getColumn(1).getInt64(), from = lines.getColumn(2).getInt64();
+                shared.addLine(to, from);
+                const int side = SplitSides::sideOf(accountID, to, from);
+                if (side != 0)
+                    result += side * s
+                              * CurrencyRates::recordAmountIn(lines.getColumn(0).getDouble(),
+                                                              CurrencyRates::readRate(lines.getColumn(4)),
+                                                              Db::readText(lines.getColumn(3)), accountCurrency);
             }
+            // The account the transaction belongs to reads it as one split row; any other
+            // account as a row to or from that account.
+            if (anyLine && shared.account() == accountID)
+                otherSide = Localization::localText(QStringLiteral("- split -"));
             return result;
         }
 

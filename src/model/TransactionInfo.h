@@ -20,7 +20,10 @@ public:
     qint64 TransactionAttachedTo() const;
     // The signed value of the row as the account's register shows it, in the account's
     // currency. `otherSide` receives the text of the other side; `counted` is only ever set
-    // to false (the row is not counted for this account).
+    // to false (the row is not counted for this account). The first line of a transaction of
+    // several lines carries every line that touches the account, on whichever side; it reads
+    // as "- split -" for the account all the lines share (SplitSides), and a further line is
+    // not counted where its first line touches the account.
     double valueForAccount(qint64 accountID, bool& counted, QString& otherSide) const;
     QString memo() const;
 };

@@ -1213,6 +1213,21 @@ private slots:
         Q_UNUSED(second);
     }
 
+    // A transaction whose lines hold the bank on the From side (as other programs write it):
+    // each line names its own account, the first line too.
+    void chooserNamesLinesWhicheverSideTheBankIsOn()
+    {
+        const qint64 first = Fixture::addTransaction(m_bank, m_expense, 100, QStringLiteral("2026-03-05 00:00:00"),
+                                                     {{"TransactionAttachedTo", -2}});
+        Fixture::addTransaction(m_bank, m_cash, 25.5, QStringLiteral("2026-03-05 00:00:00"),
+                                {{"TransactionAttachedTo", first}});
+        SelectSplitPartDialog w;
+        w.loadLines(first);
+        AlternatingListBox* list = w.lineList();
+        QCOMPARE(list->listCount(), 2);
+        QCOMPARE((QStringList{list->cellText(0, 2), list->cellText(1, 2)}), (QStringList{"Rent", "Petty Cash"}));
+    }
+
     void chooserCancelGivesNothing_data()
     {
         QTest::addColumn<int>("how");

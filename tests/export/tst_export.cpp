@@ -18,6 +18,7 @@
 #include "mainwindow/InterfacePictures.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/MainWindow.h"
+#include "model/AccountInfo.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/PayeeInfo.h"
@@ -646,6 +647,72 @@ private slots:
         }
         const QString bankText = QString::fromUtf8(AccountExport::buildText(rowsOf(bank)));
         QVERIFY(bankText.contains(QStringLiteral("- split -")) && bankText.contains(QString(QChar::ReplacementCharacter)));
+    }
+
+    // A transaction of several lines reads the same whichever side its shared account is stored
+    // on: as the program writes it (the shared account in AccountTo of every line, amounts
+    // negative for a payment) or as other code may (in AccountFrom, amounts positive). Each
+    // account's rows and total equal its movement as the balance computation counts it, in the
+    // export's sign; the record objects give the same file.
+    void splitsReadFromEitherSide_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QStringList>("expected"); // other side and amount of each row
+        QTest::addColumn<QString>("total");
+        QTest::newRow("bank: shared on the To side, then on the From side")
+            << "Bank" << QStringList{"Sales 500.00", "- split - -345.00", "- split - -125.00"} << "30.00";
+        QTest::newRow("rent: a line of each, and a further line")
+            << "Rent" << QStringList{"Bank -300.00", "Bank -100.00", "- split - -3.00"} << "-403.00";
+        QTest::newRow("supplies: further lines, and a first line with a further line of its own")
+            << "Supplies" << QStringList{"- split - -45.00", "- split - -20.00", "- split - -5.00", "Card -17.00"}
+            << "-87.00";
+        QTest::newRow("sales: a row of one line") << "Sales" << QStringList{"Bank 500.00"} << "500.00";
+        QTest::newRow("card: shared on the To side") << "Card" << QStringList{"- split - -20.00"} << "-20.00";
+    }
+    void splitsReadFromEitherSide()
+    {
+        QFETCH(QString, account);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, total);
+        QHash<QString, qint64> ids;
+        for (const auto& [name, type] : {std::pair{"Bank", 0}, {"Rent", 4}, {"Supplies", 4}, {"Sales", 3}, {"Card", 2}})
+            ids.insert(QString::fromLatin1(name), Fixture::addAccount(QString::fromLatin1(name), type));
+        const qint64 bank = ids["Bank"], rent = ids["Rent"], supplies = ids["Supplies"], card = ids["Card"];
+        const auto on = [](int day) { return QDateTime(QDate(2026, 1, day), QTime(9, 0)); };
+        Fixture::addTransaction(ids["Sales"], bank, 500, on(5));
+        // the program's form: the bank pays 300.00 rent and 45.00 supplies
+        const qint64 written = Fixture::addTransaction(rent, bank, -300, on(10), {{"TransactionAttachedTo", -2}});
+        Fixture::addTransaction(supplies, bank, -45, on(10), {{"TransactionAttachedTo", written}});
+        // the bank on the From side: 100.00 rent, 20.00 and 5.00 supplies
+        const qint64 other = Fixture::addTransaction(bank, rent, 100, on(15), {{"TransactionAttachedTo", -2}});
+        Fixture::addTransaction(bank, supplies, 20, on(15), {{"TransactionAttachedTo", other}});
+        Fixture::addTransaction(bank, supplies, 5, on(15), {{"TransactionAttachedTo", other}});
+        // the card pays two lines of supplies (its first line among them) and one of rent
+        const qint64 carded = Fixture::addTransaction(supplies, card, -10, on(20), {{"TransactionAttachedTo", -2}});
+        Fixture::addTransaction(supplies, card, -7, on(20), {{"TransactionAttachedTo", carded}});
+        Fixture::addTransaction(rent, card, -3, on(20), {{"TransactionAttachedTo", carded}});
+
+        const qint64 id = ids[account];
+        const AccountExport::Rows rows = rowsOf(id);
+        QStringList got;
+        double sum = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            got << rows.row(i).otherSide + u' ' + AccountExport::moneyText(rows.row(i).value);
+            sum += rows.row(i).value;
+        }
+        QCOMPARE(got, expected);
+        QCOMPARE(AccountExport::moneyText(sum), total);
+        // The balance computation's movement over all the rows (no starting balance), in the
+        // export's sign: the balance counts a Credit Card, Liability or Equity account's rows
+        // negative and shows an Income account's figure turned, the export signs an Income,
+        // Expense, Liability or Equity account's rows negative.
+        const qint64 type = AccountInfo(id).accountType();
+        const int exportSign = (type == 3 || type == 4 || type == 8 || type == 9) ? -1 : 1;
+        const int shownSign = AccountInfo::balanceSign(type) * (type == 3 ? -1 : 1);
+        const double movement = ValueText::readNumber(AccountInfo(id).calculateBalance(
+            55, QDateTime(), on(1), on(31), false, QString(), -1));
+        QCOMPARE(AccountExport::moneyText(exportSign * shownSign * movement), total);
+        QCOMPARE(AccountExport::buildText(rows), recordText(id));
     }
 
     // Stopped between two pieces, the written text leaves the old file as it was and no piece

@@ -931,7 +931,11 @@ private slots:
         QTest::newRow("next skips own lines") << 0 << "next" << "s1" << "" << "bank" << "p2";
         QTest::newRow("previous skips lines") << 0 << "previous" << "p2" << "" << "bank" << "s1";
         QTest::newRow("same date by ID") << 0 << "next" << "p2" << "" << "bank" << "p3";
-        QTest::newRow("last row") << 0 << "next" << "p3" << "" << "bank" << "";
+        QTest::newRow("last row") << 0 << "next" << "p4" << "" << "bank" << "";
+        // A transaction of several lines that holds the bank on the From side of every line is
+        // met at its first line, its further lines passed over, as in the register.
+        QTest::newRow("next onto a From-side split") << 0 << "next" << "p3" << "" << "bank" << "s2";
+        QTest::newRow("previous passes its lines") << 0 << "previous" << "p4" << "" << "bank" << "s2";
         QTest::newRow("first row") << 0 << "previous" << "p1" << "" << "bank" << "";
         QTest::newRow("newest first") << 1 << "next" << "p2" << "" << "bank" << "s1";
         QTest::newRow("bad word") << 0 << "up" << "p1" << "" << "bank" << "";
@@ -962,6 +966,9 @@ private slots:
         Fixture::exec("UPDATE Transactions SET ID = 1000 WHERE ID = ?", {k["p3"]});
         k["p3"] = 1000;
         k["p9"] = addTx(food, rent, 1, 0, "2026-02-01 00:00:00");
+        k["s2"] = addTx(bank, rent, 1, -2, "2026-03-01 00:00:00");
+        k["l3"] = addTx(bank, rent, 1, k["s2"], "2026-03-01 00:00:00");
+        k["p4"] = addTx(bank, rent, 1, 0, "2026-03-02 00:00:00");
         Preferences::registerSortOrder = order;
         const qint64 acct = account == QLatin1String("bank") ? bank : food;
         const qint64 result = Globals::findNextTransaction(direction, k.value(from),

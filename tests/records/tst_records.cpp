@@ -1018,8 +1018,9 @@ private slots:
         QCOMPARE(TransactionInfo(first).valueForAccount(bank, counted, other), 100.0);
         QCOMPARE(other, QStringLiteral("- split -"));
         QVERIFY(counted);
-        // from the From side only: the first line's own value and the To account's name
-        QCOMPARE(TransactionInfo(first).valueForAccount(a, counted, other), 50.0); // income, from side
+        // from the From side only: the To account's name and the lines it is on (the first and
+        // the last), so that the row carries its whole movement
+        QCOMPARE(TransactionInfo(first).valueForAccount(a, counted, other), 80.0); // income, from side
         QCOMPARE(other, QStringLiteral("Bank"));
         // an attached line counted through its first line
         QCOMPARE(TransactionInfo(l2).valueForAccount(bank, counted, other), 0.0);
@@ -1039,6 +1040,13 @@ private slots:
         const qint64 p = addTx(bank, exp, 5, QStringLiteral("2026-01-03"), 2026, -2);
         addTx(a, exp, 6, QStringLiteral("2026-01-03"), 2026, p);
         QCOMPARE(TransactionInfo(p).valueForAccount(exp, counted, other), -11.0);
+        // the shared account on the From side of every line: the whole transaction, as a split
+        const qint64 q = addTx(bank, exp, 8, QStringLiteral("2026-01-04"), 2026, -2);
+        addTx(bank, a, 2, QStringLiteral("2026-01-04"), 2026, q);
+        QCOMPARE(TransactionInfo(q).valueForAccount(bank, counted, other), -10.0);
+        QCOMPARE(other, QStringLiteral("- split -"));
+        QCOMPARE(TransactionInfo(q).valueForAccount(exp, counted, other), -8.0);
+        QCOMPARE(other, QStringLiteral("Bank"));
     }
 };
 
