@@ -7,9 +7,6 @@
 class QLabel;
 class QPushButton;
 class AlternatingListBox;
-namespace SQLite {
-class Statement;
-}
 
 // Asks which lines of a transaction of several lines one check is for: lists the first line
 // and every attached line (date, number, account, unsigned amount), lets the user pick one
