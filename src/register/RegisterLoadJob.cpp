@@ -821,6 +821,7 @@ void RegisterLoadJob::loadRows()
 
 int RegisterLoadTimer::chunkRows = 256;
 int RegisterLoadTimer::periodMs = 250;
+bool RegisterLoadTimer::holdsEnd = false;
 
 RegisterLoadTimer::RegisterLoadTimer(RegisterView* list, RegisterLoadJob* thread)
     : QTimer(list), owningView(list), job(thread)
@@ -930,7 +931,7 @@ void RegisterLoadTimer::slice()
         return;
     }
     m_draining = false;
-    if (finished) {
+    if (finished && !holdsEnd) {
         stop();
         if (inPlace)
             owningView->swapInLoadedRows(std::move(m_aside), job->rowLookups(), m_entryAt, m_editEntry);

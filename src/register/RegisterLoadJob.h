@@ -165,6 +165,9 @@ public:
     static int chunkRows;
     // The tick period (250 ms; tests shorten it).
     static int periodMs;
+    // While true, a load that has read everything waits on its tick before it ends (tests hold
+    // a reload so, whatever the machine's speed).
+    static bool holdsEnd;
     // The load replaces rows the register already shows (the account loaded again): the rows
     // gather aside and go into the list at once when the run has ended, so the list, its
     // scroll position and the totals stay as they were meanwhile.

@@ -19,6 +19,7 @@
 #include "register/RegisterComboEditor.h"
 #include "register/RegisterTextEditor.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -92,6 +93,8 @@ RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
 
 RegisterView::~RegisterView()
 {
+    if (m_holdingKeys)
+        qApp->removeEventFilter(this);
     // The cell editors outlive this body (they are children): closing the window takes their
     // focus, and a focus change must not reach a register that is half gone.
     for (QWidget* editor : {static_cast<QWidget*>(textEditor), static_cast<QWidget*>(comboEditor)}) {
@@ -183,12 +186,11 @@ void RegisterView::selectSavedRow()
         return;
     setListIndex(row);
     scrollTo(m_model->index(row, Date));
-    // The keys stay where the entry goes on: an open edit (the entry row after a save in the
-    // register) is kept in view over the saved row, its editor back over its cell.
-    if (isEditing && currentEditRow >= 0 && currentEditRow < listCount()) {
-        scrollTo(m_model->index(int(currentEditRow), int(currentEditColumn)));
+    // The saved row stays in view, selected. An open edit (the entry row after a save in the
+    // register) keeps the keys: its editor stays over its cell, in view or not, and what is
+    // typed brings the entry row into view.
+    if (isEditing && currentEditRow >= 0 && currentEditRow < listCount())
         openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
-    }
 }
 
 // ---- list accessors -----------------------------------------------------------------------------------
@@ -427,7 +429,8 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
     if (editing) {
         const int row = m_model->rowOfTransaction(editID);
         if (row >= 0) {
-            if (hasTypedChanges)
+            // What was typed goes back only into the row of the same transaction.
+            if (hasTypedChanges && typed.tag[ID].toLongLong() == editID)
                 m_model->replaceRow(row, typed);
             currentEditRow = row;
             // A row selected beside the edit (a row just saved) stays selected.
@@ -503,6 +506,8 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
         showEntryRow();
     if (thread->errorCode() == 0)
         selectSavedRow(); // a load refused keeps the rows to select for the next one
+    // Keys held while a save waited for these rows go to the edit now open.
+    releaseHeldKeysWhenSettled();
     viewport()->update();
     const qint64 recalc = std::exchange(m_recalcAfterLoad, 0);
     const bool sameFile = App().companyFilePath == m_recalcFile;
@@ -588,6 +593,13 @@ void RegisterView::reloadTransactionRow(qint64 transactionID, bool recalculate)
 {
     if (transactionID == -10)
         transactionID = editedTransactionID;
+    // The transaction window this register opened has stored its transaction (a new one, when
+    // it was opened on the entry row).
+    if (m_entryWindow && m_entryWindow->isVisible() && transactionID > 0) {
+        const qint64 shown = m_entryWindow->property("transactionID").toLongLong();
+        if (shown == transactionID || shown <= 0)
+            m_entryWindowStored = true;
+    }
     const int row = m_model->rowOfTransaction(transactionID);
     if (row < 0) {
         // A transaction new to the register: the account is loaded again on the loader while

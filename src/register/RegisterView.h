@@ -123,6 +123,13 @@ public:
     void placeCurrentDateLine();
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
+    // Keys typed at the register while a save is under way (at its question, during the write,
+    // the reload and a turn of the fiscal year) are held, and typed again in order into the
+    // widget holding the focus once the register's rows are in: the new row's editor after a
+    // stored row, never the row just saved. With openEntryRow the register opens its entry row
+    // for them first (a transaction window it opened has stored its row).
+    void holdKeys(bool openEntryRow = false);
+    bool isHoldingKeys() const { return m_holdingKeys; }
     void reloadTransactionRow(qint64 transactionID, bool recalculate);
     void readRow(qint64 account, qint64 transactionID, int row);
     // Stops the loader, the balance worker and both timers (the window closes).
@@ -260,6 +267,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     friend class RegisterLoadTimer;
@@ -328,6 +336,29 @@ private:
     // The running load is a fresh one: when it ends, the entry row is scrolled into view.
     bool m_showEntryRowOnLoad = false;
     bool m_pressConsumed = false;
+    // Keys held while a save is under way (holdKeys), typed again by releaseHeldKeys.
+    struct HeldKey {
+        int key = 0;
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        bool isAutoRepeat = false;
+    };
+    QList<HeldKey> m_heldKeys;
+    bool m_holdingKeys = false;
+    bool m_openEntryRowForHeldKeys = false;
+    // Saves under way (their question or write may run a local event loop).
+    int m_savesRunning = 0;
+    QPointer<QTimer> m_keyReleaseTimer;
+    // Types the held keys again once no load of the rows is running.
+    void releaseHeldKeysWhenSettled();
+    void releaseHeldKeys();
+    // The entry row's date opened for the keys, the view and the selection left where they are
+    // (a saved row shown selected stays so; the entry row comes into view as the user types).
+    void openEntryRowKeepingView();
+    // The transaction window this register opened (Edit Transaction...), and whether it has
+    // stored its transaction: once it closes, the keys come back to the register.
+    QPointer<QWidget> m_entryWindow;
+    bool m_entryWindowStored = false;
     // The cell column edited last, where an edit begun from the keyboard opens.
     qint64 m_keyEditColumn = RegisterColumns::Date;
     // Which cells the open edit changed (a date or an amount is written only when typed).

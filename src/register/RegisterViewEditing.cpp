@@ -30,6 +30,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QStyleHints>
 #include <QTimer>
 #include <QWheelEvent>
@@ -152,7 +154,12 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
     const QRect cell = visualRect(m_model->index(int(row), int(column)));
     used->setGeometry(cell.adjusted(0, 0, 0, 0));
     const bool inView = cell.isValid() && cell.bottom() > 0 && cell.top() < viewport()->height();
-    used->setVisible(inView);
+    // An editor holding the focus stays open where its cell lies, outside the part of the list
+    // shown: hidden, it would hand the focus (and the next keys) to another control. What is
+    // typed into it brings its cell into view (takeEditorText).
+    QWidget* focus = QApplication::focusWidget();
+    const bool holdsKeys = focus && (focus == used || used->isAncestorOf(focus));
+    used->setVisible(inView || (holdsKeys && used->isVisible()));
     if (inView)
         used->raise();
 
@@ -260,6 +267,14 @@ void RegisterView::takeEditorText(const QString& text, qint64 id)
     // A row of a transaction of several lines takes nothing typed.
     if (!rowEditable(row))
         return;
+    // The row typed into comes into view, selected (after a save its editor may wait outside
+    // the rows shown, beside the saved row).
+    const QRect cell = visualRect(m_model->index(row, int(currentEditColumn)));
+    if (!viewport()->rect().contains(cell) || listIndex() != row) {
+        setListIndex(row);
+        scrollTo(m_model->index(row, int(currentEditColumn)));
+        openCellEditor(editedTransactionID, row, currentEditColumn, true);
+    }
     switch (currentEditColumn) {
     case Date: {
         // A text that does not read as a date stays in the cell as typed (the save refuses
@@ -472,6 +487,14 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             return false;
         }
     }
+    // From here on the row is being saved: keys typed at the question, during the write and the
+    // reload that follows are held and go to the row the edit goes on in, never to this one.
+    holdKeys();
+    ++m_savesRunning;
+    const auto release = qScopeGuard([this] {
+        --m_savesRunning;
+        releaseHeldKeysWhenSettled();
+    });
     // 6. The user's confirmation, where the preferences ask for it.
     if (Preferences::confirmSavingChanges && ask) {
         const QString answer = prompter().askButtons(
@@ -871,7 +894,138 @@ void RegisterView::editSelectedTransactionInWindow()
     const int row = listIndex();
     if (row < 0)
         return;
-    Globals::editTransaction(QVariant(transactionIDAt(row)), viewedAccountID);
+    const qint64 id = transactionIDAt(row);
+    Globals::editTransaction(QVariant(id), viewedAccountID);
+    // Once the window has stored the transaction and closes, the keys come back here.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits("TransactionWindow") && top->isVisible()
+            && top->property("transactionID").toLongLong() == id) {
+            if (m_entryWindow)
+                m_entryWindow->removeEventFilter(this);
+            m_entryWindow = top;
+            m_entryWindowStored = false;
+            top->installEventFilter(this);
+            break;
+        }
+    }
+}
+
+void RegisterView::holdKeys(bool openEntryRow)
+{
+    m_openEntryRowForHeldKeys = m_openEntryRowForHeldKeys || openEntryRow;
+    if (m_holdingKeys)
+        return;
+    m_holdingKeys = true;
+    qApp->installEventFilter(this);
+}
+
+void RegisterView::releaseHeldKeysWhenSettled()
+{
+    if (!m_holdingKeys)
+        return;
+    if (!m_keyReleaseTimer) {
+        m_keyReleaseTimer = new QTimer(this);
+        m_keyReleaseTimer->setSingleShot(true);
+        connect(m_keyReleaseTimer, &QTimer::timeout, this, [this] {
+            // A load still running hands its rows over first (finishLoad calls again); the
+            // slow check only guards against a load stopped without an end.
+            if (m_loadTimer && m_loadTimer->isActive()) {
+                m_keyReleaseTimer->start(50);
+                return;
+            }
+            releaseHeldKeys();
+        });
+    }
+    // On the next turn of the event loop: the caller of the save first opens the row the edit
+    // goes on in.
+    m_keyReleaseTimer->start(0);
+}
+
+void RegisterView::releaseHeldKeys()
+{
+    if (!m_holdingKeys)
+        return;
+    m_holdingKeys = false;
+    qApp->removeEventFilter(this);
+    if (std::exchange(m_openEntryRowForHeldKeys, false)) {
+        window()->activateWindow();
+        if (!(isEditing && editedTransactionID == -1))
+            openEntryRowKeepingView();
+        else if (textEditor->isVisible() || comboEditor->isVisible())
+            (textEditor->isVisible() ? static_cast<QWidget*>(textEditor) : comboEditor)->setFocus(Qt::OtherFocusReason);
+    }
+    QList<HeldKey> keys = std::exchange(m_heldKeys, {});
+    const QPointer<RegisterView> self(this);
+    const auto target = [this]() -> QWidget* {
+        if (QWidget* focus = QApplication::focusWidget())
+            return focus;
+        if (QWidget* focus = window()->focusWidget())
+            return focus;
+        return this;
+    };
+    while (!keys.isEmpty()) {
+        const HeldKey key = keys.takeFirst();
+        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text, key.isAutoRepeat);
+        QApplication::sendEvent(target(), &press);
+        if (!self)
+            return;
+        QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.text, key.isAutoRepeat);
+        QApplication::sendEvent(target(), &release);
+        if (!self)
+            return;
+        if (m_holdingKeys) {
+            // The key began another save: the rest wait for it, in their order.
+            keys.append(m_heldKeys);
+            m_heldKeys = keys;
+            return;
+        }
+    }
+}
+
+void RegisterView::openEntryRowKeepingView()
+{
+    const int scroll = verticalScrollBar()->value();
+    const int selected = listIndex();
+    editEntryRow();
+    if (!isEditing)
+        return;
+    if (selected >= 0 && selected != currentEditRow)
+        setListIndex(selected);
+    verticalScrollBar()->setValue(scroll);
+    openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
+}
+
+bool RegisterView::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (m_holdingKeys && (type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
+        QWidget* receiver = static_cast<QWidget*>(watched);
+        if (receiver == this || isAncestorOf(receiver)) {
+            if (type == QEvent::KeyPress) {
+                const auto* key = static_cast<QKeyEvent*>(event);
+                m_heldKeys.append({key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
+                // The save is over and no rows are on their way: the held keys and this one go
+                // on at once (to where the edit now goes on) rather than on the next turn.
+                if (m_savesRunning == 0 && !(m_loadTimer && m_loadTimer->isActive()))
+                    releaseHeldKeys();
+            }
+            return true;
+        }
+    }
+    if (watched == m_entryWindow && type == QEvent::Hide) {
+        m_entryWindow->removeEventFilter(this);
+        m_entryWindow = nullptr;
+        // The window stored its transaction: what is typed next starts a new row here, once the
+        // rows (of the year the row went to) are in. Closed without storing, the keys come back
+        // to the row it showed.
+        window()->activateWindow();
+        setFocus(Qt::OtherFocusReason);
+        if (std::exchange(m_entryWindowStored, false)) {
+            holdKeys(true);
+            releaseHeldKeysWhenSettled();
+        }
+    }
+    return QTableView::eventFilter(watched, event);
 }
 
 void RegisterView::deleteSelectedRow()

@@ -24,6 +24,7 @@
 #include "prefs/Preferences.h"
 #include "recurring/RecurringWindows.h"
 #include "register/AccountRegisterWindow.h"
+#include "register/RegisterLoadJob.h"
 #include "register/RegisterRows.h"
 #include "register/RegisterTextEditor.h"
 #include "register/RegisterView.h"
@@ -32,6 +33,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace RegisterColumns;
 
@@ -85,7 +87,8 @@ private:
 
     // Types the deposit into the register's entry row as a user does: a click on its date,
     // then keys only.
-    static void typeIntoRegister(RegisterView* reg, const QDate& date)
+    // With holdReload the load that follows the save is held until the test lets it end.
+    static void typeIntoRegister(RegisterView* reg, const QDate& date, bool holdReload = false)
     {
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
         reg->window()->activateWindow();
@@ -102,6 +105,7 @@ private:
         press(Qt::Key_Tab); // Deposit
         QCOMPARE(reg->currentEditColumn, qint64(Amount7));
         type(QStringLiteral("100"));
+        RegisterLoadTimer::holdsEnd = holdReload;
         press(Qt::Key_Return);
     }
 
@@ -273,6 +277,151 @@ private slots:
             QTRY_VERIFY(!w->registerView->IsLoading());
             QVERIFY(w->registerView->model()->rowOfTransaction(saved) >= 0);
         }
+    }
+
+    // Keys typed right after a save, as a user goes on typing: at the question whether to save
+    // (asked by the preference), while the register's rows are loaded again (the load held
+    // until the keys are in), and after it; from the register, an account window and a
+    // transaction window's OK (opened by Ctrl+Return on a row), with a row dated in the year
+    // shown and one that turns the year pop-up. The saved row keeps what it was saved with, no
+    // editor stays on it, and every key lands, in order, in the new row's date.
+    void keysAfterASaveGoToTheNewRow_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<bool>("turnsYear");
+        QTest::addColumn<QString>("moment");
+        for (const char* writer : {"register", "account window", "transaction window"}) {
+            for (const bool turnsYear : {false, true}) {
+                for (const char* moment : {"question", "reload", "after"}) {
+                    // The transaction window stores on OK without a question.
+                    if (QByteArray(writer) == "transaction window" && QByteArray(moment) == "question")
+                        continue;
+                    QTest::addRow("%s, %s, keys %s", writer, turnsYear ? "year turns" : "same year", moment)
+                        << QString::fromLatin1(writer) << turnsYear << QString::fromLatin1(moment);
+                }
+            }
+        }
+    }
+    void keysAfterASaveGoToTheNewRow()
+    {
+        QFETCH(QString, writer);
+        QFETCH(bool, turnsYear);
+        QFETCH(QString, moment);
+        MainWindow* w = openCompany(1, QDate(2027, 1, 5));
+        QVERIFY(w);
+        RegisterView* reg = w->registerView;
+        QTRY_VERIFY(!reg->IsLoading());
+        const QDate date = turnsYear ? QDate(2026, 12, 30) : QDate(2027, 1, 4);
+        const QString keys = QStringLiteral("1220");
+        Preferences::confirmSavingChanges = true;
+        ScriptedPrompter& prompter = TestEnv::prompter();
+        prompter.answers = {QStringLiteral("Save")};
+        if (moment == QLatin1String("question")) {
+            prompter.whileAsking = [&](const Prompter::Request& request) {
+                if (request.message.startsWith(QLatin1String("Would you like to save")))
+                    type(keys);
+            };
+        }
+        const auto unhold = qScopeGuard([] {
+            RegisterLoadTimer::holdsEnd = false;
+            Preferences::confirmSavingChanges = false;
+        });
+        const bool holdReload = moment == QLatin1String("reload");
+
+        qint64 saved = 0;
+        double savedAmount = 0;
+        int amountColumn = Amount7;
+        if (writer != QLatin1String("transaction window")) {
+            if (writer == QLatin1String("account window"))
+                reg = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"))->registerView;
+            typeIntoRegister(reg, date, holdReload);
+            saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -100");
+            savedAmount = -100;
+        } else {
+            // The payment of 50.00 opened from its row; its date changes there and OK stores it.
+            saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 50");
+            savedAmount = 50;
+            amountColumn = Amount5;
+            reg->window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(reg->window()));
+            const int row = reg->model()->rowOfTransaction(saved);
+            QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(row, Date)).center());
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return, Qt::ControlModifier);
+            TransactionWindow* entry = nullptr;
+            QTRY_VERIFY((entry = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
+            entry->dateField->setFocus();
+            QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+            type(ValueText::formatDate(date));
+            RegisterLoadTimer::holdsEnd = holdReload;
+            QTest::mouseClick(entry->okButton, Qt::LeftButton);
+            QTRY_VERIFY(!entry->isVisible());
+        }
+        QVERIFY(saved > 0);
+        if (moment == QLatin1String("reload")) {
+            type(keys);
+            RegisterLoadTimer::holdsEnd = false;
+        }
+        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys());
+        if (moment == QLatin1String("after"))
+            type(keys);
+        QVERIFY(settled());
+
+        // Stored: the saved row as it was saved, nothing else written.
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(writer == QLatin1String("transaction window") ? 2 : 3));
+        // (The transaction window writes the row from the side of its own account.)
+        QCOMPARE(std::abs(Fixture::transactionColumn(saved, "Amount").toDouble()), std::abs(savedAmount));
+        QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(saved, "DateCreated").toString()).date(), date);
+        QCOMPARE(w->yearPopup->currentData().toLongLong(), turnsYear ? qint64(2026) : qint64(2027));
+        // The keys: in the new row's date, where the focus is; no editor on the saved row.
+        const int blank = reg->model()->rowOfTransaction(-1);
+        QVERIFY(blank >= 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->editedTransactionID, qint64(-1));
+        QCOMPARE(reg->currentEditRow, qint64(blank));
+        QCOMPARE(reg->currentEditColumn, qint64(Date));
+        QCOMPARE(reg->textEditor->text(), keys);
+        const int row = reg->model()->rowOfTransaction(saved);
+        QVERIFY(row >= 0);
+        QCOMPARE(reg->cellText(row, amountColumn), QString::number(std::abs(savedAmount), 'f', 2));
+        QCOMPARE(reg->cellText(row, Date), ValueText::formatDate(date));
+        press(Qt::Key_Escape);
+    }
+
+    // A row saved into a fiscal year far longer than the window, while another year is shown:
+    // the register turns to that year with the saved row selected and in view, and the next
+    // key starts the new row, which comes into view as it is typed.
+    void savedRowInViewInALongYear()
+    {
+        Preferences::confirmSavingChanges = false;
+        MainWindow* w = openCompany(1, QDate(2027, 1, 5));
+        QVERIFY(w);
+        for (int i = 0; i < 300; ++i) {
+            const QDateTime at = LocalDays::start(QDate(2026, 1, 1).addDays(i));
+            Fixture::addTransaction(checking, groceries, 1 + i, at, {{"FiscalYear", qint64(2026)}});
+        }
+        RegisterView* reg = w->registerView;
+        typeIntoRegister(reg, QDate(2026, 6, 15));
+        QTRY_COMPARE(w->yearPopup->currentData().toLongLong(), qint64(2026));
+        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys());
+        QVERIFY(reg->listCount() > 300);
+        const qint64 saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -100");
+        const int row = reg->model()->rowOfTransaction(saved);
+        QVERIFY(row >= 0);
+        QCOMPARE(reg->listIndex(), row);
+        QVERIFY(reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(row, Date))));
+        const int blank = reg->model()->rowOfTransaction(-1);
+        QVERIFY(!reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(blank, Date))));
+        // The next key goes to the new row, which comes into view.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        type(QStringLiteral("7"));
+        QCOMPARE(reg->textEditor->text(), QStringLiteral("7"));
+        QCOMPARE(reg->currentEditRow, qint64(blank));
+        QCOMPARE(reg->listIndex(), blank);
+        QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(blank, Date))));
+        QVERIFY(reg->textEditor->isVisible());
+        QCOMPARE(reg->cellText(row, Amount7), QStringLiteral("100.00"));
+        QCOMPARE(Fixture::transactionColumn(saved, "Amount").toDouble(), -100.0);
+        press(Qt::Key_Escape);
     }
 
     // Rows saved together in two fiscal years (paid bills, created recurring items) bring the

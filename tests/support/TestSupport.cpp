@@ -34,6 +34,8 @@
 QString ScriptedPrompter::ask(const Request& request)
 {
     asked.append(request);
+    if (whileAsking)
+        whileAsking(request);
     if (!answers.isEmpty())
         return answers.takeFirst();
     if (request.cancelIndex >= 0 && request.cancelIndex < request.buttons.size())
@@ -120,6 +122,7 @@ QStringList ScriptedPrompter::messages() const
 void ScriptedPrompter::reset()
 {
     answers.clear();
+    whileAsking = nullptr;
     files.clear();
     texts.clear();
     colors.clear();

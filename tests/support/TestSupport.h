@@ -30,6 +30,9 @@ public:
     QStringList menuChoices;                  // action texts chosen by execMenu (without '&')
     bool realMenus = false;                   // execMenu shows the menu itself, for keys to choose
     bool printAccepted = true;
+    // Run at each ask() before it is answered, while the question would be on screen (a test
+    // types there as a user would).
+    std::function<void(const Request&)> whileAsking;
 
     QList<Request> asked;                     // every ask(), showMessageBox() and askButtons()
     QStringList fileCaptions;                 // captions of the choosers shown
