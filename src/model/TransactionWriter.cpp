@@ -120,19 +120,22 @@ std::optional<CurrencyRates::RowCurrency> TransactionWriter::currencyOfAccounts(
         auto it = m_currencyOf.find(account);
         if (it == m_currencyOf.end()) {
             std::optional<QString> currency;
-            try {
-                if (!m_accountCurrency)
+            if (!m_accountCurrency && !m_accountsWithoutCurrency) {
+                try {
                     m_accountCurrency =
                         std::make_unique<SQLite::Statement>(Db::conn(), "SELECT Currency FROM Accounts WHERE ID = ?");
-                SQLite::Statement& q = *m_accountCurrency;
-                q.reset();
-                q.bind(1, static_cast<int64_t>(account));
-                if (q.executeStep())
-                    currency = q.getColumn(0).isNull() ? QString() : Db::readText(q.getColumn(0)).trimmed();
-                q.reset();
-            } catch (const SQLite::Exception&) {
-                currency = QString(); // a file without the column: accounts in the default currency
+                } catch (const SQLite::Exception&) {
+                    m_accountsWithoutCurrency = true; // a file without the column: all in the default currency
+                }
             }
+            if (m_accountsWithoutCurrency)
+                return std::nullopt;
+            SQLite::Statement& q = *m_accountCurrency;
+            q.reset();
+            q.bind(1, static_cast<int64_t>(account));
+            if (q.executeStep())
+                currency = q.getColumn(0).isNull() ? QString() : Db::readText(q.getColumn(0)).trimmed();
+            q.reset();
             it = m_currencyOf.emplace(account, currency).first;
         }
         if (!it->second)

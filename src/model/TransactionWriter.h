@@ -88,6 +88,7 @@ private:
     std::optional<CurrencyRates::RowCurrency> currencyOfAccounts(qint64 from, qint64 to);
 
     std::unique_ptr<SQLite::Statement> m_accountCurrency;
+    bool m_accountsWithoutCurrency = false; // the file's Accounts have no Currency column
     std::unordered_map<qint64, std::optional<QString>> m_currencyOf; // by account; unset: not on file
     QHash<QString, std::optional<CurrencyRates::RowCurrency>> m_rowCurrencyOf; // by account currency
 
