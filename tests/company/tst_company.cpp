@@ -2120,7 +2120,8 @@ private slots:
         QCOMPARE(texts("SELECT Currency || ' ' || round(ExchangeRate, 6) FROM Transactions ORDER BY ID"),
                  (QStringList{"CU-1111 0.909091", "300000 1.363636", "CU-1111 0.909091", "200000 1.0",
                               "CU-1111 0.909091", "200000 1.0"}));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        // No group is left open (a worker's short write of a cached balance may be under way).
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
         CurrencyRates::reset();
     }
 
