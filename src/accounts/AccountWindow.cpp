@@ -770,10 +770,17 @@ bool AccountWindow::writeAccount()
     ValueText::readAmount(openingBalanceField()->text(), startingBalance); // checked by saveAccount
     // A new account of a type without an opening date and balance (income, expense...) gets
     // neither: the hidden field's date would otherwise stand as a start date that no row
-    // dated earlier counts before.
+    // dated earlier counts before. A receivable or payable account's balance counts a starting
+    // balance though: one made for a file's listed account keeps the opening the list gives
+    // (and the day of its first row), as the file's accounts import stores it.
+    const bool keepsListedOpening = (type == 5 || type == 6) && m_row.openingBalance != 0;
     if (accountID == -1 && !showsOpeningGroup(type)) {
-        hasDate = false;
-        startingBalance = 0;
+        if (keepsListedOpening) {
+            startingBalance = m_row.openingBalance;
+        } else {
+            hasDate = false;
+            startingBalance = 0;
+        }
     }
     const QString association = associationCombo()->currentText();
     const QString name = accountNameField()->text();

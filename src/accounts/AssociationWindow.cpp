@@ -4,8 +4,8 @@
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/SelectAllEditField.h"
-#include "mainwindow/MainWindow.h"
 #include "model/Localization.h"
+#include "model/RecordChanges.h"
 #include "platform/AnchorLayout.h"
 #include "platform/Db.h"
 
@@ -148,8 +148,8 @@ bool AssociationWindow::onOkClicked()
     const bool unchangedNoneGroup = m_old == kNone && typed == noneHeader();
     if (!unchangedNoneGroup && !renameAssociation(m_old, typed))
         return false; // shown; the window stays open with its texts
-    if (MainWindow* main = MainWindow::existing())
-        main->reloadAccountList();
+    // The sidebar and every other open list of accounts show them under the new name.
+    Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
     close();
     return true;
 }

@@ -1,10 +1,10 @@
 #include "app/App.h"
 #include <QTimer>
 #include <QCoreApplication>
-#include "mainwindow/MainWindow.h"
 #include "model/AccountTypes.h"
 #include "model/CompanySettings.h"
 #include "model/Localization.h"
+#include "model/RecordChanges.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 
@@ -100,13 +100,11 @@ qint64 QuillmarkApp::findOrCreateReceivablePayable(qint64 accountType)
                 result = id;
         }
         group.commit();
-        // New accounts show in the sidebar at once. The reload waits for the event loop, so a
-        // caller's group that these writes joined has been committed (or rolled back) by then.
+        // New accounts show in every open list of accounts at once. The announcement waits for
+        // the event loop, so a caller's group that these writes joined has been committed (or
+        // rolled back) by then.
         if (created)
-            QTimer::singleShot(0, qApp, [] {
-                if (MainWindow* w = MainWindow::existing())
-                    w->reloadAccountList();
-            });
+            QTimer::singleShot(0, qApp, [] { Globals::announceRecordsChanged(Globals::RecordKind::Accounts); });
     } catch (const SQLite::Exception& e) {
         showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
         return 0;

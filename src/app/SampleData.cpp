@@ -4,6 +4,7 @@
 #include "model/FiscalYearSplit.h"
 #include "model/TransactionWriter.h"
 #include "model/Localization.h"
+#include "model/RecordChanges.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "model/BalanceCacheMarks.h"
@@ -156,6 +157,9 @@ bool QuillmarkApp::generateSampleData()
         showDatabaseError(false, code, message);
         return false;
     }
+    // The open lists show the new accounts, people and rows.
+    Globals::announceRecordsChanged(Globals::RecordKind::Accounts | Globals::RecordKind::People |
+                                    Globals::RecordKind::Transactions);
     if (AppCommands::hooks().showCharts)
         AppCommands::hooks().showCharts();
     return true;

@@ -8,6 +8,7 @@
 #include "mainwindow/AccountTreeList.h"
 #include "model/CompanySettings.h"
 #include "model/Localization.h"
+#include "model/RecordChanges.h"
 #include "model/Globals.h"
 #include "model/AccountInfo.h"
 #include "model/AccountTypes.h"
@@ -341,7 +342,7 @@ void CompanySettingsWindow::addPresetAccounts()
         }
     }
     // One group: the set is added whole or, on a failure (reported), not at all.
-    Db::runWrite([leftOut] {
+    const bool stored = Db::runWrite([leftOut] {
         SQLite::Database& db = Db::conn();
         SQLite::Statement ins(db, "INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, TotalsFields) "
                                   "VALUES (?, ?, ?, ?, ?)");
@@ -371,6 +372,8 @@ void CompanySettingsWindow::addPresetAccounts()
         }
     });
     loadAccounts();
+    if (stored)
+        Globals::announceRecordsChanged(Globals::RecordKind::Accounts); // every other open list of accounts
 }
 
 void CompanySettingsWindow::loadAccounts()
@@ -424,7 +427,7 @@ void CompanySettingsWindow::loadTransactionCount()
 void CompanySettingsWindow::addBasicAccounts()
 {
     App().addToMethodTrail(QStringLiteral("1811001"));
-    Db::runWrite([] {
+    const bool stored = Db::runWrite([] {
         SQLite::Database& db = Db::conn();
         bool bank = false, income = false, expense = false;
         {
@@ -458,6 +461,9 @@ void CompanySettingsWindow::addBasicAccounts()
         if (!income)
             insert("Default Income Account", 3, true);
     });
+    // The accounts made show in every open list of accounts (the main window's sidebar).
+    if (stored)
+        Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
 }
 
 // ---- imports of the data and sync pages ---------------------------------------------------------

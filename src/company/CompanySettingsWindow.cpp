@@ -586,7 +586,7 @@ void CompanySettingsWindow::prepareForUse()
 
     if (assistant) {
         // The two equity accounts a new company starts with: one group, a failure reported.
-        Db::runWrite([] {
+        const bool stored = Db::runWrite([] {
             for (const char* name : {"Capital Stock", "Opening Balance Equity"}) {
                 const QString n = uiText(name);
                 if (Globals::findAccountByName(n, false) != 0)
@@ -601,6 +601,8 @@ void CompanySettingsWindow::prepareForUse()
             }
         });
         loadAccounts();
+        if (stored)
+            Globals::announceRecordsChanged(Globals::RecordKind::Accounts); // every other open list of accounts
     } else {
         loadCheckFormats();
         loadSettings();

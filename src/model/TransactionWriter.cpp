@@ -1,6 +1,7 @@
 #include "model/TransactionWriter.h"
 
 #include "model/BalanceCacheMarks.h"
+#include "model/CurrencyRates.h"
 #include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
 
@@ -110,8 +111,68 @@ int TransactionWriter::bindColumns(SQLite::Statement& ins, const TransactionLine
     return k;
 }
 
-qint64 TransactionWriter::insert(const TransactionLine& line)
+std::optional<CurrencyRates::RowCurrency> TransactionWriter::currencyOfAccounts(qint64 from, qint64 to)
 {
+    QString shared;
+    for (qint64 account : {from, to}) {
+        if (account <= 0)
+            continue;
+        auto it = m_currencyOf.find(account);
+        if (it == m_currencyOf.end()) {
+            std::optional<QString> currency;
+            if (!m_accountCurrency && !m_accountsWithoutCurrency) {
+                try {
+                    m_accountCurrency =
+                        std::make_unique<SQLite::Statement>(Db::conn(), "SELECT Currency FROM Accounts WHERE ID = ?");
+                } catch (const SQLite::Exception&) {
+                    m_accountsWithoutCurrency = true; // a file without the column: all in the default currency
+                }
+            }
+            if (m_accountsWithoutCurrency)
+                return std::nullopt;
+            SQLite::Statement& q = *m_accountCurrency;
+            q.reset();
+            q.bind(1, static_cast<int64_t>(account));
+            if (q.executeStep())
+                currency = q.getColumn(0).isNull() ? QString() : Db::readText(q.getColumn(0)).trimmed();
+            q.reset();
+            it = m_currencyOf.emplace(account, currency).first;
+        }
+        if (!it->second)
+            continue; // not on file: it says nothing of the row's currency
+        if (it->second->isEmpty())
+            return std::nullopt;
+        if (shared.isEmpty())
+            shared = *it->second;
+        else if (shared.compare(*it->second, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+    }
+    if (shared.isEmpty())
+        return std::nullopt;
+    auto known = m_rowCurrencyOf.find(shared);
+    if (known == m_rowCurrencyOf.end()) {
+        // An ID the table lacks counts as the default, as the default itself does.
+        std::optional<CurrencyRates::RowCurrency> money;
+        if (CurrencyRates::currencyIndex(shared) != CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency()))
+            money = CurrencyRates::rowCurrency(shared);
+        known = m_rowCurrencyOf.insert(shared, money);
+    }
+    return known.value();
+}
+
+qint64 TransactionWriter::insert(const TransactionLine& given)
+{
+    TransactionLine stamped;
+    const bool hasCurrency = given.Currency && !given.Currency->isEmpty();
+    const std::optional<CurrencyRates::RowCurrency> money =
+        hasCurrency ? std::nullopt : currencyOfAccounts(given.AccountFrom.value_or(0), given.AccountTo.value_or(0));
+    if (money) {
+        stamped = given;
+        stamped.Currency = money->currency;
+        if (!stamped.ExchangeRate)
+            stamped.ExchangeRate = money->rate;
+    }
+    const TransactionLine& line = money ? stamped : given;
     std::optional<qint64> year = line.FiscalYear;
     if (!year && line.DateCreated)
         year = FiscalYearSplit::fiscalYearForDate(*line.DateCreated);

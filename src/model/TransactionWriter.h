@@ -1,5 +1,8 @@
 #pragma once
+#include "model/CurrencyRates.h"
+
 #include <QByteArray>
+#include <QHash>
 #include <QDateTime>
 #include <QString>
 #include <QVector>
@@ -34,7 +37,13 @@ struct TransactionLine {
     std::optional<QString> BrackenwellID;
 };
 
-// Stores transaction rows without any window: lines in, row IDs out. Every call joins the
+// Stores transaction rows without any window: lines in, row IDs out. A line written without
+// a currency (unset or empty) whose accounts share a currency of the table other than the
+// default is stored in that currency at the table's rate (its own rate when it has one): a
+// row without a currency counts as whatever currency it is counted in, so such a row would
+// count as the account's currency in the account but as the default in totals, and would
+// change its worth when the default changes. Rows between accounts in the default currency,
+// without a currency, or in different currencies are stored as given. Every call joins the
 // caller's open write group (Db::WriteGroup / Db::runWrite; a savepoint inside it) and runs
 // in a group of its own otherwise, so a transaction's lines are stored whole or not at all.
 // Inside that group it marks the cached balance of each account it touches as not computed.
@@ -74,6 +83,14 @@ private:
     static quint32 columnSet(const TransactionLine& line, const std::optional<qint64>& year);
     static int bindColumns(SQLite::Statement& st, const TransactionLine& line, const std::optional<qint64>& year);
     void touch(qint64 from, qint64 to);
+    // The currency and rate a line without a currency is stored with (see above); none to
+    // store it as given.
+    std::optional<CurrencyRates::RowCurrency> currencyOfAccounts(qint64 from, qint64 to);
+
+    std::unique_ptr<SQLite::Statement> m_accountCurrency;
+    bool m_accountsWithoutCurrency = false; // the file's Accounts have no Currency column
+    std::unordered_map<qint64, std::optional<QString>> m_currencyOf; // by account; unset: not on file
+    QHash<QString, std::optional<CurrencyRates::RowCurrency>> m_rowCurrencyOf; // by account currency
 
     std::unordered_map<quint32, std::unique_ptr<SQLite::Statement>> m_statements; // by column set
     std::unordered_map<quint32, std::unique_ptr<SQLite::Statement>> m_updates;    // by column set

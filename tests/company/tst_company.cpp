@@ -31,6 +31,9 @@
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/RecordChanges.h"
+#include "model/TransactionWriter.h"
+#include "recurring/RecurringCreate.h"
+#include "import/PastedStatementImport.h"
 #include "people/PeopleWindows.h"
 #include "people/PersonWindow.h"
 #include "import/ImportFileWindows.h"
@@ -2117,7 +2120,77 @@ private slots:
         QCOMPARE(texts("SELECT Currency || ' ' || round(ExchangeRate, 6) FROM Transactions ORDER BY ID"),
                  (QStringList{"CU-1111 0.909091", "300000 1.363636", "CU-1111 0.909091", "200000 1.0",
                               "CU-1111 0.909091", "200000 1.0"}));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        // No group is left open (a worker's short write of a cached balance may be under way).
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+        CurrencyRates::reset();
+    }
+
+    // After Set as Default moved the books from dollars to euros, the accounts once without a
+    // currency name the dollar. A row written later without a currency of its own between two
+    // such accounts, by any writer, is stored in the dollar: it counts as $110 in the account
+    // and as its worth in euros (110 / 1.10) in totals, not as 110 euros.
+    void rowsWrittenAfterANewDefaultTakeTheirAccountsCurrency_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("the transaction writer") << "writer";
+        QTest::newRow("an IIF import") << "import";
+        QTest::newRow("a recurring transaction") << "recurring";
+        QTest::newRow("a pasted statement") << "pasted";
+    }
+    void rowsWrittenAfterANewDefaultTakeTheirAccountsCurrency()
+    {
+        QFETCH(QString, writer);
+        BalanceRebuild::QuietMs = 50;
+        const ThreeCurrencyBooks b = threeCurrencyBooks(false);
+        clickSetAsDefault(QStringLiteral("200000"));
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        QCOMPARE(accountColumn(b.sales, "Currency").toString(), QStringLiteral("CU-1111"));
+
+        const QDateTime day(QDate(2026, 4, 1), QTime(12, 0));
+        if (writer == QLatin1String("writer")) {
+            TransactionLine line;
+            line.AccountFrom = b.sales;
+            line.AccountTo = b.checking;
+            line.Amount = 110;
+            line.DateCreated = day;
+            QVERIFY(TransactionWriter().writeLine(line) > 0);
+        } else if (writer == QLatin1String("import")) {
+            const QString path = TestEnv::newFile(
+                QStringLiteral(".iif"),
+                "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
+                "TRNS\tDEPOSIT\t4/1/2026\tChecking\t110.00\nSPL\tDEPOSIT\t4/1/2026\tSales\t-110.00\nENDTRNS\n");
+            TestEnv::prompter().answers = {"OK"}; // the summary
+            ValueText::importQuickBooksFile(path, QString());
+            QVERIFY2(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Imported 1 transaction")),
+                     qPrintable(TestEnv::prompter().lastMessage()));
+        } else if (writer == QLatin1String("recurring")) {
+            const qint64 item = insert("RecurringTransactions",
+                                       {{"AccountFrom", b.sales}, {"AccountTo", b.checking}, {"Memo", QStringLiteral("Fee")}});
+            RecurringCreate::Result result;
+            QVERIFY(RecurringCreate::write({{item, day, 110}}, result));
+        } else {
+            PastedImport::Plan plan;
+            plan.bank = b.checking;
+            plan.income = b.sales;
+            plan.fees = b.food;
+            plan.withFees = false;
+            plan.withPayees = false;
+            plan.payments = {{day.date(), 110, 0, QString()}};
+            PastedImport::WriteResult result;
+            Db::WriteError error;
+            QVERIFY(PastedImport::writePlan(plan, result, error));
+        }
+        QCOMPARE(texts("SELECT Currency FROM Transactions WHERE Amount = 110"), QStringList{"CU-1111"});
+        const auto cents = [](double v) { return std::round(v * 100) / 100; };
+        // In the account's own currency: 3,780 + 110 dollars; in euros at 1.10.
+        QCOMPARE(cents(ValueText::readNumber(AccountInfo(b.checking).calculateBalance(0, {}, {}, {}, false, {}, -1))),
+                 3890.0);
+        QCOMPARE(cents(ValueText::readNumber(
+                     AccountInfo(b.checking).calculateBalance(0, {}, {}, {}, false, QStringLiteral("200000"), -1))),
+                 3536.36);
+        // The report in the default currency: $100 + $110 in euros.
+        QCOMPARE(cents(std::abs(reportFigure(Reports::AllIncome, b.sales))), 190.91);
         CurrencyRates::reset();
     }
 

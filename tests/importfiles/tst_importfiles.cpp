@@ -145,14 +145,7 @@ QStringList moneyMoves(qint64 afterID = 0)
     return moves;
 }
 
-QString writeFile(const QString& suffix, const QByteArray& bytes)
-{
-    const QString path = TestEnv::newPath(suffix);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(bytes);
-    return path;
-}
+QString writeFile(const QString& suffix, const QByteArray& bytes) { return TestEnv::newFile(suffix, bytes); }
 
 // A small file beside these tests.
 QString fixture(const char* name) { return QStringLiteral(QM_TEST_DATA_DIR "/") + QString::fromLatin1(name); }
@@ -1037,26 +1030,33 @@ private slots:
         QTest::addColumn<QStringList>("accounts"); // name|type|starting balance|description|balance
         QTest::addColumn<QStringList>("rows");     // from>to amount
 
+        // A receivable and a payable account keep their listed openings too, though the account
+        // window has no opening fields for them.
         const QStringList listed{"Checking|0|100.00|Main account|728.82",
+                                 "Customer Balances|5|300.00|Owed by customers|350.00",
                                  "Owner Capital|9|0.00|Owner's investment|-710.00",
                                  "Payments Processor|0|0.00|Processor balance|0.00",
-                                 "Prepaid Deposits|7|250.00|Deposits paid|350.00", "Processing Fees|4|0.00||1.18",
-                                 "Sales|3|0.00||-20.00"};
+                                 "Prepaid Deposits|7|250.00|Deposits paid|350.00", "Processing Fees|4|0.00||41.18",
+                                 "Sales|3|0.00||-70.00", "Supplier Balances|6|-125.00|Owed to suppliers|-165.00"};
         const QStringList rows{"Checking>Prepaid Deposits 100.00",     "Owner Capital>Checking 710.00",
-                               "Payments Processor>Checking 18.82",    "Sales>Payments Processor 11.35",
-                               "Sales>Payments Processor 7.47",        "Sales>Processing Fees 0.53",
-                               "Sales>Processing Fees 0.65"};
-        const QStringList pickers{"Default Bank Account",   "Default Bank Account",   "Default Expense Account",
-                                  "Default Income Account", "Default Equity Account", "Default Asset Account"};
+                               "Payments Processor>Checking 18.82",    "Sales>Customer Balances 50.00",
+                               "Sales>Payments Processor 11.35",       "Sales>Payments Processor 7.47",
+                               "Sales>Processing Fees 0.53",           "Sales>Processing Fees 0.65",
+                               "Supplier Balances>Processing Fees 40.00"};
+        const QStringList pickers{"Default Bank Account",       "Default Bank Account",   "Default Expense Account",
+                                  "Default Income Account",     "Default Equity Account", "Default Asset Account",
+                                  "Default Receivable Account", "Default Payable Account"};
         QTest::newRow("transactions alone, New Account... and Return at each picker")
-            << false << QStringList(6, QStringLiteral("new")) << pickers << listed << rows;
+            << false << QStringList(8, QStringLiteral("new")) << pickers << listed << rows;
         QTest::newRow("the account list first") << true << QStringList{} << QStringList{} << listed << rows;
         QStringList chosen = rows;
         chosen.replaceInStrings(QStringLiteral("Sales>"), QStringLiteral("Default Income Account>"));
         chosen.sort();
         QTest::newRow("a picker answered with an account on file")
-            << false << QStringList{"new", "new", "new", "pick Default Income Account", "new", "new"} << pickers
-            << QStringList{listed[0], "Default Income Account|3|0.00||-20.00", listed[1], listed[2], listed[3], listed[4]}
+            << false << QStringList{"new", "new", "new", "pick Default Income Account", "new", "new", "new", "new"}
+            << pickers
+            << QStringList{listed[0], listed[1], "Default Income Account|3|0.00||-70.00", listed[2], listed[3], listed[4],
+                           listed[5], listed[7]}
             << chosen;
     }
     void iifAccountListImportsByReturn()
@@ -1076,6 +1076,8 @@ private slots:
                     "ACCNT\tSales\tINC\t\t\n"
                     "ACCNT\tOwner Capital\tEQUITY\tOwner's investment\t\n"
                     "ACCNT\tPrepaid Deposits\tOCASSET\tDeposits paid\t250.00\n"
+                    "ACCNT\tCustomer Balances\tAR\tOwed by customers\t300.00\n"
+                    "ACCNT\tSupplier Balances\tAP\tOwed to suppliers\t-125.00\n"
                     "!TRNS\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n"
                     "!SPL\tTRNSTYPE\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\n!ENDTRNS\n"
                     "TRNS\tDEPOSIT\t3/15/2024\tChecking\t\t18.82\tPayout\n"
@@ -1089,7 +1091,11 @@ private slots:
                     "TRNS\tDEPOSIT\t3/1/2024\tChecking\t\t710.00\tOwner investment\n"
                     "SPL\tDEPOSIT\t3/1/2024\tOwner Capital\t\t-710.00\tOwner investment\nENDTRNS\n"
                     "TRNS\tCHECK\t3/20/2024\tChecking\t\t-100.00\tLease deposit\n"
-                    "SPL\tCHECK\t3/20/2024\tPrepaid Deposits\t\t100.00\tLease deposit\nENDTRNS\n");
+                    "SPL\tCHECK\t3/20/2024\tPrepaid Deposits\t\t100.00\tLease deposit\nENDTRNS\n"
+                    "TRNS\tINVOICE\t3/22/2024\tCustomer Balances\tJane Doe\t50.00\tInvoice 7\n"
+                    "SPL\tINVOICE\t3/22/2024\tSales\tJane Doe\t-50.00\tInvoice 7\nENDTRNS\n"
+                    "TRNS\tBILL\t3/25/2024\tSupplier Balances\tAcme\t-40.00\tBill 3\n"
+                    "SPL\tBILL\t3/25/2024\tProcessing Fees\tAcme\t40.00\tBill 3\nENDTRNS\n");
 
         ImportWizards::PickerAnswers user;
         user.pickerSteps = steps;
@@ -1109,8 +1115,8 @@ private slots:
         QVERIFY2(!messages.contains(QStringLiteral("These account types are not compatible!")),
                  qPrintable(messages.join(QLatin1Char('\n'))));
         const QString summary = TestEnv::prompter().lastMessage();
-        QVERIFY2(summary.startsWith(QStringLiteral("Imported 5 transactions (7 rows).")), qPrintable(summary));
-        QVERIFY2(summary.contains(QStringLiteral("Read the file's account list (6 accounts): an account made for one "
+        QVERIFY2(summary.startsWith(QStringLiteral("Imported 7 transactions (9 rows).")), qPrintable(summary));
+        QVERIFY2(summary.contains(QStringLiteral("Read the file's account list (8 accounts): an account made for one "
                                                  "of its names starts as the type it lists.")),
                  qPrintable(summary));
         QVERIFY2(!summary.contains(QStringLiteral("ACCNT")), qPrintable(summary));

@@ -5,6 +5,7 @@
 
 #include "accounts/AccountWindow.h"
 #include "accounts/AccountWindows.h"
+#include "app/App.h"
 #include "app/AppCommands.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
@@ -807,14 +808,15 @@ private slots:
     }
 
     // An account made in the account editor while an import window is open (New Account...),
-    // renamed there, or removed shows so in the window's account boxes at once: the choices
-    // made there stay, and so do the column types.
+    // by an import of an account list, or as the receivable account a bill needs, renamed in
+    // the editor, or removed shows so in the window's account boxes at once: the choices made
+    // there stay, and so do the column types.
     void accountBoxesFollowTheAccounts_data()
     {
         QTest::addColumn<QString>("window");
         QTest::addColumn<QString>("change");
         for (const char* window : {"PayPal", "Braintree"})
-            for (const char* change : {"make", "rename", "remove"})
+            for (const char* change : {"make", "import", "receivable", "rename", "remove"})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(window, change))) << window << change;
     }
     void accountBoxesFollowTheAccounts()
@@ -854,10 +856,21 @@ private slots:
         };
         int changed = -1; // the box whose account changed
         QString shown;    // the name it shows then
+        QString made = QStringLiteral("Stripe");
         if (change == QLatin1String("make")) {
             QVERIFY(AppCommands::isAvailable(QStringLiteral("FileNewAccount")));
             AppCommands::run(QStringLiteral("FileNewAccount")); // Ctrl+Alt+N
-            typeInEditor(QStringLiteral("Stripe"));
+            typeInEditor(made);
+        } else if (change == QLatin1String("import")) {
+            const QString path = TestEnv::newFile(QStringLiteral(".iif"), "!ACCNT\tNAME\tACCNTTYPE\n"
+                                                                          "ACCNT\tStripe\tBANK\n"
+                                                                          "ACCNT\tStripe Fees\tEXP\n");
+            TestEnv::prompter().answers = {"OK"}; // the summary
+            ValueText::importQuickBooksFile(path, QStringLiteral("accounts"));
+            QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 2 accounts."));
+        } else if (change == QLatin1String("receivable")) {
+            made = QStringLiteral("Accounts Receivable");
+            QVERIFY(App().findOrCreateReceivablePayable(5) > 0);
         } else if (change == QLatin1String("rename")) {
             Globals::editAccount(QVariant(a.income), false);
             typeInEditor(QStringLiteral("Shop Sales"));
@@ -869,8 +882,8 @@ private slots:
             shown = QStringLiteral("PayPal Fees"); // as it was chosen, no account now
         }
         for (int i = 0; i < 3; ++i) {
-            const bool listsNew = change == QLatin1String("make");
-            QCOMPARE(boxes[i]->findText(QStringLiteral("Stripe")) >= 0, listsNew);
+            const bool listsNew = change != QLatin1String("rename") && change != QLatin1String("remove");
+            QTRY_COMPARE(boxes[i]->findText(made) >= 0, listsNew);
             QCOMPARE(boxes[i]->findData(QVariant(a.fees)) >= 0, change != QLatin1String("remove"));
             if (i == changed) {
                 QCOMPARE(boxes[i]->currentText(), shown);

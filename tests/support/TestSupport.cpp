@@ -157,6 +157,15 @@ QString newPath(const QString& suffix)
     return QDir(g_dir->path()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + suffix);
 }
 
+QString newFile(const QString& suffix, const QByteArray& bytes)
+{
+    const QString path = newPath(suffix);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qFatal("The test file %s could not be written.", qPrintable(path));
+    return path;
+}
+
 TimeZoneScope::TimeZoneScope(const char* zone) : m_before(qgetenv("TZ")), m_had(qEnvironmentVariableIsSet("TZ"))
 {
     qputenv("TZ", zone);

@@ -74,6 +74,8 @@ RecordingUrlOpener& urlOpener();
 QString tempDir();
 // A new path (not yet existing) inside tempDir() with the given file name suffix.
 QString newPath(const QString& suffix = QStringLiteral(".qmkd"));
+// A new file inside tempDir() with the given suffix, holding `bytes`; its path.
+QString newFile(const QString& suffix, const QByteArray& bytes);
 // Called by QM_TEST_MAIN before the application object exists.
 void prepareEnvironment();
 // Called by QM_TEST_MAIN after the application object exists.
