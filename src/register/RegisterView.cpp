@@ -418,6 +418,10 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
     m_editEntryAfterReload = false;
     const int scroll = verticalScrollBar()->value();
     const qint64 selected = selectedTransactionID();
+    // Another year chosen in the pop-up opens at its newest rows, as a fresh load does; a
+    // year turned to by a save shows the saved row instead.
+    const qint64 year = m_loader ? m_loader->fiscalYear : viewedFiscalYear();
+    const bool otherYear = std::exchange(m_rowsFiscalYear, year) != year && m_savedToSelect.isEmpty();
     // An open edit keeps its row, its cell and what was typed into the row.
     const bool editing = isEditing && currentEditRow >= 0 && currentEditRow < listCount();
     const qint64 editID = editedTransactionID;
@@ -451,7 +455,7 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
     }
     updateGeometries(); // the scroll range of the new rows, before the position is put back
     verticalScrollBar()->setValue(scroll);
-    if (openEntryRow && !editing)
+    if ((openEntryRow && !editing) || (otherYear && !(editing && editID > 0)))
         showEntryRow();
     if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
         std::fprintf(stderr, "in-place swap: %d rows in %lld ms\n", listCount(), swapClock.elapsed());
@@ -462,6 +466,7 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     if (!thread || thread != m_loader)
         return;
     thread->hasFinishedLoading.store(false);
+    m_rowsFiscalYear = thread->fiscalYear;
     const qint64 futureID = thread->currentDateLineID.load();
     if (futureID >= 0) {
         const int row = m_model->rowOfTransaction(futureID);

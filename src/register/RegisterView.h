@@ -332,6 +332,7 @@ private:
     // Transactions just saved whose row is selected once the running load has filed its rows
     // (the first one listed), and that selection, scrolled into view.
     QVector<qint64> m_savedToSelect;
+    qint64 m_rowsFiscalYear = 0; // the fiscal year of the rows shown
     void selectSavedRow();
     // The running load is a fresh one: when it ends, the entry row is scrolled into view.
     bool m_showEntryRowOnLoad = false;

@@ -424,6 +424,27 @@ private slots:
         press(Qt::Key_Escape);
     }
 
+    // Another year picked in the pop-up opens at its newest rows and the entry row, not at the
+    // scroll position of the year shown before (where a click would land on a stored row).
+    void yearPickedOpensAtTheEntryRow()
+    {
+        MainWindow* w = openCompany(1, QDate(2027, 1, 5));
+        QVERIFY(w);
+        for (int i = 0; i < 300; ++i) {
+            const QDateTime at = LocalDays::start(QDate(2026, 1, 1).addDays(i));
+            Fixture::addTransaction(checking, groceries, 1 + i, at, {{"FiscalYear", qint64(2026)}});
+        }
+        RegisterView* reg = w->registerView;
+        QTRY_VERIFY(!reg->IsLoading() && reg->viewedAccountID == checking);
+        QVERIFY(reg->listCount() < 20);
+        w->yearPopup->setCurrentIndex(w->yearPopup->findData(QVariant(qint64(2026))));
+        QTRY_VERIFY(!reg->IsLoading() && reg->listCount() > 300);
+        const int blank = reg->model()->rowOfTransaction(-1);
+        QVERIFY(blank > 0);
+        QVERIFY(reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(blank, Date))));
+        QVERIFY(!reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(0, Date))));
+    }
+
     // Rows saved together in two fiscal years (paid bills, created recurring items) bring the
     // registers to All Time, the first row listed selected; rows of accounts no register shows
     // change nothing.
