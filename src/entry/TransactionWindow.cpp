@@ -530,6 +530,7 @@ void TransactionWindow::loadBlankTransaction(bool keep)
     clearAllFields(keep);
     m_storedLines.clear();
     m_firstStoredLine = -1;
+    m_linesStoredFromWindowSide.clear();
     if (!keep)
         TodayField::propose(dateField, 0, keepCleanAcrossRefill());
     notesField->clear();
@@ -548,6 +549,7 @@ void TransactionWindow::loadTransaction()
 {
     m_storedLines.clear();
     m_firstStoredLine = -1;
+    m_linesStoredFromWindowSide.clear();
     QSet<qint64> visited;
     for (;;) {
         if (transactionID == -1)
@@ -567,12 +569,25 @@ void TransactionWindow::loadTransaction()
                 transactionID = attachedTo;
                 continue;
             }
+            // The sides of every line: a transaction of several lines is shown from the account
+            // they all share, whichever side each row holds it on.
+            QVector<std::pair<qint64, qint64>> sides{
+                {first.getColumn("AccountTo").getInt64(), first.getColumn("AccountFrom").getInt64()}};
+            {
+                SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE TransactionAttachedTo = ?");
+                q.bind(1, static_cast<int64_t>(transactionID));
+                while (q.executeStep())
+                    sides.append({q.getColumn(0).getInt64(), q.getColumn(1).getInt64()});
+            }
             SQLite::Statement further(Db::conn(), QStringLiteral("SELECT %1 FROM Transactions WHERE TransactionAttachedTo = ?")
                                                       .arg(App().transactionColumnsWithoutImage)
                                                       .toStdString());
             further.bind(1, static_cast<int64_t>(transactionID));
             if (further.executeStep()) {
-                toAccountID = first.getColumn("AccountTo").getInt64();
+                // Lines that share no account (a damaged file) are shown from the first line's
+                // AccountTo, as the program writes its own.
+                const qint64 shared = sharedAccountOfLines(sides, toAccountID);
+                toAccountID = shared != -1 ? shared : sides.first().first;
                 m_accountsToUpdate.append(toAccountID);
                 addLine(&first);
                 do {
@@ -616,6 +631,7 @@ void TransactionWindow::loadTransaction()
         loadToAccountMenu(toAccountID);
         lineList->updateSummary();
         markClean();
+        m_storedSnapshot = m_cleanSnapshot;
         return;
     }
 }
