@@ -2006,6 +2006,41 @@ private slots:
         }
     }
 
+    // The fee's row of the stored charge in the fees register ("Processor Sales [split]"): 1.50
+    // typed into its amount cell is not kept silently as the old amount: the register says where
+    // the split is corrected, and stores nothing.
+    void splitRowAmountCellSaysWhereToCorrectIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("shared account on the To side") << "split, shared on the To side";
+        QTest::newRow("shared account on the From side") << "split, shared on the From side";
+    }
+    void splitRowAmountCellSaysWhereToCorrectIt()
+    {
+        QFETCH(QString, stored);
+        const ProcessorCharge c = storeProcessorCharge(stored);
+        const QString before = Fixture::snapshot({"Transactions"});
+        QPointer<RegisterView> reg = feesRegisterOn(c);
+        QVERIFY(reg);
+        const auto closeRegister = qScopeGuard([&reg] { delete (reg ? reg->window() : nullptr); });
+        const int row = reg->model()->rowOfTransaction(c.fee);
+        QCOMPARE(reg->cellText(row, RegisterColumns::Account), QStringLiteral("Processor Sales [split]"));
+        const int amountColumn = reg->cellText(row, RegisterColumns::Amount5).isEmpty() ? RegisterColumns::Amount7
+                                                                                        : RegisterColumns::Amount5;
+        QCOMPARE(reg->cellText(row, amountColumn), QStringLiteral("1.32"));
+        const QRect cell = reg->visualRect(reg->model()->index(row, amountColumn));
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, cell.center());
+        typeKeys(QStringLiteral("1.50"));
+        pressKey(Qt::Key_Return);
+        const QStringList said = TestEnv::prompter().messages();
+        QVERIFY2(!said.isEmpty(), "the typed amount was dropped without a word");
+        QCOMPARE(said.first(), QStringLiteral("You cannot edit split transactions here!"));
+        QCOMPARE(TestEnv::prompter().asked.first().explanation,
+                 QStringLiteral("Double click the transaction to edit it in a separate window."));
+        QCOMPARE(Fixture::snapshot({"Transactions"}), before);
+        QCOMPARE(reg->cellText(row, amountColumn), QStringLiteral("1.32"));
+    }
+
     void twoLineTransactionFromTheRegister()
     {
         Fixture::exec("UPDATE Accounts SET StartDate = ?, StartingBalance = 100 WHERE ID = ?",
