@@ -2012,12 +2012,15 @@ private slots:
     void splitRowAmountCellSaysWhereToCorrectIt_data()
     {
         QTest::addColumn<QString>("stored");
-        QTest::newRow("shared account on the To side") << "split, shared on the To side";
-        QTest::newRow("shared account on the From side") << "split, shared on the From side";
+        QTest::addColumn<bool>("inputMethod"); // the text comes from an input method, not as keys
+        QTest::newRow("shared account on the To side") << "split, shared on the To side" << false;
+        QTest::newRow("shared account on the From side") << "split, shared on the From side" << false;
+        QTest::newRow("shared account on the From side, input method") << "split, shared on the From side" << true;
     }
     void splitRowAmountCellSaysWhereToCorrectIt()
     {
         QFETCH(QString, stored);
+        QFETCH(bool, inputMethod);
         const ProcessorCharge c = storeProcessorCharge(stored);
         const QString before = Fixture::snapshot({"Transactions"});
         QPointer<RegisterView> reg = feesRegisterOn(c);
@@ -2030,7 +2033,13 @@ private slots:
         QCOMPARE(reg->cellText(row, amountColumn), QStringLiteral("1.32"));
         const QRect cell = reg->visualRect(reg->model()->index(row, amountColumn));
         QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, cell.center());
-        typeKeys(QStringLiteral("1.50"));
+        if (inputMethod) {
+            QInputMethodEvent typed;
+            typed.setCommitString(QStringLiteral("1.50"));
+            QApplication::sendEvent(TestEnv::focused(), &typed);
+        } else {
+            typeKeys(QStringLiteral("1.50"));
+        }
         pressKey(Qt::Key_Return);
         const QStringList said = TestEnv::prompter().messages();
         QVERIFY2(!said.isEmpty(), "the typed amount was dropped without a word");
