@@ -23,6 +23,7 @@
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/TransactionInfo.h"
+#include "model/SplitSides.h"
 #include "model/Localization.h"
 #include "people/QuickAddPersonWindow.h"
 #include "platform/AnchorLayout.h"
@@ -569,25 +570,22 @@ void TransactionWindow::loadTransaction()
                 transactionID = attachedTo;
                 continue;
             }
-            // The sides of every line: a transaction of several lines is shown from the account
-            // they all share, whichever side each row holds it on.
-            QVector<std::pair<qint64, qint64>> sides{
-                {first.getColumn("AccountTo").getInt64(), first.getColumn("AccountFrom").getInt64()}};
+            // A transaction of several lines is shown from the account its lines share,
+            // whichever side each row holds it on.
+            SplitSides::SharedAccount shared(first.getColumn("AccountTo").getInt64(),
+                                             first.getColumn("AccountFrom").getInt64());
             {
                 SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE TransactionAttachedTo = ?");
                 q.bind(1, static_cast<int64_t>(transactionID));
                 while (q.executeStep())
-                    sides.append({q.getColumn(0).getInt64(), q.getColumn(1).getInt64()});
+                    shared.addLine(q.getColumn(0).getInt64(), q.getColumn(1).getInt64());
             }
             SQLite::Statement further(Db::conn(), QStringLiteral("SELECT %1 FROM Transactions WHERE TransactionAttachedTo = ?")
                                                       .arg(App().transactionColumnsWithoutImage)
                                                       .toStdString());
             further.bind(1, static_cast<int64_t>(transactionID));
             if (further.executeStep()) {
-                // Lines that share no account (a damaged file) are shown from the first line's
-                // AccountTo, as the program writes its own.
-                const qint64 shared = sharedAccountOfLines(sides, toAccountID);
-                toAccountID = shared != -1 ? shared : sides.first().first;
+                toAccountID = shared.account();
                 m_accountsToUpdate.append(toAccountID);
                 addLine(&first);
                 do {

@@ -151,25 +151,3 @@ double TransactionInfo::valueForAccount(qint64 accountID, bool& counted, QString
         return 0.0;
     }
 }
-
-qint64 sharedAccountOfLines(const QVector<std::pair<qint64, qint64>>& lines, qint64 preferred)
-{
-    if (lines.isEmpty())
-        return -1;
-    const auto [firstTo, firstFrom] = lines.first();
-    auto inEveryLine = [&lines](qint64 account) {
-        for (const auto& [to, from] : lines)
-            if (to != account && from != account)
-                return false;
-        return true;
-    };
-    const bool to = inEveryLine(firstTo);
-    const bool from = firstFrom != firstTo && inEveryLine(firstFrom);
-    if (to && from)
-        return preferred == firstFrom ? firstFrom : firstTo;
-    if (to)
-        return firstTo;
-    if (from)
-        return firstFrom;
-    return -1;
-}

@@ -1,9 +1,6 @@
 #pragma once
 #include <QString>
-#include <QVector>
 #include <QtGlobal>
-
-#include <utility>
 
 // The record of one Transactions row: holds only the row ID and reads the row when asked.
 // TransactionAttachedTo is 0 on a plain row, -2 on the first line of a transaction of several
@@ -30,10 +27,3 @@ public:
     double valueForAccount(qint64 accountID, bool& counted, QString& otherSide) const;
     QString memo() const;
 };
-
-// The account of a transaction of several lines: the one account all its lines have in common,
-// on whichever side each row holds it (the program writes it as AccountTo; other programs may
-// write it as AccountFrom). `lines` are the rows' (AccountTo, AccountFrom). When the lines
-// share both their accounts (every line between the same two), `preferred` is taken if it is
-// one of them, else the first line's AccountTo. -1 when the lines share no account.
-qint64 sharedAccountOfLines(const QVector<std::pair<qint64, qint64>>& lines, qint64 preferred);
