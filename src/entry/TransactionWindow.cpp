@@ -23,6 +23,7 @@
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/TransactionInfo.h"
+#include "model/SplitSides.h"
 #include "model/Localization.h"
 #include "people/QuickAddPersonWindow.h"
 #include "platform/AnchorLayout.h"
@@ -530,6 +531,7 @@ void TransactionWindow::loadBlankTransaction(bool keep)
     clearAllFields(keep);
     m_storedLines.clear();
     m_firstStoredLine = -1;
+    m_linesStoredFromWindowSide.clear();
     if (!keep)
         TodayField::propose(dateField, 0, keepCleanAcrossRefill());
     notesField->clear();
@@ -548,6 +550,7 @@ void TransactionWindow::loadTransaction()
 {
     m_storedLines.clear();
     m_firstStoredLine = -1;
+    m_linesStoredFromWindowSide.clear();
     QSet<qint64> visited;
     for (;;) {
         if (transactionID == -1)
@@ -567,12 +570,22 @@ void TransactionWindow::loadTransaction()
                 transactionID = attachedTo;
                 continue;
             }
+            // A transaction of several lines is shown from the account its lines share,
+            // whichever side each row holds it on.
+            SplitSides::SharedAccount shared(first.getColumn("AccountTo").getInt64(),
+                                             first.getColumn("AccountFrom").getInt64());
+            {
+                SQLite::Statement q(Db::conn(), "SELECT AccountTo, AccountFrom FROM Transactions WHERE TransactionAttachedTo = ?");
+                q.bind(1, static_cast<int64_t>(transactionID));
+                while (q.executeStep())
+                    shared.addLine(q.getColumn(0).getInt64(), q.getColumn(1).getInt64());
+            }
             SQLite::Statement further(Db::conn(), QStringLiteral("SELECT %1 FROM Transactions WHERE TransactionAttachedTo = ?")
                                                       .arg(App().transactionColumnsWithoutImage)
                                                       .toStdString());
             further.bind(1, static_cast<int64_t>(transactionID));
             if (further.executeStep()) {
-                toAccountID = first.getColumn("AccountTo").getInt64();
+                toAccountID = shared.account();
                 m_accountsToUpdate.append(toAccountID);
                 addLine(&first);
                 do {
@@ -616,6 +629,7 @@ void TransactionWindow::loadTransaction()
         loadToAccountMenu(toAccountID);
         lineList->updateSummary();
         markClean();
+        m_storedSnapshot = m_cleanSnapshot;
         return;
     }
 }

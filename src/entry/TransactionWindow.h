@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QLabel>
 #include <QMimeData>
 #include <QVector>
@@ -216,11 +217,17 @@ private:
     // the stored lines as this window last read or wrote them, by ID (see storedLinesAsKnown)
     QHash<qint64, QByteArray> m_storedLines;
     qint64 m_firstStoredLine = -1;  // the first line of the transaction shown (-1: none stored)
+    // Stored lines whose row holds the window's account as AccountFrom (the program writes it
+    // as AccountTo; another program may not): the save writes them back in that form.
+    QSet<qint64> m_linesStoredFromWindowSide;
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     QString contentSnapshot() const;
     std::function<void(const std::function<void()>&)> keepCleanAcrossRefill();
     QString m_cleanSnapshot;
+    // What the window showed when its stored transaction was read or last saved: a save while
+    // it still shows that has nothing to store.
+    QString m_storedSnapshot;
     bool m_shownOnce = false;
     bool m_closingByCommand = false;
 };

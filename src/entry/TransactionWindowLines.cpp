@@ -12,12 +12,14 @@
 #include "model/Globals.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
+#include "platform/Prompter.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QTreeWidgetItem>
 
 using TransactionWindowHelpers::appendOnce;
+using TransactionWindowHelpers::uiText;
 
 void TransactionWindow::onPageChanged()
 {
@@ -71,8 +73,22 @@ bool TransactionWindow::printSelectedLineAsCheck()
     if (row < 0 || row >= lineList->listCount())
         return false;
     const qint64 id = lineList->cellTag(row, lineList->listColumnCount() - 1).toLongLong();
-    if (printCheck)
-        printCheck(id);
+    if (!printCheck)
+        return false;
+    // The check prints what is stored: what was typed here and not yet saved is saved first,
+    // or nothing is printed, so that a check never shows other values than the window.
+    lineList->hideEditors();
+    lineList->isEditing = false;
+    if (hasUnsavedChanges()) {
+        const QString save = uiText("Save");
+        const QString answer = prompter().askButtons(
+            Prompter::Kind::Confirm, uiText("Would you like to save the changes to this Transaction?"),
+            uiText("The check is printed as the transaction is stored, so the changes are saved first."),
+            {save, uiText("Cancel")}, 1, Prompter::Icon::Caution, this);
+        if (answer != save || !saveTransaction(false))
+            return false;
+    }
+    printCheck(id);
     return false;
 }
 
@@ -90,6 +106,9 @@ void TransactionWindow::addLine(SQLite::Statement* row)
     if (to != toAccountID) {
         amount = -amount;
         other = to;
+        // written back in the form it is stored in (see saveLine)
+        if (from == toAccountID)
+            m_linesStoredFromWindowSide.insert(row->getColumn("ID").getInt64());
     }
     appendOnce(m_accountsToUpdate, other);
     const qint64 check = row->getColumn("CheckNumber").getInt64();

@@ -216,8 +216,11 @@ bool TransactionWindow::clearBlanksAndCheckAccounts(qint64 row)
             // a typed name that is not on file has no type yet: the save offers to create it
             pass = true;
         } else {
+            // A stored line that keeps its two accounts keeps its pairing, as in the register:
+            // an imported file may join accounts the program would not pair for a new line.
             const qint64 t = AccountInfo(a).accountType();
-            pass = a > 0 && a != to && accepted.contains(QStringLiteral(",%1,").arg(t));
+            pass = a > 0 && a != to
+                   && (accepted.contains(QStringLiteral(",%1,").arg(t)) || Globals::isStoredBetween(lineTag(i, last), a, to));
         }
         lineList->setCellText(i, last, pass ? QStringLiteral("change") : QStringLiteral("error"));
         failed = failed || !pass;
@@ -242,6 +245,10 @@ void TransactionWindow::refuseIncompatibleLines(QWidget* parent)
 bool TransactionWindow::saveTransaction(bool)
 {
     lineList->hideEditors();
+    // A stored transaction shown as it was read or last saved has nothing to store: its rows
+    // stay on file byte for byte as they are, in whatever form they were written.
+    if (m_firstStoredLine != -1 && deletedLines.isEmpty() && contentSnapshot() == m_storedSnapshot)
+        return true;
     // The date is read once, for every line and the fiscal year.
     // A year beyond 9999 has no stored date text that reads back: it is refused like any
     // other unreadable date.
@@ -518,6 +525,7 @@ bool TransactionWindow::saveTransaction(bool)
     for (int i = 0; i < accounts.size(); ++i)
         Globals::recalculateAccountBalance(accounts.at(i), argument, i != accounts.size() - 1);
     markClean();
+    m_storedSnapshot = m_cleanSnapshot;
     return true;
 }
 
@@ -562,8 +570,14 @@ void TransactionWindow::saveLine(qint64 row)
     const int last = lineList->listColumnCount() - 1;
     const qint64 id = lineTag(r, last);
     const qint64 attachedTo = n > 1 ? (r == 0 ? -2 : lineTag(0, last)) : 0;
-    const double amount = ValueText::readNumber(lineList->cellText(r, SplitLineList::ColAmount));
-    const qint64 from = lineTag(r, SplitLineList::ColAccount);
+    // A line stored with the window's account on its From side keeps that form: the same money
+    // moves, and a line nobody changed is written back as it was.
+    const bool fromWindowSide = id != -1 && m_linesStoredFromWindowSide.contains(id);
+    const double shown = ValueText::readNumber(lineList->cellText(r, SplitLineList::ColAmount));
+    const double amount = fromWindowSide ? -shown : shown;
+    const qint64 lineAccount = lineTag(r, SplitLineList::ColAccount);
+    const qint64 to = fromWindowSide ? lineAccount : m_checkedToAccount;
+    const qint64 from = fromWindowSide ? m_checkedToAccount : lineAccount;
     const int currencyIndex = currencyPopup->listIndex();
     const QString currency =
         currencyIndex >= 0 ? currencyPopup->rowTag(currencyIndex).toString() : CurrencyRates::defaultCurrency();
@@ -581,7 +595,7 @@ void TransactionWindow::saveLine(qint64 row)
         Db::bindDate(st, 1, m_saveDate);
         st.bind(2, static_cast<int64_t>(fiscalYear));
         st.bind(3, amount);
-        st.bind(4, static_cast<int64_t>(m_checkedToAccount));
+        st.bind(4, static_cast<int64_t>(to));
         st.bind(5, static_cast<int64_t>(from));
         Db::bindText(st, 6, currency);
         st.bind(7, rate);
@@ -619,7 +633,7 @@ void TransactionWindow::saveLine(qint64 row)
     line.DateCreated = m_saveDate;
     line.FiscalYear = fiscalYear;
     line.Amount = amount;
-    line.AccountTo = m_checkedToAccount;
+    line.AccountTo = to;
     line.AccountFrom = from;
     line.Currency = currency;
     line.ExchangeRate = rate;

@@ -170,6 +170,11 @@ float scalingFactor();
 // ---- transaction checks ----------------------------------------------------------------
 // May money move between account A and account B (typeOfB used only when B is -1)?
 bool canMoveMoneyBetween(qint64 accountA, qint64 accountB, qint64 typeOfB);
+// Whether the stored row `transactionID` already moves money between accounts A and B, either
+// way round. Such a row keeps its pairing when it is edited, whatever the two types: an
+// imported file may join accounts the program would not pair for a new row. False for a new
+// row (ID below 1) or one that cannot be read.
+bool isStoredBetween(qint64 transactionID, qint64 accountA, qint64 accountB);
 // "" every type; "bank" 0-2; "bankinc" 0-3; "expense" 3-4; anything else none.
 bool accountTypeMatchesFilter(qint64 accountType, const QString& filter);
 // Asks whether to go on when the check number was already used for a payment out of the

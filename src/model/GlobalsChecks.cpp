@@ -156,6 +156,24 @@ bool canMoveMoneyBetween(qint64 accountA, qint64 accountB, qint64 typeOfB)
     }
 }
 
+bool isStoredBetween(qint64 transactionID, qint64 accountA, qint64 accountB)
+{
+    if (transactionID < 1)
+        return false;
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT 1 FROM Transactions WHERE ID = ? AND ((AccountTo = ? AND AccountFrom = ?) "
+                                        "OR (AccountTo = ? AND AccountFrom = ?))");
+        q.bind(1, static_cast<int64_t>(transactionID));
+        q.bind(2, static_cast<int64_t>(accountA));
+        q.bind(3, static_cast<int64_t>(accountB));
+        q.bind(4, static_cast<int64_t>(accountB));
+        q.bind(5, static_cast<int64_t>(accountA));
+        return q.executeStep();
+    } catch (const SQLite::Exception&) {
+        return false;
+    }
+}
+
 bool accountTypeMatchesFilter(qint64 accountType, const QString& filter)
 {
     if (filter.isEmpty())

@@ -33,7 +33,10 @@ bool RegisterTextEditor::handleKey(int key, Qt::KeyboardModifiers modifiers)
 void RegisterTextEditor::inputMethodEvent(QInputMethodEvent* event)
 {
     if (!isRowEditable) {
+        // Text an input method types into a split's row is refused in words, as typed keys are.
         event->ignore();
+        if (owningView && !event->commitString().isEmpty())
+            owningView->handleEditorKey(int(event->commitString().at(0).unicode()), Qt::NoModifier, false, false);
         return;
     }
     SelectAllEditField::inputMethodEvent(event);

@@ -43,26 +43,6 @@ using namespace RegisterColumns;
 
 namespace {
 
-// Whether the stored transaction `id` already moves money between accounts `a` and `b`
-// (either way round); false for a new row or one that cannot be read.
-bool storedBetween(qint64 id, qint64 a, qint64 b)
-{
-    if (id < 1)
-        return false;
-    try {
-        SQLite::Statement q(Db::conn(), "SELECT 1 FROM Transactions WHERE ID = ? AND ((AccountTo = ? AND AccountFrom = ?) "
-                                        "OR (AccountTo = ? AND AccountFrom = ?))");
-        q.bind(1, static_cast<int64_t>(id));
-        q.bind(2, static_cast<int64_t>(a));
-        q.bind(3, static_cast<int64_t>(b));
-        q.bind(4, static_cast<int64_t>(b));
-        q.bind(5, static_cast<int64_t>(a));
-        return q.executeStep();
-    } catch (const SQLite::Exception&) {
-        return false;
-    }
-}
-
 QString loc(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
 } // namespace
@@ -461,7 +441,7 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // register would not pair, and editing its memo or amount must not be refused for that.
     const qint64 otherAccount = cellTag(row, Account).toLongLong();
     if (otherAccount == viewedAccountID
-        || (!storedBetween(editedTransactionID, otherAccount, viewedAccountID)
+        || (!Globals::isStoredBetween(editedTransactionID, otherAccount, viewedAccountID)
             && !Globals::canMoveMoneyBetween(otherAccount, viewedAccountID, -1))) {
         refuseIncompatibleAccounts(window());
         reopenRefusedCell(row, Account);

@@ -20,7 +20,10 @@
 #include "controls/LocalizedBevelButton.h"
 #include "controls/LocalizedStaticText.h"
 #include "controls/AlternatingListBox.h"
+#include "entry/EntryWindows.h"
+#include "entry/SplitLineList.h"
 #include "entry/TransactionWindow.h"
+#include "controls/SelectAllEditField.h"
 #include "mainwindow/MainWindow.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -289,6 +292,7 @@ private slots:
     {
         Prompter::install(&m_prompter);
         CheckPrinting::registerCheckWindows();
+        registerEntryWindows();
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "poppler-utils is needed");
     }
 
@@ -1499,6 +1503,75 @@ private slots:
         } else {
             QVERIFY2(text.contains(QStringLiteral("Ann Lee")), qPrintable(text));
         }
+    }
+
+    // Print as Check from a transaction window holding changes not yet saved asks first (Save,
+    // which Return presses, or Cancel, which Escape presses) and prints what was then stored, so
+    // that the check shows what the window shows; Cancel prints nothing and stores nothing. A
+    // window with nothing typed prints at once.
+    void checkFromUnsavedWindowAsksFirst_data()
+    {
+        QTest::addColumn<QString>("answer"); // empty: nothing typed, nothing asked
+        QTest::newRow("Save") << "Save";
+        QTest::newRow("Cancel") << "Cancel";
+        QTest::newRow("nothing typed") << "";
+    }
+    void checkFromUnsavedWindowAsksFirst()
+    {
+        QFETCH(QString, answer);
+        const qint64 t = Fixture::addTransaction(m_bank, m_expense, 1234.5, QStringLiteral("2026-03-05 00:00:00"),
+                                                 {{"CheckNumber", 31}, {"Payee", m_payee}, {"Memo", QStringLiteral("March rent")},
+                                                  {"TransactionAttachedTo", 0}, {"ExchangeRate", 1}});
+        Globals::editTransaction(QVariant(t), m_bank); // Ctrl+Return on the check's row
+        QPointer<TransactionWindow> w;
+        QTRY_VERIFY((w = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
+        const auto closeWindow = qScopeGuard([&w] { delete w.data(); });
+        const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QTest::keyClick(focus, k, modifiers);
+        };
+        QTest::mouseClick(w->dateField, Qt::LeftButton);
+        key(Qt::Key_Tab); // the line's Payee cell
+        QCOMPARE(w->lineList->currentEditColumn, qint64(SplitLineList::ColPayee));
+        if (!answer.isEmpty()) {
+            key(Qt::Key_Tab);
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("-987.65"));
+            for (int i = 0; i < 6 && w->lineList->currentEditColumn != SplitLineList::ColMemo; ++i)
+                key(Qt::Key_Tab);
+            QCOMPARE(w->lineList->currentEditColumn, qint64(SplitLineList::ColMemo));
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("April rent"));
+            m_prompter.answers = {answer};
+        }
+        const QString before = snapshot();
+        key(Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); // Print Selected Transaction as Check...
+        if (answer.isEmpty()) {
+            QVERIFY(m_prompter.asked.isEmpty());
+        } else {
+            QCOMPARE(m_prompter.asked.size(), 1);
+            const Prompter::Request& asked = m_prompter.asked.first();
+            QCOMPARE(asked.message, QStringLiteral("Would you like to save the changes to this Transaction?"));
+            QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Cancel")}));
+            QCOMPARE(asked.defaultIndex, 0); // Return stores what was typed
+            QCOMPARE(asked.cancelIndex, 1);  // Escape
+        }
+        if (answer == QLatin1String("Cancel")) {
+            QCOMPARE(m_prompter.printDialogs, 0);
+            QVERIFY(!QFile::exists(m_prompter.pdfPath));
+            QCOMPARE(snapshot(), before);
+            QVERIFY(w && w->isVisible());
+            QCOMPARE(w->lineList->cellText(0, SplitLineList::ColMemo), QStringLiteral("April rent"));
+            return;
+        }
+        QCOMPARE(m_prompter.printDialogs, 1);
+        const bool saved = answer == QLatin1String("Save");
+        QCOMPARE(Fixture::transactionColumn(t, "Memo").toString(), saved ? QStringLiteral("April rent") : QStringLiteral("March rent"));
+        const QString text = pdfText(m_prompter.pdfPath).remove(QLatin1Char('*'));
+        const QStringList shown = saved ? QStringList{QStringLiteral("987.65"), QStringLiteral("April rent")}
+                                        : QStringList{QStringLiteral("1,234.50"), QStringLiteral("March rent")};
+        for (const QString& value : shown)
+            QVERIFY2(text.contains(value), qPrintable(value + QStringLiteral(" in: ") + text));
+        QVERIFY2(!text.contains(saved ? QStringLiteral("1,234.50") : QStringLiteral("987.65")), qPrintable(text));
     }
 
     void layoutPrintsOnItsOwnPaper()

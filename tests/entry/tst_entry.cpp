@@ -141,6 +141,46 @@ private:
         return img;
     }
 
+    // A payment processor's charge as an imported file stores it: 10.00 of Processor Sales (an
+    // income account) goes 8.68 to the processor's account and 1.32 to its fees, the account both
+    // lines share on the To side of each row (as this program writes it) or on the From side (as
+    // other programs may). A one-line row from the income account to the expense account (a
+    // pairing the program does not offer for a new row) beside them.
+    struct ProcessorCharge {
+        qint64 sales = 0, fees = 0, processor = 0;
+        qint64 first = -1, fee = -1; // the processor's line (a split only) and the fee's line
+    };
+    static ProcessorCharge storeProcessorCharge(const QString& stored)
+    {
+        ProcessorCharge c;
+        c.sales = addAccount(QStringLiteral("Processor Sales"), 3);
+        c.fees = addAccount(QStringLiteral("Processor Fees"), 4);
+        c.processor = addAccount(QStringLiteral("Processor"), 0);
+        const bool split = stored != QLatin1String("one line");
+        const bool fromSide = stored.contains(QLatin1String("From"));
+        // `amount` moves from Processor Sales to `other`
+        const auto line = [&](qint64 other, double amount, qint64 attachedTo) {
+            return fromSide || !split ? addTx(c.sales, other, amount, attachedTo) : addTx(other, c.sales, -amount, attachedTo);
+        };
+        if (split)
+            c.first = line(c.processor, 8.68, -2);
+        c.fee = line(c.fees, 1.32, split ? c.first : 0);
+        return c;
+    }
+    // The fees register (an account window) with the fee's row chosen; null when it did not show.
+    static RegisterView* feesRegisterOn(const ProcessorCharge& c)
+    {
+        RegisterView* reg = AccountRegisterWindow::openFor(c.fees, QStringLiteral("Processor Fees"))->registerView;
+        if (!QTest::qWaitForWindowActive(reg->window()))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return !reg->IsLoading() && reg->model()->rowOfTransaction(c.fee) >= 0; }))
+            return nullptr;
+        const int row = reg->model()->rowOfTransaction(c.fee);
+        const QRect date = reg->visualRect(reg->model()->index(row, RegisterColumns::Date));
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, date.center());
+        return reg;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -939,6 +979,7 @@ private slots:
         const qint64 other = addTx(checking, savings, 10);
         Fixture::exec("UPDATE Transactions SET CheckNumber = 555 WHERE ID = ?", {other});
         auto stored = storedWindow(first, checking);
+        type(*stored, 0, SplitLineList::ColMemo, QStringLiteral("changed")); // a save with nothing changed stores nothing
         TestEnv::prompter().answers = {QStringLiteral("Cancel")};
         QVERIFY(!stored->saveTransaction(false));
         QCOMPARE(TestEnv::prompter().messages(), QStringList{warning});
@@ -1886,6 +1927,127 @@ private slots:
         QVERIFY(w->saveTransaction(false));
         QCOMPARE(Fixture::accountColumn(checking, "StartDate").toString(), QStringLiteral("2026-02-01 00:00:00"));
         QCOMPARE(rowCount(), 1);
+    }
+
+    // ---- stored entries written by other programs ------------------------------------------
+
+    // ---- stored entries written by other programs ------------------------------------------
+
+    // The stored charge opened from the fees register as a user opens it (Ctrl+Return) shows
+    // from the account its lines share, with the total and the way it goes; the fee corrected
+    // by keys is stored, each row in the form it had, the other line as it was; OK with nothing
+    // changed leaves every row byte for byte.
+    void storedEntryIsCorrectedInTheWindow_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("typed"); // the fee's line amount; empty: OK with no change
+        QTest::newRow("split, shared account on the To side: fee corrected") << "split, shared on the To side" << "-1.50";
+        QTest::newRow("split, shared account on the From side: fee corrected") << "split, shared on the From side" << "-1.50";
+        QTest::newRow("split, shared account on the To side: OK unchanged") << "split, shared on the To side" << "";
+        QTest::newRow("split, shared account on the From side: OK unchanged") << "split, shared on the From side" << "";
+        QTest::newRow("one line from Income to Expense: corrected") << "one line" << "1.50";
+    }
+    void storedEntryIsCorrectedInTheWindow()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, typed);
+        const bool split = stored != QLatin1String("one line");
+        const ProcessorCharge c = storeProcessorCharge(stored);
+        const auto sides = [](qint64 id) {
+            return QVariantList{Fixture::transactionColumn(id, "AccountTo"), Fixture::transactionColumn(id, "AccountFrom")};
+        };
+        const QVariantList feeSides = sides(c.fee);
+        const QVariantList processorRow =
+            split ? sides(c.first) << Fixture::transactionColumn(c.first, "Amount") : QVariantList();
+        const QString before = Fixture::snapshot({"Transactions"});
+
+        QPointer<RegisterView> reg = feesRegisterOn(c);
+        QVERIFY(reg);
+        const auto closeRegister = qScopeGuard([&reg] { delete (reg ? reg->window() : nullptr); });
+        pressKey(Qt::Key_Return, Qt::ControlModifier); // Edit Transaction
+        QPointer<TransactionWindow> w;
+        QTRY_VERIFY((w = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
+        const auto closeWindow = qScopeGuard([&w] { delete w.data(); });
+        QCOMPARE(w->toAccountCombo->currentText(), split ? QStringLiteral("Processor Sales") : QStringLiteral("Processor Fees"));
+        if (split)
+            QCOMPARE(w->summaryLabel->text(),
+                     QStringLiteral("A total of 10.00 will be paid from \"Processor Sales\" to multiple accounts."));
+        const int feeLine = split ? 1 : 0;
+        QCOMPARE(w->lineList->cellText(feeLine, SplitLineList::ColAccount),
+                 split ? QStringLiteral("Processor Fees") : QStringLiteral("Processor Sales"));
+        QCOMPARE(w->lineList->cellText(feeLine, SplitLineList::ColAmount), split ? QStringLiteral("-1.32") : QStringLiteral("1.32"));
+
+        if (!typed.isEmpty()) {
+            QTest::mouseClick(w->dateField, Qt::LeftButton);
+            pressKey(Qt::Key_Tab); // the first line's Payee cell
+            for (int i = 0; i < 20 && !(w->lineList->currentEditRow == feeLine
+                                        && w->lineList->currentEditColumn == SplitLineList::ColAmount); ++i)
+                pressKey(Qt::Key_Tab);
+            QCOMPARE(w->lineList->currentEditColumn, qint64(SplitLineList::ColAmount));
+            QCOMPARE(w->lineList->currentEditRow, qint64(feeLine));
+            typeKeys(typed);
+            pressKey(Qt::Key_Return); // the cell
+        }
+        QTest::mouseClick(w->okButton, Qt::LeftButton);
+        QTRY_VERIFY2(!w, qPrintable(TestEnv::prompter().messages().join(QStringLiteral(" / "))));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList());
+        if (typed.isEmpty()) {
+            QCOMPARE(Fixture::snapshot({"Transactions"}), before);
+            return;
+        }
+        QCOMPARE(rowCount(), split ? 2 : 1);
+        // each row between the accounts it had, on the sides it had them: 1.50 from sales to fees
+        QCOMPARE(sides(c.fee), feeSides);
+        const double amount = Fixture::transactionColumn(c.fee, "Amount").toDouble();
+        QCOMPARE(feeSides.at(1).toLongLong() == c.sales ? amount : -amount, 1.50);
+        if (split) {
+            QCOMPARE(sides(c.first) << Fixture::transactionColumn(c.first, "Amount"), processorRow);
+            QCOMPARE(Fixture::transactionColumn(c.fee, "TransactionAttachedTo").toLongLong(), c.first);
+        }
+    }
+
+    // The fee's row of the stored charge in the fees register ("Processor Sales [split]"): 1.50
+    // typed into its amount cell is not kept silently as the old amount: the register says where
+    // the split is corrected, and stores nothing.
+    void splitRowAmountCellSaysWhereToCorrectIt_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("inputMethod"); // the text comes from an input method, not as keys
+        QTest::newRow("shared account on the To side") << "split, shared on the To side" << false;
+        QTest::newRow("shared account on the From side") << "split, shared on the From side" << false;
+        QTest::newRow("shared account on the From side, input method") << "split, shared on the From side" << true;
+    }
+    void splitRowAmountCellSaysWhereToCorrectIt()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, inputMethod);
+        const ProcessorCharge c = storeProcessorCharge(stored);
+        const QString before = Fixture::snapshot({"Transactions"});
+        QPointer<RegisterView> reg = feesRegisterOn(c);
+        QVERIFY(reg);
+        const auto closeRegister = qScopeGuard([&reg] { delete (reg ? reg->window() : nullptr); });
+        const int row = reg->model()->rowOfTransaction(c.fee);
+        QCOMPARE(reg->cellText(row, RegisterColumns::Account), QStringLiteral("Processor Sales [split]"));
+        const int amountColumn = reg->cellText(row, RegisterColumns::Amount5).isEmpty() ? RegisterColumns::Amount7
+                                                                                        : RegisterColumns::Amount5;
+        QCOMPARE(reg->cellText(row, amountColumn), QStringLiteral("1.32"));
+        const QRect cell = reg->visualRect(reg->model()->index(row, amountColumn));
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, cell.center());
+        if (inputMethod) {
+            QInputMethodEvent typed;
+            typed.setCommitString(QStringLiteral("1.50"));
+            QApplication::sendEvent(TestEnv::focused(), &typed);
+        } else {
+            typeKeys(QStringLiteral("1.50"));
+        }
+        pressKey(Qt::Key_Return);
+        const QStringList said = TestEnv::prompter().messages();
+        QVERIFY2(!said.isEmpty(), "the typed amount was dropped without a word");
+        QCOMPARE(said.first(), QStringLiteral("You cannot edit split transactions here!"));
+        QCOMPARE(TestEnv::prompter().asked.first().explanation,
+                 QStringLiteral("Double click the transaction to edit it in a separate window."));
+        QCOMPARE(Fixture::snapshot({"Transactions"}), before);
+        QCOMPARE(reg->cellText(row, amountColumn), QStringLiteral("1.32"));
     }
 
     void twoLineTransactionFromTheRegister()
