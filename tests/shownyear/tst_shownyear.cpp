@@ -42,6 +42,15 @@ using namespace RegisterColumns;
 class TestShownYear : public QObject {
     Q_OBJECT
 private:
+    // A year far longer than the register's window: 300 rows of 2026, one a day.
+    void addRowsThrough2026()
+    {
+        for (int i = 0; i < 300; ++i) {
+            const QDateTime at = LocalDays::start(QDate(2026, 1, 1).addDays(i));
+            Fixture::addTransaction(checking, groceries, 1 + i, at, {{"FiscalYear", qint64(2026)}});
+        }
+    }
+
     qint64 checking = 0;
     qint64 sales = 0;
     qint64 groceries = 0;
@@ -395,10 +404,7 @@ private slots:
         Preferences::confirmSavingChanges = false;
         MainWindow* w = openCompany(1, QDate(2027, 1, 5));
         QVERIFY(w);
-        for (int i = 0; i < 300; ++i) {
-            const QDateTime at = LocalDays::start(QDate(2026, 1, 1).addDays(i));
-            Fixture::addTransaction(checking, groceries, 1 + i, at, {{"FiscalYear", qint64(2026)}});
-        }
+        addRowsThrough2026();
         RegisterView* reg = w->registerView;
         typeIntoRegister(reg, QDate(2026, 6, 15));
         QTRY_COMPARE(w->yearPopup->currentData().toLongLong(), qint64(2026));
@@ -430,10 +436,7 @@ private slots:
     {
         MainWindow* w = openCompany(1, QDate(2027, 1, 5));
         QVERIFY(w);
-        for (int i = 0; i < 300; ++i) {
-            const QDateTime at = LocalDays::start(QDate(2026, 1, 1).addDays(i));
-            Fixture::addTransaction(checking, groceries, 1 + i, at, {{"FiscalYear", qint64(2026)}});
-        }
+        addRowsThrough2026();
         RegisterView* reg = w->registerView;
         QTRY_VERIFY(!reg->IsLoading() && reg->viewedAccountID == checking);
         QVERIFY(reg->listCount() < 20);
