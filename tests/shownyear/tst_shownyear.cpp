@@ -44,16 +44,6 @@ private:
     qint64 sales = 0;
     qint64 groceries = 0;
 
-    static bool settled()
-    {
-        return QTest::qWaitFor(
-            [] {
-                return Globals::waitForBalanceWorkers(50) && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
-                       && Db::WriteGroup::openDepth() == 0;
-            },
-            20000);
-    }
-
     static void type(const QString& text) { QTest::keyClicks(TestEnv::focused(), text); }
     static void press(Qt::Key key) { QTest::keyClick(TestEnv::focused(), key); }
 
@@ -131,7 +121,7 @@ private slots:
         if (MainWindow* w = MainWindow::existing())
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settled();
+        TestEnv::figuresSettled();
         FiscalYearSplit::selectedFiscalYear = 0;
         TestEnv::closeCompany();
     }
@@ -235,7 +225,7 @@ private slots:
         QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join('|')));
         const qint64 saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 100 OR Amount = -100");
         QCOMPARE(Fixture::transactionColumn(saved, "FiscalYear").toLongLong(), FiscalYearSplit::fiscalYearForDate(LocalDays::start(date)));
-        QVERIFY(settled());
+        QVERIFY(TestEnv::figuresSettled());
 
         // The pop-up and the year every register reads.
         QTRY_COMPARE(w->yearPopup->currentData().toLongLong(), year);
