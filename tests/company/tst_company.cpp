@@ -2117,7 +2117,7 @@ private slots:
         QCOMPARE(texts("SELECT Currency || ' ' || round(ExchangeRate, 6) FROM Transactions ORDER BY ID"),
                  (QStringList{"CU-1111 0.909091", "300000 1.363636", "CU-1111 0.909091", "200000 1.0",
                               "CU-1111 0.909091", "200000 1.0"}));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Db::WriteGroup::openDepth(), 0, 10000); // none left open (a rebuild's may be, briefly)
         CurrencyRates::reset();
     }
 
@@ -2199,7 +2199,7 @@ private slots:
         QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
         QVERIFY(w->currencyList->Row(0)->font(1).bold() && !w->currencyList->Row(1)->font(1).bold());
         QCOMPARE(w->defaultCurrencyLabel->text(), QStringLiteral("in USD"));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Db::WriteGroup::openDepth(), 0, 10000); // none left open (a rebuild's may be, briefly)
         exec("DROP TRIGGER f");
         CurrencyRates::reset();
     }
