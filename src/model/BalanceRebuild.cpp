@@ -6,6 +6,7 @@
 #include "model/YearStartMarks.h"
 #include "model/YearStartRefresh.h"
 #include "platform/BackgroundJob.h"
+#include "platform/QuietJob.h"
 #include "platform/Db.h"
 
 #include <QCoreApplication>
@@ -230,17 +231,14 @@ Rebuilder* rebuilder()
 
 namespace {
 
+PostedRequests g_requests;
+
 void requestOnAppThread(bool everyAccount)
 {
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!app)
-        return;
-    if (QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [everyAccount] { requestOnAppThread(everyAccount); }, Qt::QueuedConnection);
-        return;
-    }
-    if (Rebuilder* r = rebuilder())
-        r->request(everyAccount);
+    g_requests.post([everyAccount] {
+        if (Rebuilder* r = rebuilder())
+            r->request(everyAccount);
+    });
 }
 
 } // namespace
@@ -249,7 +247,7 @@ void request() { requestOnAppThread(false); }
 
 void requestEveryAccount() { requestOnAppThread(true); }
 
-bool isPending() { return g_rebuilder && g_rebuilder->pending(); }
+bool isPending() { return g_requests.any() || (g_rebuilder && g_rebuilder->pending()); }
 
 quint64 completedRuns() { return g_completed.load(); }
 

@@ -31,8 +31,8 @@ void request();
 // The same, with the year-start balances of income and expense accounts too (another program
 // may have changed any row).
 void requestEveryAccount();
-// True while a requested rebuild has not stored its figures yet: the balances shown are the
-// stored ones, being computed again.
+// True while a requested rebuild (asked for on any thread) has not stored its figures yet: the
+// balances shown are the stored ones, being computed again.
 bool isPending();
 // Rebuilds stored since the program started.
 quint64 completedRuns();

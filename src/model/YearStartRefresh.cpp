@@ -151,15 +151,19 @@ Refresher* refresher()
 
 } // namespace
 
+namespace {
+PostedRequests g_requests;
+} // namespace
+
 void request()
 {
-    Refresher::onAppThread([] {
+    g_requests.post([] {
         if (Refresher* r = refresher())
             r->request(QuietMs);
     });
 }
 
-bool isPending() { return g_refresher && g_refresher->pending(); }
+bool isPending() { return g_requests.any() || (g_refresher && g_refresher->pending()); }
 
 quint64 completedRuns() { return g_completed.load(); }
 

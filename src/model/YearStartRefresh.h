@@ -15,7 +15,8 @@ inline int QuietMs = 300;
 
 // Asks for a run (any thread; the run is started from the user-interface thread).
 void request();
-// True while a run waits for its quiet period or runs.
+// True from a request (made on any thread) until its run has ended: while the request is on its
+// way to the user-interface thread, while the run waits for its quiet period, and while it runs.
 bool isPending();
 // Runs that ended since the program started.
 quint64 completedRuns();

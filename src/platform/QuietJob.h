@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 
 template <class Result>
@@ -37,19 +38,36 @@ public:
         job.cancel();
     }
 
-    // Runs `f` on the application's thread: at once when called there, else queued (nothing
-    // without an application object).
-    static void onAppThread(const std::function<void()>& f)
+private:
+    QTimer m_quiet;
+};
+
+// Requests for a run made on any thread, handed to the application's thread: at once when made
+// there, else queued. A queued request counts from the moment it is made, so whoever asks
+// whether a run is pending hears yes before the request has arrived (nothing is lost between a
+// worker's request and the timer it starts).
+class PostedRequests {
+public:
+    void post(const std::function<void()>& f)
     {
         QCoreApplication* app = QCoreApplication::instance();
         if (!app)
             return;
-        if (QThread::currentThread() == app->thread())
+        if (QThread::currentThread() == app->thread()) {
             f();
-        else
-            QMetaObject::invokeMethod(app, f, Qt::QueuedConnection);
+            return;
+        }
+        ++m_onTheirWay;
+        QMetaObject::invokeMethod(
+            app,
+            [this, f] {
+                f();
+                --m_onTheirWay;
+            },
+            Qt::QueuedConnection);
     }
+    bool any() const { return m_onTheirWay.load() > 0; }
 
 private:
-    QTimer m_quiet;
+    std::atomic<int> m_onTheirWay{0};
 };

@@ -168,8 +168,7 @@ private slots:
         bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
         card = Fixture::addAccount(QStringLiteral("Visa Card"), 2);
         // Background work the new accounts started ends before the view counts refreshes.
-        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending(), 10000);
-        QVERIFY(Globals::waitForBalanceWorkers(5000));
+        QVERIFY(TestEnv::figuresSettled());
         view = CountingView();
         view.account = ap;
         Globals::registerView(&view);
@@ -688,6 +687,10 @@ private slots:
         chooseAccount(w->accountCombo, QStringLiteral("Rent"));
         w->amountField->setText(QStringLiteral("75"));
         w->memoField->setText(QStringLiteral("memo"));
+        // The accounts written in init mark their year-start balances, taken in by the window's
+        // own first group of writes and refreshed a while later, not because of the failure.
+        QVERIFY(TestEnv::figuresSettled());
+        const int reloadsBefore = view.reloads;
         Fixture::exec(failure.toStdString());
         QTest::mouseClick(w->createAnotherButton, Qt::LeftButton);
         QVERIFY(w && w->isVisible());
@@ -697,8 +700,8 @@ private slots:
         Fixture::exec("PRAGMA query_only = 0");
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0);
         QVERIFY(view.rows.isEmpty());
-        QTest::qWait(50);
-        QCOMPARE(view.reloads, 0);
+        QVERIFY(TestEnv::figuresSettled()); // a refresh the failure asked for would have come
+        QCOMPARE(view.reloads, reloadsBefore);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 
@@ -1750,6 +1753,11 @@ private slots:
         check(w, b);
         chooseAccount(w->accountCombo, QStringLiteral("Checking"));
         typeIntoCell(w, rowOf(w, a), 5, QStringLiteral("kept"));
+        // The bills written above mark their accounts' year-start balances, taken in by the
+        // first group of writes (the window's own) and refreshed a while later: that refresh
+        // reloads the totals before the payment, not because of it.
+        QVERIFY(TestEnv::figuresSettled());
+        const int reloadsBefore = view.reloads;
         const QString before = tx();
         Fixture::exec(failure.toStdString());
         QVERIFY(!payAndWait(w));
@@ -1760,7 +1768,8 @@ private slots:
         QCOMPARE(w->itemList->Row(rowOf(w, b))->checkState(0), Qt::Checked);
         QCOMPARE(w->itemList->cellText(rowOf(w, a), 5), QStringLiteral("kept"));
         QVERIFY(view.rows.isEmpty());
-        QCOMPARE(view.reloads, 0);
+        QVERIFY(TestEnv::figuresSettled()); // a refresh the failure asked for would have come
+        QCOMPARE(view.reloads, reloadsBefore);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
     }
 

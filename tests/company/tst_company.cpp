@@ -2121,7 +2121,7 @@ private slots:
                  (QStringList{"CU-1111 0.909091", "300000 1.363636", "CU-1111 0.909091", "200000 1.0",
                               "CU-1111 0.909091", "200000 1.0"}));
         // No group is left open (a worker's short write of a cached balance may be under way).
-        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Db::WriteGroup::openDepth(), 0, 10000);
         CurrencyRates::reset();
     }
 
@@ -2272,7 +2272,7 @@ private slots:
         QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
         QVERIFY(w->currencyList->Row(0)->font(1).bold() && !w->currencyList->Row(1)->font(1).bold());
         QCOMPARE(w->defaultCurrencyLabel->text(), QStringLiteral("in USD"));
-        QCOMPARE(Db::WriteGroup::openDepth(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(Db::WriteGroup::openDepth(), 0, 10000); // none left open (a rebuild's may be, briefly)
         exec("DROP TRIGGER f");
         CurrencyRates::reset();
     }

@@ -595,6 +595,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown(bank), money(175), 8000);
         otherProgram("UPDATE Accounts SET CurrentBalance = 0 WHERE ID = " + std::to_string(reserve));
         QTRY_COMPARE_WITH_TIMEOUT(shown(reserve), money(40), 8000);
+        // The shown figures were right before the change was noticed: the stored ones are
+        // waited for themselves (the rebuild starts once the watcher has looked).
+        QTRY_COMPARE_WITH_TIMEOUT(Fixture::accountColumn(reserve, "CurrentBalance").toDouble(), 40.0, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 8000);
         QCOMPARE(Fixture::accountColumn(bank, "CurrentBalance").toDouble(), 175.0);
         QCOMPARE(Fixture::accountColumn(reserve, "CurrentBalance").toDouble(), 40.0);

@@ -124,17 +124,6 @@ private:
 
     static QString money(double v) { return Formatters::formatMoney(ValueText::formatAmount(v)); }
 
-    // Every worker that stores figures has finished: balances, year-start balances, rebuilds.
-    static bool settled()
-    {
-        return QTest::qWaitFor(
-            [] {
-                return Globals::waitForBalanceWorkers(50) && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
-                       && Db::WriteGroup::openDepth() == 0;
-            },
-            20000);
-    }
-
     // The row `date` of a payment of 300.00 from Checking to Groceries, stored by `writer` as a
     // user stores it: typed into the main window's register, imported from a delimited file
     // through its window, or created by the recurring reminder's Create.
@@ -218,7 +207,7 @@ private slots:
         if (MainWindow* w = MainWindow::existing())
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settled();
+        TestEnv::figuresSettled();
         TestEnv::closeCompany();
     }
 
@@ -616,7 +605,7 @@ private slots:
             "VALUES (1, 10, 20, 300, '2024-05-05 00:00:00', 2024, 'CU-1111'), "
             "(2, 10, 20, 20, 'garbage', 2023, 'CU-1111')");
         BalanceRebuild::requestEveryAccount();
-        QVERIFY(settled());
+        QVERIFY(TestEnv::figuresSettled());
         QTRY_COMPARE(cachedBalances()[10].yearStart,
                      QStringLiteral("2024<colSep>1000<rowsep>2025<colSep>700<rowsep>2026<colSep>700"));
         QVector<qint64> years = Fixture::fiscalYears();
@@ -661,7 +650,7 @@ private slots:
 
         MainWindow* w = TestEnv::mainWindowOn(checking);
         storePayment(w, writer, date, checking, groceries);
-        QVERIFY(settled());
+        QVERIFY(TestEnv::figuresSettled());
 
         // The year list and the year menu.
         QVector<qint64> years = Fixture::fiscalYears();

@@ -8,7 +8,6 @@
 #include "accounts/SelectAccountDialog.h"
 #include "app/App.h"
 #include "app/PasswordHash.h"
-#include "company/PasswordEntryWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
@@ -22,7 +21,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <QWindow>
 
 namespace {
 // Runs `open`, which waits in a modal window, while `keysPerWindow` are pressed in each modal
@@ -80,24 +78,14 @@ QString reminder(const QList<QKeyCombination>& keys, qint64 bank, qint64 expense
            + (w && w->isVisible() ? QStringLiteral(", open") : QStringLiteral(", closed"));
 }
 
-// Opens a company file whose password is "pw", the keys pressed at the prompt (no keys: its
-// close box). Says what came up and whether the file opened.
+// Opens a company file whose password is "pw", the keys pressed at the prompt (closeBoxKey:
+// its close box). Says what came up and whether the file opened.
 QString passwordPrompt(const QList<QKeyCombination>& keys)
 {
     const QString path = TestEnv::openNewCompany();
     Fixture::insert("LoginInfo", {{"PWS", PasswordHash::makeRecord(QStringLiteral("pw"), 1000)}});
     TestEnv::closeCompany();
     TestEnv::prompter().answers = QStringList{QStringLiteral("Quit Quillmark")}; // after a cancelled prompt
-    QTimer closeBox;
-    if (keys.isEmpty()) {
-        closeBox.setInterval(50);
-        QObject::connect(&closeBox, &QTimer::timeout, [] {
-            auto* prompt = qobject_cast<PasswordEntryWindow*>(QApplication::activeModalWidget());
-            if (prompt && prompt->isVisible() && QApplication::focusWidget() == prompt->passwordField)
-                prompt->windowHandle()->close(); // as the window manager's close box asks it
-        });
-        closeBox.start();
-    }
     bool opened = false;
     const QStringList seen = keysInModal([&] { opened = App().loadCompanyFile(path, false, false); }, {keys});
     App().quitRequested = false;

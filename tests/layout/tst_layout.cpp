@@ -4,6 +4,7 @@
 // the window lies on the screen (CTest runs this at 150 % on a 1400x900 screen too).
 #include "Fixtures.h"
 #include "DialogKeys.h"
+#include "ModalAnswerer.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 #include "TextRecorder.h"
@@ -1091,7 +1092,7 @@ private slots:
         keysRow("reminder: typed, Return, Return", reminder, {Qt::Key_7, ret, ret}, "created 7.00 5.00, closed");
         keysRow("reminder: F2, Return, Return", reminder, {Qt::Key_F2, ret, ret}, "created 5.00 5.00, closed");
         keysRow("password prompt: Escape", prompt, {esc}, "PasswordEntryWindow; not opened");
-        keysRow("password prompt: close box", prompt, {}, "PasswordEntryWindow; not opened");
+        keysRow("password prompt: close box", prompt, {closeBoxKey}, "PasswordEntryWindow; not opened");
         keysRow("password prompt: Tab, Space is Cancel", prompt, {tab, space}, "PasswordEntryWindow; not opened");
         keysRow("password prompt: typed, Return", prompt, {Qt::Key_P, Qt::Key_W, ret}, "PasswordEntryWindow; opened");
         keysRow("set password: Escape", setPassword, {esc}, "CompanyPasswordWindow; said nothing; 0 stored");

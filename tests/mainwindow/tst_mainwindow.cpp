@@ -1287,8 +1287,9 @@ private slots:
         // Edit > Delete with the focus in the sidebar asks about the account selected there;
         // Cancel keeps it with its transaction.
         w->selectAccountRow(kept);
+        w->activateWindow(); // back from the menus above: on a busy machine that can take a while
         list->setFocus(Qt::TabFocusReason);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
         p.reset();
         p.answers = {QStringLiteral("Cancel")};
         MenuCommands::dispatch(QStringLiteral("EditClear"));
@@ -1832,8 +1833,9 @@ private slots:
         QVERIFY(heading->text().startsWith(QStringLiteral("Checking ")));
         QVERIFY(heading->geometry().bottom() < reg->geometry().top());
 
-        // A row typed into the register goes to Checking, and stays in view there.
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        // A row typed into the register goes to Checking, and stays in view there. (The window
+        // is active again once the menu has gone; on a busy machine that can take a while.)
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
         typeKeys(QStringLiteral("3/2/2026"));

@@ -9,6 +9,7 @@
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Formatters.h"
+#include "platform/CalendarDay.h"
 #include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
@@ -1615,7 +1616,8 @@ private slots:
         TestEnv::clock().set(QDateTime(QDate(2027, 1, 1), QTime(0, 0, 1)));
         const QString newDay = ValueText::formatDate(QDate(2027, 1, 1));
         if (after == QLatin1String("wait")) {
-            QTest::qWait(1500); // the day's timer wakes about a second after the last look
+            // the day's timer wakes about a second after the last look
+            QTRY_COMPARE_WITH_TIMEOUT(CalendarDay::instance().shownDay(), QDate(2027, 1, 1), 10000);
         } else if (after == QLatin1String("Escape")) {
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->textEditor));
             press(Qt::Key_Escape);
@@ -2733,8 +2735,7 @@ private slots:
         QVERIFY(reg->IsLoading());
         QSignalSpy rows(reg.data(), &RegisterView::rowsLoaded);
         win->close();
-        QTest::qWait(300);
-        QVERIFY(!reg);
+        QTRY_VERIFY(!reg);
         QCOMPARE(rows.count(), 0);
         QVERIFY(!AccountRegisterWindow::find(bank));
     }

@@ -55,16 +55,6 @@ private:
     qint64 sales = 0;
     qint64 groceries = 0;
 
-    static bool settled()
-    {
-        return QTest::qWaitFor(
-            [] {
-                return Globals::waitForBalanceWorkers(50) && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
-                       && Db::WriteGroup::openDepth() == 0;
-            },
-            20000);
-    }
-
     static void type(const QString& text) { QTest::keyClicks(TestEnv::focused(), text); }
     static void press(Qt::Key key) { QTest::keyClick(TestEnv::focused(), key); }
 
@@ -144,7 +134,7 @@ private slots:
         if (MainWindow* w = MainWindow::existing())
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        settled();
+        TestEnv::figuresSettled();
         FiscalYearSplit::selectedFiscalYear = 0;
         TestEnv::closeCompany();
     }
@@ -248,7 +238,7 @@ private slots:
         QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join('|')));
         const qint64 saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 100 OR Amount = -100");
         QCOMPARE(Fixture::transactionColumn(saved, "FiscalYear").toLongLong(), FiscalYearSplit::fiscalYearForDate(LocalDays::start(date)));
-        QVERIFY(settled());
+        QVERIFY(TestEnv::figuresSettled());
 
         // The pop-up and the year every register reads.
         QTRY_COMPARE(w->yearPopup->currentData().toLongLong(), year);
@@ -373,7 +363,7 @@ private slots:
         QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys());
         if (moment == QLatin1String("after"))
             type(keys);
-        QVERIFY(settled());
+        QVERIFY(TestEnv::figuresSettled());
 
         // Stored: the saved row as it was saved, nothing else written.
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(writer == QLatin1String("transaction window") ? 2 : 3));

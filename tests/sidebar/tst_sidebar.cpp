@@ -118,6 +118,10 @@ private slots:
     void init()
     {
         TestEnv::prompter().reset();
+        // The rows below are written straight into the file, outside any group of writes: a
+        // year-start refresh an earlier test's group asked for, running meanwhile, would take
+        // them into its own group (and drop them with it when it gives up).
+        QVERIFY(TestEnv::figuresSettled());
         Db::conn().exec("DELETE FROM Accounts");
         Db::conn().exec("DELETE FROM People");
         Db::conn().exec("DELETE FROM Transactions");

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 ModalAnswerer::ModalAnswerer(QList<QList<QKeyCombination>> keysPerWindow) : m_keys(std::move(keysPerWindow))
 {
@@ -37,7 +38,10 @@ void ModalAnswerer::answer()
             QWidget* target = QApplication::focusWidget();
             if (!target)
                 return;
-            QTest::keyClick(target, key.key(), key.keyboardModifiers());
+            if (key == closeBoxKey && target->window()->windowHandle())
+                target->window()->windowHandle()->close(); // as the window manager's close box asks it
+            else
+                QTest::keyClick(target, key.key(), key.keyboardModifiers());
         }
     });
 }

@@ -11,7 +11,8 @@
 // entry's keys at its focused widget, once it is the active window. A window that comes back
 // (after a message shown over it has gone) counts as a new one. Once the entries run out, each
 // further window gets Return. What each window was (a message box's text, else its class
-// name) is recorded in `seen`, in order.
+// name) is recorded in `seen`, in order. The key closeBoxKey in an entry closes its window as
+// the window manager's close box asks it.
 class ModalAnswerer : public QObject {
 public:
     explicit ModalAnswerer(QList<QList<QKeyCombination>> keysPerWindow = {});
@@ -26,6 +27,9 @@ private:
     QPointer<QWidget> m_last;
     QTimer m_timer;
 };
+
+// Stands for a click on the window's close box among a window's keys (ModalAnswerer).
+inline constexpr QKeyCombination closeBoxKey{Qt::Key_Close};
 
 // The keys that choose Accounts Payable in an account window opened for a name typed in a row
 // (it opens on Expense, the name field focused; the Type pop-up comes right after the name)

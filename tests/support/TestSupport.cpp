@@ -5,7 +5,11 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/TotalsBarView.h"
 #include "prefs/Preferences.h"
+#include "model/BalanceRebuild.h"
+#include "model/Globals.h"
 #include "model/StoredDates.h"
+#include "model/YearStartRefresh.h"
+#include "platform/Db.h"
 #include "model/ValueText.h"
 #include "platform/ProcessTimeZone.h"
 #include "platform/UnsavedWork.h"
@@ -241,6 +245,16 @@ QWidget* focused()
     while (!QApplication::focusWidget() && !deadline.hasExpired())
         QTest::qWait(10);
     return QApplication::focusWidget();
+}
+
+bool figuresSettled(int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [] {
+            return Globals::waitForBalanceWorkers(50) && !YearStartRefresh::isPending() && !BalanceRebuild::isPending()
+                   && Db::WriteGroup::openDepth() == 0;
+        },
+        timeoutMs);
 }
 
 namespace {

@@ -84,6 +84,11 @@ void installFakes();
 // up to five seconds while a window just shown becomes active (on a loaded machine that can
 // take a while, and a key sent to no widget ends the test).
 QWidget* focused();
+// Waits until every worker that stores figures has ended with nothing more asked of it
+// (balance recalculations, year-start balances, balance rebuilds) and no group of writes is
+// open: a view counting reloads then counts only what follows. Rows a test wrote straight into
+// the file (outside a group of writes) are taken in by the program's next group only. False when that took longer than `timeoutMs`.
+bool figuresSettled(int timeoutMs = 20000);
 // Presses Tab from the focused widget, as a user does, until the focus is back where it
 // started (at most `limit` presses), and names every stop a user could not see: one that is
 // hidden, disabled or drawn nowhere on screen, or that looks the same with the focus as
