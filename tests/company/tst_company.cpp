@@ -2259,7 +2259,8 @@ private slots:
     {
         QFETCH(QString, trigger);
         threeCurrencyBooks(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        // Cached balances are written in the background: the file is read once they are.
+        QVERIFY(TestEnv::figuresSettled());
         const QString stored = snapshot({"Transactions", "Accounts", "CompanySettings"});
         const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
         exec(trigger.toStdString());
@@ -2267,6 +2268,7 @@ private slots:
         QCOMPARE(TestEnv::prompter().messages().size(), 1);
         QVERIFY2(TestEnv::prompter().lastMessage().contains(QStringLiteral("injected")),
                  qPrintable(TestEnv::prompter().lastMessage()));
+        QVERIFY(TestEnv::figuresSettled());
         QCOMPARE(snapshot({"Transactions", "Accounts", "CompanySettings"}), stored);
         QCOMPARE(CurrencyRates::currencies(), table);
         QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));

@@ -1819,6 +1819,7 @@ private slots:
         QCOMPARE(list->listIndex(), checkingRow);
         QTRY_VERIFY(reg->model()->rowOfTransaction(-1) >= 0 && !reg->IsLoading());
         QVERIFY(!heading->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(w)); // the menu hands the focus back to an active window
         list->setFocus(Qt::OtherFocusReason);
         TestEnv::prompter().realMenus = true;
         // Menu key, Up (the last item: Income/Expense Accounts), Return.
@@ -1835,7 +1836,7 @@ private slots:
 
         // A row typed into the register goes to Checking, and stays in view there. (The window
         // is active again once the menu has gone; on a busy machine that can take a while.)
-        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(list), 20000);
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
         typeKeys(QStringLiteral("3/2/2026"));
