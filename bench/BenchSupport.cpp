@@ -3,6 +3,7 @@
 #include "app/CompanySchema.h"
 
 #include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 
 #include <QCoreApplication>
@@ -75,6 +76,15 @@ void useFreshHome(const QTemporaryDir& home)
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CACHE_HOME", (home.path() + QStringLiteral("/cache")).toLocal8Bit());
+}
+
+void addCurrency(const QString& id, const QString& name, double rate, int rateSource)
+{
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    table.append({id, QStringLiteral("E"), name, ValueText::storedNumberText(rate), QStringLiteral("0"), QString(),
+                  QString()});
+    CurrencyRates::setCurrencies(table);
+    CurrencyRates::setRateSource(rateSource);
 }
 
 bool waitFor(const std::function<bool()>& done, int ms)

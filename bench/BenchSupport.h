@@ -99,6 +99,10 @@ bool usesAccountIndexes(const std::string& sql);
 // The accounts with rows (either side) and their row counts, fewest rows first.
 std::vector<std::pair<qint64, qint64>> accountsByRows();
 
+// Adds a currency (symbol "E") to the company's table in memory, its rate typed by hand, and
+// sets where rates come from; CurrencyRates::saveCurrencies stores both.
+void addCurrency(const QString& id, const QString& name, double rate, int rateSource);
+
 // Runs the event loop (deferred deletes included) until `done` or `ms` have passed; false
 // when the time ran out first. It sleeps between events, as the program's own loop does;
 // `done` is asked every millisecond.

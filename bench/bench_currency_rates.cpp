@@ -74,11 +74,7 @@ int main(int argc, char** argv)
         return 1;
 
     // A second currency, its rate typed by hand, named by the largest bank account's rows.
-    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    table.append({kSecond, QStringLiteral("E"), QStringLiteral("None"), ValueText::storedNumberText(2.0),
-                  QStringLiteral("0"), QString(), QString()});
-    CurrencyRates::setCurrencies(table);
-    CurrencyRates::setRateSource(1);
+    Bench::addCurrency(kSecond, QStringLiteral("None"), 2.0, 1);
     const bool prepared = Db::runWrite([&] {
         SQLite::Statement up(Db::conn(),
                              "UPDATE Transactions SET Currency = ?, ExchangeRate = 0 WHERE AccountTo = ? OR AccountFrom = ?");

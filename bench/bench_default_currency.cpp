@@ -15,7 +15,6 @@
 #include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
 #include "model/DefaultCurrencyChange.h"
-#include "model/ValueText.h"
 #include "platform/Db.h"
 
 #include <QApplication>
@@ -46,11 +45,7 @@ int main(int argc, char** argv)
     if (largest.id == 0)
         return 1;
 
-    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    table.append({kEuro, QStringLiteral("E"), QStringLiteral("EUR"), ValueText::storedNumberText(1.10),
-                  QStringLiteral("0"), QString(), QString()});
-    CurrencyRates::setCurrencies(table);
-    CurrencyRates::setRateSource(2);
+    Bench::addCurrency(kEuro, QStringLiteral("EUR"), 1.10, 2);
     if (!CurrencyRates::saveCurrencies()) {
         std::fprintf(stderr, "could not add the euro\n");
         return 1;

@@ -98,6 +98,14 @@ class TestMainWindow : public QObject {
         w->reloadAccountList();
         return w;
     }
+    // A fresh main window, shown and active (null when it never became active).
+    static MainWindow* shownFreshWindow()
+    {
+        MainWindow* w = freshWindow();
+        w->show();
+        w->activateWindow();
+        return QTest::qWaitForWindowActive(w) ? w : nullptr;
+    }
     // Where a control lies in the window's content area.
     static QRect rectOf(MainWindow* w, const QString& name)
     {
@@ -501,10 +509,8 @@ private slots:
     // row Return leaves them in the sidebar.
     void sidebarByKeyboard()
     {
-        MainWindow* w = freshWindow();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        MainWindow* w = shownFreshWindow();
+        QVERIFY(w);
         SidebarView* list = w->sidebar;
         w->registerView->setFocus(Qt::OtherFocusReason);
         for (int i = 0; i < 30 && QApplication::focusWidget() != list; ++i)
@@ -593,10 +599,8 @@ private slots:
             Fixture::exec("DELETE FROM People WHERE ID = ?", {person});
             Fixture::exec("DELETE FROM RecurringTransactions WHERE ID = ?", {item});
         });
-        MainWindow* w = freshWindow();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        MainWindow* w = shownFreshWindow();
+        QVERIFY(w);
         SidebarView* list = w->sidebar;
         if (kind == QLatin1String("SEARCHROW")) {
             w->searchField->setText(QStringLiteral("Ada"));
@@ -632,10 +636,8 @@ private slots:
             closeWindow();
             Fixture::exec("DELETE FROM Transactions WHERE ID = ?", {id});
         });
-        MainWindow* w = freshWindow();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        MainWindow* w = shownFreshWindow();
+        QVERIFY(w);
         SidebarView* list = w->sidebar;
         RegisterView* reg = w->registerView;
         list->setListIndex(rowOfAccount(list, m_bank));
@@ -1799,10 +1801,8 @@ private slots:
             Preferences::accountFilterMode = 0;
         });
         Preferences::confirmSavingChanges = false;
-        MainWindow* w = freshWindow();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        MainWindow* w = shownFreshWindow();
+        QVERIFY(w);
         SidebarView* list = w->sidebar;
         RegisterView* reg = w->registerView;
         auto* heading = w->findChild<QLabel*>(QStringLiteral("registerHeading"));

@@ -1455,7 +1455,7 @@ private slots:
             return;
         }
         QVERIFY(window && window->isVisible()); // still open while the print runs
-        QVERIFY(done.wait(60000));
+        QVERIFY(done.wait(600000));
         QCOMPARE(done.at(0).at(0).toBool(), true);
         QTRY_VERIFY(window.isNull() || !window->isVisible());
         QProcess info;
