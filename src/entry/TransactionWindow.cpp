@@ -511,6 +511,7 @@ bool TransactionWindow::handleMenuCommand(const QString& itemName)
 
 void TransactionWindow::clearAllFields(bool keep)
 {
+    m_storedDate = QDateTime();
     lineList->isEditing = false;
     lineList->hideEditors();
     lineList->removeAllRows();
@@ -602,6 +603,7 @@ void TransactionWindow::loadTransaction()
             }
             dateField->setText(QString());
             const QDateTime date = Db::readDate(first.getColumn("DateCreated"));
+            m_storedDate = date;
             if (date.isValid()) {
                 dateField->setText(ValueText::formatDate(date));
                 previousFiscalYear = FiscalYearSplit::fiscalYearForDate(date);

@@ -228,6 +228,7 @@ private:
     // What the window showed when its stored transaction was read or last saved: a save while
     // it still shows that has nothing to store.
     QString m_storedSnapshot;
+    QDateTime m_storedDate; // the stored transaction's date and time, kept while its day stays
     bool m_shownOnce = false;
     bool m_closingByCommand = false;
 };

@@ -407,6 +407,9 @@ bool TransactionWindow::saveTransaction(bool)
     for (int i = 0; i < lineList->listCount(); ++i)
         idsBefore.append(lineTag(i, last));
     QVector<qint64> removedAccounts;
+    // A day left as it was keeps the stored time of day, and with it the row's place in its day.
+    if (m_storedDate.isValid() && m_storedDate.date() == date.date())
+        date = m_storedDate;
     m_saveDate = date;
     auto undo = [&] {
         for (int i = 0; i < idsBefore.size() && i < lineList->listCount(); ++i)
@@ -526,6 +529,7 @@ bool TransactionWindow::saveTransaction(bool)
         Globals::recalculateAccountBalance(accounts.at(i), argument, i != accounts.size() - 1);
     markClean();
     m_storedSnapshot = m_cleanSnapshot;
+    m_storedDate = m_saveDate;
     return true;
 }
 

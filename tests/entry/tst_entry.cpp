@@ -158,9 +158,11 @@ private:
         c.processor = addAccount(QStringLiteral("Processor"), 0);
         const bool split = stored != QLatin1String("one line");
         const bool fromSide = stored.contains(QLatin1String("From"));
-        // `amount` moves from Processor Sales to `other`
+        // `amount` moves from Processor Sales to `other`, in the afternoon (an import keeps the time)
+        const QString at = QStringLiteral("2026-03-01 16:57:00");
         const auto line = [&](qint64 other, double amount, qint64 attachedTo) {
-            return fromSide || !split ? addTx(c.sales, other, amount, attachedTo) : addTx(other, c.sales, -amount, attachedTo);
+            return fromSide || !split ? addTx(c.sales, other, amount, attachedTo, at)
+                                      : addTx(other, c.sales, -amount, attachedTo, at);
         };
         if (split)
             c.first = line(c.processor, 8.68, -2);
@@ -1996,8 +1998,10 @@ private slots:
             return;
         }
         QCOMPARE(rowCount(), split ? 2 : 1);
-        // each row between the accounts it had, on the sides it had them: 1.50 from sales to fees
+        // each row between the accounts it had, on the sides it had them: 1.50 from sales to fees,
+        // on the day and at the time it had
         QCOMPARE(sides(c.fee), feeSides);
+        QCOMPARE(Fixture::transactionColumn(c.fee, "DateCreated").toString(), QStringLiteral("2026-03-01 16:57:00"));
         const double amount = Fixture::transactionColumn(c.fee, "Amount").toDouble();
         QCOMPARE(feeSides.at(1).toLongLong() == c.sales ? amount : -amount, 1.50);
         if (split) {
