@@ -131,7 +131,9 @@ qint64 askForAccount(const AccountUse& use, qint64 partnerID)
         }
     }
     row.description = use.fileDescription;
-    row.openingBalance = use.fileOpeningBalance;
+    // The list writes its openings as its lines (a credit negative): the window shows the
+    // opening as the type it opens on counts it.
+    row.openingBalance = AccountInfo::startingBalanceOf(row.type, use.fileOpeningBalance);
     row.openingDate = use.firstDay;
     if (use.askedName().trimmed().isEmpty()) {
         // Lines without an account are asked for as such, and an account made for them takes

@@ -27,7 +27,8 @@ struct AccountUse {
     std::optional<bool> isBankSide;
     // What the file's own account list gives the name: its type (none: the list does not
     // name it, or gives a type word without a counterpart here), description and opening
-    // balance. An account made for the name starts so.
+    // balance (as the file writes it: a debit positive, a credit negative). An account made
+    // for the name starts so, its opening counted as a first line of that amount would.
     std::optional<qint64> fileType;
     QString fileDescription;
     double fileOpeningBalance = 0;

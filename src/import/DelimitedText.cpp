@@ -600,10 +600,11 @@ QString importLabels(const QString& kind)
     return QString();
 }
 
-qint64 accountTypeFromText(const QString& text, bool* known)
+qint64 accountTypeFromText(const QString& cell, bool* known)
 {
     // The program's own type names and numbers ("Asset", "7"), then the words other programs
-    // write for some of them.
+    // write for some of them; the blanks a file pads its cells with are no part of the word.
+    const QString text = cell.trimmed();
     static const struct {
         qint64 type;
         const char* word;

@@ -224,7 +224,7 @@ DelimitedTable splitSkippedLines(const QByteArray& text, const std::array<bool, 
 // The column labels of an import kind ("account", "transaction", "person"), comma-separated;
 // the empty text for any other kind.
 QString importLabels(const QString& kind);
-// The account type of a Type word (letter case ignored, whole text): the type's number, its
+// The account type of a Type word (letter case and surrounding blanks ignored): the type's number, its
 // name ("Asset", "Credit Card") or one of the words other programs write for it ("CREDIT",
 // "AR"), 0 to 9; 0 for any other text. `known` tells whether the text was one of the words.
 qint64 accountTypeFromText(const QString& text, bool* known = nullptr);

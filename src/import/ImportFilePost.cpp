@@ -560,7 +560,7 @@ OpeningCheck readOpeningCheck(qint64 account, const ImportQIF::Opening& opening)
     }
     // A starting balance counts as a first row into the account would: a credit card's or a
     // liability's opening of -500.00 in the file is 500.00 owed.
-    o.startingBalance = AccountInfo::balanceSign(type) * opening.amount + 0.0;
+    o.startingBalance = AccountInfo::startingBalanceOf(type, opening.amount);
     // The rows that count now (from the stored start date on) and would not from the opening's day.
     const bool from = check.storedStart.isValid();
     SQLite::Statement rows(Db::conn(), from ? "SELECT COUNT(*) FROM Transactions WHERE (AccountTo = ? OR AccountFrom = ?) "
@@ -741,7 +741,9 @@ private:
             } else {
                 ins.reset();
                 ins.bind(1, a.type);
-                ins.bind(2, a.startingBalance);
+                // The list's opening is written as its lines are (a credit negative): it counts
+                // as a first line of that amount into the account would.
+                ins.bind(2, AccountInfo::startingBalanceOf(a.type, a.startingBalance));
                 Db::bindText(ins, 3, name);
                 Db::bindText(ins, 4, m_plan.texts.text(a.description));
                 Db::bindText(ins, 5, AccountTypes::newAccountTotalsFields(a.type));

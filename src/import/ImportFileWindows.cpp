@@ -367,8 +367,20 @@ QString openingText(const ImportFilePost::OpeningBalance& o)
            L("is an income or expense account, which has no starting balance.");
 }
 
+// Counted words, "2 CUST, 1 VEND"; `total` receives the sum of the counts.
+QString wordCounts(const QVector<QPair<QString, int>>& counts, int& total)
+{
+    QStringList words;
+    for (const auto& [word, count] : counts) {
+        total += count;
+        words << QString::number(count) + QLatin1Char(' ') + word;
+    }
+    return words.join(QStringLiteral(", "));
+}
+
 // What an IIF import passed over: lines of kinds the mode does not read, transactions
-// without split lines.
+// without split lines, split lines without account and amount, and what the file marks as
+// not posting.
 QString passedOverText(const ImportIIF::Result& parsed)
 {
     QStringList lines;
@@ -379,19 +391,37 @@ QString passedOverText(const ImportIIF::Result& parsed)
     if (parsed.emptyTransactions > 0)
         lines << counted(parsed.emptyTransactions, "transaction without split lines (SPL) left out.",
                          "transactions without split lines (SPL) left out.");
+    if (parsed.emptySplitLines > 0) {
+        QStringList numbers;
+        for (const int line : parsed.emptySplitLineNumbers)
+            numbers << QString::number(line);
+        if (parsed.emptySplitLines > parsed.emptySplitLineNumbers.size())
+            numbers << QStringLiteral("...");
+        lines << counted(parsed.emptySplitLines, "empty split line (SPL) left out", "empty split lines (SPL) left out") +
+                     QStringLiteral(" (") + L(parsed.emptySplitLines == 1 ? "line" : "lines") + QLatin1Char(' ') +
+                     numbers.join(QStringLiteral(", ")) + QStringLiteral("): ") +
+                     L(parsed.emptySplitLines == 1 ? "it names no account and no amount."
+                                                   : "they name no account and no amount.");
+    }
+    if (!parsed.nonPostingTransactions.isEmpty()) {
+        int total = 0;
+        const QString types = wordCounts(parsed.nonPostingTransactions, total);
+        lines << counted(total, "transaction left out", "transactions left out") + QStringLiteral(" (") + types +
+                     QStringLiteral("): ") + L("estimates and purchase orders do not post to the books.");
+    }
+    if (parsed.nonPostingRows > 0)
+        lines << counted(parsed.nonPostingRows,
+                         "row left out: it is on an account of type \"NONPOSTING\", which does not post to the books.",
+                         "rows left out: they are on accounts of type \"NONPOSTING\", which do not post to the books.");
     if (!parsed.otherKinds.isEmpty()) {
         int total = 0;
-        QStringList kinds;
-        for (const auto& [kind, count] : parsed.otherKinds) {
-            total += count;
-            kinds << QString::number(count) + QLatin1Char(' ') + kind;
-        }
+        const QString kinds = wordCounts(parsed.otherKinds, total);
         const char* reads = parsed.mode == ImportIIF::Mode::Accounts ? "this import reads only accounts (ACCNT)."
                             : parsed.mode == ImportIIF::Mode::People
                                 ? "this import reads only people (VEND, CUST, EMP, OTHERNAME)."
                                 : "this import reads only transactions (TRNS, SPL, ENDTRNS).";
         lines << counted(total, "line of another kind", "lines of other kinds") + QLatin1Char(' ') + L("left out") +
-                     QStringLiteral(" (") + kinds.join(QStringLiteral(", ")) + QStringLiteral("): ") + L(reads);
+                     QStringLiteral(" (") + kinds + QStringLiteral("): ") + L(reads);
     }
     return lines.join(QLatin1Char('\n'));
 }
@@ -405,9 +435,12 @@ QStringList accountListText(const ImportIIF::Result& parsed)
     if (parsed.accountListLines == 0)
         return lines;
     // A type word without a counterpart here gives no type: its accounts are named apart.
+    // Nothing on a NONPOSTING account posts: no account is made for it.
+    auto isNonPosting = [](const QString& type) { return type == QLatin1String("NONPOSTING"); };
     int untyped = 0;
     for (const auto& [type, names] : parsed.leftOutTypes)
-        untyped += int(names.size());
+        if (!isNonPosting(type))
+            untyped += int(names.size());
     lines << L("Read the file's account list") + QStringLiteral(" (") +
                  counted(parsed.accountListLines, "account", "accounts") + QStringLiteral("): ") +
                  (untyped == 0 ? L("an account made for one of its names starts as the type it lists.")
@@ -417,8 +450,11 @@ QStringList accountListText(const ImportIIF::Result& parsed)
     for (const auto& [type, names] : parsed.leftOutTypes)
         lines << counted(names.size(), "account", "accounts") + QLatin1Char(' ') + L("of type") +
                      QStringLiteral(" \"") + type + QStringLiteral("\" (") + nameList(names) + QStringLiteral("): ") +
-                     L("no account type here matches it, so an account made for such a name starts as the type "
-                       "its rows imply.");
+                     (isNonPosting(type)
+                          ? L("such an account does not post to the books, so no account is made for it and the rows "
+                              "on it are left out.")
+                          : L("no account type here matches it, so an account made for such a name starts as the type "
+                              "its rows imply."));
     QSet<QString> used;
     for (const ImportIIF::Transaction& t : parsed.transactions) {
         used.insert(ImportFilePost::accountKey(parsed.text(t.account)));

@@ -155,6 +155,7 @@ struct Collector {
     int line = 0;
     QByteArrayView date, account; // head values: kept from one head to the next
     TransactionType type = TransactionType::Journal; // of the last head's TRNSTYPE
+    QByteArrayView typeWord;                         // that TRNSTYPE as written
     QVector<FileText> accounts, names, memos;
     QVector<double> amounts;
     QVector<int> lines;
@@ -176,6 +177,71 @@ struct Collector {
         lines.resize(n, lineNo);
     }
 };
+
+// Whether a TRNSTYPE names a transaction that posts nothing to the books: an estimate or a
+// purchase order.
+bool isNonPostingType(QByteArrayView word)
+{
+    const QByteArrayView w = FileBytes::trimAscii(word);
+    return sameWord(w, "ESTIMATE") || sameWord(w, "PURCHORD");
+}
+
+// Adds one to the count of `word` (kept in order of first meeting).
+void countWord(QVector<QPair<QString, int>>& counts, const QString& word)
+{
+    auto it = std::find_if(counts.begin(), counts.end(), [&word](const auto& e) { return e.first == word; });
+    if (it == counts.end())
+        it = counts.insert(counts.end(), {word, 0});
+    ++it->second;
+}
+
+// Leaves out the rows on the accounts the file's account list names NONPOSTING (a name
+// listed twice counts as its first line lists it): a transaction whose head is such an
+// account goes whole, else its split lines on such accounts.
+void leaveOutNonPostingAccounts(Result& r)
+{
+    QHash<QString, bool> listed;
+    bool any = false;
+    for (const Account& a : std::as_const(r.namedAccounts)) {
+        const QString key = r.text(a.name).toCaseFolded();
+        if (!listed.contains(key)) {
+            listed.insert(key, a.isNonPosting);
+            any = any || a.isNonPosting;
+        }
+    }
+    if (!any)
+        return;
+    PerSpelling<bool> nonPosting; // each spelling of a name looked up once
+    auto isNonPosting = [&](FileText name) {
+        return !name.isEmpty() && nonPosting.value(r.texts.view(name), [&](QByteArrayView) {
+            return listed.value(r.text(name).toCaseFolded(), false);
+        });
+    };
+    QVector<Transaction> kept;
+    QVector<SplitLine> keptLines;
+    kept.reserve(r.transactions.size());
+    keptLines.reserve(r.splitLines.size());
+    for (Transaction t : std::as_const(r.transactions)) {
+        const auto splits = r.splitsOf(t);
+        if (isNonPosting(t.account)) {
+            r.nonPostingRows += int(splits.size());
+            continue;
+        }
+        const int first = int(keptLines.size());
+        for (const SplitLine& s : splits) {
+            if (isNonPosting(s.account))
+                ++r.nonPostingRows;
+            else
+                keptLines.append(s);
+        }
+        t.firstSplit = first;
+        t.splitCount = int(keptLines.size()) - first;
+        if (t.splitCount > 0)
+            kept.append(t);
+    }
+    r.transactions = std::move(kept);
+    r.splitLines = std::move(keptLines);
+}
 
 const char* const kColumnNames[] = {"FirstName", "LastName", "Phone1", "Phone2", "Fax", "Notes",
                                     "Address1",  "Address2", "Company", "Other1", "Other2"};
@@ -286,6 +352,7 @@ Result parse(const QByteArray& bytes, Mode mode)
                 opening = value;
         });
         a.type = ValueText::accountTypeFromIIFType(texts.decode(typeWord)).toInt();
+        a.isNonPosting = sameWord(FileBytes::trimAscii(typeWord), "NONPOSTING");
         // The accounts import leaves a line of no type out, and its opening unread; a
         // transactions import gives it to an account made for the name.
         const bool openingUsed = a.type >= 0 || mode == Mode::Transactions;
@@ -313,11 +380,7 @@ Result parse(const QByteArray& bytes, Mode mode)
             const QString word = texts.decode(FileBytes::trimAscii(kind)).toUpper();
             if (word.isEmpty() || word == QLatin1String("HDR"))
                 return; // an empty line; the file's own header (the program that wrote it)
-            auto it = std::find_if(r.otherKinds.begin(), r.otherKinds.end(),
-                                   [&word](const auto& e) { return e.first == word; });
-            if (it == r.otherKinds.end())
-                it = r.otherKinds.insert(r.otherKinds.end(), {word, 0});
-            ++it->second;
+            countWord(r.otherKinds, word);
         };
         if (mode == Mode::Transactions) {
             if (sameWord(kind, "TRNS")) {
@@ -328,13 +391,16 @@ Result parse(const QByteArray& bytes, Mode mode)
                 t.line = number;
                 t.clearSplits();
                 t.type = TransactionType::Journal;
+                t.typeWord = QByteArrayView();
                 forColumns(run, fields, [&](QByteArrayView column, QByteArrayView value) {
                     if (column == "DATE")
                         t.date = value;
                     else if (column == "ACCNT")
                         t.account = value;
-                    else if (column == "TRNSTYPE")
+                    else if (column == "TRNSTYPE") {
                         t.type = transactionTypeOf(value);
+                        t.typeWord = value;
+                    }
                 });
             } else if (sameWord(kind, "SPL")) {
                 if (!t.open) {
@@ -356,6 +422,12 @@ Result parse(const QByteArray& bytes, Mode mode)
                 if (!t.open)
                     return true; // nothing collected
                 t.open = false;
+                if (isNonPostingType(t.typeWord)) {
+                    // An estimate or a purchase order: nothing of it posts to the books.
+                    countWord(r.nonPostingTransactions, texts.decode(FileBytes::trimAscii(t.typeWord)).toUpper());
+                    t.clearSplits();
+                    return true;
+                }
                 Transaction tr_;
                 tr_.line = t.line;
                 tr_.account = texts.at(t.account);
@@ -367,8 +439,14 @@ Result parse(const QByteArray& bytes, Mode mode)
                                                                      : ImportFileText::dateProblem(texts.decode(t.date))});
                 }
                 tr_.firstSplit = int(r.splitLines.size());
-                tr_.splitCount = int(t.accounts.size());
                 for (int i = 0; i < t.accounts.size(); ++i) {
+                    if (t.accounts.at(i).isEmpty() && t.amounts.at(i) == 0) {
+                        // No account and no amount: nothing to store.
+                        if (r.emptySplitLineNumbers.size() < 5)
+                            r.emptySplitLineNumbers.append(t.lines.at(i));
+                        ++r.emptySplitLines;
+                        continue;
+                    }
                     SplitLine s;
                     s.line = t.lines.at(i);
                     s.account = t.accounts.at(i);
@@ -377,11 +455,13 @@ Result parse(const QByteArray& bytes, Mode mode)
                     s.amount = t.amounts.at(i);
                     r.splitLines.append(s);
                 }
+                tr_.splitCount = int(r.splitLines.size()) - tr_.firstSplit;
+                const bool hadSplitLines = !t.accounts.isEmpty();
                 t.clearSplits();
                 if (tr_.splitCount > 0)
                     r.transactions.append(tr_);
-                else
-                    ++r.emptyTransactions;
+                else if (!hadSplitLines)
+                    ++r.emptyTransactions; // (one of empty split lines only: they are named instead)
             } else if (sameWord(kind, "ACCNT")) {
                 // Not imported here, but an account made for the name starts as what the
                 // line gives it: its type, description and opening balance.
@@ -468,6 +548,8 @@ Result parse(const QByteArray& bytes, Mode mode)
 
     if (mode == Mode::Transactions && t.open)
         r.problems.append({t.line, L("the transaction begun here has no ENDTRNS line")});
+    if (mode == Mode::Transactions)
+        leaveOutNonPostingAccounts(r);
     std::stable_sort(r.problems.begin(), r.problems.end(),
                      [](const ImportProblem& a, const ImportProblem& b) { return a.line < b.line; });
     texts.squeeze();

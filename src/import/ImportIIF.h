@@ -84,9 +84,10 @@ struct Transaction {
 };
 
 struct Account {
-    double startingBalance = 0;
+    double startingBalance = 0; // OBAMOUNT as the file writes it (a credit negative)
     int line = 0;
     int type = -1;     // an account type; -1: its type word has none
+    bool isNonPosting = false; // its type word is NONPOSTING: nothing on it posts to the books
     FileText name;
     FileText description;
 };
@@ -141,6 +142,16 @@ struct Result {
     QVector<QPair<QString, int>> otherKinds;
     // Transactions without split lines (TRNS ... ENDTRNS and nothing between): left out.
     int emptyTransactions = 0;
+    // Transactions mode: what the file marks as not posting, left out of the books (no row,
+    // no account made for it): the transactions whose TRNSTYPE is ESTIMATE or PURCHORD (the
+    // word and its count, in order of first meeting), and the rows on an account the file's
+    // account list names NONPOSTING (a transaction whose head is such an account: all its rows).
+    QVector<QPair<QString, int>> nonPostingTransactions;
+    int nonPostingRows = 0;
+    // Transactions mode: split lines that name no account and no amount, left out: how many,
+    // and the numbers of the first few.
+    int emptySplitLines = 0;
+    QVector<int> emptySplitLineNumbers;
     QVector<ImportProblem> problems;
 
     QString text(FileText t) const { return texts.text(t); }

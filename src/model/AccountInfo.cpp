@@ -704,6 +704,11 @@ int AccountInfo::balanceSign(qint64 accountType)
     return (accountType == 2 || accountType == 8 || accountType == 9) ? -1 : 1;
 }
 
+double AccountInfo::startingBalanceOf(qint64 accountType, double amountIntoIt)
+{
+    return balanceSign(accountType) * amountIntoIt + 0.0; // never -0
+}
+
 QString AccountInfo::association() const
 {
     return readAccountColumn(AccountNumber, "Association", [](SQLite::Statement& st) {

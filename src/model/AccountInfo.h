@@ -74,4 +74,8 @@ public:
 
     // The sign of transaction rows in the balance of an account of this type (+1 or -1).
     static int balanceSign(qint64 accountType);
+    // The StartingBalance that counts as a first row of `amountIntoIt` into an account of this
+    // type would (a debit positive, as a file's lines and openings are written): a credit
+    // card's or a liability's -500.00 is 500.00 owed.
+    static double startingBalanceOf(qint64 accountType, double amountIntoIt);
 };

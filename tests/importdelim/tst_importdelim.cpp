@@ -470,7 +470,8 @@ private slots:
         QTest::newRow("accounts payable") << "accounts payable" << 6LL << true << true;
         QTest::newRow("ar") << "ar" << 5LL << true << true;
         QTest::newRow("exinc") << "EXINC" << 3LL << true << true;
-        QTest::newRow("padded") << " bank" << 0LL << false << true;
+        QTest::newRow("padded") << " bank" << 0LL << true << true;
+        QTest::newRow("padded asset") << "  Asset\t" << 7LL << true << true;
         QTest::newRow("asset") << "ASSET" << 7LL << true << true;
         QTest::newRow("7") << "7" << 7LL << true << true;
         QTest::newRow("other asset") << "OCASSET" << 0LL << false << true;
@@ -543,7 +544,8 @@ private slots:
     }
 
     // Asset, liability and equity accounts import as those types, by the program's type names
-    // and numbers, with their opening balances as written; a Type cell of no type is still named
+    // and numbers (the blanks a cell is padded with no part of them), with their opening
+    // balances as written; a Type cell of no type is still named
     // before anything is written (here "Fixed Asset", a word of another program).
     void importsEveryAccountType_data()
     {
@@ -557,6 +559,8 @@ private slots:
         QTest::newRow("EQUITY") << "EQUITY" << 9LL;
         QTest::newRow("Equity") << "Equity" << 9LL;
         QTest::newRow("9") << "9" << 9LL;
+        QTest::newRow("blanks before") << "  Asset" << 7LL;
+        QTest::newRow("blanks around") << " Liability  " << 8LL;
     }
     void importsEveryAccountType()
     {

@@ -30,6 +30,7 @@
 #include "platform/Db.h"
 #include "register/RegisterView.h"
 #include "register/AccountRegisterWindow.h"
+#include "reports/ReportEngine.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -151,6 +152,42 @@ QString writeFile(const QString& suffix, const QByteArray& bytes) { return TestE
 QString fixture(const char* name) { return QStringLiteral(QM_TEST_DATA_DIR "/") + QString::fromLatin1(name); }
 
 const QByteArray kHeader = "!TRNS\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!SPL\tDATE\tACCNT\tNAME\tAMOUNT\tMEMO\r\n!ENDTRNS\r\n";
+
+// The balance the program shows for the account of that name (its running total, every row
+// from its start date on, its starting balance included).
+double shownBalance(const QString& name)
+{
+    const qint64 id = Fixture::count("SELECT ID FROM Accounts WHERE Name = ?", {name});
+    return id > 0 ? ValueText::readNumber(AccountInfo(id).calculateBalance(0, {}, {}, {}, false, QString(), -2)) : std::nan("");
+}
+
+// The balance sheet as of a day, drawn: each label with the amount drawn on its line.
+QHash<QString, QString> balanceSheet(const QDate& asOf)
+{
+    class Recorder : public Reports::Graphics {
+    public:
+        QVector<std::pair<QString, QPointF>> texts;
+        int width() const override { return 705; }
+        int height() const override { return 10000; }
+        void setColor(const QColor&) override {}
+        void setTextSize(int) override {}
+        void setBold(bool) override {}
+        void drawString(const QString& t, double x, double y) override { texts.append({t, QPointF(x, y)}); }
+        void drawLine(int, int, int, int) override {}
+        void fillRect(int, int, int, int) override {}
+        int stringWidth(const QString& t) override { return int(t.size()) * 7; }
+    } g;
+    Reports::Options o;
+    o.reportType = Reports::BalanceSheet;
+    o.startDate = QDateTime(asOf, QTime(23, 59));
+    Reports::drawReport(o, Reports::load(o), g, true);
+    QHash<QString, QString> amounts;
+    for (const auto& [label, at] : g.texts)
+        for (const auto& [text, x] : g.texts)
+            if (x.y() == at.y() && x.x() > at.x())
+                amounts.insert(label, text);
+    return amounts;
+}
 
 } // namespace
 
@@ -1173,13 +1210,14 @@ private slots:
                              "Orders).\n1 account of type \"HOLDING\" left out: no account type here matches it (Odd)."});
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 15);
         QCOMPARE(Fixture::count("SELECT Type FROM Accounts WHERE Name = 'Visa'"), 2);
-        // The balance-sheet types, and cost of goods sold an expense, each with its opening balance.
+        // The balance-sheet types, and cost of goods sold an expense, each with its opening balance
+        // as the account counts it (the file's -2000 on a loan: 2,000.00 owed).
         QCOMPARE(Fixture::texts("SELECT Name || '|' || Type || '|' || StartingBalance || '|' || COALESCE(Description, '') "
                                 "|| '|' || TotalsFields FROM Accounts WHERE Type IN (7, 8, 9) OR Name = 'Materials' "
                                 "ORDER BY Name"),
                  (QStringList{"Loan to Lee|7|0.0||0,2,3,5,7,4,", "Materials|4|0.0||7,17,13,20,9,18,",
-                              "Mortgage|8|-2000.0||0,2,3,5,7,4,", "Opening|9|0.0||0,2,3,5,7,4,",
-                              "Owner Capital|9|-710.0|paid in|0,2,3,5,7,4,", "Prepaid Deposits|7|250.0||0,2,3,5,7,4,",
+                              "Mortgage|8|2000.0||0,2,3,5,7,4,", "Opening|9|0.0||0,2,3,5,7,4,",
+                              "Owner Capital|9|710.0|paid in|0,2,3,5,7,4,", "Prepaid Deposits|7|250.0||0,2,3,5,7,4,",
                               "Sales Tax Payable|8|0.0||0,2,3,5,7,4,", "Van|7|0.0||0,2,3,5,7,4,"}));
         struct Row {
             const char* name;
@@ -1336,9 +1374,8 @@ private slots:
                                  "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
                                  "TRNS\t1/15/2025\tChecking\t-5.00\nSPL\t1/15/2025\tFood\t5.00\nENDTRNS\n")
             << "Imported 1 transaction (1 row).\nRead the file's account list (3 accounts): an account made for one "
-               "of its names starts as the type it lists, save for 2 accounts named below.\n2 accounts of type "
-               "\"NONPOSTING\" (Estimates, Quotes): no account type here matches it, so an account made for such a "
-               "name starts as the type its rows imply."
+               "of its names starts as the type it lists.\n2 accounts of type \"NONPOSTING\" (Estimates, Quotes): such "
+               "an account does not post to the books, so no account is made for it and the rows on it are left out."
             << "";
     }
     void iifLinesNotImportedNamed()
@@ -1354,6 +1391,168 @@ private slots:
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QCOMPARE(TestEnv::prompter().asked.value(0).message, message);
         QCOMPARE(TestEnv::prompter().asked.value(0).explanation, explanation);
+    }
+
+    // An account list's opening balance is written as the file's lines are (a debit positive,
+    // a credit negative): it counts in the balance as a first line of that amount into the
+    // account would, whichever import makes the account (the accounts import, or a picker's
+    // New Account... in a transactions import). A loan listed at -8,000.00 owes 8,000.00, and
+    // the line of -5,000.00 on it raises that to 13,000.00.
+    void iifOpeningCountsAsAFirstLine_data()
+    {
+        QTest::addColumn<bool>("viaTransactions");
+        QTest::addColumn<QString>("typeWord");
+        QTest::addColumn<QString>("opening");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<double>("balance");
+        struct Row {
+            const char* type;
+            const char* opening;
+            const char* line;
+            double balance;
+        };
+        const Row rows[] = {
+            {"BANK", "1000.00", "250.00", 1250},    {"BANK", "-1000.00", "250.00", -750},
+            {"CCARD", "-500.00", "-100.00", 600},   {"CCARD", "500.00", "-100.00", -400},
+            {"LTLIAB", "-8000.00", "-5000.00", 13000}, {"LTLIAB", "8000.00", "-5000.00", -3000},
+            {"OCLIAB", "-300.00", "-50.00", 350},   {"OCLIAB", "300.00", "-50.00", -250},
+            {"EQUITY", "-5000.00", "-2100.00", 7100}, {"EQUITY", "5000.00", "-2100.00", -2900},
+            {"AR", "300.00", "50.00", 350},         {"AR", "-300.00", "50.00", -250},
+            {"AP", "-125.00", "-40.00", -165},      {"AP", "125.00", "-40.00", 85},
+            {"OCASSET", "250.00", "100.00", 350},   {"OCASSET", "-250.00", "100.00", -150},
+        };
+        for (const bool viaTransactions : {false, true})
+            for (const Row& r : rows)
+                QTest::addRow("%s %s, %s", r.type, r.opening, viaTransactions ? "New Account..." : "accounts import")
+                    << viaTransactions << r.type << r.opening << r.line << r.balance;
+    }
+    void iifOpeningCountsAsAFirstLine()
+    {
+        QFETCH(bool, viaTransactions);
+        QFETCH(QString, typeWord);
+        QFETCH(QString, opening);
+        QFETCH(QString, line);
+        QFETCH(double, balance);
+        const QString amount = line.startsWith(QLatin1Char('-')) ? line.mid(1) : QLatin1Char('-') + line;
+        const QString path = writeFile(
+            ".iif", QStringLiteral("!ACCNT\tNAME\tACCNTTYPE\tOBAMOUNT\nACCNT\tListed\t%1\t%2\nACCNT\tClearing\tBANK\t\n"
+                                   "!TRNS\tDATE\tACCNT\tAMOUNT\n!SPL\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
+                                   "TRNS\t3/1/2024\tClearing\t%3\nSPL\t3/1/2024\tListed\t%4\nENDTRNS\n")
+                        .arg(typeWord, opening, amount, line)
+                        .toUtf8());
+        registerAccountWindows(); // the real picker
+        ImportWizards::PickerAnswers user;
+        if (viaTransactions)
+            user.pickerSteps = {QStringLiteral("new"), QStringLiteral("new")}; // Return in each account window
+        else
+            ValueText::importQuickBooksFile(path, QStringLiteral("accounts"));
+        StuckWindowCloser stuck;
+        ValueText::importQuickBooksFile(path, QString());
+        stuck.stop();
+        QTRY_VERIFY(user.pickerSteps.isEmpty());
+        user.timer.stop();
+        settle();
+        QCOMPARE(moneyMoves().size(), 1);
+        QCOMPARE(shownBalance(QStringLiteral("Listed")), balance);
+    }
+
+    // A whole chart of accounts whose openings sum to nothing: the balance sheet balances, and
+    // its Retained Earnings are the net income of the rows (800.00 of sales less 100.00 of
+    // office costs), as a ledger of the same books gives them.
+    void iifChartOpeningsBalanceTheBalanceSheet()
+    {
+        const QString path = writeFile(
+            ".iif", "!ACCNT\tNAME\tACCNTTYPE\tOBAMOUNT\n"
+                    "ACCNT\tChecking\tBANK\t10000.00\nACCNT\tDeposits\tOCASSET\t3500.00\n"
+                    "ACCNT\tVisa\tCCARD\t-500.00\nACCNT\tLoan\tLTLIAB\t-8000.00\n"
+                    "ACCNT\tCapital\tEQUITY\t-5000.00\nACCNT\tSales\tINC\t\nACCNT\tOffice\tEXP\t\n"
+                    "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
+                    "TRNS\tDEPOSIT\t3/1/2024\tChecking\t5000.00\nSPL\tDEPOSIT\t3/1/2024\tLoan\t-5000.00\nENDTRNS\n"
+                    "TRNS\tCREDIT CARD\t3/5/2024\tVisa\t-100.00\nSPL\tCREDIT CARD\t3/5/2024\tOffice\t100.00\nENDTRNS\n"
+                    "TRNS\tDEPOSIT\t3/9/2024\tChecking\t2100.00\nSPL\tDEPOSIT\t3/9/2024\tCapital\t-2100.00\nENDTRNS\n"
+                    "TRNS\tDEPOSIT\t3/12/2024\tChecking\t800.00\nSPL\tDEPOSIT\t3/12/2024\tSales\t-800.00\nENDTRNS\n");
+        ValueText::importQuickBooksFile(path, QStringLiteral("accounts"));
+        ValueText::importQuickBooksFile(path, QString());
+        settle();
+        QCOMPARE(m_picked, 0);
+        const QHash<QString, QString> sheet = balanceSheet(QDate(2024, 12, 31));
+        const QHash<QString, QString> expected{{"Checking", "17,900.00"},     {"Deposits", "3,500.00"},
+                                               {"Visa", "600.00"},            {"Loan", "13,000.00"},
+                                               {"Capital", "7,100.00"},       {"TOTAL ASSETS", "21,400.00"},
+                                               {"TOTAL LIABILITIES", "13,600.00"}, {"Retained Earnings", "700.00"},
+                                               {"TOTAL EQUITY", "7,800.00"}};
+        for (auto it = expected.constBegin(); it != expected.constEnd(); ++it)
+            QCOMPARE(sheet.value(it.key(), QStringLiteral("<none>")), it.value());
+    }
+
+    // What the file marks as posting nothing stays out of the books, and the summary says how
+    // much and why: an estimate or a purchase order (by its TRNSTYPE, the account list naming its
+    // account or not), a row on an account listed as NONPOSTING; and a split line naming no
+    // account and no amount stores no row. No account is asked for or made for any of them;
+    // the deposit beside them is imported.
+    void iifEntriesThatPostNothing_data()
+    {
+        QTest::addColumn<QByteArray>("list");
+        QTest::addColumn<QByteArray>("transactions");
+        QTest::addColumn<QStringList>("moves");
+        QTest::addColumn<QString>("summary");
+        const QByteArray list = "ACCNT\tEstimates\tNONPOSTING\nACCNT\tPurchase Orders\tNONPOSTING\n";
+        const QStringList deposit{"Sales>Checking 100.00"};
+        QTest::newRow("an estimate on a NONPOSTING account")
+            << list << QByteArray("TRNS\tESTIMATE\t3/2/2024\tEstimates\t50.00\nSPL\tESTIMATE\t3/2/2024\tSales\t-50.00\nENDTRNS\n")
+            << deposit
+            << "1 transaction left out (1 ESTIMATE): estimates and purchase orders do not post to the books.";
+        QTest::newRow("purchase orders, no account list")
+            << QByteArray()
+            << QByteArray("TRNS\tPURCHORD\t3/2/2024\tPurchase Orders\t-75.00\nSPL\tPURCHORD\t3/2/2024\tSupplies\t75.00\n"
+                          "ENDTRNS\nTRNS\t purchord \t3/3/2024\tOrders\t-5.00\nSPL\tPURCHORD\t3/3/2024\tSupplies\t5.00\n"
+                          "ENDTRNS\n")
+            << deposit
+            << "2 transactions left out (2 PURCHORD): estimates and purchase orders do not post to the books.";
+        QTest::newRow("a journal on a NONPOSTING account")
+            << list
+            << QByteArray("TRNS\tGENERAL JOURNAL\t3/2/2024\testimates\t50.00\nSPL\tGENERAL JOURNAL\t3/2/2024\tSales\t-30.00\n"
+                          "SPL\tGENERAL JOURNAL\t3/2/2024\tSales\t-20.00\nENDTRNS\n")
+            << deposit
+            << "2 rows left out: they are on accounts of type \"NONPOSTING\", which do not post to the books.";
+        QTest::newRow("a split line on a NONPOSTING account")
+            << list
+            << QByteArray("TRNS\tGENERAL JOURNAL\t3/2/2024\tChecking\t80.00\nSPL\tGENERAL JOURNAL\t3/2/2024\tSales\t-60.00\n"
+                          "SPL\tGENERAL JOURNAL\t3/2/2024\tPurchase Orders\t-20.00\nENDTRNS\n")
+            << QStringList{"Sales>Checking 100.00", "Sales>Checking 60.00"}
+            << "1 row left out: it is on an account of type \"NONPOSTING\", which does not post to the books.";
+        QTest::newRow("an empty split line")
+            << QByteArray()
+            << QByteArray("TRNS\tDEPOSIT\t3/2/2024\tChecking\t40.00\nSPL\tDEPOSIT\t3/2/2024\tSales\t-40.00\n"
+                          "SPL\tDEPOSIT\t3/2/2024\t\t\nENDTRNS\n")
+            << QStringList{"Sales>Checking 100.00", "Sales>Checking 40.00"}
+            << "1 empty split line (SPL) left out (line 10): it names no account and no amount.";
+    }
+    void iifEntriesThatPostNothing()
+    {
+        QFETCH(QByteArray, list);
+        QFETCH(QByteArray, transactions);
+        QFETCH(QStringList, moves);
+        QFETCH(QString, summary);
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Sales"), 3);
+        Fixture::addAccount(QStringLiteral("Supplies"), 4);
+        const qint64 accounts = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        const QByteArray bytes = "!ACCNT\tNAME\tACCNTTYPE\n" + list +
+                                 "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!ENDTRNS\n"
+                                 "TRNS\tDEPOSIT\t3/1/2024\tChecking\t100.00\nSPL\tDEPOSIT\t3/1/2024\tSales\t-100.00\nENDTRNS\n" +
+                                 transactions;
+        ValueText::importQuickBooksFile(writeFile(".iif", bytes), QString());
+        settle();
+        QCOMPARE(m_pickedNames, QStringList());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accounts);
+        QCOMPARE(moneyMoves(), moves);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE TransactionAttachedTo <> 0"), 0);
+        const QString said = TestEnv::prompter().lastMessage();
+        QVERIFY2(said.startsWith(moves.size() == 1 ? QStringLiteral("Imported 1 transaction (1 row).")
+                                                    : QStringLiteral("Imported 2 transactions (2 rows).")),
+                 qPrintable(said));
+        QVERIFY2(said.split(QLatin1Char('\n')).contains(summary), qPrintable(said));
     }
 
     // ---- QIF ----
