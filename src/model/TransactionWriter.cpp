@@ -138,10 +138,8 @@ std::optional<CurrencyRates::RowCurrency> TransactionWriter::currencyOfAccounts(
             q.reset();
             it = m_currencyOf.emplace(account, currency).first;
         }
-        if (!it->second)
-            continue; // not on file: it says nothing of the row's currency
-        if (it->second->isEmpty())
-            return std::nullopt;
+        if (!it->second || it->second->isEmpty())
+            continue; // not on file, or kept in no currency: it says nothing of the row's currency
         if (shared.isEmpty())
             shared = *it->second;
         else if (shared.compare(*it->second, Qt::CaseInsensitive) != 0)
@@ -169,8 +167,9 @@ qint64 TransactionWriter::insert(const TransactionLine& given)
     if (money) {
         stamped = given;
         stamped.Currency = money->currency;
-        if (!stamped.ExchangeRate)
-            stamped.ExchangeRate = money->rate;
+        // A rate given without a currency was the rate of no currency: the row's rate is the
+        // one of the currency it is stored in, as a register row's is.
+        stamped.ExchangeRate = money->rate;
     }
     const TransactionLine& line = money ? stamped : given;
     std::optional<qint64> year = line.FiscalYear;

@@ -38,12 +38,15 @@ struct TransactionLine {
 };
 
 // Stores transaction rows without any window: lines in, row IDs out. A line written without
-// a currency (unset or empty) whose accounts share a currency of the table other than the
-// default is stored in that currency at the table's rate (its own rate when it has one): a
-// row without a currency counts as whatever currency it is counted in, so such a row would
-// count as the account's currency in the account but as the default in totals, and would
-// change its worth when the default changes. Rows between accounts in the default currency,
-// without a currency, or in different currencies are stored as given. Every call joins the
+// a currency (unset or empty) whose accounts kept in a currency all keep the same one, other
+// than the default, is stored in that currency at the table's rate, as a register row in that
+// account is; accounts kept in no currency say nothing of it. So a pasted statement, an
+// import, a recurring item or a received payment into a euro bank from an income account
+// without a currency is stored in euros. A row without a currency counts as whatever currency
+// it is counted in: such a row would count as euros in the bank but as the default in totals
+// and in the other account, and would change its worth when the default changes. Rows between
+// accounts in the default currency or in none, or in different currencies, are stored as
+// given. Every call joins the
 // caller's open write group (Db::WriteGroup / Db::runWrite; a savepoint inside it) and runs
 // in a group of its own otherwise, so a transaction's lines are stored whole or not at all.
 // Inside that group it marks the cached balance of each account it touches as not computed.

@@ -30,20 +30,23 @@ struct Item {
     bool moneyKnown = false;
 };
 
-// A row between accounts of two currencies is stored as the register stores a row entered
-// from its From account: in that account's currency, at that currency's rate now. Without
-// them each account would read the amount in its own currency, and the two sides would move
-// by different values. A row within one currency keeps no currency of its own.
+// A row between accounts kept in two different currencies is stored as the register stores a
+// row entered from its From account: in that account's currency, at that currency's rate now.
+// Without them each account would read the amount in its own currency, and the two sides would
+// move by different values. A row within one currency, or with an account kept in none, keeps
+// no currency of its own here: the transaction writer gives it the currency of the account
+// that has one.
 std::optional<CurrencyRates::RowCurrency> rowMoney(const Item& item, QHash<qint64, QString>& currencyOf)
 {
     const auto currency = [&currencyOf](qint64 account) {
         auto it = currencyOf.find(account);
         if (it == currencyOf.end())
-            it = currencyOf.insert(account, AccountInfo(account).currencyID());
+            it = currencyOf.insert(account, AccountInfo(account).currencyID().trimmed());
         return it.value();
     };
     const QString from = currency(item.from);
-    if (CurrencyRates::currencyIndex(from) == CurrencyRates::currencyIndex(currency(item.to)))
+    const QString to = currency(item.to);
+    if (from.isEmpty() || to.isEmpty() || CurrencyRates::currencyIndex(from) == CurrencyRates::currencyIndex(to))
         return std::nullopt;
     return CurrencyRates::rowCurrency(from);
 }

@@ -4,6 +4,7 @@
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "ShownFigures.h"
 #include "TextRecorder.h"
 
 #include "accounts/AccountWindows.h"
@@ -2059,19 +2060,7 @@ private slots:
         const ThreeCurrencyBooks b = threeCurrencyBooks(itemRates);
         QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
         const auto shownOn = [](qint64 account, const std::function<QString(MainWindow*)>& read) {
-            if (MainWindow* old = MainWindow::existing()) {
-                old->close();
-                old->deleteLater();
-                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            }
-            App().hasOpenedMainWindow = true;
-            MainWindow* w = TestEnv::mainWindowOn(account);
-            QString text;
-            QTest::qWaitFor([&] {
-                text = read(w);
-                return !text.isEmpty();
-            }, 10000);
-            return ValueText::readNumber(text);
+            return ValueText::readNumber(TestEnv::textOnNewMainWindow(account, read));
         };
         const auto read = [&]() -> double {
             if (figure == QLatin1String("checking"))

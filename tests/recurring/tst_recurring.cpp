@@ -544,7 +544,8 @@ private slots:
     }
 
     // An item between accounts of two currencies creates its row as the register stores one
-    // entered from the From account: in that account's currency at its rate now. Both
+    // entered from the From account: in that account's currency at its rate now; an item
+    // between an account kept in a currency and one kept in none, in that currency. Both
     // accounts then move by the same worth. EUR is worth 2 USD (the default currency).
     void createBetweenCurrencies_data()
     {
@@ -555,8 +556,8 @@ private slots:
         QTest::addColumn<double>("toMoved");   // in the To account's own currency
         // 10 EUR out of the Euro bank = 20 USD into Utilities
         QTest::newRow("Euro bank to a dollar expense") << true << "EUR1" << 2.0 << -10.0 << 20.0;
-        // 10 USD out of Checking = 5 EUR into the Euro expense
-        QTest::newRow("dollar bank to a euro expense") << false << "CU-1111" << 1.0 << -10.0 << 5.0;
+        // 10 EUR into the Euro expense = 20 USD out of Checking (kept in no currency)
+        QTest::newRow("dollar bank to a euro expense") << false << "EUR1" << 2.0 << -20.0 << 10.0;
     }
     void createBetweenCurrencies()
     {
@@ -608,7 +609,7 @@ private slots:
         QCOMPARE(moved(from, QString()), fromMoved);
         QCOMPARE(moved(to, QString()), toMoved);
         QCOMPARE(moved(from, QStringLiteral("CU-1111")), -moved(to, QStringLiteral("CU-1111")));
-        QCOMPARE(moved(to, QStringLiteral("CU-1111")), fromEuros ? 20.0 : 10.0);
+        QCOMPARE(moved(to, QStringLiteral("CU-1111")), 20.0); // 10 EUR either way
         QCOMPARE(lastRecurOf(item), at(2026, 6, 15));
     }
 

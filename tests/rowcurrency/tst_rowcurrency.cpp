@@ -1,0 +1,435 @@
+// The currency a row is stored in when it names none: a row between a bank kept in euros and
+// accounts kept in no currency is a euro row, whoever writes it (the register, pasted
+// statements, IIF and QIF imports, recurring items, received payments), so the bank's own
+// figure, the sidebar, the totals bar and every report count it alike, in euros and in the
+// company's dollars.
+#include "Fixtures.h"
+#include "TestCompany.h"
+#include "TestSupport.h"
+#include "ShownFigures.h"
+
+#include "accounts/AccountWindows.h"
+#include "app/AppCommands.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/SelectAllEditField.h"
+#include "controls/SelectAllTextArea.h"
+#include "import/BraintreeImportWindow.h"
+#include "import/ImportFileWindows.h"
+#include "import/PastedImportWindows.h"
+#include "import/PayPalImportWindow.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
+#include "model/AccountInfo.h"
+#include "model/CurrencyRates.h"
+#include "model/Globals.h"
+#include "model/TransactionWriter.h"
+#include "model/ValueText.h"
+#include "platform/Db.h"
+#include "prefs/Preferences.h"
+#include "recurring/RecurringCreate.h"
+#include "register/AccountRegisterWindow.h"
+#include "register/RegisterRows.h"
+#include "register/RegisterView.h"
+#include "reports/ReportEngine.h"
+#include "sync/SyncImport.h"
+#include "sync/SyncProtocol.h"
+
+#include <QComboBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <cmath>
+
+using namespace Fixture;
+
+namespace {
+
+const QString kDollar = QStringLiteral("CU-1111");
+const QString kEuro = QStringLiteral("200000");
+const QString kPound = QStringLiteral("300000");
+// A euro is worth 1.25 dollars: every figure below is exact in both currencies.
+constexpr double kEuroRate = 1.25;
+
+void setCurrencies(bool itemRates)
+{
+    const auto currency = [](const QString& id, const char* symbol, const char* tag, double rate) {
+        return QStringList{id, QString::fromUtf8(symbol), QString::fromLatin1(tag), ValueText::storedNumberText(rate),
+                           "0", "", ""};
+    };
+    CurrencyRates::setCurrencies({currency(kDollar, "$", "USD", 1.0), currency(kEuro, "\u20ac", "EUR", kEuroRate),
+                                  currency(kPound, "\u00a3", "GBP", 1.5)});
+    CurrencyRates::setDefaultCurrency(kDollar);
+    CurrencyRates::setRateSource(2);
+    CurrencyRates::setUsesItemRates(itemRates);
+    QVERIFY(CurrencyRates::saveCurrencies());
+}
+
+qint64 account(const QString& name, qint64 type, const QString& currency)
+{
+    return addAccount(name, type,
+                      {{"Currency", currency.isEmpty() ? QVariant() : QVariant(currency)},
+                       {"StartDate", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+}
+
+// The books of a dollar company: a bank kept in euros, the income and fee accounts a pasted
+// statement is usually booked against, kept in no currency.
+struct Books {
+    qint64 bank = 0, sales = 0, fees = 0;
+};
+
+Books euroBankBooks()
+{
+    Books b;
+    b.bank = account(QStringLiteral("Euro Bank"), 0, kEuro);
+    b.sales = account(QStringLiteral("Sales"), 3, QString());
+    b.fees = account(QStringLiteral("Fees"), 4, QString());
+    return b;
+}
+
+double cents(double v) { return std::round(v * 100) / 100; }
+
+// What a report draws, by line.
+class RecordingGraphics : public Reports::Graphics {
+public:
+    int width() const override { return 705; }
+    int height() const override { return 10000; }
+    void setColor(const QColor&) override {}
+    void setTextSize(int) override {}
+    void setBold(bool) override {}
+    void drawString(const QString& t, double x, double y) override { m_texts.append({t, x, y}); }
+    void drawLine(int, int, int, int) override {}
+    void fillRect(int, int, int, int) override {}
+    int stringWidth(const QString& t) override { return int(t.size()) * 7; }
+
+    // The amount drawn right of `label` on its line, read as a number (NaN when there is none).
+    double amountBeside(const QString& label) const
+    {
+        for (const Text& l : m_texts) {
+            if (l.text != label)
+                continue;
+            for (const Text& x : m_texts)
+                if (x.y == l.y && x.x > l.x)
+                    return ValueText::readNumber(x.text);
+        }
+        return std::nan("");
+    }
+
+private:
+    struct Text {
+        QString text;
+        double x, y;
+    };
+    QList<Text> m_texts;
+};
+
+RecordingGraphics drawn(Reports::Kind kind, const QString& currency)
+{
+    Reports::Options o;
+    o.reportType = kind;
+    // The balance sheet is as of its start date.
+    o.startDate = QDateTime(kind == Reports::BalanceSheet ? QDate(2026, 12, 31) : QDate(2026, 1, 1), QTime(0, 0));
+    o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+    o.displayedCurrency = currency;
+    RecordingGraphics g;
+    const Reports::Data d = Reports::load(o);
+    Reports::drawReport(o, d, g, false);
+    return g;
+}
+
+QString tagged(const char* tag, const QString& value)
+{
+    const QString t = QStringLiteral("</%1/>").arg(QLatin1String(tag));
+    return t + value + t;
+}
+
+// A figure the main window shows when opened afresh on `account` (NaN when it shows none).
+double shownOn(qint64 account, const std::function<QString(MainWindow*)>& read)
+{
+    const QString text = TestEnv::textOnNewMainWindow(account, read);
+    return text.isEmpty() ? std::nan("") : ValueText::readNumber(text);
+}
+
+} // namespace
+
+class TestRowCurrency : public QObject {
+    Q_OBJECT
+
+    static void choose(QComboBox* bank, QComboBox* income, QComboBox* fees, const Books& b)
+    {
+        for (const auto& [box, id] : {std::pair{bank, b.bank}, std::pair{income, b.sales}, std::pair{fees, b.fees}}) {
+            box->setCurrentIndex(box->findData(QVariant(id)));
+            QVERIFY(box->currentIndex() >= 0);
+        }
+    }
+
+    // Each writer books the same transaction as its format has it: 100.00 of sales into the
+    // euro bank on March 14, 2026, and a fee of 4.00 out of it.
+    void writeWith(const QString& writer, const Books& b)
+    {
+        const QDateTime day(QDate(2026, 3, 14), QTime(0, 0));
+        if (writer == QLatin1String("register")) {
+            RegisterView list;
+            list.resize(900, 500);
+            list.show();
+            QSignalSpy balances(&list, &RegisterView::balancesShown);
+            list.setUpForAccount(b.bank);
+            list.loadAccount(b.bank, true, false);
+            QVERIFY(balances.wait(5000));
+            const auto enter = [&](const QString& other, qint64 otherID, int column, const QString& amount) {
+                // The entry row is back once the register has loaded again after a save.
+                QTRY_VERIFY_WITH_TIMEOUT(list.model()->rowOfTransaction(-1) >= 0, 5000);
+                const int blank = list.model()->rowOfTransaction(-1);
+                list.setListIndex(blank);
+                list.openCellEditor(-1, blank, RegisterColumns::Date, false);
+                list.takeEditorText(QStringLiteral("3/14/2026"), -1);
+                list.openCellEditor(-1, blank, RegisterColumns::Account, false);
+                list.takeEditorText(other, otherID);
+                list.openCellEditor(-1, blank, column, false);
+                list.takeEditorText(amount, -1);
+                const bool saved = list.saveRow(false, true);
+                QVERIFY2(saved, qPrintable(TestEnv::prompter().messages().join(u'|')));
+            };
+            enter(QStringLiteral("Sales"), b.sales, RegisterColumns::Amount7, QStringLiteral("100.00"));
+            enter(QStringLiteral("Fees"), b.fees, RegisterColumns::Amount5, QStringLiteral("4.00"));
+        } else if (writer == QLatin1String("pasted PayPal")) {
+            AppCommands::hooks().showPayPalImport();
+            PayPalImportWindow* w = PayPalImportWindow::existing();
+            QVERIFY(w);
+            QPointer<PayPalImportWindow> guard(w);
+            w->pasteField()->setPlainText(QStringLiteral("Date\tName\tGross\tFee\tNet\n"
+                                                         "Mar 14, 2026\tAnn Lee\t$100.00\t-$4.00\t$96.00\n"));
+            QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+            QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+            QCOMPARE(w->pages()->currentIndex(), 2);
+            const QStringList types{"Date", "Payee", "Gross", "Fee"};
+            for (int row = 0; row < types.size(); ++row) {
+                w->columnList()->setListIndex(row);
+                w->columnTypePopup()->setCurrentIndex(w->columnTypePopup()->findData(types[row]));
+            }
+            choose(w->bankCombo(), w->incomeCombo(), w->feesCombo(), b);
+            QTest::mouseClick(w->nextButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 1 Item.")});
+        } else if (writer == QLatin1String("pasted Braintree")) {
+            AppCommands::hooks().showBraintreeImport();
+            BraintreeImportWindow* w = BraintreeImportWindow::existing();
+            QVERIFY(w);
+            QPointer<BraintreeImportWindow> guard(w);
+            // A payout of count 9: date, gross part, three fees, gross part, three fees, net.
+            w->pasteField()->setPlainText(
+                QStringList{"Mar 14", "$100.00", "4.00", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00", "$0.00", "$96.00"}
+                    .join(u'\n')
+                + u'\n');
+            QTRY_COMPARE(w->payoutList()->listCount(), 1);
+            QTest::mouseClick(w->continueButton(), Qt::LeftButton);
+            QCOMPARE(w->pages()->currentIndex(), 2);
+            choose(w->bankCombo(), w->incomeCombo(), w->feesCombo(), b);
+            w->yearField()->setText(QStringLiteral("2026"));
+            QTest::mouseClick(w->continueButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!guard, 10000);
+            QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("Imported 1 Item.")});
+        } else if (writer == QLatin1String("IIF import")) {
+            const QString path = TestEnv::newFile(
+                QStringLiteral(".iif"), "!TRNS\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n!SPL\tTRNSTYPE\tDATE\tACCNT\tAMOUNT\n"
+                                        "!ENDTRNS\nTRNS\tDEPOSIT\t3/14/2026\tEuro Bank\t96.00\n"
+                                        "SPL\tDEPOSIT\t3/14/2026\tSales\t-100.00\nSPL\tDEPOSIT\t3/14/2026\tFees\t4.00\n"
+                                        "ENDTRNS\n");
+            TestEnv::prompter().answers = {"OK"}; // the summary
+            ValueText::importQuickBooksFile(path, QString());
+            QVERIFY2(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Imported 1 transaction (2 rows)")),
+                     qPrintable(TestEnv::prompter().lastMessage()));
+        } else if (writer == QLatin1String("QIF import")) {
+            Globals::openers().pickImportAccount = [&b](qint64) { return b.bank; };
+            const QString path = TestEnv::newFile(
+                QStringLiteral(".qif"), "!Type:Bank\nD3/14/2026\nT96.00\nPAnn Lee\nSSales\n$100.00\nSFees\n$-4.00\n^\n");
+            TestEnv::prompter().answers = {"OK"};
+            ValueText::importQIFFile(path);
+            QVERIFY2(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("Imported 1 transaction (2 rows)")),
+                     qPrintable(TestEnv::prompter().lastMessage()));
+        } else if (writer == QLatin1String("recurring items")) {
+            const qint64 sale = insert("RecurringTransactions", {{"AccountFrom", b.sales}, {"AccountTo", b.bank}});
+            const qint64 fee = insert("RecurringTransactions", {{"AccountFrom", b.bank}, {"AccountTo", b.fees}});
+            RecurringCreate::Result result;
+            QVERIFY(RecurringCreate::write({{sale, day, 100}, {fee, day, 4}}, result));
+        } else if (writer == QLatin1String("received payments")) {
+            // Received without a currency of their own; the fee as a payment of -4.00 from
+            // the fee account.
+            const auto item = [](const char* id, const char* amount) {
+                return SyncProtocol::readTransferItem(tagged("ID", QString::fromLatin1(id)) +
+                                                      tagged("AMOUNT", QString::fromLatin1(amount)) +
+                                                      tagged("SQLDATE", QStringLiteral("2026-03-14")));
+            };
+            const SyncImport::TransferOutcome out =
+                SyncImport::writeTransfers({{item("P1", "100.00"), b.sales, 1}, {item("P2", "-4.00"), b.fees, 1}},
+                                           b.bank, TestEnv::clock().now(), TestEnv::clock().now());
+            QVERIFY(out.ok);
+            QCOMPARE(out.written, 2);
+        } else {
+            QFAIL("no such writer");
+        }
+    }
+
+private slots:
+    void initTestCase()
+    {
+        registerAccountWindows();
+        registerRegisterWindows();
+        PastedImportWindows::registerPastedImportWindows();
+        ImportFileWindows::registerImportFileWindows();
+        BraintreeImportWindow::RebuildDelayMs = 0;
+    }
+
+    void init()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::prompter().reset();
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 30)));
+        CurrencyRates::reset();
+        Preferences::resetToDefaults();
+        Preferences::confirmSavingChanges = false;
+        App().hasOpenedMainWindow = false;
+    }
+
+    void cleanup()
+    {
+        if (MainWindow* m = MainWindow::existing()) {
+            m->close();
+            m->deleteLater();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Globals::waitForBalanceWorkers();
+        TestEnv::closeCompany();
+        CurrencyRates::reset();
+    }
+
+    // The currency a line without one is stored in, by the currencies of its two accounts
+    // (empty: kept in none; "none": no account of that ID on file).
+    void rowTakesTheCurrencyItsAccountsKeep_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("given");   // the line's own currency
+        QTest::addColumn<double>("givenRate"); // 0: none given
+        QTest::addColumn<QString>("stored");  // the row's Currency
+        QTest::addColumn<double>("rate");      // and its ExchangeRate (0: none)
+
+        QTest::newRow("euro bank, income kept in none") << kEuro << "" << "" << 0.0 << kEuro << kEuroRate;
+        QTest::newRow("the other way round") << "" << kEuro << "" << 0.0 << kEuro << kEuroRate;
+        QTest::newRow("two euro accounts") << kEuro << kEuro << "" << 0.0 << kEuro << kEuroRate;
+        QTest::newRow("a rate given without a currency is the euro's")
+            << kEuro << "" << "" << 1.0 << kEuro << kEuroRate;
+        QTest::newRow("the other account not on file") << kEuro << "none" << "" << 0.0 << kEuro << kEuroRate;
+        QTest::newRow("both kept in none") << "" << "" << "" << 0.0 << "" << 0.0;
+        QTest::newRow("the default named, the other none") << kDollar << "" << "" << 0.0 << "" << 0.0;
+        QTest::newRow("a currency the table lacks") << "999999" << "" << "" << 0.0 << "" << 0.0;
+        QTest::newRow("euros and pounds") << kEuro << kPound << "" << 0.0 << "" << 0.0;
+        QTest::newRow("euros and the default named") << kEuro << kDollar << "" << 0.0 << "" << 0.0;
+        QTest::newRow("its own currency") << kEuro << "" << kDollar << 1.0 << kDollar << 1.0;
+        QTest::newRow("its own currency and rate") << kEuro << "" << kPound << 1.4 << kPound << 1.4;
+    }
+    void rowTakesTheCurrencyItsAccountsKeep()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, given);
+        QFETCH(double, givenRate);
+        QFETCH(QString, stored);
+        QFETCH(double, rate);
+        setCurrencies(false);
+        const auto side = [](const QString& currency, const char* name) -> qint64 {
+            return currency == QLatin1String("none") ? 9999 : account(QString::fromLatin1(name), 0, currency);
+        };
+        TransactionLine line;
+        line.AccountFrom = side(from, "From");
+        line.AccountTo = side(to, "To");
+        line.Amount = 10;
+        line.DateCreated = QDateTime(QDate(2026, 3, 14), QTime(0, 0));
+        if (!given.isEmpty())
+            line.Currency = given;
+        if (givenRate != 0)
+            line.ExchangeRate = givenRate;
+        qint64 id = 0;
+        QVERIFY(Db::runWrite([&] { id = TransactionWriter().writeLine(line); }));
+        QCOMPARE(transactionColumn(id, "Currency").toString(), stored);
+        QCOMPARE(transactionColumn(id, "ExchangeRate").toDouble(), rate);
+    }
+
+    // Every writer stores the bank's rows in euros at the euro's rate, as the register does;
+    // then every place that shows the bank or the books counts them alike.
+    //   In euros: +100.00 - 4.00 = 96.00 in the bank; sales 100.00, fees 4.00.
+    //   In dollars (x 1.25): 120.00 in the bank; sales 125.00, fees 5.00, net income 120.00.
+    // Stored without a currency the rows counted 96.00 euros in the bank but 96.00 dollars in
+    // the balance sheet and the profit and loss (76.80 euros), and the balance sheet did not
+    // add up in either currency.
+    void everyWriterCountsTheForeignBankAlike_data()
+    {
+        QTest::addColumn<QString>("writer");
+        for (const char* writer : {"register", "pasted PayPal", "pasted Braintree", "IIF import", "QIF import",
+                                   "recurring items", "received payments"})
+            QTest::newRow(writer) << QString::fromLatin1(writer);
+    }
+    void everyWriterCountsTheForeignBankAlike()
+    {
+        QFETCH(QString, writer);
+        setCurrencies(true); // rows count at their own rates: a wrong stored rate shows
+        const Books b = euroBankBooks();
+        writeWith(writer, b);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions"), 2);
+
+        // The bank's own figure in euros and in dollars, and the cached balance the sidebar shows.
+        const AccountInfo bank(b.bank);
+        QCOMPARE(cents(ValueText::readNumber(bank.calculateBalance(0, {}, {}, {}, false, {}, -1))), 96.0);
+        QCOMPARE(cents(ValueText::readNumber(bank.calculateBalance(0, {}, {}, {}, false, kDollar, -1))), 120.0);
+        QCOMPARE(accountColumn(b.bank, "CurrentBalance").toDouble(), 96.0);
+        QCOMPARE(cents(std::abs(ValueText::readNumber(
+                     AccountInfo(b.sales).calculateBalance(0, {}, {}, {}, false, {}, -1)))),
+                 125.0);
+
+        // The sidebar and the totals bar under the bank's register.
+        QCOMPARE(shownOn(b.bank,
+                         [](MainWindow* w) {
+                             for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+                                 if (w->sidebar->cellText(r, 0) == QLatin1String("Euro Bank"))
+                                     return w->sidebar->balanceTexts.value(int(r));
+                             return QString();
+                         }),
+                 96.0);
+        QCOMPARE(shownOn(b.bank,
+                         [](MainWindow* w) {
+                             TotalsBarView* bar = w->totalsBar();
+                             return bar->totalsAccountID > 0 && !bar->isLoading
+                                        ? bar->slotFigures.value(bar->slotKinds.indexOf(0))
+                                        : QString();
+                         }),
+                 96.0);
+
+        // The reports in the company's dollars and in the bank's euros.
+        for (const auto& [currency, worth] : {std::pair{kDollar, kEuroRate}, std::pair{kEuro, 1.0}}) {
+            const QByteArray in = "in " + currency.toLatin1();
+            const RecordingGraphics sheet = drawn(Reports::BalanceSheet, currency);
+            QVERIFY2(sheet.amountBeside(QStringLiteral("Euro Bank")) == 96.0 * worth, in);
+            QVERIFY2(sheet.amountBeside(QStringLiteral("TOTAL ASSETS")) == 96.0 * worth, in);
+            QVERIFY2(sheet.amountBeside(QStringLiteral("Retained Earnings")) == 96.0 * worth, in);
+            const RecordingGraphics profit = drawn(Reports::ProfitAndLoss, currency);
+            QVERIFY2(profit.amountBeside(QStringLiteral("Sales Income")) == 100.0 * worth, in);
+            QVERIFY2(profit.amountBeside(QStringLiteral("Fees Expense")) == 4.0 * worth, in);
+            QVERIFY2(profit.amountBeside(QStringLiteral("NET INCOME")) == 96.0 * worth, in);
+            const RecordingGraphics flows = drawn(Reports::CashFlows, currency);
+            QVERIFY2(flows.amountBeside(QStringLiteral("Net Income")) == 96.0 * worth, in);
+            QVERIFY2(flows.amountBeside(QStringLiteral("Cash at end of period")) == 96.0 * worth, in);
+        }
+        // What is stored: both rows in euros at the euro's rate, as the register stores them.
+        QCOMPARE(texts("SELECT Currency || ' ' || ExchangeRate FROM Transactions"),
+                 (QStringList{kEuro + " 1.25", kEuro + " 1.25"}));
+    }
+};
+
+QM_TEST_MAIN(TestRowCurrency)
+#include "tst_rowcurrency.moc"
