@@ -1,5 +1,6 @@
 #include "app/LockWaitNotice.h"
 
+#include "app/App.h"
 #include "model/Localization.h"
 #include "platform/Db.h"
 
@@ -33,10 +34,22 @@ QLabel* notice()
     return g_notice;
 }
 
-// Over the top of the front window, centred; on the screen's top when no window is in front.
+// The window the user works in: the active one, else the one holding the focus (a question
+// that has just closed leaves none active for a moment), else the main window.
+QWidget* frontWindow()
+{
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus->window();
+    QWidget* main = App().existingMainWindow();
+    return main && main->isVisible() ? main : nullptr;
+}
+
+// Over the top of the front window, centred; on the screen's top when there is none.
 void place(QLabel* label)
 {
-    QWidget* front = QApplication::activeWindow();
+    QWidget* front = frontWindow();
     QScreen* screen = front ? front->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
     const int width = std::min(420, area.width());
