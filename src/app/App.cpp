@@ -6,6 +6,7 @@
 #include "model/YearStartMarks.h"
 
 #include "app/CompanyFile.h"
+#include "app/LockWaitNotice.h"
 #include "app/MenuBar.h"
 #include "model/Globals.h"
 #include "model/PreferenceValues.h"
@@ -26,6 +27,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     Q_INIT_RESOURCE(quillmark);
     Db::setConnectionHolder(&companyDb);
     Db::setErrorSink([this](int code, const QString& message) { showDatabaseError(false, code, message); });
+    LockWaitNotice::install();
     MethodTrail::setSink([this](const QString& code) { addToMethodTrail(code); });
     // What model code reads of the preferences and of the menu bar.
     PreferenceValues::setReaders({[] { return Preferences::registerSortOrder; },
@@ -51,6 +53,7 @@ QuillmarkApp::~QuillmarkApp()
     PreferenceValues::setReaders({});
     ValueText::dateReaderKind = 2;
     Db::setErrorSink({});
+    LockWaitNotice::remove();
     Db::setConnectionHolder(nullptr);
 }
 

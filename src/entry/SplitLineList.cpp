@@ -23,6 +23,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
 #include <cmath>
 
 namespace {
@@ -122,6 +124,12 @@ SplitLineList::SplitLineList(QWidget* parent) : AlternatingListBox(parent)
     header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->setSortIndicatorShown(false);
     applyColumnWidths();
+    // Whatever changes the lines' texts sizes the columns again: typed in, loaded, removed.
+    QAbstractItemModel* lines = model();
+    connect(lines, &QAbstractItemModel::dataChanged, this, [this] { fitColumnsLater(); });
+    connect(lines, &QAbstractItemModel::rowsInserted, this, [this] { fitColumnsLater(); });
+    connect(lines, &QAbstractItemModel::rowsRemoved, this, [this] { fitColumnsLater(); });
+    connect(lines, &QAbstractItemModel::modelReset, this, [this] { fitColumnsLater(); });
 }
 
 QString SplitLineList::payeePlaceholder()
@@ -153,41 +161,97 @@ int SplitLineList::fixedWidth(int column) const
     return std::max(least, TextFit::columnWidthFor(this, column, {moneyText(-ValueRanges::kLargestAmount)}));
 }
 
-double SplitLineList::shareWidth() const
+int SplitLineList::chromeWidth() const
 {
-    double fixed = 0;
-    for (int c = 0; c < 7; ++c)
-        fixed += fixedWidth(c);
-    return (width() - 16 - fixed) / 3.0;
+    return 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+}
+
+QVector<int> SplitLineList::neededColumnWidths() const
+{
+    const int count = std::min(listColumnCount(), 7);
+    QVector<int> need(count, 0);
+    const QFontMetrics head(header()->font());
+    // The cell's text keeps the style's margin on either side, and a few pixels more.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+    QVector<QFont> fonts(listCount(), font());
+    for (int r = 0; r < listCount(); ++r) {
+        fonts[r].setBold(r == 0);
+        fonts[r].setItalic(isUntouchedBlank(r));
+    }
+    for (int c = 0; c < count; ++c) {
+        int width = kFixedWidths[c] > 0 ? fixedWidth(c) : head.horizontalAdvance(headerItem()->text(c)) + 12;
+        for (int r = 0; c != ColState && r < listCount(); ++r) {
+            const QString text = cellText(r, c);
+            if (!text.isEmpty())
+                width = std::max(width, QFontMetrics(fonts[r]).horizontalAdvance(text) + margin);
+        }
+        need[c] = width;
+    }
+    return need;
+}
+
+int SplitLineList::neededWidth() const
+{
+    int total = chromeWidth();
+    for (const int width : neededColumnWidths())
+        total += width;
+    return total;
 }
 
 void SplitLineList::applyColumnWidths()
 {
-    // The shared columns split the rest evenly, except that none is narrower than its heading:
-    // what a heading needs beyond an even share comes from the others.
-    const int share = std::max(10, int(shareWidth()));
-    const QFontMetrics head(header()->font());
-    int least[7] = {};
-    int wanting = 0, spare = 0;
-    for (int c = 0; c < listColumnCount() && c < 7; ++c) {
-        if (kFixedWidths[c] > 0)
-            continue;
-        least[c] = head.horizontalAdvance(headerItem()->text(c)) + 12;
-        if (least[c] > share)
-            wanting += least[c] - share;
-        else
-            spare += share - least[c];
+    QVector<int> widths = neededColumnWidths();
+    const int room = std::max(0, width() - chromeWidth());
+    int total = 0;
+    QList<int> shared;
+    for (int c = 0; c < widths.size(); ++c) {
+        total += widths[c];
+        if (kFixedWidths[c] <= 0)
+            shared << c;
     }
-    for (int c = 0; c < listColumnCount() && c < 7; ++c) {
-        int w = kFixedWidths[c] > 0 ? fixedWidth(c) : share;
-        if (kFixedWidths[c] <= 0 && wanting > 0 && spare > 0) {
-            if (least[c] > share)
-                w = share + (least[c] - share) * std::min(spare, wanting) / wanting;
-            else
-                w = share - (share - least[c]) * std::min(spare, wanting) / spare;
+    if (total <= room) {
+        // Room to spare: the shared columns take it evenly, the rightmost the odd pixels.
+        int extra = room - total;
+        for (int k = 0; k < shared.size(); ++k) {
+            const int part = extra / int(shared.size() - k);
+            widths[shared[k]] += part;
+            extra -= part;
         }
-        header()->resizeSection(c, w);
+    } else {
+        // Too little room: the shared columns give up what they hold beyond their headings, each
+        // in proportion to it.
+        const QFontMetrics head(header()->font());
+        QVector<int> beyond(widths.size(), 0);
+        qint64 slack = 0;
+        for (const int c : shared) {
+            beyond[c] = std::max(0, widths[c] - (head.horizontalAdvance(headerItem()->text(c)) + 12));
+            slack += beyond[c];
+        }
+        const qint64 missing = std::min<qint64>(total - room, slack);
+        for (const int c : shared)
+            if (slack > 0)
+                widths[c] -= int(std::min<qint64>(beyond[c], (beyond[c] * missing + slack - 1) / slack));
     }
+    for (int c = 0; c < widths.size(); ++c)
+        header()->resizeSection(c, widths[c]);
+}
+
+void SplitLineList::fitColumnsToLines()
+{
+    applyColumnWidths();
+    // an editor open over a cell goes with it
+    editCell(currentEditRow, currentEditColumn, true);
+}
+
+void SplitLineList::fitColumnsLater()
+{
+    if (m_fitQueued)
+        return;
+    m_fitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitQueued = false;
+        fitColumnsToLines();
+    });
 }
 
 void SplitLineList::resizeEvent(QResizeEvent* event)

@@ -67,10 +67,18 @@ public:
     QString summarySentence();
     // Whether a row is an untouched blank line (drawn grey and italic).
     bool isUntouchedBlank(int row) const;
-    // The share width of the three star columns at the list's present width.
-    double shareWidth() const;
     // The width of a fixed column (0 for a shared one).
     int fixedWidth(int column) const;
+    // The width each column needs to show its heading and the text of every line whole (the
+    // first line in bold, untouched blank lines in italics).
+    QVector<int> neededColumnWidths() const;
+    // How wide the list must be to show every column at its needed width.
+    int neededWidth() const;
+    // Sizes the columns to what they hold, now: each at least its needed width, what is left
+    // over shared evenly by Payee, From Account and Memo. In a list too narrow for that, those
+    // three give up room in proportion to what they hold beyond their headings. Changes to the
+    // lines size them again by themselves, once the change is done.
+    void fitColumnsToLines();
     // The money text of an amount as the lines show it.
     static QString moneyText(double amount);
     static QString payeePlaceholder();
@@ -93,5 +101,10 @@ private:
     // the window's next control.
     void putAway(QWidget* editor);
     void applyColumnWidths();
+    // Sizes the columns again once the present change of the lines is done.
+    void fitColumnsLater();
+    // The frame and the vertical scroll bar: what of the list's width the columns cannot use.
+    int chromeWidth() const;
     QWidget* editorHost() const;
+    bool m_fitQueued = false;
 };

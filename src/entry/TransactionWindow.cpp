@@ -488,6 +488,7 @@ void TransactionWindow::showEvent(QShowEvent* event)
 {
     LocalizedWindow::showEvent(event);
     // What the opener loaded and preset is what the user starts from.
+    const bool first = !m_shownOnce;
     if (!m_shownOnce) {
         m_shownOnce = true;
         markClean();
@@ -495,7 +496,31 @@ void TransactionWindow::showEvent(QShowEvent* event)
     // The pages of the tab panel have their places only now: place their controls again.
     m_layout->apply();
     TextFit::fitDateField(dateField, calendarOpener);
+    if (first)
+        widenForLines();
     onResized();
+}
+
+void TransactionWindow::widenForLines()
+{
+    lineList->fitColumnsToLines();
+    const int missing = lineList->neededWidth() - lineList->width();
+    QScreen* shownOn = screen();
+    if (missing <= 0 || !shownOn)
+        return;
+    const QRect area = shownOn->availableGeometry();
+    const int frame = frameGeometry().width() - geometry().width(); // the window manager's borders
+    QRect placed = geometry();
+    const int wanted = std::min(placed.width() + missing, area.width() - frame);
+    if (wanted <= placed.width())
+        return;
+    // A window centred on its screen stays centred; one placed by the user keeps its left edge.
+    if (Preferences::transactionWindowGeometry.isEmpty())
+        placed.moveLeft(placed.left() - (wanted - placed.width()) / 2);
+    placed.setWidth(wanted);
+    setGeometry(WindowPlacement::insideArea(placed, area.adjusted(frame / 2, 0, -(frame - frame / 2), 0)));
+    m_layout->apply();
+    lineList->fitColumnsToLines();
 }
 
 bool TransactionWindow::handleMenuCommand(const QString& itemName)
@@ -632,6 +657,8 @@ void TransactionWindow::loadTransaction()
         lineList->updateSummary();
         markClean();
         m_storedSnapshot = m_cleanSnapshot;
+        if (isVisible())
+            widenForLines(); // Previous and Next: the lines of another transaction
         return;
     }
 }

@@ -196,7 +196,10 @@ protected:
 private:
     void setUpFrame();
     void createControls();
-    
+    // Makes the window wide enough for the line list to show every line's texts whole, as far
+    // as its screen allows (never narrower).
+    void widenForLines();
+
     void saveLine(qint64 row);
     // Whether the first line loaded and every stored line in the list are on file as this
     // window last read or wrote them. Reads inside the caller's group; throws on a read failure.

@@ -843,12 +843,16 @@ void SidebarView::wheelEvent(QWheelEvent* e)
 void SidebarView::keyPressEvent(QKeyEvent* e)
 {
     // The Menu key and Shift+F10 ask for the selected row's contextual menu, as a right click
-    // on it does; the menu opens below the row, brought into view first.
+    // on it does; the menu opens below the row, brought into view first. With no row marked
+    // (the filter hides the account the register shows) they ask for the menu of the list
+    // itself, its filters, at the list's top: the keyboard reaches All Accounts from there.
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if ((e->key() == Qt::Key_Menu && mods == Qt::NoModifier) || (e->key() == Qt::Key_F10 && mods == Qt::ShiftModifier)) {
         e->accept();
-        if (mListIndex < 0 || mListIndex >= listCount())
+        if (mListIndex < 0 || mListIndex >= listCount()) {
+            emit contextMenuWanted(mapToGlobal(QPoint(20, 10)));
             return;
+        }
         scrollRowIntoView(mListIndex);
         const QRect row = rowRect(mListIndex);
         emit contextMenuWanted(mapToGlobal(QPoint(row.left() + 20, row.bottom() + 1)));

@@ -183,6 +183,10 @@ void waitForWorkers();
 // fails with "database is locked" (milliseconds). A group begun on the user-interface thread
 // waits with the window painting.
 inline constexpr int BusyTimeoutMs = 5000;
+// Told when a group of writes begun on the user-interface thread finds that another program
+// holds the file and starts to wait for it (true), and when that wait is over (false), either
+// way: the application shows a notice meanwhile. Set once at start-up.
+void setLockWaitNotice(std::function<void(bool waiting)> notice);
 // How long a worker's statement waits for another program's lock while it holds the shared
 // connection (milliseconds). A statement of the user-interface thread never waits for it: it
 // fails at once with SQLITE_BUSY.

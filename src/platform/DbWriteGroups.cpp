@@ -6,6 +6,7 @@
 #include "platform/BulkWriteGate.h"
 #include "platform/DbFileState.h"
 #include "platform/DbInternal.h"
+#include "platform/HeldInput.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace Db {
@@ -56,18 +58,24 @@ namespace {
 bool isBusy(const SQLite::Exception& e) { return (e.getErrorCode() & 0xff) == SQLITE_BUSY; }
 
 // Waits `ms` before the next try for another program's lock: on the user-interface thread in a
-// local event loop that paints and runs timers (the user's input waits, so nothing the user
-// does can start while the group is half made), elsewhere asleep.
+// local event loop that paints and runs timers (the user's input is held, so nothing the user
+// does can start while the group is half made; the keys typed meanwhile go on once the wait is
+// over), elsewhere asleep.
 void pauseForLock(int ms)
 {
     if (onUserInterfaceThread()) {
+        const HeldInput::Scope held;
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        loop.exec();
     } else {
         QThread::msleep(ms);
     }
 }
+
+// Says that a group of the window waits for another program's lock (true) and that the wait is
+// over (false); see setLockWaitNotice.
+std::function<void(bool)> g_lockWaitNotice;
 
 // How long the group this thread is opening has already waited for the program's own write
 // lock (lockForGroup): its wait for another program's lock gets the rest of BusyTimeoutMs.
@@ -82,6 +90,19 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
 {
     QElapsedTimer waited;
     waited.start();
+    // Painting, the window holds the keys typed while it waits and, once another program's
+    // lock has refused the first try, says that it waits, until the wait is over.
+    std::optional<HeldInput::Scope> held;
+    struct Notice {
+        bool shown = false;
+        ~Notice()
+        {
+            if (shown && g_lockWaitNotice)
+                g_lockWaitNotice(false);
+        }
+    } notice;
+    if (paint && onUserInterfaceThread())
+        held.emplace();
     for (;;) {
         try {
             db.exec(sql);
@@ -94,6 +115,10 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
             if (alreadyWaitedMs + waited.elapsed() >= BusyTimeoutMs)
                 throw SQLite::Exception(e.what(), SQLITE_BUSY_TIMEOUT);
         }
+        if (held && !notice.shown && g_lockWaitNotice) {
+            notice.shown = true;
+            g_lockWaitNotice(true);
+        }
         if (paint)
             pauseForLock(20);
         else
@@ -103,6 +128,8 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
 } // namespace
 
 std::recursive_mutex& writeLock() { return g_writeLock; }
+
+void setLockWaitNotice(std::function<void(bool waiting)> notice) { g_lockWaitNotice = std::move(notice); }
 
 void setGroupSteps(std::function<void(SQLite::Database&)> prepare, std::function<void(SQLite::Database&)> beforeCommit)
 {
@@ -183,6 +210,7 @@ std::unique_lock<std::recursive_mutex> lockForGroup()
     std::unique_lock<std::recursive_mutex> lock(g_writeLock, std::try_to_lock);
     if (lock.owns_lock())
         return lock;
+    const HeldInput::Scope held; // the keys typed while the window waits go on afterwards
     ++g_windowWaitsForLock;
     struct Counted {
         ~Counted() { --g_windowWaitsForLock; }

@@ -116,6 +116,28 @@ QAction* enabledMenuShortcut(const QKeyEvent* key)
     return nullptr;
 }
 
+// Menu shortcuts work from every window the user works in, also while no window showing the
+// menu bar is open (the main window hidden by Close Window beside an account window): Qt
+// matches an action's shortcut only while a widget that holds it is shown, so every document
+// window holds the items that have a shortcut. A modal window, a sheet and a pop-up hold none:
+// the menus wait for them as the menu bar does.
+void offerShortcutsTo(QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    const bool works = !window->isModal() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+    const QList<QAction*> held = window->actions();
+    QList<QAction*> adding;
+    for (const QPointer<QAction>& a : reg().actions) {
+        if (!a || a->shortcut().isEmpty())
+            continue;
+        if (!works && held.contains(a))
+            window->removeAction(a); // a window shown as a document before, modal now
+        else if (works && !held.contains(a))
+            adding.append(a);
+    }
+    window->addActions(adding);
+}
+
 // Runs the enabling pass before a menu shortcut is matched: Qt matches shortcuts right after
 // the ShortcutOverride event, and only enabled actions answer. A text field claims some
 // Ctrl keys for itself (Ctrl+E moves to the end of the line, Ctrl+K cuts to it): a menu
@@ -125,6 +147,8 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow())
+            offerShortcutsTo(static_cast<QWidget*>(watched));
         if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
             auto* ke = static_cast<QKeyEvent*>(event);
             if (ke->modifiers() & Qt::ControlModifier) {
@@ -194,6 +218,16 @@ bool dispatch(const QString& itemName)
     if (reg().app && reg().appBound.contains(lower) && reg().app->handleMenuCommand(itemName))
         return true;
     return platformServes(lower);
+}
+
+bool triggerShortcut(const QKeyEvent* key)
+{
+    runEnablingPass();
+    QAction* item = key ? enabledMenuShortcut(key) : nullptr;
+    if (!item)
+        return false;
+    item->trigger();
+    return true;
 }
 
 void enable(const QString& itemName, bool on)

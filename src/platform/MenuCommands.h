@@ -4,6 +4,7 @@
 
 class CommandHandler;
 class QAction;
+class QKeyEvent;
 class QWidget;
 
 // The menu command router. Every menu item is a QAction owned by the application whose
@@ -39,6 +40,10 @@ bool isAppBound(const QString& itemName);
 
 // Routes a command as above; true when some handler took it.
 bool dispatch(const QString& itemName);
+
+// Chooses the enabled item whose shortcut is the key pressed (not an editing item: those act
+// on the focused field by its own keys), after an enabling pass; true when there was one.
+bool triggerShortcut(const QKeyEvent* key);
 
 // Enables or disables an item (for enableMenuItems() overrides); unknown names do nothing.
 void enable(const QString& itemName, bool on = true);

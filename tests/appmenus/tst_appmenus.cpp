@@ -6,13 +6,16 @@
 #include "app/Errors.h"
 #include "app/FileTypes.h"
 #include "app/MenuBar.h"
+#include "entry/TransactionWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
 #include "platform/CommandHandler.h"
 #include "platform/Db.h"
 #include "platform/MenuCommands.h"
+#include "register/AccountRegisterWindow.h"
 #include "register/RegisterView.h"
+#include "reports/ReportWindow.h"
 #include "register/RegisterModel.h"
 #include "prefs/Preferences.h"
 
@@ -25,6 +28,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QNetworkInterface>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSignalSpy>
 
@@ -543,6 +548,73 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&modal));
         AppCommands::run(QStringLiteral("WindowCloseWindow"));
         QVERIFY(modal.isVisible());
+    }
+
+    // Main Window (Ctrl+0) pressed in any other window brings the main window back, shown and
+    // in front with the keys, also after Close Window (Ctrl+W) hid it, when no window that
+    // shows the menu bar is left. While a modal question is up it waits, as the menus do.
+    void mainWindowKeyFromEveryWindow_data()
+    {
+        QTest::addColumn<std::function<QWidget*()>>("open");
+        QTest::newRow("account window") << std::function<QWidget*()>([] {
+            return AccountRegisterWindow::openFor(1, QStringLiteral("Bank"));
+        });
+        QTest::newRow("transaction window") << std::function<QWidget*()>([] {
+            auto* w = new TransactionWindow;
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            w->loadBlankTransaction(false);
+            w->show();
+            return w;
+        });
+        QTest::newRow("report") << std::function<QWidget*()>([] { return ReportWindow::open(9, -1); });
+    }
+    void mainWindowKeyFromEveryWindow()
+    {
+        QFETCH(std::function<QWidget*()>, open);
+        Db::conn().exec("INSERT INTO Accounts (Name, Type, AccountAttachedTo, Association, Inactive) "
+                        "VALUES ('Bank', 0, -1, 'None', 0)");
+        MainWindow* main = MainWindow::instance();
+        main->reloadAccountList();
+        main->show();
+        QPointer<QWidget> other = open();
+        QVERIFY(other);
+        const auto closeAll = qScopeGuard([&] {
+            if (other)
+                other->close();
+            if (MainWindow* w = MainWindow::existing())
+                w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        const auto front = [](QWidget* w) {
+            w->activateWindow();
+            return QTest::qWaitForWindowActive(w) && TestEnv::focused();
+        };
+        // Behind the other window, then hidden by Close Window.
+        for (const bool hidden : {false, true}) {
+            if (hidden) {
+                QVERIFY(front(main));
+                QTest::keyClick(TestEnv::focused(), Qt::Key_W, Qt::ControlModifier);
+                QVERIFY(!main->isVisible());
+                QCOMPARE(MainWindow::existing(), main);
+            }
+            QVERIFY(front(other));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_0, Qt::ControlModifier);
+            QVERIFY(main->isVisible());
+            QVERIFY(QTest::qWaitForWindowActive(main));
+        }
+        // A modal question over the other window keeps it.
+        QVERIFY(front(main));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_W, Qt::ControlModifier);
+        QVERIFY(!main->isVisible());
+        QDialog question(other);
+        question.setModal(true);
+        auto* answer = new QLineEdit(&question);
+        question.show();
+        QVERIFY(front(&question));
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(answer));
+        QTest::keyClick(answer, Qt::Key_0, Qt::ControlModifier);
+        QVERIFY(!main->isVisible());
+        QVERIFY(question.isVisible());
     }
 
     // Close Window (Ctrl+W) with no window open beside the main window (a floating one does

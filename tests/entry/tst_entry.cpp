@@ -2,6 +2,7 @@
 #include "ModalAnswerer.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
+#include "TextRecorder.h"
 
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
@@ -1437,6 +1438,58 @@ private slots:
     }
 
     // ---- the line list ----------------------------------------------------------------------
+
+    // A transaction paying several expense accounts of one long name but their number, opened
+    // at the window's default size: every line's payee, amount, account, number, memo and
+    // payment method shows whole (the list draws no text cut), so the lines can be told apart;
+    // the window has widened for them and lies on its screen.
+    void splitLinesShowWholeAtTheDefaultSize()
+    {
+        Preferences::transactionWindowGeometry.clear();
+        const qint64 kate = Fixture::addPerson(QStringLiteral("Katherine"), QStringLiteral("Cunningham-Whitfield"));
+        QList<qint64> expenses;
+        for (const int n : {20, 19, 7})
+            expenses << addAccount(QStringLiteral("Expense account %1 (meals and client travel)").arg(n), 4);
+        const QStringList memos{QStringLiteral("lunch with the Northwind buyers"),
+                                QStringLiteral("lunch for the warehouse team"), QStringLiteral("taxi to the airport")};
+        qint64 first = 0;
+        for (int i = 0; i < 3; ++i) {
+            const qint64 id = Fixture::addTransaction(
+                checking, expenses[i], -(120.5 + i), QStringLiteral("2026-03-01 00:00:00"),
+                {{"TransactionAttachedTo", i == 0 ? qint64(-2) : first}, {"FiscalYear", 2026}, {"Payee", kate},
+                 {"ExchangeRate", 1}, {"CheckNumber", 104520 + i}, {"Memo", memos[i]},
+                 {"PaymentMethod", "Credit Card"}, {"ImageData", ""}});
+            if (i == 0)
+                first = id;
+        }
+        std::unique_ptr<TransactionWindow> w = storedWindow(first, checking);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        SplitLineList* list = w->lineList;
+        QCOMPARE(list->listCount(), 3);
+        const auto cutTexts = [list] {
+            QCoreApplication::processEvents();
+            QStringList cut;
+            TextRecorder page(list->viewport()->size());
+            list->viewport()->render(&page);
+            QStringList drawn;
+            for (const TextRecorder::Drawn& d : std::as_const(page.texts)) {
+                drawn << d.text;
+                if (d.box.right() > list->viewport()->width() + 1)
+                    cut << QStringLiteral("\"%1\" drawn past the list's edge").arg(d.text);
+            }
+            for (int r = 0; r < list->listCount(); ++r)
+                for (int c = 0; c < SplitLineList::ColState; ++c)
+                    if (const QString text = list->cellText(r, c); !text.isEmpty() && !drawn.contains(text))
+                        cut << QStringLiteral("line %1 column %2: \"%3\" shows as one of %4")
+                                   .arg(r).arg(c).arg(text, drawn.join(QStringLiteral(" | ")));
+            return cut;
+        };
+        const QStringList cut = cutTexts();
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        QVERIFY(w->width() > 672);
+        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+    }
 
     void keyNavigation_data()
     {

@@ -1790,8 +1790,8 @@ private slots:
 
     // The sidebar's filter chosen by keys hides the account the register shows: no row is marked
     // in its place, the register stays on the account and its heading names it, and a row typed
-    // there is stored to that account and stays in view. The filter that lists it again marks
-    // its row.
+    // there is stored to that account and stays in view. The filter that lists it again, chosen
+    // by keys from the sidebar with no row marked, marks its row.
     void filterHidingTheRegistersAccountMarksNoOtherRow()
     {
         const auto cleanUp = qScopeGuard([] {
@@ -1864,8 +1864,17 @@ private slots:
         w->performQuickAction(0);
         QCOMPARE(presets, QList<qint64>{m_bank});
 
-        // All Accounts lists Checking again: its row is marked, the heading goes.
-        QTest::mouseClick(w->accountFilter(0), Qt::LeftButton);
+        // The keyboard reaches All Accounts from the sidebar, where no row is marked: the Menu
+        // key opens the list's own menu at its top. All Accounts lists Checking again: its row
+        // is marked, the heading goes.
+        list->setFocus(Qt::OtherFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
+        QStringList rows;
+        QPoint place;
+        QVERIFY(pressInMenu({Qt::Key_Down, Qt::Key_Return}, Qt::Key_Menu, Qt::NoModifier, &rows, &place));
+        QCOMPARE(rows, (QStringList{"-", "All Accounts", "Bank/Cash Accounts", "Income/Expense Accounts"}));
+        QVERIFY(list->rect().contains(list->mapFromGlobal(place)));
+        QCOMPARE(Preferences::accountFilterMode, qint64(0));
         QCOMPARE(SidebarTag::toNumber(list->cellTag(list->listIndex(), 0)), m_bank);
         QCOMPARE(reg->viewedAccountID, m_bank);
         QVERIFY(!heading->isVisible());

@@ -1,10 +1,15 @@
+#include "TestCompany.h"
 #include "TestSupport.h"
+#include "app/LockWaitNotice.h"
 #include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Memory.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTimer>
 #include <QtConcurrent>
 #include <sqlite3.h>
@@ -309,6 +314,60 @@ private slots:
             QCOMPARE(TestEnv::prompter().messages(), QStringList{Db::ownWriteBusyMessage()});
         }
         QCOMPARE(Db::WriteGroup::openDepth(), 0);
+    }
+
+    // A save that finds the file held by another program says so at once, in a notice that
+    // takes neither the focus nor the keys, and waits: the keys typed meanwhile reach nothing
+    // while the group is not yet made, and once the wait is over each goes, in order, where
+    // the focus is then (a Tab among them moves on to the next field first). The notice goes
+    // when the wait ends, stored or refused.
+    void windowWaitingForAnotherProgramSaysSoAndKeepsTheKeys_data()
+    {
+        QTest::addColumn<bool>("releasedInTime");
+        QTest::newRow("the other program lets go") << true;
+        QTest::newRow("past the time limit") << false;
+    }
+    void windowWaitingForAnotherProgramSaysSoAndKeepsTheKeys()
+    {
+        QFETCH(bool, releasedInTime);
+        QWidget window;
+        auto* first = new QLineEdit(&window);
+        auto* second = new QLineEdit(&window);
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        first->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(first));
+
+        auto other = std::make_unique<TestEnv::OtherProgramLock>();
+        QString noticeText;
+        QWidget* focusWhileWaiting = nullptr;
+        QString typedWhileWaiting = QStringLiteral("-");
+        QTimer::singleShot(150, [&] {
+            if (QWidget* notice = LockWaitNotice::shown())
+                noticeText = static_cast<QLabel*>(notice)->text();
+            for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_Tab, Qt::Key_C})
+                QTest::keyClick(TestEnv::focused(), key);
+            focusWhileWaiting = QApplication::focusWidget();
+            typedWhileWaiting = first->text() + second->text();
+            if (releasedInTime)
+                QTimer::singleShot(150, [&] { other->release(); });
+        });
+        const bool stored = Db::runWrite([] { Db::conn().exec("INSERT INTO T VALUES (1, 'waited')"); });
+        other.reset();
+        QCOMPARE(stored, releasedInTime);
+        QCOMPARE(count("V = 'waited'"), releasedInTime ? 1 : 0);
+        QVERIFY2(noticeText.contains(QStringLiteral("in use by another program")), qPrintable(noticeText));
+        QCOMPARE(focusWhileWaiting, static_cast<QWidget*>(first));
+        QCOMPARE(typedWhileWaiting, QString());
+        QVERIFY(!LockWaitNotice::shown());
+        QTRY_COMPARE(first->text(), QStringLiteral("ab"));
+        QCOMPARE(second->text(), QStringLiteral("c"));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(second));
+        QCOMPARE(TestEnv::prompter().messages().size(), releasedInTime ? 0 : 1);
     }
 
     void rollbackCountMovesOnlyOnRollback()

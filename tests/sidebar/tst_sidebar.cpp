@@ -584,18 +584,22 @@ private slots:
         QCOMPARE(s.listIndex(), 0);
         QCOMPARE(menu.count(), 1);
         QCOMPARE(menu.last().at(0).toPoint(), s.mapToGlobal(QPoint(50, 12))); // where it was released
-        // The leftmost column clears the selection; no menu without a row, by mouse or keys.
+        // The leftmost column clears the selection; a right click there asks for no menu.
         ticks += 100;
         click(s, 0, 12, true);
         QCOMPARE(s.listIndex(), -1);
-        QTest::keyClick(&s, Qt::Key_Menu);
         QCOMPARE(menu.count(), 1);
+        // With no row marked the Menu key asks for the list's own menu, at the list's top.
+        QTest::keyClick(&s, Qt::Key_Menu);
+        QCOMPARE(menu.count(), 2);
+        QVERIFY(s.rect().contains(s.mapFromGlobal(menu.last().at(0).toPoint())));
+        QCOMPARE(s.listIndex(), -1);
         // The Menu key and Shift+F10 ask for the selected row's menu, below that row.
         s.setListIndex(2);
         QTest::keyClick(&s, Qt::Key_Menu);
         QTest::keyClick(&s, Qt::Key_F10, Qt::ShiftModifier);
-        QCOMPARE(menu.count(), 3);
-        for (int i = 1; i < 3; ++i) {
+        QCOMPARE(menu.count(), 4);
+        for (int i = 2; i < 4; ++i) {
             const QPoint at = s.mapFromGlobal(menu.at(i).at(0).toPoint());
             QVERIFY2(at.y() > 64 && at.y() <= 90, qPrintable(QString::number(at.y()))); // row 2: 64..88
         }
