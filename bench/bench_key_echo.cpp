@@ -11,6 +11,7 @@
 //   bench_key_echo COMPANY_FILE      (works on a copy; the file itself is not changed)
 #include "BenchSupport.h"
 #include "app/AppWindows.h"
+#include "controls/LocalizedPushButton.h"
 #include "entry/TransactionWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SidebarView.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <algorithm>
 #include <chrono>
@@ -119,17 +121,34 @@ protected:
     {
         if (e->type() != QEvent::User)
             return QObject::event(e);
-        const int i = static_cast<Press*>(e)->index;
-        const QString text = QString::number(i % 10);
-        key(Qt::Key_0 + i % 10, text);
-        if (focusedText().endsWith(text))
-            ++landed;
-        typed += text;
-        echoMs.push_back((clock.nsecsElapsed() - pressedNs[size_t(i)]) / 1e6);
+        m_waiting.push_back(static_cast<Press*>(e)->index);
+        drain();
         return true;
     }
 
 private:
+    // The keys go on in their order to the focused widget; while no window has the focus
+    // (one has closed, the next is not active yet) they wait for it, as the application's
+    // hand-over of keys does.
+    void drain()
+    {
+        while (!m_waiting.empty() && QApplication::focusWidget()) {
+            const int i = m_waiting.front();
+            m_waiting.erase(m_waiting.begin());
+            const QString text = QString::number(i % 10);
+            QWidget* before = QApplication::focusWidget();
+            key(Qt::Key_0 + i % 10, text);
+            if (focusedText().endsWith(text))
+                ++landed;
+            else if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
+                std::fprintf(stderr, "key %d went to %s\n", i, before->metaObject()->className());
+            typed += text;
+            echoMs.push_back((clock.nsecsElapsed() - pressedNs[size_t(i)]) / 1e6);
+        }
+        if (!m_waiting.empty())
+            QTimer::singleShot(1, this, [this] { drain(); });
+    }
+    std::vector<int> m_waiting;
     std::thread m_thread;
 };
 
@@ -206,7 +225,7 @@ int main(int argc, char** argv)
     int lostAll = 0;
     int round = 0;
     const auto measure = [&](const char* name, bool turnsYear, bool window) {
-        std::vector<double> echoes;
+        std::vector<double> echoes, saves;
         int lost = 0;
         for (int run = 0; run < 3; ++run, ++round) {
             if (FiscalYearSplit::selectedFiscalYear != newestYear) {
@@ -227,7 +246,10 @@ int main(int argc, char** argv)
                 key(Qt::Key_Tab, QStringLiteral("\t"));
                 typeText(amount);
                 presser.start();
+                QElapsedTimer saving;
+                saving.start();
                 key(Qt::Key_Return, QStringLiteral("\r")); // Save
+                saves.push_back(saving.nsecsElapsed() / 1e6);
             } else {
                 // New Transaction (Ctrl+N) from the register's entry row.
                 Globals::editTransaction(QVariant(qint64(-1)), -1);
@@ -259,7 +281,12 @@ int main(int argc, char** argv)
                 typeText(incomeName);
                 key(Qt::Key_Return, QStringLiteral("\r"));
                 presser.start();
+                QElapsedTimer saving;
+                saving.start();
                 entry->okButton->click(); // OK
+                saves.push_back(saving.nsecsElapsed() / 1e6);
+                // (The window manager's part, offscreen: the main window is active again.)
+                w->activateWindow();
             }
             Bench::waitFor([&] { return presser.done(); }, 60000);
             presser.finish();
@@ -270,8 +297,9 @@ int main(int argc, char** argv)
             lost += inNewRow ? misplaced : KeysPerSave;
             echoes.insert(echoes.end(), presser.echoMs.begin(), presser.echoMs.end());
             if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-                std::fprintf(stderr, "%s run %d: max %.1f ms, first %.1f ms, misplaced %d, in new row %d\n", name, run,
-                             *std::max_element(presser.echoMs.begin(), presser.echoMs.end()), presser.echoMs.front(),
+                std::fprintf(stderr, "%s run %d: max %.1f ms, first %.1f ms, later max %.1f ms, misplaced %d, in new row %d\n",
+                             name, run, *std::max_element(presser.echoMs.begin(), presser.echoMs.end()),
+                             presser.echoMs.front(), *std::max_element(presser.echoMs.begin() + 1, presser.echoMs.end()),
                              misplaced, int(inNewRow));
             key(Qt::Key_Escape, QString());
             Bench::waitFor([&] { return !reg->IsLoading(); }, 120000);
@@ -281,6 +309,8 @@ int main(int argc, char** argv)
         const std::string stem = std::string("key_echo_") + name;
         Bench::runFigures(stem.c_str(), echoes, "ms", "max <= 100 ms");
         figure((stem + "_keys_lost").c_str(), double(lost), "keys", 0);
+        // The save itself, before the window takes the next key.
+        Bench::runFigures((std::string("save_") + name).c_str(), saves, "ms");
         all.insert(all.end(), echoes.begin(), echoes.end());
         lostAll += lost;
     };
