@@ -143,6 +143,12 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
     used->setVisible(inView || (holdsKeys && used->isVisible()));
     if (inView)
         used->raise();
+    // The combo box takes what is typed only for the cell it was opened on: a reload that
+    // moved the row moves that cell with it.
+    if (used == comboEditor && repositionOnly) {
+        comboEditor->editRow = row;
+        comboEditor->editColumn = column;
+    }
 
     if (!repositionOnly) {
         if (used == textEditor) {

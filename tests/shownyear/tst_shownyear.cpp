@@ -555,14 +555,16 @@ private slots:
         QCOMPARE(reg->markedSavedTransaction(), first);
     }
     // A reload that arrives while the user types a row (another window saved a row of the
-    // account) keeps the row typed, its open editor, the cell edited and its text, and the
-    // view where the user types; the row is then stored as typed.
+    // account, listed before the row typed) keeps the row typed, its open editor, the cell
+    // edited and its text; what is typed after it still reaches the row, which is stored as
+    // typed (the account name finished after the reload, not the one completed before it).
     void reloadKeepsTheRowBeingTyped()
     {
         Preferences::confirmSavingChanges = false;
         MainWindow* w = openCompany(1, QDate(2027, 1, 5));
         QVERIFY(w);
         addRowsThrough2026();
+        const qint64 salesTax = Fixture::addAccount(QStringLiteral("Sales Tax"), 4);
         RegisterView* reg = w->registerView;
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
         reg->window()->activateWindow();
@@ -582,10 +584,10 @@ private slots:
         const qint64 other = Fixture::addTransaction(sales, checking, 33, day, {{"FiscalYear", qint64(2027)}});
         Globals::showSavedRows({other});
         QVERIFY(reg->IsLoading());
-        type(QStringLiteral(" Inc"));
+        type(QStringLiteral(" "));
         const QString typed = reg->comboEditor->currentText();
         const QString selected = reg->comboEditor->lineEdit()->selectedText();
-        QVERIFY(typed.startsWith(QLatin1String("Sales Inc")));
+        QCOMPARE(typed, QStringLiteral("Sales Income")); // completed as typed so far
         RegisterLoadTimer::holdsEnd = false;
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(other) >= 0);
 
@@ -604,7 +606,9 @@ private slots:
         QCOMPARE(reg->comboEditor->geometry(), cell);
         QCOMPARE(reg->markedSavedTransaction(), other);
 
-        type(QStringLiteral("ome"));
+        type(QStringLiteral("T"));
+        QCOMPARE(reg->comboEditor->currentText(), QStringLiteral("Sales Tax"));
+        QCOMPARE(reg->cellText(entry, Account), QStringLiteral("Sales Tax"));
         press(Qt::Key_Tab);
         press(Qt::Key_Tab);
         type(QStringLiteral("9"));
@@ -612,7 +616,7 @@ private slots:
         QTRY_VERIFY(!reg->IsLoading());
         const qint64 stored = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -9");
         QVERIFY(stored > 0);
-        QCOMPARE(Fixture::transactionColumn(stored, "AccountTo").toLongLong(), sales);
+        QCOMPARE(Fixture::transactionColumn(stored, "AccountTo").toLongLong(), salesTax);
         QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(stored, "DateCreated").toString()).date(), QDate(2027, 1, 3));
         press(Qt::Key_Escape);
     }
