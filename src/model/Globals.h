@@ -61,9 +61,9 @@ void reloadAllTotals();
 void broadcastTransaction(qint64 transactionID);
 // Rows just saved never drop out of sight: when an open register shows one of a row's
 // accounts but not the row's fiscal year, the registers are brought to that year (to All Time
-// when the rows lie in several years or in none) through chooseShownFiscalYear, and every
-// register showing one of the rows' accounts loads again with the saved row selected. Rows of
-// the fiscal year shown change nothing. Call it after the write has been committed.
+// when the rows lie in several years or in none) through chooseShownFiscalYear; every register
+// showing one of the rows' accounts marks the saved row and brings it into view (loading
+// again where it does not list it yet). Call it after the write has been committed.
 void showSavedRows(const QVector<qint64>& transactionIDs);
 // Chooses the fiscal year the registers show (-1 All Time) as the user's choice would (the
 // main window's year pop-up sets it). Unset, only FiscalYearSplit::selectedFiscalYear changes.

@@ -220,8 +220,6 @@ std::function<void(qint64 fiscalYear)> chooseShownFiscalYear;
 void showSavedRows(const QVector<qint64>& transactionIDs)
 {
     const qint64 shown = std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).load();
-    if (shown <= 0)
-        return; // every fiscal year is shown
     QSet<qint64> years;          // of the rows some open register shows the accounts of
     QVector<RegisterObserver*> views; // the registers showing one of the rows' accounts
     bool isOutOfSight = false;
@@ -239,19 +237,19 @@ void showSavedRows(const QVector<qint64>& transactionIDs)
             if (!views.contains(view))
                 views.append(view);
         }
-        if (!isListed)
+        if (!isListed || shown <= 0) // every fiscal year is shown
             continue;
         const qint64 year = FiscalYearSplit::fiscalYearOfTransaction(id);
         years.insert(year);
         isOutOfSight = isOutOfSight || year != shown;
     }
-    if (!isOutOfSight)
-        return;
-    const qint64 year = years.size() == 1 && *years.cbegin() > 0 ? *years.cbegin() : -1;
-    if (chooseShownFiscalYear)
-        chooseShownFiscalYear(year);
-    else
-        std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(year);
+    if (isOutOfSight) {
+        const qint64 year = years.size() == 1 && *years.cbegin() > 0 ? *years.cbegin() : -1;
+        if (chooseShownFiscalYear)
+            chooseShownFiscalYear(year);
+        else
+            std::atomic_ref<qint64>(FiscalYearSplit::selectedFiscalYear).store(year);
+    }
     for (RegisterObserver* view : std::as_const(views)) {
         if (stillRegistered(view))
             view->showSavedTransactions(transactionIDs);

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <QTimer>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -93,8 +94,6 @@ RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
 
 RegisterView::~RegisterView()
 {
-    if (m_holdingKeys)
-        qApp->removeEventFilter(this);
     // The cell editors outlive this body (they are children): closing the window takes their
     // focus, and a focus change must not reach a register that is half gone.
     for (QWidget* editor : {static_cast<QWidget*>(textEditor), static_cast<QWidget*>(comboEditor)}) {
@@ -167,10 +166,22 @@ void RegisterView::showSavedTransactions(const QVector<qint64>& transactionIDs)
 {
     if (viewedAccountID <= 0)
         return;
+    // The keys stay with the entry row: a register where its window's keys go opens it now
+    // (an edit with typed changes goes on as it is).
+    if (!(isEditing && hasTypedChanges) && holdsWindowKeys())
+        openEntryRowKeepingView();
+    const qint64 year = viewedFiscalYear();
+    const bool loadingThisYear = m_loadTimer && m_loadTimer->isActive() && m_loader && m_loader->fiscalYear == year;
+    const bool listed = std::any_of(transactionIDs.cbegin(), transactionIDs.cend(),
+                                    [this](qint64 id) { return m_model->rowOfTransaction(id) >= 0; });
+    // A row listed already is marked now; a load of the year shown marks it again where its
+    // rows put it.
     m_savedToSelect = transactionIDs;
-    const bool loadingThisYear = m_loadTimer && m_loadTimer->isActive() && m_loader
-                                 && m_loader->fiscalYear == viewedFiscalYear();
-    if (!loadingThisYear)
+    if (listed && m_rowsFiscalYear == year)
+        selectSavedRow();
+    if (loadingThisYear)
+        m_savedToSelect = transactionIDs;
+    else if (!listed || m_rowsFiscalYear != year)
         reloadInPlace(false);
 }
 
@@ -184,13 +195,24 @@ void RegisterView::selectSavedRow()
     }
     if (row < 0)
         return;
-    setListIndex(row);
-    scrollTo(m_model->index(row, Date));
-    // The saved row stays in view, selected. An open edit (the entry row after a save in the
-    // register) keeps the keys: its editor stays over its cell, in view or not, and what is
-    // typed brings the entry row into view.
+    // The saved row is marked and in view; the row the keys work on stays where it is (the
+    // entry row after a save), its editor open over its cell, in view or not: what is typed
+    // brings the entry row into view.
+    m_markedSaved = transactionIDAt(row);
+    // (Not while the user types a row of their own: that row stays where it is.)
+    if (!(isEditing && hasTypedChanges))
+        scrollTo(m_model->index(row, Date));
     if (isEditing && currentEditRow >= 0 && currentEditRow < listCount())
         openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
+    viewport()->update();
+}
+
+void RegisterView::unmarkSavedRow(bool pending)
+{
+    if (pending)
+        m_savedToSelect.clear();
+    if (std::exchange(m_markedSaved, 0) != 0)
+        viewport()->update();
 }
 
 // ---- list accessors -----------------------------------------------------------------------------------
@@ -351,7 +373,7 @@ void RegisterView::loadAccount(qint64 accountID, bool clearFirst, bool editBlank
     // It starts once this load has filed its rows: both read the one connection. A load
     // replaced before that hands its account's recalculation on now.
     if (accountID != viewedAccountID) {
-        m_savedToSelect.clear(); // rows saved for the account shown before
+        unmarkSavedRow(true); // rows saved for the account shown before
         startRecalcAfterLoad();
         if (accountID > 0) {
             m_recalcAfterLoad = accountID;
@@ -427,6 +449,10 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
     const qint64 editID = editedTransactionID;
     const qint64 editColumn = currentEditColumn;
     const RegisterRow typed = editing ? m_model->rowCells(int(currentEditRow)) : RegisterRow();
+    // An edited row in view stays where it is on the screen (the user may be typing into it).
+    const int editTop = editing ? rowViewportPosition(int(currentEditRow)) : -1;
+    const bool editInView = editing && editTop >= 0 && editTop < viewport()->height();
+    const int editRowsAbove = editInView ? int(currentEditRow) - scroll : 0;
     m_model->replaceWithStagedRows(std::move(rows), lookups);
     if (entryAt >= 0)
         m_model->insertRow(entryAt, entryRowCells());
@@ -454,7 +480,9 @@ void RegisterView::swapInLoadedRows(RegisterModel::StagedRows&& rows,
         setListIndex(m_model->rowOfTransaction(selected));
     }
     updateGeometries(); // the scroll range of the new rows, before the position is put back
-    verticalScrollBar()->setValue(scroll);
+    verticalScrollBar()->setValue(editInView && isEditing ? int(currentEditRow) - editRowsAbove : scroll);
+    if (isEditing)
+        openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
     if ((openEntryRow && !editing) || (otherYear && !(editing && editID > 0)))
         showEntryRow();
     if (qEnvironmentVariableIsSet("QM_REGISTER_TIMING"))
@@ -511,8 +539,6 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
         showEntryRow();
     if (thread->errorCode() == 0)
         selectSavedRow(); // a load refused keeps the rows to select for the next one
-    // Keys held while a save waited for these rows go to the edit now open.
-    releaseHeldKeysWhenSettled();
     viewport()->update();
     const qint64 recalc = std::exchange(m_recalcAfterLoad, 0);
     const bool sameFile = App().companyFilePath == m_recalcFile;

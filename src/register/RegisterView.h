@@ -123,13 +123,9 @@ public:
     void placeCurrentDateLine();
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
-    // Keys typed at the register while a save is under way (at its question, during the write,
-    // the reload and a turn of the fiscal year) are held, and typed again in order into the
-    // widget holding the focus once the register's rows are in: the new row's editor after a
-    // stored row, never the row just saved. With openEntryRow the register opens its entry row
-    // for them first (a transaction window it opened has stored its row).
-    void holdKeys(bool openEntryRow = false);
-    bool isHoldingKeys() const { return m_holdingKeys; }
+    // The row last saved (by any window) is marked: drawn as a chosen row and brought into
+    // view, while the entry row stays the row the keys work on (0: none marked).
+    qint64 markedSavedTransaction() const { return m_markedSaved; }
     void reloadTransactionRow(qint64 transactionID, bool recalculate);
     void readRow(qint64 account, qint64 transactionID, int row);
     // Stops the loader, the balance worker and both timers (the window closes).
@@ -229,8 +225,8 @@ public:
     qint64 registerAccount() const override { return viewedAccountID; }
     void reloadTransaction(qint64 transactionID) override { reloadTransactionRow(transactionID, true); }
     void reloadTotals() override;
-    // Reloads the rows (in place, an open edit kept) unless a load of the fiscal year now
-    // shown is running; when it has filed its rows, selectSavedRow selects the saved one.
+    // The saved row is marked and brought into view (once a load of the fiscal year now shown
+    // has filed its rows, when the row is not listed yet), and the entry row keeps the keys.
     void showSavedTransactions(const QVector<qint64>& transactionIDs) override;
 
     // ---- UnsavedWork -----------------------------------------------------------------------------
@@ -329,33 +325,27 @@ private:
     } m_gather;
     void gatherBalanceSlice(quint64 generation);
     bool m_registered = false;
-    // Transactions just saved whose row is selected once the running load has filed its rows
-    // (the first one listed), and that selection, scrolled into view.
+    // Transactions just saved whose row is marked once the running load has filed its rows
+    // (the first one listed), and that mark, scrolled into view.
     QVector<qint64> m_savedToSelect;
     qint64 m_rowsFiscalYear = 0; // the fiscal year of the rows shown
     void selectSavedRow();
     // The running load is a fresh one: when it ends, the entry row is scrolled into view.
     bool m_showEntryRowOnLoad = false;
     bool m_pressConsumed = false;
-    // Keys held while a save is under way (holdKeys), typed again by releaseHeldKeys.
-    struct HeldKey {
-        int key = 0;
-        Qt::KeyboardModifiers modifiers;
-        QString text;
-        bool isAutoRepeat = false;
-    };
-    QList<HeldKey> m_heldKeys;
-    bool m_holdingKeys = false;
-    bool m_openEntryRowForHeldKeys = false;
-    // Saves under way (their question or write may run a local event loop).
-    int m_savesRunning = 0;
-    QPointer<QTimer> m_keyReleaseTimer;
-    // Types the held keys again once no load of the rows is running.
-    void releaseHeldKeysWhenSettled();
-    void releaseHeldKeys();
-    // The entry row's date opened for the keys, the view and the selection left where they are
-    // (a saved row shown selected stays so; the entry row comes into view as the user types).
+    // The row saved last, marked (markedSavedTransaction).
+    qint64 m_markedSaved = 0;
+    // The ID of the new row the register stored last.
+    qint64 m_lastStoredNewID = 0;
+    // The mark goes (the user types on); with pending, also the mark a running load would set
+    // (the user moves to another row).
+    void unmarkSavedRow(bool pending);
+    // The entry row's date opened for the keys, the view and the marked row left where they
+    // are (the entry row comes into view as the user types); an entry row already open only
+    // takes the focus back.
     void openEntryRowKeepingView();
+    // The register (a cell editor or the list) is where its window's keys go.
+    bool holdsWindowKeys() const;
     // The transaction window this register opened (Edit Transaction...), and whether it has
     // stored its transaction: once it closes, the keys come back to the register.
     QPointer<QWidget> m_entryWindow;

@@ -30,7 +30,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QTimer>
@@ -137,11 +136,19 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
     // An editor holding the focus stays open where its cell lies, outside the part of the list
     // shown: hidden, it would hand the focus (and the next keys) to another control. What is
     // typed into it brings its cell into view (takeEditorText).
-    QWidget* focus = QApplication::focusWidget();
-    const bool holdsKeys = focus && (focus == used || used->isAncestorOf(focus));
+    // (Its window's focus counts too: a window in front of the register's, which gives the
+    // focus back when it closes.)
+    const auto holds = [used](QWidget* focus) { return focus && (focus == used || used->isAncestorOf(focus)); };
+    const bool holdsKeys = holds(QApplication::focusWidget()) || holds(window()->focusWidget());
     used->setVisible(inView || (holdsKeys && used->isVisible()));
     if (inView)
         used->raise();
+    // The combo box takes what is typed only for the cell it was opened on: a reload that
+    // moved the row moves that cell with it.
+    if (used == comboEditor && repositionOnly) {
+        comboEditor->editRow = row;
+        comboEditor->editColumn = column;
+    }
 
     if (!repositionOnly) {
         if (used == textEditor) {
@@ -248,7 +255,8 @@ void RegisterView::takeEditorText(const QString& text, qint64 id)
     if (!rowEditable(row))
         return;
     // The row typed into comes into view, selected (after a save its editor may wait outside
-    // the rows shown, beside the saved row).
+    // the rows shown, beside the saved row, which is no longer marked).
+    unmarkSavedRow(false);
     const QRect cell = visualRect(m_model->index(row, int(currentEditColumn)));
     if (!viewport()->rect().contains(cell) || listIndex() != row) {
         setListIndex(row);
@@ -467,14 +475,6 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
             return false;
         }
     }
-    // From here on the row is being saved: keys typed at the question, during the write and the
-    // reload that follows are held and go to the row the edit goes on in, never to this one.
-    holdKeys();
-    ++m_savesRunning;
-    const auto release = qScopeGuard([this] {
-        --m_savesRunning;
-        releaseHeldKeysWhenSettled();
-    });
     // 6. The user's confirmation, where the preferences ask for it.
     if (Preferences::confirmSavingChanges && ask) {
         const QString answer = prompter().askButtons(
@@ -707,18 +707,24 @@ bool RegisterView::writeRow(const QHash<qint64, QDate>& startDateMoves)
     Globals::recalculateAccountBalance(viewed, year, true);
     Globals::recalculateAccountBalance(accountTo, year, false);
     if (isNew) {
-        // The row typed stands for the stored transaction now; a new blank row comes with the
-        // account loaded again in place, and the edit goes on in it.
+        // The row typed stands for the stored transaction now, and a fresh entry row opens at
+        // once beside it, its date selected: the next key lands there, whatever the account's
+        // load again in place (or the load of the year the row went to) still has to do.
         const int saved = m_model->rowOfTransaction(-1);
         editedTransactionID = -2;
         isEditing = false;
         hasTypedChanges = false;
         hideEditors();
+        m_lastStoredNewID = newID;
         if (saved >= 0 && newID > 0) {
             setCellTag(saved, ID, newID);
             readRow(-1, newID, saved);
+            // Where a load puts the entry row: first in the newest-first order, else last.
+            const int entry = Preferences::registerSortOrder == 1 ? saved : saved + 1;
+            m_model->insertRow(entry, entryRowCells());
+            editEntryRow(entry);
         }
-        reloadInPlace(true);
+        reloadInPlace(saved < 0 || newID <= 0);
     } else {
         recalculateBalances();
     }
@@ -792,8 +798,14 @@ bool RegisterView::moveEdit(const QString& direction)
     }
     if (direction != QLatin1String("up") && direction != QLatin1String("down"))
         return false;
-    if (hasTypedChanges && !saveRow(true, true))
-        return false;
+    if (hasTypedChanges) {
+        const bool newRow = editedTransactionID == -1;
+        if (!saveRow(true, true))
+            return false;
+        // A new row stored: the edit goes on in the fresh entry row.
+        if (newRow)
+            return true;
+    }
     hasTypedChanges = false;
     const int count = listCount();
     if (count == 0 || currentEditRow < 0)
@@ -820,193 +832,7 @@ bool RegisterView::settleUnsavedWork()
     return true;
 }
 
-bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, bool comboEditor, bool editable)
-{
-    using CellKeys::Action;
-    if (isEditTransactionKey(key, modifiers)) {
-        editSelectedTransactionInWindow();
-        return true;
-    }
-    const Action action = CellKeys::actionFor(key, modifiers, comboEditor, Preferences::arrowKeyMode);
-    switch (action) {
-    case Action::Delete:
-        deleteSelectedRow();
-        return true;
-    case Action::Confirm:
-        confirmEdit();
-        return true;
-    case Action::Cancel:
-        cancelEdit(false);
-        return true;
-    case Action::Left:
-    case Action::Right:
-    case Action::Up:
-    case Action::Down: {
-        static const char* const names[] = {"", "left", "right", "up", "down"};
-        const bool moved = moveEdit(QString::fromLatin1(names[int(action)]));
-        // Tab stays in the register even when the edit cannot move.
-        return moved || key == Qt::Key_Tab || key == Qt::Key_Backtab;
-    }
-    case Action::None:
-        break;
-    }
-    if (editable || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
-        return false;
-    // A row of a transaction of several lines: the keys that move within a cell change nothing
-    // (in a combo they would pick another entry); anything typed is refused.
-    if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down
-        || key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Home || key == Qt::Key_End)
-        return comboEditor;
-    refuseSplitEdit();
-    return true;
-}
-
 // ---- commands ------------------------------------------------------------------------------------------
-
-void RegisterView::editSelectedTransactionInWindow()
-{
-    if (isEditing && hasTypedChanges && !saveRow(true, false))
-        return;
-    hideEditors();
-    isEditing = false;
-    currentEditRow = currentEditColumn = editedTransactionID = -2;
-    hasTypedChanges = false;
-    const int row = listIndex();
-    if (row < 0)
-        return;
-    const qint64 id = transactionIDAt(row);
-    Globals::editTransaction(QVariant(id), viewedAccountID);
-    // Once the window has stored the transaction and closes, the keys come back here.
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top->inherits("TransactionWindow") && top->isVisible()
-            && top->property("transactionID").toLongLong() == id) {
-            if (m_entryWindow)
-                m_entryWindow->removeEventFilter(this);
-            m_entryWindow = top;
-            m_entryWindowStored = false;
-            top->installEventFilter(this);
-            break;
-        }
-    }
-}
-
-void RegisterView::holdKeys(bool openEntryRow)
-{
-    m_openEntryRowForHeldKeys = m_openEntryRowForHeldKeys || openEntryRow;
-    if (m_holdingKeys)
-        return;
-    m_holdingKeys = true;
-    qApp->installEventFilter(this);
-}
-
-void RegisterView::releaseHeldKeysWhenSettled()
-{
-    if (!m_holdingKeys)
-        return;
-    if (!m_keyReleaseTimer) {
-        m_keyReleaseTimer = new QTimer(this);
-        m_keyReleaseTimer->setSingleShot(true);
-        connect(m_keyReleaseTimer, &QTimer::timeout, this, [this] {
-            // A load still running hands its rows over first (finishLoad calls again); the
-            // slow check only guards against a load stopped without an end.
-            if (m_loadTimer && m_loadTimer->isActive()) {
-                m_keyReleaseTimer->start(50);
-                return;
-            }
-            releaseHeldKeys();
-        });
-    }
-    // On the next turn of the event loop: the caller of the save first opens the row the edit
-    // goes on in.
-    m_keyReleaseTimer->start(0);
-}
-
-void RegisterView::releaseHeldKeys()
-{
-    if (!m_holdingKeys)
-        return;
-    m_holdingKeys = false;
-    qApp->removeEventFilter(this);
-    if (std::exchange(m_openEntryRowForHeldKeys, false)) {
-        window()->activateWindow();
-        if (!(isEditing && editedTransactionID == -1))
-            openEntryRowKeepingView();
-        else if (textEditor->isVisible() || comboEditor->isVisible())
-            (textEditor->isVisible() ? static_cast<QWidget*>(textEditor) : comboEditor)->setFocus(Qt::OtherFocusReason);
-    }
-    QList<HeldKey> keys = std::exchange(m_heldKeys, {});
-    const QPointer<RegisterView> self(this);
-    const auto target = [this]() -> QWidget* {
-        if (QWidget* focus = QApplication::focusWidget())
-            return focus;
-        if (QWidget* focus = window()->focusWidget())
-            return focus;
-        return this;
-    };
-    while (!keys.isEmpty()) {
-        const HeldKey key = keys.takeFirst();
-        QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.text, key.isAutoRepeat);
-        QApplication::sendEvent(target(), &press);
-        if (!self)
-            return;
-        QKeyEvent release(QEvent::KeyRelease, key.key, key.modifiers, key.text, key.isAutoRepeat);
-        QApplication::sendEvent(target(), &release);
-        if (!self)
-            return;
-        if (m_holdingKeys) {
-            // The key began another save: the rest wait for it, in their order.
-            keys.append(m_heldKeys);
-            m_heldKeys = keys;
-            return;
-        }
-    }
-}
-
-void RegisterView::openEntryRowKeepingView()
-{
-    const int scroll = verticalScrollBar()->value();
-    const int selected = listIndex();
-    editEntryRow();
-    if (!isEditing)
-        return;
-    if (selected >= 0 && selected != currentEditRow)
-        setListIndex(selected);
-    verticalScrollBar()->setValue(scroll);
-    openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
-}
-
-bool RegisterView::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if (m_holdingKeys && (type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched->isWidgetType()) {
-        QWidget* receiver = static_cast<QWidget*>(watched);
-        if (receiver == this || isAncestorOf(receiver)) {
-            if (type == QEvent::KeyPress) {
-                const auto* key = static_cast<QKeyEvent*>(event);
-                m_heldKeys.append({key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
-                // The save is over and no rows are on their way: the held keys and this one go
-                // on at once (to where the edit now goes on) rather than on the next turn.
-                if (m_savesRunning == 0 && !(m_loadTimer && m_loadTimer->isActive()))
-                    releaseHeldKeys();
-            }
-            return true;
-        }
-    }
-    if (watched == m_entryWindow && type == QEvent::Hide) {
-        m_entryWindow->removeEventFilter(this);
-        m_entryWindow = nullptr;
-        // The window stored its transaction: what is typed next starts a new row here, once the
-        // rows (of the year the row went to) are in. Closed without storing, the keys come back
-        // to the row it showed.
-        window()->activateWindow();
-        setFocus(Qt::OtherFocusReason);
-        if (std::exchange(m_entryWindowStored, false)) {
-            holdKeys(true);
-            releaseHeldKeysWhenSettled();
-        }
-    }
-    return QTableView::eventFilter(watched, event);
-}
 
 void RegisterView::deleteSelectedRow()
 {
@@ -1053,19 +879,6 @@ qint64 RegisterView::doubleClickLimitTicks()
     return doubleClickLimitTicksFor(QGuiApplication::styleHints()->mouseDoubleClickInterval());
 }
 
-bool RegisterView::handleKey(const QString& key, Qt::KeyboardModifiers modifiers)
-{
-    const QChar c = key.isEmpty() ? QChar() : key.at(0);
-    // Ctrl+Delete or Ctrl+Backspace, and Delete on a selected row of the list itself (an open
-    // cell editor keeps its own Delete), delete the row after the delete command's question.
-    const bool onRow = c == QChar(127) && hasFocus() && listIndex() >= 0;
-    if (((c == QChar(127) || c == QChar(8)) && (modifiers & Qt::ControlModifier)) || onRow) {
-        deleteSelectedRow();
-        return true;
-    }
-    return false;
-}
-
 bool RegisterView::handleMousePress(int x, int y)
 {
     const int row = rowAt(y);
@@ -1090,6 +903,7 @@ bool RegisterView::handleMousePress(int x, int y)
         return false;
     }
     const qint64 id = transactionIDAt(row);
+    unmarkSavedRow(true);
     if (isEditing && hasTypedChanges) {
         if (id == editedTransactionID) {
             setListIndex(row);
@@ -1098,7 +912,12 @@ bool RegisterView::handleMousePress(int x, int y)
         }
         if (saveRow(true, true)) {
             hasTypedChanges = false;
-            setListIndex(row);
+            // The row clicked, wherever the save left it.
+            const int clicked = m_model->rowOfTransaction(id);
+            if (clicked >= 0 && id != -1) {
+                setListIndex(clicked);
+                openCellEditor(id, clicked, column, false);
+            }
         }
         return true;
     }
@@ -1187,101 +1006,6 @@ void RegisterView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     // The second press of a double click: handled as a press; the release recognises it.
     mousePressEvent(event);
-}
-
-void RegisterView::keyPressEvent(QKeyEvent* event)
-{
-    if (isEditTransactionKey(event->key(), event->modifiers())) {
-        editSelectedTransactionInWindow();
-        event->accept();
-        return;
-    }
-    QString key = event->text();
-    if (event->key() == Qt::Key_Delete)
-        key = QString(QChar(127));
-    else if (event->key() == Qt::Key_Backspace)
-        key = QString(QChar(8));
-    if (handleKey(key, event->modifiers()) || beginEditFromKey(event)) {
-        event->accept();
-        return;
-    }
-    QTableView::keyPressEvent(event);
-}
-
-bool RegisterView::beginEditFromKey(QKeyEvent* event)
-{
-    if (textEditor->isVisible() || comboEditor->isVisible())
-        return false;
-    const Qt::KeyboardModifiers held = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-    if (held != Qt::NoModifier)
-        return false;
-    const int key = event->key();
-    const QString text = event->text();
-    const bool opens = key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter;
-    const bool typed = !opens && !text.isEmpty() && text.at(0).isPrint() && !text.at(0).isSpace();
-    if (!opens && !typed)
-        return false;
-    int row = keyRow();
-    if (row < 0)
-        return false;
-    const qint64 id = transactionIDAt(row);
-    // Typed changes of another row are saved first, as on moving to another row.
-    if (isEditing && hasTypedChanges && id != editedTransactionID) {
-        if (!saveRow(true, true))
-            return true;
-        hasTypedChanges = false;
-        row = std::min(row, listCount() - 1);
-    }
-    // A new row is typed from its date on; another row opens in the cell edited last.
-    const bool entryRowGoesOn = isEditing && hasTypedChanges && editedTransactionID == -1;
-    const qint64 column = transactionIDAt(row) == -1 && !entryRowGoesOn ? qint64(Date) : m_keyEditColumn;
-    setListIndex(row);
-    openCellEditor(transactionIDAt(row), row, column, false);
-    if (typed) {
-        // The character goes to the editor now holding the focus, replacing its selected text.
-        QWidget* editor = column == Payee || column == Account ? static_cast<QWidget*>(comboEditor) : textEditor;
-        if (editor->isVisible()) {
-            QKeyEvent again(QEvent::KeyPress, key, event->modifiers(), text, event->isAutoRepeat());
-            QApplication::sendEvent(editor, &again);
-        }
-    }
-    return true;
-}
-
-int RegisterView::keyRow() const
-{
-    const int row = listIndex() >= 0 ? listIndex() : m_model->rowOfTransaction(-1);
-    return row >= 0 && row < listCount() ? row : -1;
-}
-
-void RegisterView::focusInEvent(QFocusEvent* event)
-{
-    QTableView::focusInEvent(event);
-    const bool byKeys = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    if (byKeys) {
-        // An open cell editor takes the keys it was given before the register was left.
-        for (QWidget* editor : {static_cast<QWidget*>(textEditor), static_cast<QWidget*>(comboEditor)}) {
-            if (editor->isVisible()) {
-                editor->setFocus(event->reason());
-                return;
-            }
-        }
-        // Arrived by the keyboard: the row the keys work on shows (the entry row when none is
-        // chosen, so that typing begins a new row there).
-        const int row = keyRow();
-        if (row >= 0) {
-            if (listIndex() < 0)
-                setListIndex(row);
-            scrollTo(m_model->index(row, Date));
-        }
-    }
-    viewport()->update();
-}
-
-void RegisterView::focusOutEvent(QFocusEvent* event)
-{
-    QTableView::focusOutEvent(event);
-    viewport()->update();
 }
 
 void RegisterView::wheelEvent(QWheelEvent* event)

@@ -31,7 +31,8 @@ public:
         const int column = index.column();
         const RegisterRow& r = m->rowCells(row);
         const qint64 id = r.id();
-        const bool marked = id == m_view->editedTransactionID || row == m_view->listIndex();
+        const bool marked = id == m_view->editedTransactionID || row == m_view->listIndex()
+                            || (id > 0 && id == m_view->markedSavedTransaction());
         const QRect rect = option.rect;
         painter->save();
         painter->fillRect(rect, marked ? QColor(225, 225, 225) : QColor(255, 255, 255));

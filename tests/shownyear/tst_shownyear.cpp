@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 
 #include "app/App.h"
+#include "app/AppCommands.h"
 #include "bills/BillWindow.h"
 #include "bills/BillWindows.h"
 #include "controls/LocalizedPushButton.h"
@@ -24,6 +25,7 @@
 #include "prefs/Preferences.h"
 #include "recurring/RecurringWindows.h"
 #include "register/AccountRegisterWindow.h"
+#include "register/RegisterComboEditor.h"
 #include "register/RegisterLoadJob.h"
 #include "register/RegisterRows.h"
 #include "register/RegisterTextEditor.h"
@@ -34,6 +36,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
+#include <functional>
 
 using namespace RegisterColumns;
 
@@ -55,7 +59,12 @@ private:
     qint64 sales = 0;
     qint64 groceries = 0;
 
-    static void type(const QString& text) { QTest::keyClicks(TestEnv::focused(), text); }
+    // Each key goes to the widget that has the focus when it is pressed.
+    static void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClicks(TestEnv::focused(), QString(c));
+    }
     static void press(Qt::Key key) { QTest::keyClick(TestEnv::focused(), key); }
 
     // Checking (opening 2,000.00) with a deposit of 203.24 in the fiscal year before today's
@@ -86,8 +95,10 @@ private:
 
     // Types the deposit into the register's entry row as a user does: a click on its date,
     // then keys only.
-    // With holdReload the load that follows the save is held until the test lets it end.
-    static void typeIntoRegister(RegisterView* reg, const QDate& date, bool holdReload = false)
+    // With holdReload the load that follows the save is held until the test lets it end;
+    // beforeSave runs before the key that saves.
+    static void typeIntoRegister(RegisterView* reg, const QDate& date, bool holdReload = false,
+                                 const std::function<void()>& beforeSave = {})
     {
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
         reg->window()->activateWindow();
@@ -105,7 +116,31 @@ private:
         QCOMPARE(reg->currentEditColumn, qint64(Amount7));
         type(QStringLiteral("100"));
         RegisterLoadTimer::holdsEnd = holdReload;
+        if (beforeSave)
+            beforeSave();
         press(Qt::Key_Return);
+    }
+
+    // The transaction window's first line filled as a user does: its account, its date, the
+    // amount 100 and the other account, then OK.
+    static void fillTransactionWindow(TransactionWindow* entry, const QDate& date, const std::function<void()>& beforeOK)
+    {
+        QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(entry->toAccountCombo));
+        type(QStringLiteral("Checking"));
+        press(Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(entry->dateField));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+        type(ValueText::formatDate(date));
+        press(Qt::Key_Tab); // the first line's payee
+        press(Qt::Key_Tab);
+        type(QStringLiteral("100"));
+        press(Qt::Key_Tab);
+        QCOMPARE(entry->lineList->currentEditColumn, qint64(SplitLineList::ColAccount));
+        type(QStringLiteral("Sales Income"));
+        press(Qt::Key_Return);
+        if (beforeOK)
+            beforeOK();
+        QTest::mouseClick(entry->okButton, Qt::LeftButton);
     }
 
 private slots:
@@ -193,20 +228,7 @@ private slots:
             Globals::editTransaction(QVariant(qint64(-1)), -1);
             TransactionWindow* entry = nullptr;
             QTRY_VERIFY((entry = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
-            QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(entry->toAccountCombo));
-            type(QStringLiteral("Checking"));
-            press(Qt::Key_Tab);
-            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(entry->dateField));
-            QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
-            type(ValueText::formatDate(date));
-            press(Qt::Key_Tab); // the first line's payee
-            press(Qt::Key_Tab);
-            type(QStringLiteral("100"));
-            press(Qt::Key_Tab);
-            QCOMPARE(entry->lineList->currentEditColumn, qint64(SplitLineList::ColAccount));
-            type(QStringLiteral("Sales Income"));
-            press(Qt::Key_Return);
-            QTest::mouseClick(entry->okButton, Qt::LeftButton);
+            fillTransactionWindow(entry, date, {});
         } else if (writer == QLatin1String("bill")) {
             QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
             Globals::openBillWindow(6);
@@ -251,11 +273,9 @@ private slots:
         QCOMPARE(reg->cellText(row, Account), account);
         QCOMPARE(reg->cellText(row, amountColumn), QStringLiteral("100.00"));
         const bool isSameYear = year == shownBefore;
-        if (!isSameYear) {
-            QCOMPARE(reg->listIndex(), row);
-            const QRect cell = reg->visualRect(reg->model()->index(row, Date));
-            QVERIFY(reg->viewport()->rect().contains(cell));
-        }
+        // Marked and in view, whichever year it went to.
+        QCOMPARE(reg->markedSavedTransaction(), saved);
+        QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(row, Date))));
         if (amountColumn == Amount7) // the deposit of 203.24 came before, in the same year
             QTRY_COMPARE(reg->cellText(row, Balance), isSameYear ? QStringLiteral("2,253.24") : QStringLiteral("2,303.24"));
         if (writer == QLatin1String("register") || writer == QLatin1String("account window")) {
@@ -278,25 +298,36 @@ private slots:
         }
     }
 
-    // Keys typed right after a save, as a user goes on typing: at the question whether to save
-    // (asked by the preference), while the register's rows are loaded again (the load held
-    // until the keys are in), and after it; from the register, an account window and a
-    // transaction window's OK (opened by Ctrl+Return on a row), with a row dated in the year
-    // shown and one that turns the year pop-up. The saved row keeps what it was saved with, no
-    // editor stays on it, and every key lands, in order, in the new row's date.
+    // A fast typist's next row, typed right after a save: during the write (the keys reach the
+    // program while the row is written and arrive at the next turn of its event loop), while
+    // the register's rows are loaded again (the load held: the keys must show in the new row
+    // before it ends), after Escape once the rows are in, and after the rows are in. The first
+    // row is stored by the register, an account window, a transaction window opened by
+    // Ctrl+Return on a stored row or by Ctrl+N, dated in the year shown or turning the year
+    // pop-up, with the question whether to save on or off. Every row is stored once as typed,
+    // the saved row is never changed by the keys, and the keys land in the entry row's date.
     void keysAfterASaveGoToTheNewRow_data()
     {
         QTest::addColumn<QString>("writer");
         QTest::addColumn<bool>("turnsYear");
+        QTest::addColumn<bool>("question");
         QTest::addColumn<QString>("moment");
-        for (const char* writer : {"register", "account window", "transaction window"}) {
+        for (const char* writer : {"register", "account window", "Ctrl+Return window", "Ctrl+N window"}) {
+            const bool isWindow = QByteArray(writer).endsWith("window") && QByteArray(writer) != "account window";
             for (const bool turnsYear : {false, true}) {
-                for (const char* moment : {"question", "reload", "after"}) {
-                    // The transaction window stores on OK without a question.
-                    if (QByteArray(writer) == "transaction window" && QByteArray(moment) == "question")
+                // A transaction window stores on OK without a question.
+                for (const bool question : {false, true}) {
+                    if (isWindow && question)
                         continue;
-                    QTest::addRow("%s, %s, keys %s", writer, turnsYear ? "year turns" : "same year", moment)
-                        << QString::fromLatin1(writer) << turnsYear << QString::fromLatin1(moment);
+                    for (const char* moment : {"write", "reload", "escape", "after"}) {
+                        // Keys at a closing window's OK go to the window handed back to by the
+                        // application, not by the register.
+                        if (isWindow && QByteArray(moment) == "write")
+                            continue;
+                        QTest::addRow("%s, %s, question %s, keys %s", writer, turnsYear ? "year turns" : "same year",
+                                      question ? "on" : "off", moment)
+                            << QString::fromLatin1(writer) << turnsYear << question << QString::fromLatin1(moment);
+                    }
                 }
             }
         }
@@ -305,42 +336,45 @@ private slots:
     {
         QFETCH(QString, writer);
         QFETCH(bool, turnsYear);
+        QFETCH(bool, question);
         QFETCH(QString, moment);
         MainWindow* w = openCompany(1, QDate(2027, 1, 5));
         QVERIFY(w);
         RegisterView* reg = w->registerView;
         QTRY_VERIFY(!reg->IsLoading());
         const QDate date = turnsYear ? QDate(2026, 12, 30) : QDate(2027, 1, 4);
-        const QString keys = QStringLiteral("1220");
-        Preferences::confirmSavingChanges = true;
+        const QDate next = turnsYear ? QDate(2026, 12, 29) : QDate(2027, 1, 3);
+        const QString keys = ValueText::formatDate(next);
+        Preferences::confirmSavingChanges = question;
         ScriptedPrompter& prompter = TestEnv::prompter();
-        prompter.answers = {QStringLiteral("Save")};
-        if (moment == QLatin1String("question")) {
-            prompter.whileAsking = [&](const Prompter::Request& request) {
-                if (request.message.startsWith(QLatin1String("Would you like to save")))
-                    type(keys);
-            };
-        }
+        prompter.answers = {QStringLiteral("Save"), QStringLiteral("Save")};
         const auto unhold = qScopeGuard([] {
             RegisterLoadTimer::holdsEnd = false;
             Preferences::confirmSavingChanges = false;
         });
-        const bool holdReload = moment == QLatin1String("reload");
+        const qint64 rowsBefore = Fixture::count("SELECT COUNT(*) FROM Transactions");
+        // Held: the keys go in before the reload may end.
+        const bool holdReload = moment == QLatin1String("write") || moment == QLatin1String("reload");
+        bool typedAtWrite = false;
+        // Keys pressed while the row is written are delivered at the next turn of the event
+        // loop, to the widget that has the focus then.
+        const auto keysAtTheWrite = [&] {
+            if (moment == QLatin1String("write"))
+                QTimer::singleShot(0, reg, [&] {
+                    type(keys);
+                    typedAtWrite = true;
+                });
+        };
 
         qint64 saved = 0;
-        double savedAmount = 0;
-        int amountColumn = Amount7;
-        if (writer != QLatin1String("transaction window")) {
+        if (writer == QLatin1String("register") || writer == QLatin1String("account window")) {
             if (writer == QLatin1String("account window"))
                 reg = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"))->registerView;
-            typeIntoRegister(reg, date, holdReload);
+            typeIntoRegister(reg, date, holdReload, keysAtTheWrite);
             saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -100");
-            savedAmount = -100;
-        } else {
+        } else if (writer == QLatin1String("Ctrl+Return window")) {
             // The payment of 50.00 opened from its row; its date changes there and OK stores it.
             saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 50");
-            savedAmount = 50;
-            amountColumn = Amount5;
             reg->window()->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(reg->window()));
             const int row = reg->model()->rowOfTransaction(saved);
@@ -354,24 +388,55 @@ private slots:
             RegisterLoadTimer::holdsEnd = holdReload;
             QTest::mouseClick(entry->okButton, Qt::LeftButton);
             QTRY_VERIFY(!entry->isVisible());
+        } else {
+            // New Transaction from the register's entry row, as a user goes on after a row.
+            const int blank = reg->model()->rowOfTransaction(-1);
+            reg->window()->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(reg->window()));
+            QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(reg->textEditor));
+            AppCommands::run(QStringLiteral("FileNewTransaction")); // Ctrl+N
+            TransactionWindow* entry = nullptr;
+            QTRY_VERIFY((entry = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
+            fillTransactionWindow(entry, date, [&] { RegisterLoadTimer::holdsEnd = holdReload; });
+            QTRY_VERIFY(!entry->isVisible());
+            // (The window manager's part: the window the closed one was in front of comes back.)
+            reg->window()->activateWindow();
+            saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 100 OR Amount = -100");
         }
         QVERIFY(saved > 0);
-        if (moment == QLatin1String("reload")) {
+        QTRY_COMPARE(QApplication::activeWindow(), reg->window());
+        // The entry row has the keys at once, whatever the reload still has to do.
+        if (moment == QLatin1String("write"))
+            QTRY_VERIFY(typedAtWrite);
+        else if (moment == QLatin1String("reload"))
             type(keys);
+        if (holdReload) {
+            QVERIFY(reg->IsLoading());
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+            QCOMPARE(reg->editedTransactionID, qint64(-1));
+            QCOMPARE(reg->textEditor->text(), keys);
             RegisterLoadTimer::holdsEnd = false;
         }
-        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys());
-        if (moment == QLatin1String("after"))
-            type(keys);
+        QTRY_VERIFY(!reg->IsLoading());
         QVERIFY(TestEnv::figuresSettled());
-
-        // Stored: the saved row as it was saved, nothing else written.
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(writer == QLatin1String("transaction window") ? 2 : 3));
-        // (The transaction window writes the row from the side of its own account.)
-        QCOMPARE(std::abs(Fixture::transactionColumn(saved, "Amount").toDouble()), std::abs(savedAmount));
-        QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(saved, "DateCreated").toString()).date(), date);
         QCOMPARE(w->yearPopup->currentData().toLongLong(), turnsYear ? qint64(2026) : qint64(2027));
-        // The keys: in the new row's date, where the focus is; no editor on the saved row.
+        const int row = reg->model()->rowOfTransaction(saved);
+        QVERIFY(row >= 0);
+        if (!holdReload) {
+            // Marked and in view until the user types on.
+            QCOMPARE(reg->markedSavedTransaction(), saved);
+            QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(row, Date))));
+        }
+        if (moment == QLatin1String("escape")) {
+            // The entry row's edit ends; the entry row stays the row the keys work on.
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+            press(Qt::Key_Escape);
+            QVERIFY(!reg->isEditing);
+        }
+        if (moment == QLatin1String("escape") || moment == QLatin1String("after"))
+            type(keys);
+        // The keys: in the entry row's date, where the focus is; the saved row as stored.
         const int blank = reg->model()->rowOfTransaction(-1);
         QVERIFY(blank >= 0);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
@@ -379,10 +444,34 @@ private slots:
         QCOMPARE(reg->currentEditRow, qint64(blank));
         QCOMPARE(reg->currentEditColumn, qint64(Date));
         QCOMPARE(reg->textEditor->text(), keys);
-        const int row = reg->model()->rowOfTransaction(saved);
-        QVERIFY(row >= 0);
-        QCOMPARE(reg->cellText(row, amountColumn), QString::number(std::abs(savedAmount), 'f', 2));
-        QCOMPARE(reg->cellText(row, Date), ValueText::formatDate(date));
+        QCOMPARE(reg->cellText(blank, Date), keys);
+        QCOMPARE(reg->cellText(reg->model()->rowOfTransaction(saved), Date), ValueText::formatDate(date));
+        QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(blank, Date))));
+
+        // The rest of the next row, and its save: a row of its own.
+        press(Qt::Key_Tab);
+        for (int i = 0; i < 2; ++i)
+            press(Qt::Key_Tab);
+        type(QStringLiteral("Sales Income"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        type(QStringLiteral("7"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!reg->IsLoading());
+        QVERIFY(TestEnv::figuresSettled());
+        const bool storesNew = writer != QLatin1String("Ctrl+Return window");
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), rowsBefore + (storesNew ? 2 : 1));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = -7"), qint64(1));
+        const qint64 second = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -7");
+        QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(second, "DateCreated").toString()).date(), next);
+        // The first row as it was saved.
+        QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(saved, "DateCreated").toString()).date(), date);
+        QCOMPARE(std::abs(Fixture::transactionColumn(saved, "Amount").toDouble()),
+                 writer == QLatin1String("Ctrl+Return window") ? 50.0 : 100.0);
+        QCOMPARE(Fixture::transactionColumn(saved, "AccountTo").toLongLong() == sales
+                     || Fixture::transactionColumn(saved, "AccountFrom").toLongLong() == sales,
+                 writer != QLatin1String("Ctrl+Return window"));
+        QCOMPARE(prompter.asked.size(), question ? 2 : 0);
         press(Qt::Key_Escape);
     }
 
@@ -398,12 +487,13 @@ private slots:
         RegisterView* reg = w->registerView;
         typeIntoRegister(reg, QDate(2026, 6, 15));
         QTRY_COMPARE(w->yearPopup->currentData().toLongLong(), qint64(2026));
-        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys());
+        QTRY_VERIFY(!reg->IsLoading());
         QVERIFY(reg->listCount() > 300);
         const qint64 saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -100");
         const int row = reg->model()->rowOfTransaction(saved);
         QVERIFY(row >= 0);
-        QCOMPARE(reg->listIndex(), row);
+        QCOMPARE(reg->markedSavedTransaction(), saved);
+        QCOMPARE(reg->listIndex(), reg->model()->rowOfTransaction(-1)); // the row the keys work on
         QVERIFY(reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(row, Date))));
         const int blank = reg->model()->rowOfTransaction(-1);
         QVERIFY(!reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(blank, Date))));
@@ -415,6 +505,7 @@ private slots:
         QCOMPARE(reg->listIndex(), blank);
         QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(blank, Date))));
         QVERIFY(reg->textEditor->isVisible());
+        QCOMPARE(reg->markedSavedTransaction(), qint64(0));
         QCOMPARE(reg->cellText(row, Amount7), QStringLiteral("100.00"));
         QCOMPARE(Fixture::transactionColumn(saved, "Amount").toDouble(), -100.0);
         press(Qt::Key_Escape);
@@ -461,7 +552,104 @@ private slots:
         QCOMPARE(w->yearPopup->currentText(), QStringLiteral("All Time"));
         QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(-1));
         QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(second) >= 0);
-        QCOMPARE(reg->selectedTransactionID(), first);
+        QCOMPARE(reg->markedSavedTransaction(), first);
+    }
+    // A reload that arrives while the user types a row (another window saved a row of the
+    // account, listed before the row typed) keeps the row typed, its open editor, the cell
+    // edited and its text; what is typed after it still reaches the row, which is stored as
+    // typed (the account name finished after the reload, not the one completed before it).
+    void reloadKeepsTheRowBeingTyped()
+    {
+        Preferences::confirmSavingChanges = false;
+        MainWindow* w = openCompany(1, QDate(2027, 1, 5));
+        QVERIFY(w);
+        addRowsThrough2026();
+        const qint64 salesTax = Fixture::addAccount(QStringLiteral("Sales Tax"), 4);
+        RegisterView* reg = w->registerView;
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+        reg->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(reg->window()));
+        const int blank = reg->model()->rowOfTransaction(-1);
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
+        type(ValueText::formatDate(QDate(2027, 1, 3)));
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Tab);
+        type(QStringLiteral("Sales"));
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(reg->comboEditor));
+        const auto unhold = qScopeGuard([] { RegisterLoadTimer::holdsEnd = false; });
+
+        // Saved elsewhere: a row the register does not list yet, in the year shown.
+        RegisterLoadTimer::holdsEnd = true;
+        const QDateTime day = LocalDays::start(QDate(2027, 1, 2));
+        const qint64 other = Fixture::addTransaction(sales, checking, 33, day, {{"FiscalYear", qint64(2027)}});
+        Globals::showSavedRows({other});
+        QVERIFY(reg->IsLoading());
+        type(QStringLiteral(" "));
+        const QString typed = reg->comboEditor->currentText();
+        const QString selected = reg->comboEditor->lineEdit()->selectedText();
+        QCOMPARE(typed, QStringLiteral("Sales Income")); // completed as typed so far
+        RegisterLoadTimer::holdsEnd = false;
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(other) >= 0);
+
+        const int entry = reg->model()->rowOfTransaction(-1);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(reg->comboEditor));
+        QCOMPARE(reg->comboEditor->currentText(), typed);
+        QCOMPARE(reg->comboEditor->lineEdit()->selectedText(), selected);
+        QCOMPARE(reg->editedTransactionID, qint64(-1));
+        QCOMPARE(reg->currentEditRow, qint64(entry));
+        QCOMPARE(reg->currentEditColumn, qint64(Account));
+        QVERIFY(reg->hasTypedChanges);
+        QCOMPARE(reg->cellText(entry, Date), ValueText::formatDate(QDate(2027, 1, 3)));
+        // Its editor lies over its cell, in view.
+        const QRect cell = reg->visualRect(reg->model()->index(entry, Account));
+        QVERIFY(reg->viewport()->rect().contains(cell));
+        QCOMPARE(reg->comboEditor->geometry(), cell);
+        QCOMPARE(reg->markedSavedTransaction(), other);
+
+        type(QStringLiteral("T"));
+        QCOMPARE(reg->comboEditor->currentText(), QStringLiteral("Sales Tax"));
+        QCOMPARE(reg->cellText(entry, Account), QStringLiteral("Sales Tax"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        type(QStringLiteral("9"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!reg->IsLoading());
+        const qint64 stored = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -9");
+        QVERIFY(stored > 0);
+        QCOMPARE(Fixture::transactionColumn(stored, "AccountTo").toLongLong(), salesTax);
+        QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(stored, "DateCreated").toString()).date(), QDate(2027, 1, 3));
+        press(Qt::Key_Escape);
+    }
+
+    // On All Time a row saved far back in the list comes into view, marked, while the entry
+    // row keeps the keys; the first key brings the entry row back into view.
+    void allTimeBringsTheSavedRowIntoView()
+    {
+        Preferences::confirmSavingChanges = false;
+        MainWindow* w = openCompany(1, QDate(2027, 1, 5));
+        QVERIFY(w);
+        addRowsThrough2026();
+        RegisterView* reg = w->registerView;
+        w->yearPopup->setCurrentIndex(w->yearPopup->findData(QVariant(qint64(-1))));
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(-1));
+        QTRY_VERIFY(!reg->IsLoading() && reg->listCount() > 300);
+        typeIntoRegister(reg, QDate(2026, 1, 10));
+        QTRY_VERIFY(!reg->IsLoading());
+        QCOMPARE(w->yearPopup->currentData().toLongLong(), qint64(-1));
+        const qint64 saved = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -100");
+        const int row = reg->model()->rowOfTransaction(saved);
+        QVERIFY(row >= 0 && row < 20);
+        QCOMPARE(reg->markedSavedTransaction(), saved);
+        QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(row, Date))));
+        const int blank = reg->model()->rowOfTransaction(-1);
+        QCOMPARE(reg->listIndex(), blank);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->currentEditRow, qint64(blank));
+        type(QStringLiteral("7"));
+        QCOMPARE(reg->cellText(blank, Date), QStringLiteral("7"));
+        QVERIFY(reg->viewport()->rect().contains(reg->visualRect(reg->model()->index(blank, Date))));
+        QCOMPARE(reg->cellText(reg->model()->rowOfTransaction(saved), Date), ValueText::formatDate(QDate(2026, 1, 10)));
+        press(Qt::Key_Escape);
     }
 };
 
