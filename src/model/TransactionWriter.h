@@ -46,12 +46,11 @@ struct TransactionLine {
 // it is counted in: such a row would count as euros in the bank but as the default in totals
 // and in the other account, and would change its worth when the default changes. Rows between
 // accounts in the default currency or in none, or in different currencies, are stored as
-// given. Every call joins the
-// caller's open write group (Db::WriteGroup / Db::runWrite; a savepoint inside it) and runs
-// in a group of its own otherwise, so a transaction's lines are stored whole or not at all.
-// Inside that group it marks the cached balance of each account it touches as not computed.
-// After the outermost commit the caller broadcasts the rows and recalculates
-// touchedAccounts() once per batch. Throws SQLite::Exception on failure (the caller's group
+// given. Every call joins the caller's open write group (Db::WriteGroup / Db::runWrite; a
+// savepoint inside it) and runs in a group of its own otherwise, so a transaction's lines are
+// stored whole or not at all. Inside that group it marks the cached balance of each account
+// it touches as not computed. After the outermost commit the caller broadcasts the rows and
+// recalculates touchedAccounts() once per batch. Throws SQLite::Exception on failure (the caller's group
 // rolls back and reports). One writer serves one group: create it inside the group.
 class TransactionWriter {
 public:
