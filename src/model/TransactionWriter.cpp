@@ -199,9 +199,48 @@ qint64 TransactionWriter::insert(const TransactionLine& given)
     return Db::conn().getLastInsertRowid();
 }
 
-int TransactionWriter::update(qint64 transactionID, const TransactionLine& changes, const QVector<qint64>& accountsBefore)
+std::optional<CurrencyRates::RowCurrency> TransactionWriter::currencyKeepingWorth(qint64 transactionID,
+                                                                                  const TransactionLine& changes)
+{
+    if ((!changes.AccountFrom && !changes.AccountTo) || (changes.Currency && !changes.Currency->isEmpty()))
+        return std::nullopt;
+    if (!m_storedRow) {
+        try {
+            m_storedRow = std::make_unique<SQLite::Statement>(
+                Db::conn(), "SELECT Currency, AccountFrom, AccountTo FROM Transactions WHERE ID = ?");
+        } catch (const SQLite::Exception&) {
+            return std::nullopt; // a file without the column: rows are changed as given
+        }
+    }
+    SQLite::Statement& q = *m_storedRow;
+    q.reset();
+    q.bind(1, static_cast<int64_t>(transactionID));
+    if (!q.executeStep()) {
+        q.reset();
+        return std::nullopt;
+    }
+    const QString currency = q.getColumn(0).isNull() ? QString() : Db::readText(q.getColumn(0)).trimmed();
+    const qint64 from = q.getColumn(1).getInt64();
+    const qint64 to = q.getColumn(2).getInt64();
+    q.reset();
+    if (!currency.isEmpty() || currencyOfAccounts(from, to))
+        return std::nullopt;
+    if (!currencyOfAccounts(changes.AccountFrom.value_or(from), changes.AccountTo.value_or(to)))
+        return std::nullopt;
+    return CurrencyRates::rowCurrency(QString());
+}
+
+int TransactionWriter::update(qint64 transactionID, const TransactionLine& given, const QVector<qint64>& accountsBefore)
 {
     Db::WriteGroup group;
+    TransactionLine stamped;
+    const std::optional<CurrencyRates::RowCurrency> money = currencyKeepingWorth(transactionID, given);
+    if (money) {
+        stamped = given;
+        stamped.Currency = money->currency;
+        stamped.ExchangeRate = money->rate;
+    }
+    const TransactionLine& changes = money ? stamped : given;
     std::optional<qint64> year = changes.FiscalYear;
     if (!year && changes.DateCreated)
         year = FiscalYearSplit::fiscalYearForDate(*changes.DateCreated);

@@ -46,12 +46,11 @@ struct TransactionLine {
 // it is counted in: such a row would count as euros in the bank but as the default in totals
 // and in the other account, and would change its worth when the default changes. Rows between
 // accounts in the default currency or in none, or in different currencies, are stored as
-// given. Every call joins the
-// caller's open write group (Db::WriteGroup / Db::runWrite; a savepoint inside it) and runs
-// in a group of its own otherwise, so a transaction's lines are stored whole or not at all.
-// Inside that group it marks the cached balance of each account it touches as not computed.
-// After the outermost commit the caller broadcasts the rows and recalculates
-// touchedAccounts() once per batch. Throws SQLite::Exception on failure (the caller's group
+// given. Every call joins the caller's open write group (Db::WriteGroup / Db::runWrite; a
+// savepoint inside it) and runs in a group of its own otherwise, so a transaction's lines are
+// stored whole or not at all. Inside that group it marks the cached balance of each account
+// it touches as not computed. After the outermost commit the caller broadcasts the rows and
+// recalculates touchedAccounts() once per batch. Throws SQLite::Exception on failure (the caller's group
 // rolls back and reports). One writer serves one group: create it inside the group.
 class TransactionWriter {
 public:
@@ -73,6 +72,11 @@ public:
     // their stored values). The accounts in `accountsBefore` (the row's accounts before the
     // change, in the order the caller wants them touched) count as touched first, then the
     // accounts `changes` sets. Returns the number of rows changed (0: no such row).
+    // A row stored without a currency between accounts that gave it none (so worth its amount
+    // in the default currency everywhere) and moved by `changes`, without a currency of their
+    // own, onto an account kept in another currency (a bill paid from a euro bank) is stored in
+    // the default currency at 1: it keeps its worth, where it would otherwise count as euros in
+    // the bank and as the default in every other figure.
     int update(qint64 transactionID, const TransactionLine& changes, const QVector<qint64>& accountsBefore);
 
     // The accounts the stored rows touched (AccountFrom, then AccountTo of each row; IDs
@@ -89,8 +93,12 @@ private:
     // The currency and rate a line without a currency is stored with (see above); none to
     // store it as given.
     std::optional<CurrencyRates::RowCurrency> currencyOfAccounts(qint64 from, qint64 to);
+    // The currency and rate an update of the stored row stores with `changes` (see update());
+    // none to store the changes as given.
+    std::optional<CurrencyRates::RowCurrency> currencyKeepingWorth(qint64 transactionID, const TransactionLine& changes);
 
     std::unique_ptr<SQLite::Statement> m_accountCurrency;
+    std::unique_ptr<SQLite::Statement> m_storedRow; // a row's Currency and accounts, for update()
     bool m_accountsWithoutCurrency = false; // the file's Accounts have no Currency column
     std::unordered_map<qint64, std::optional<QString>> m_currencyOf; // by account; unset: not on file
     QHash<QString, std::optional<CurrencyRates::RowCurrency>> m_rowCurrencyOf; // by account currency

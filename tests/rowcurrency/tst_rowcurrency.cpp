@@ -10,6 +10,7 @@
 
 #include "accounts/AccountWindows.h"
 #include "app/AppCommands.h"
+#include "bills/OpenItems.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
@@ -428,6 +429,58 @@ private slots:
         // What is stored: both rows in euros at the euro's rate, as the register stores them.
         QCOMPARE(texts("SELECT Currency || ' ' || ExchangeRate FROM Transactions"),
                  (QStringList{kEuro + " 1.25", kEuro + " 1.25"}));
+    }
+
+    // A bill booked without a currency between accounts kept in none is worth its amount in
+    // dollars everywhere. Paid from the euro bank it keeps that worth: stored in dollars, it
+    // takes 10.00 / 1.25 = 8.00 euros out of the bank, and every figure reads so. Paid from a
+    // bank kept in no currency it stays as it was.
+    void aBillPaidFromTheEuroBankKeepsItsWorth()
+    {
+        setCurrencies(true);
+        const Books b = euroBankBooks();
+        const qint64 payable = account(QStringLiteral("Accounts Payable"), 6, QString());
+        const auto bill = [&](double amount) {
+            TransactionLine line;
+            line.AccountFrom = payable;
+            line.AccountTo = b.fees;
+            line.Amount = amount;
+            line.DateCreated = QDateTime(QDate(2026, 3, 14), QTime(0, 0));
+            qint64 id = 0;
+            [&] { QVERIFY(Db::runWrite([&] { id = TransactionWriter().writeLine(line); })); }();
+            return id;
+        };
+        const auto pay = [&](qint64 id, qint64 bank) {
+            OpenItems::PayItem item;
+            item.id = id;
+            item.listedOther = b.fees;
+            OpenItems::PayOutcome out;
+            QVERIFY(Db::runWrite([&] { out = OpenItems::pay(6, bank, QString(), {item}); }));
+            QCOMPARE(out.written, QVector<qint64>{id});
+        };
+        const qint64 paid = bill(10);
+        QVERIFY(transactionColumn(paid, "Currency").isNull());
+        pay(paid, b.bank);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+
+        QCOMPARE(transactionColumn(paid, "Currency").toString(), kDollar);
+        QCOMPARE(transactionColumn(paid, "ExchangeRate").toDouble(), 1.0);
+        const AccountInfo bank(b.bank);
+        QCOMPARE(cents(ValueText::readNumber(bank.calculateBalance(0, {}, {}, {}, false, {}, -1))), -8.0);
+        QCOMPARE(cents(ValueText::readNumber(bank.calculateBalance(0, {}, {}, {}, false, kDollar, -1))), -10.0);
+        for (const auto& [currency, worth] : {std::pair{kDollar, 1.0}, std::pair{kEuro, 1 / kEuroRate}}) {
+            const QByteArray in = "in " + currency.toLatin1();
+            const RecordingGraphics sheet = drawn(Reports::BalanceSheet, currency);
+            QVERIFY2(sheet.amountBeside(QStringLiteral("Euro Bank")) == -10.0 * worth, in);
+            QVERIFY2(sheet.amountBeside(QStringLiteral("Retained Earnings")) == -10.0 * worth, in);
+            const RecordingGraphics profit = drawn(Reports::ProfitAndLoss, currency);
+            QVERIFY2(profit.amountBeside(QStringLiteral("Fees Expense")) == 10.0 * worth, in);
+        }
+
+        const qint64 dollarBank = account(QStringLiteral("Checking"), 0, QString());
+        const qint64 kept = bill(3);
+        pay(kept, dollarBank);
+        QVERIFY(transactionColumn(kept, "Currency").isNull());
     }
 };
 
