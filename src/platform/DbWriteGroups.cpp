@@ -90,8 +90,8 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
 {
     QElapsedTimer waited;
     waited.start();
-    // Painting, the window holds the keys typed while it waits and, once another program's
-    // lock has refused the first try, says that it waits, until the wait is over.
+    // Once another program's lock has refused the first try, the window (painting meanwhile)
+    // says that it waits and holds the keys typed, until the wait is over.
     std::optional<HeldInput::Scope> held;
     struct Notice {
         bool shown = false;
@@ -101,8 +101,6 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
                 g_lockWaitNotice(false);
         }
     } notice;
-    if (paint && onUserInterfaceThread())
-        held.emplace();
     for (;;) {
         try {
             db.exec(sql);
@@ -115,9 +113,11 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
             if (alreadyWaitedMs + waited.elapsed() >= BusyTimeoutMs)
                 throw SQLite::Exception(e.what(), SQLITE_BUSY_TIMEOUT);
         }
-        if (held && !notice.shown && g_lockWaitNotice) {
-            notice.shown = true;
-            g_lockWaitNotice(true);
+        if (paint && !held && onUserInterfaceThread()) {
+            held.emplace();
+            notice.shown = bool(g_lockWaitNotice);
+            if (notice.shown)
+                g_lockWaitNotice(true);
         }
         if (paint)
             pauseForLock(20);

@@ -123,8 +123,12 @@ QAction* enabledMenuShortcut(const QKeyEvent* key)
 // the menus wait for them as the menu bar does.
 void offerShortcutsTo(QWidget* window)
 {
+    static const char* const offered = "menuShortcutsOffered";
     const Qt::WindowType type = window->windowType();
     const bool works = !window->isModal() && (type == Qt::Window || type == Qt::Dialog || type == Qt::Tool);
+    if (!works && !window->property(offered).toBool())
+        return; // a menu's own items are its own
+    window->setProperty(offered, works);
     const QList<QAction*> held = window->actions();
     QList<QAction*> adding;
     for (const QPointer<QAction>& a : reg().actions) {

@@ -552,7 +552,8 @@ private slots:
 
     // Main Window (Ctrl+0) pressed in any other window brings the main window back, shown and
     // in front with the keys, also after Close Window (Ctrl+W) hid it, when no window that
-    // shows the menu bar is left. While a modal question is up it waits, as the menus do.
+    // shows the menu bar is left. While a modal question is up it waits, as the menus do; a
+    // menu shown keeps its own items.
     void mainWindowKeyFromEveryWindow_data()
     {
         QTest::addColumn<std::function<QWidget*()>>("open");
@@ -602,6 +603,13 @@ private slots:
             QVERIFY(main->isVisible());
             QVERIFY(QTest::qWaitForWindowActive(main));
         }
+        // A menu shown keeps its items, those with shortcuts among them.
+        QMenu* file = MenuBar::instance().menu(QStringLiteral("FileMenu"));
+        const int items = int(file->actions().size());
+        file->popup(other->mapToGlobal(QPoint(10, 10)));
+        QTRY_VERIFY(file->isVisible());
+        file->close();
+        QCOMPARE(file->actions().size(), items);
         // A modal question over the other window keeps it.
         QVERIFY(front(main));
         QTest::keyClick(TestEnv::focused(), Qt::Key_W, Qt::ControlModifier);

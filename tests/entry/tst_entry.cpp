@@ -1843,15 +1843,16 @@ private slots:
         QCOMPARE(Preferences::transactionWindowGeometry, QStringLiteral("%1,%2,%3,%4")
                                                     .arg(otherPlace.x()).arg(otherPlace.y())
                                                     .arg(otherPlace.width()).arg(otherPlace.height()));
-        // Opened and closed ten times, the window stays where it was.
-        Preferences::transactionWindowGeometry = QStringLiteral("120,90,640,460");
+        // Opened and closed ten times, the window stays where it was (wide enough for its
+        // lines: a narrower one opens wider).
+        Preferences::transactionWindowGeometry = QStringLiteral("120,90,700,460");
         for (int i = 0; i < 10; ++i) {
             auto again = blankWindow(checking);
             again->show();
             QVERIFY(QTest::qWaitForWindowExposed(again.get()));
             again->cancelButton->click();
         }
-        QCOMPARE(Preferences::transactionWindowGeometry, QStringLiteral("120,90,640,460"));
+        QCOMPARE(Preferences::transactionWindowGeometry, QStringLiteral("120,90,700,460"));
     }
 
     // ---- from the register's "+" to the register's new balances --------------------------------
