@@ -11,6 +11,7 @@
 #include "model/PreferenceValues.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
+#include "platform/KeyHandOver.h"
 #include "platform/Memory.h"
 #include "platform/MethodTrail.h"
 #include "prefs/Preferences.h"
@@ -39,6 +40,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     FocusShowingStyle::install(this);
     ButtonReturnKey::install(this);
     AltLetterKeys::install(this);
+    KeyHandOver::install();
 }
 
 QuillmarkApp::~QuillmarkApp()

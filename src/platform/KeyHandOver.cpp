@@ -1,0 +1,396 @@
+#include "platform/KeyHandOver.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+KeyHandOver* g_instance = nullptr;
+
+// The keys a typist sends on to a question: text, Return, Escape and the keys that move in a
+// field or between buttons. Each with the text its key event carries.
+struct CatchableKey {
+    QKeyCombination combination;
+    QString text;
+};
+
+QList<CatchableKey> catchableKeys()
+{
+    QList<CatchableKey> keys;
+    const auto add = [&keys](Qt::KeyboardModifiers modifiers, int key, const QString& text) {
+        keys.append({QKeyCombination(modifiers, Qt::Key(key)), text});
+    };
+    add(Qt::NoModifier, Qt::Key_Return, QStringLiteral("\r"));
+    add(Qt::KeypadModifier, Qt::Key_Enter, QStringLiteral("\r"));
+    add(Qt::NoModifier, Qt::Key_Escape, QString(QChar(27)));
+    add(Qt::NoModifier, Qt::Key_Tab, QStringLiteral("\t"));
+    add(Qt::ShiftModifier, Qt::Key_Backtab, QString());
+    add(Qt::NoModifier, Qt::Key_Backspace, QStringLiteral("\b"));
+    add(Qt::NoModifier, Qt::Key_Delete, QString(QChar(127)));
+    for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End})
+        add(Qt::NoModifier, key, QString());
+    for (int key = Qt::Key_Space; key <= Qt::Key_AsciiTilde; ++key) {
+        const QChar c(key);
+        if (c.isLetter()) {
+            add(Qt::NoModifier, key, QString(c.toLower()));
+            add(Qt::ShiftModifier, key, QString(c));
+        } else if (c.isDigit() || key == Qt::Key_Space) {
+            add(Qt::NoModifier, key, QString(c));
+        } else {
+            // A symbol: typed with or without Shift, depending on the keyboard.
+            add(Qt::NoModifier, key, QString(c));
+            add(Qt::ShiftModifier, key, QString(c));
+        }
+    }
+    return keys;
+}
+
+bool isKeyEvent(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
+// A window the user works in: not a menu, tooltip or splash, and one that takes the focus.
+bool takesKeys(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+           && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !window->testAttribute(Qt::WA_DontShowOnScreen);
+}
+} // namespace
+
+KeyHandOver::KeyHandOver() : QObject(qApp)
+{
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] { onDeadline(); });
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    m_settle->setInterval(0);
+    connect(m_settle, &QTimer::timeout, this, [this] { deliverWhenReady(); });
+    m_keyTurn = new QTimer(this);
+    m_keyTurn->setSingleShot(true);
+    m_keyTurn->setInterval(0);
+}
+
+KeyHandOver::~KeyHandOver()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void KeyHandOver::install()
+{
+    if (g_instance || !qApp)
+        return;
+    g_instance = new KeyHandOver;
+    qApp->installEventFilter(g_instance);
+}
+
+KeyHandOver* KeyHandOver::instance() { return g_instance; }
+
+void KeyHandOver::expectQuestion()
+{
+    KeyHandOver* self = g_instance;
+    if (!self)
+        return;
+    if (QWidget* active = QApplication::activeWindow())
+        self->m_handBackTo = active;
+    self->stopCatchingBlockedKeys();
+    self->m_wait = Wait::ForWindow;
+    self->m_window = nullptr;
+    qApp->installEventFilter(self);
+    self->startDeadline();
+}
+
+bool KeyHandOver::isHolding() const { return m_wait != Wait::None || !m_keys.isEmpty(); }
+
+void KeyHandOver::deleteWhenHandedOver(QWidget* window)
+{
+    if (!window)
+        return;
+    if (g_instance && g_instance->isHolding()) {
+        g_instance->m_windowsToDelete.append(window);
+        return;
+    }
+    delete window;
+}
+
+bool KeyHandOver::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (!watched->isWidgetType())
+        return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    if (isKeyEvent(type))
+        return onKey(widget, event);
+    switch (type) {
+    case QEvent::Show:
+        if (widget->isWindow() && !event->spontaneous())
+            onWindowShown(widget);
+        break;
+    case QEvent::Hide:
+        if (widget->isWindow() && !event->spontaneous())
+            onWindowHidden(widget);
+        break;
+    case QEvent::WindowActivate:
+        if (widget->isWindow())
+            m_lastActive = widget;
+        [[fallthrough]];
+    case QEvent::FocusIn:
+        if (isHolding())
+            m_settle->start();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (m_wait != Wait::None && event->spontaneous())
+            onClick(widget);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void KeyHandOver::onWindowShown(QWidget* window)
+{
+    m_closedWindows.removeAll(window);
+    // Only a window that a key opens (or one that follows a window still waited for): a
+    // window the program shows by itself gets the keys once the window system activates it.
+    if (!takesKeys(window) || (!m_keyTurn->isActive() && !isHolding()))
+        return;
+    // (A question announced by expectQuestion is waited for from then on.)
+    if (m_wait == Wait::ForWindow && m_window == window)
+        return;
+    if (QWidget* active = QApplication::activeWindow(); active && active != window)
+        m_handBackTo = active;
+    stopCatchingBlockedKeys();
+    m_wait = Wait::ForWindow;
+    m_window = window;
+    // First among the application's filters, ahead of any installed since.
+    qApp->installEventFilter(this);
+    if (window->isModal())
+        catchBlockedKeys(window);
+    startDeadline();
+}
+
+void KeyHandOver::onWindowHidden(QWidget* window)
+{
+    const bool waitedFor = m_wait != Wait::None && m_window == window;
+    if (!waitedFor && QApplication::activeWindow() != window && m_lastActive != window)
+        return;
+    stopCatchingBlockedKeys();
+    m_wait = Wait::ForHandBack;
+    m_window = window;
+    if (!m_closedWindows.contains(window))
+        m_closedWindows.append(window);
+    qApp->installEventFilter(this);
+    startDeadline();
+    // The window hands back to the one it was opened over: that window is asked to be the
+    // active one at once, before the window system picks one (or none), so that what is typed
+    // next goes there.
+    QWidget* to = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!to || !to->isVisible())
+        to = m_handBackTo;
+    QWidget* active = QApplication::activeWindow();
+    if (to && to != window && to->isVisible() && (!active || active == window))
+        to->activateWindow();
+}
+
+bool KeyHandOver::isClosedWindow(const QWidget* window)
+{
+    m_closedWindows.removeAll(nullptr);
+    for (const QPointer<QWidget>& closed : std::as_const(m_closedWindows))
+        if (closed == window)
+            return !window->isVisible();
+    return false;
+}
+
+bool KeyHandOver::onKey(QWidget* receiver, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
+        m_keyTurn->start();
+    if (event == m_sending)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (m_sending && !event->spontaneous()) {
+        // Qt asks about shortcuts before a key that is sent on: part of handing it on.
+        const auto* sending = static_cast<const QKeyEvent*>(m_sending);
+        if (key->keyCombination() == sending->keyCombination())
+            return false;
+    }
+    QWidget* window = receiver->window();
+    // A key that reaches a window closed while it was active belongs to the window the user
+    // works in now.
+    const bool closed = isClosedWindow(window);
+    if (!isHolding() && !closed)
+        return false;
+    if (!closed && m_wait == Wait::ForHandBack && window != m_window && window->isVisible()) {
+        // The window system already sends keys to another window: the keys held (those that
+        // reached the closing window) go there first, then this one.
+        deliverTo(receiver);
+        if (m_wait == Wait::ForHandBack && m_keys.isEmpty())
+            return false;
+    } else if (!closed && isReady()) {
+        deliverWhenReady();
+        if (!isHolding())
+            return false;
+    }
+    if (type == QEvent::KeyPress) {
+        holdKey({key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
+        if (closed)
+            deliverWhenReady();
+    } else if (type == QEvent::ShortcutOverride) {
+        event->accept(); // no shortcut of the window it reached: the key is held instead
+    }
+    return true;
+}
+
+void KeyHandOver::onClick(QWidget* receiver)
+{
+    QWidget* clicked = receiver->window();
+    if (!clicked->isVisible() || clicked == m_window || (m_window && m_window->isAncestorOf(clicked)))
+        return;
+    // The user went to another window: keys from here on are theirs for it. Those typed before
+    // are still the window's that was waited for.
+    QWidget* owner = m_wait == Wait::ForWindow && m_window && m_window->isVisible() ? m_window.data() : nullptr;
+    stopWaiting();
+    if (owner)
+        deliverTo(owner->focusWidget() ? owner->focusWidget() : owner);
+    else
+        deliverWhenReady();
+}
+
+void KeyHandOver::holdKey(const HeldKey& key)
+{
+    m_keys.append(key);
+    if (!m_deadline->isActive())
+        startDeadline();
+}
+
+bool KeyHandOver::isReady() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisible())
+        return false;
+    QWidget* active = QApplication::activeWindow();
+    switch (m_wait) {
+    case Wait::None:
+        return true;
+    case Wait::ForWindow:
+        return m_window && m_window->isVisible() && active == m_window && focus->window() == m_window;
+    case Wait::ForHandBack:
+        return active && active != m_window && active->isVisible() && focus->window() == active;
+    }
+    return false;
+}
+
+void KeyHandOver::stopWaiting()
+{
+    m_wait = Wait::None;
+    m_window = nullptr;
+    m_deadline->stop();
+    stopCatchingBlockedKeys();
+}
+
+void KeyHandOver::deliverWhenReady()
+{
+    if (m_wait != Wait::None) {
+        if (!isReady())
+            return;
+        stopWaiting();
+    }
+    while (!m_keys.isEmpty() && m_wait == Wait::None) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return; // the next window to take the focus gets them
+        if (!sendHeldKey(focus))
+            return;
+    }
+    if (!isHolding())
+        deleteClosedWindows();
+}
+
+void KeyHandOver::deliverTo(QWidget* receiver)
+{
+    const QPointer<QWidget> to(receiver);
+    const Wait wait = m_wait;
+    const QPointer<QWidget> window = m_window;
+    while (!m_keys.isEmpty() && to && m_wait == wait && m_window == window)
+        if (!sendHeldKey(to))
+            return;
+}
+
+bool KeyHandOver::sendHeldKey(QWidget* receiver)
+{
+    const QPointer<QWidget> to(receiver);
+    const QPointer<KeyHandOver> self(this);
+    const HeldKey key = m_keys.takeFirst();
+    const QEvent* before = m_sending;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        if (!to)
+            break;
+        QKeyEvent event(type, key.key, key.modifiers, key.text, key.isAutoRepeat);
+        m_sending = &event;
+        QApplication::sendEvent(to, &event);
+        if (!self)
+            return false;
+        m_sending = before;
+    }
+    return true;
+}
+
+void KeyHandOver::startDeadline() { m_deadline->start(longestHold); }
+
+void KeyHandOver::onDeadline()
+{
+    // The window never became the active one (or none did after a window closed): the keys go
+    // to the window they were meant for as it is, else to where the focus is.
+    QWidget* owner = m_wait == Wait::ForWindow && m_window && m_window->isVisible() ? m_window.data() : nullptr;
+    stopWaiting();
+    if (owner)
+        deliverTo(owner->focusWidget() ? owner->focusWidget() : owner);
+    deliverWhenReady();
+    if (m_wait == Wait::None && !QApplication::focusWidget()) {
+        // No window of the program took the focus: the user is in another program.
+        m_keys.clear();
+    }
+    if (!isHolding())
+        deleteClosedWindows();
+}
+
+void KeyHandOver::catchBlockedKeys(QWidget* modal)
+{
+    // While a modal window waits to become active, the window system still sends the keys to
+    // the window the user typed in, which the modal window blocks, and Qt throws them away
+    // there. Shortcuts are still matched for such keys: shortcuts of the modal window itself,
+    // valid application-wide, catch them for it until it is active.
+    static const QList<CatchableKey> keys = catchableKeys();
+    m_catchers.reserve(keys.size());
+    for (const CatchableKey& k : keys) {
+        auto* catcher = new QShortcut(QKeySequence(k.combination), modal);
+        catcher->setContext(Qt::ApplicationShortcut);
+        catcher->setAutoRepeat(true);
+        const HeldKey held{int(k.combination.key()), k.combination.keyboardModifiers(), k.text, false};
+        const auto hold = [this, held] { holdKey(held); };
+        connect(catcher, &QShortcut::activated, this, hold);
+        connect(catcher, &QShortcut::activatedAmbiguously, this, hold);
+        m_catchers.append(catcher);
+    }
+}
+
+void KeyHandOver::stopCatchingBlockedKeys()
+{
+    for (const QPointer<QShortcut>& catcher : std::exchange(m_catchers, {}))
+        delete catcher.data();
+}
+
+void KeyHandOver::deleteClosedWindows()
+{
+    for (const QPointer<QWidget>& window : std::exchange(m_windowsToDelete, {}))
+        if (window)
+            window->deleteLater();
+}
