@@ -96,8 +96,7 @@ void KeyHandOver::expectQuestion()
     KeyHandOver* self = g_instance;
     if (!self)
         return;
-    if (QWidget* active = QApplication::activeWindow())
-        self->m_handBackTo = active;
+    self->m_askedFrom = QApplication::activeWindow();
     self->stopCatchingBlockedKeys();
     self->m_wait = Wait::ForWindow;
     self->m_window = nullptr;
@@ -164,8 +163,11 @@ void KeyHandOver::onWindowShown(QWidget* window)
     // (A question announced by expectQuestion is waited for from then on.)
     if (m_wait == Wait::ForWindow && m_window == window)
         return;
-    if (QWidget* active = QApplication::activeWindow(); active && active != window)
-        m_handBackTo = active;
+    QWidget* from = m_wait == Wait::ForWindow && !m_window ? m_askedFrom.data() : QApplication::activeWindow();
+    if (from && from != window) {
+        takeOpenedFrom(window);
+        m_openedFrom.append(std::make_pair(QPointer<QWidget>(window), QPointer<QWidget>(from)));
+    }
     stopCatchingBlockedKeys();
     m_wait = Wait::ForWindow;
     m_window = window;
@@ -188,15 +190,27 @@ void KeyHandOver::onWindowHidden(QWidget* window)
         m_closedWindows.append(window);
     qApp->installEventFilter(this);
     startDeadline();
-    // The window hands back to the one it was opened over: that window is asked to be the
-    // active one at once, before the window system picks one (or none), so that what is typed
-    // next goes there.
-    QWidget* to = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    // A question, or a window a key opened, hands back to the window it was opened over: that
+    // window is asked to be the active one at once, before the window system picks one (or
+    // none), so that what is typed next goes there.
+    QWidget* from = takeOpenedFrom(window);
+    QWidget* to = window->isModal() && window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (!to || !to->isVisible())
-        to = m_handBackTo;
+        to = from;
     QWidget* active = QApplication::activeWindow();
     if (to && to != window && to->isVisible() && (!active || active == window))
         to->activateWindow();
+}
+
+QWidget* KeyHandOver::takeOpenedFrom(const QWidget* window)
+{
+    QWidget* from = nullptr;
+    m_openedFrom.removeIf([&](const std::pair<QPointer<QWidget>, QPointer<QWidget>>& entry) {
+        if (entry.first == window)
+            from = entry.second;
+        return !entry.first || entry.first == window;
+    });
+    return from;
 }
 
 bool KeyHandOver::isClosedWindow(const QWidget* window)
@@ -222,6 +236,14 @@ bool KeyHandOver::onKey(QWidget* receiver, QEvent* event)
         if (key->keyCombination() == sending->keyCombination())
             return false;
     }
+    // A key its widget left to its parent: it was let through already.
+    if (event == m_passedKey && type == m_passedKeyType && key->key() == m_passedKeyCode && m_passedKeyReceiver
+        && receiver->isAncestorOf(m_passedKeyReceiver))
+        return false;
+    m_passedKey = event;
+    m_passedKeyType = type;
+    m_passedKeyCode = key->key();
+    m_passedKeyReceiver = receiver;
     QWidget* window = receiver->window();
     // A key that reaches a window closed while it was active belongs to the window the user
     // works in now.
@@ -239,6 +261,7 @@ bool KeyHandOver::onKey(QWidget* receiver, QEvent* event)
         if (!isHolding())
             return false;
     }
+    m_passedKey = nullptr;
     if (type == QEvent::KeyPress) {
         holdKey({key->key(), key->modifiers(), key->text(), key->isAutoRepeat()});
         if (closed)
@@ -305,7 +328,7 @@ void KeyHandOver::deliverWhenReady()
     }
     while (!m_keys.isEmpty() && m_wait == Wait::None) {
         QWidget* focus = QApplication::focusWidget();
-        if (!focus)
+        if (!focus || !focus->isVisible())
             return; // the next window to take the focus gets them
         if (!sendHeldKey(focus))
             return;

@@ -1,9 +1,11 @@
 #pragma once
+#include <QEvent>
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <utility>
 
 class QShortcut;
 class QTimer;
@@ -77,10 +79,13 @@ private:
     void stopCatchingBlockedKeys();
     void deleteClosedWindows();
     bool isClosedWindow(const QWidget* window);
+    QWidget* takeOpenedFrom(const QWidget* window);
 
     Wait m_wait = Wait::None;
     QPointer<QWidget> m_window;      // the window waited for, or the one that closed
-    QPointer<QWidget> m_handBackTo;  // the window active before m_window showed
+    QPointer<QWidget> m_askedFrom;   // the window active when a question was announced
+    // Each window waited for, with the window that was active when it was shown.
+    QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_openedFrom;
     QPointer<QWidget> m_lastActive;  // the window last made the active one
     QList<HeldKey> m_keys;
     QList<QPointer<QShortcut>> m_catchers;
@@ -88,6 +93,10 @@ private:
     QList<QPointer<QWidget>> m_closedWindows; // closed while active: their keys go on elsewhere
 
     const QEvent* m_sending = nullptr; // a held key being handed on
+    const QEvent* m_passedKey = nullptr; // the last key let through, and where it went
+    QEvent::Type m_passedKeyType = QEvent::None;
+    int m_passedKeyCode = 0;
+    QPointer<QWidget> m_passedKeyReceiver;
     QTimer* m_deadline = nullptr;
     QTimer* m_settle = nullptr;  // hands the keys on once focus and activation have settled
     QTimer* m_keyTurn = nullptr; // running while the key just typed is being handled

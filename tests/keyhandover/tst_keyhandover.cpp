@@ -245,6 +245,7 @@ private slots:
             OnNextWindowShown answering(closeAndTypeOn);
             answer = prompter().ask(saveQuestion(&host.window));
         } else {
+            // A window a key opens (as Ctrl+Return opens a row in a transaction window).
             auto* field = new QLineEdit(&dialog);
             auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
             ok->setDefault(true);
@@ -252,8 +253,11 @@ private slots:
             auto* column = new QVBoxLayout(&dialog);
             column->addWidget(field);
             column->addWidget(ok);
-            dialog.show();
-            field->setFocus();
+            connect(host.field, &QLineEdit::returnPressed, &dialog, [&dialog, field] {
+                dialog.show();
+                field->setFocus();
+            });
+            QTest::keyClick(host.field, Qt::Key_Return);
             closeAndTypeOn(&dialog);
             answer = dialog.result() == QDialog::Accepted ? QStringLiteral("Save") : QString();
         }
@@ -309,6 +313,10 @@ private slots:
         const auto closing = qScopeGuard([] {
             RegisterLoadTimer::holdsEnd = false;
             Preferences::confirmSavingChanges = false;
+            if (MainWindow* w = MainWindow::existing())
+                w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            TestEnv::figuresSettled();
             TestEnv::closeCompany();
         });
         TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
@@ -320,7 +328,7 @@ private slots:
         MainWindow* main = TestEnv::mainWindowOn(checking);
         auto* reg = main->findChild<RegisterView*>();
         QVERIFY(reg);
-        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys() && reg->model()->rowOfTransaction(-1) >= 0);
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
         const int blank = reg->model()->rowOfTransaction(-1);
@@ -331,6 +339,7 @@ private slots:
         QTest::keyClicks(TestEnv::focused(), ValueText::formatDate(QDate(2026, 6, 10)));
         for (int i = 0; i < 3; ++i) // Number, Payee, Account
             QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QCOMPARE(reg->currentEditColumn, qint64(Account));
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("Sales Income"));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // Payment
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // Deposit
@@ -350,6 +359,7 @@ private slots:
         QCOMPARE(reg->currentEditRow, qint64(reg->model()->rowOfTransaction(-1)));
         QCOMPARE(reg->currentEditColumn, qint64(Date));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
+        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys());
     }
 };
 
