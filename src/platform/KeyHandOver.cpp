@@ -8,6 +8,7 @@
 
 namespace {
 KeyHandOver* g_instance = nullptr;
+int g_keyTurns = 0; // keys being handled on the user-interface thread
 
 // The keys a typist sends on to a question: text, Return, Escape and the keys that move in a
 // field or between buttons. Each with the text its key event carries.
@@ -70,9 +71,6 @@ KeyHandOver::KeyHandOver() : QObject(qApp)
     m_settle->setSingleShot(true);
     m_settle->setInterval(0);
     connect(m_settle, &QTimer::timeout, this, [this] { deliverWhenReady(); });
-    m_keyTurn = new QTimer(this);
-    m_keyTurn->setSingleShot(true);
-    m_keyTurn->setInterval(0);
 }
 
 KeyHandOver::~KeyHandOver()
@@ -90,6 +88,22 @@ void KeyHandOver::install()
 }
 
 KeyHandOver* KeyHandOver::instance() { return g_instance; }
+
+KeyHandOver::KeyTurn::KeyTurn(const QObject* receiver, const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut) && qApp
+        && receiver->thread() == qApp->thread()) {
+        m_counted = true;
+        ++g_keyTurns;
+    }
+}
+
+KeyHandOver::KeyTurn::~KeyTurn()
+{
+    if (m_counted)
+        --g_keyTurns;
+}
 
 void KeyHandOver::expectQuestion()
 {
@@ -156,14 +170,14 @@ bool KeyHandOver::eventFilter(QObject* watched, QEvent* event)
 void KeyHandOver::onWindowShown(QWidget* window)
 {
     m_closedWindows.removeAll(window);
-    // Only a window that a key opens (or one that follows a window still waited for): a
-    // window the program shows by itself gets the keys once the window system activates it.
-    if (!takesKeys(window) || (!m_keyTurn->isActive() && !isHolding()))
+    // Only a window that a key opens, or the question announced: a window the program shows
+    // by itself gets the keys once the window system activates it.
+    const bool asked = m_wait == Wait::ForWindow && !m_window;
+    if (!takesKeys(window) || (g_keyTurns == 0 && !asked))
         return;
-    // (A question announced by expectQuestion is waited for from then on.)
     if (m_wait == Wait::ForWindow && m_window == window)
         return;
-    QWidget* from = m_wait == Wait::ForWindow && !m_window ? m_askedFrom.data() : QApplication::activeWindow();
+    QWidget* from = asked ? m_askedFrom.data() : QApplication::activeWindow();
     if (from && from != window) {
         takeOpenedFrom(window);
         m_openedFrom.append(std::make_pair(QPointer<QWidget>(window), QPointer<QWidget>(from)));
@@ -225,8 +239,6 @@ bool KeyHandOver::isClosedWindow(const QWidget* window)
 bool KeyHandOver::onKey(QWidget* receiver, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)
-        m_keyTurn->start();
     if (event == m_sending)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
@@ -246,15 +258,15 @@ bool KeyHandOver::onKey(QWidget* receiver, QEvent* event)
     m_passedKeyReceiver = receiver;
     QWidget* window = receiver->window();
     // A key that reaches a window closed while it was active belongs to the window the user
-    // works in now.
+    // works in now. Keys for a window not on screen otherwise are none of this.
     const bool closed = isClosedWindow(window);
-    if (!isHolding() && !closed)
+    if (!closed && (!isHolding() || !window->isVisible()))
         return false;
-    if (!closed && m_wait == Wait::ForHandBack && window != m_window && window->isVisible()) {
-        // The window system already sends keys to another window: the keys held (those that
-        // reached the closing window) go there first, then this one.
+    if (!closed && m_wait != Wait::ForWindow) {
+        // The window system already sends keys to a window on screen: the keys held (those
+        // that reached the closing window) go there first, then this one.
         deliverTo(receiver);
-        if (m_wait == Wait::ForHandBack && m_keys.isEmpty())
+        if (m_wait != Wait::ForWindow && m_keys.isEmpty())
             return false;
     } else if (!closed && isReady()) {
         deliverWhenReady();
@@ -294,19 +306,29 @@ void KeyHandOver::holdKey(const HeldKey& key)
         startDeadline();
 }
 
-bool KeyHandOver::isReady() const
+// Where held keys go now: the focus widget, else the active window itself (a window without
+// a focus widget takes its keys so).
+QWidget* KeyHandOver::keyReceiver()
 {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || !focus->isVisible())
+    if (!focus)
+        focus = QApplication::activeWindow();
+    return focus && focus->isVisible() ? focus : nullptr;
+}
+
+bool KeyHandOver::isReady() const
+{
+    QWidget* to = keyReceiver();
+    if (!to)
         return false;
     QWidget* active = QApplication::activeWindow();
     switch (m_wait) {
     case Wait::None:
         return true;
     case Wait::ForWindow:
-        return m_window && m_window->isVisible() && active == m_window && focus->window() == m_window;
+        return m_window && m_window->isVisible() && active == m_window && to->window() == m_window;
     case Wait::ForHandBack:
-        return active && active != m_window && active->isVisible() && focus->window() == active;
+        return active && active != m_window && active->isVisible() && to->window() == active;
     }
     return false;
 }
@@ -327,10 +349,10 @@ void KeyHandOver::deliverWhenReady()
         stopWaiting();
     }
     while (!m_keys.isEmpty() && m_wait == Wait::None) {
-        QWidget* focus = QApplication::focusWidget();
-        if (!focus || !focus->isVisible())
+        QWidget* to = keyReceiver();
+        if (!to)
             return; // the next window to take the focus gets them
-        if (!sendHeldKey(focus))
+        if (!sendHeldKey(to))
             return;
     }
     if (!isHolding())
@@ -377,7 +399,7 @@ void KeyHandOver::onDeadline()
     if (owner)
         deliverTo(owner->focusWidget() ? owner->focusWidget() : owner);
     deliverWhenReady();
-    if (m_wait == Wait::None && !QApplication::focusWidget()) {
+    if (m_wait == Wait::None && !keyReceiver()) {
         // No window of the program took the focus: the user is in another program.
         m_keys.clear();
     }

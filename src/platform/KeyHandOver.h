@@ -46,6 +46,20 @@ public:
 
     static constexpr int longestHold = 500;
 
+    // Marks the handling of a key (its press, Qt's shortcut check before it, a shortcut it
+    // triggers) for as long as it lasts: a window shown meanwhile is one the key opened. The
+    // application makes one around each event it delivers.
+    class KeyTurn {
+    public:
+        KeyTurn(const QObject* receiver, const QEvent* event);
+        ~KeyTurn();
+        KeyTurn(const KeyTurn&) = delete;
+        KeyTurn& operator=(const KeyTurn&) = delete;
+
+    private:
+        bool m_counted = false;
+    };
+
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -72,6 +86,7 @@ private:
     // Sends the first held key, press and release; false when this object went with it.
     bool sendHeldKey(QWidget* receiver);
     bool isReady() const;
+    static QWidget* keyReceiver();
     void stopWaiting();
     void startDeadline();
     void onDeadline();
@@ -99,5 +114,4 @@ private:
     QPointer<QWidget> m_passedKeyReceiver;
     QTimer* m_deadline = nullptr;
     QTimer* m_settle = nullptr;  // hands the keys on once focus and activation have settled
-    QTimer* m_keyTurn = nullptr; // running while the key just typed is being handled
 };
