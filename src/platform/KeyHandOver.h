@@ -17,14 +17,16 @@ class QWidget;
 // window they reached is going away.
 //
 // Installed once by the application, it watches windows being shown and hidden:
-//  - From the moment a window or a question is shown until it is the active window with its
-//    focus widget, every key typed (whatever widget or window it reaches) is held, and then
-//    given to that focus widget in the order typed. While a modal question waits to become
-//    active, the window system still sends keys to the window the user typed in, which the
-//    question blocks: those keys are caught before they would be thrown away.
-//  - When the active window (or one still waited for) is hidden, keys that reach it or any
-//    other hidden window are held until another window is active, and go to its focus
-//    widget: the window the closing one hands back to.
+//  - From the moment a question is announced (expectQuestion), or a window is shown while a
+//    key is being handled (the key opened it), until that window is the active one with its
+//    focus widget, every key typed into a window on screen is held, and then given to that
+//    focus widget in the order typed. While a modal question waits to become active, the
+//    window system still sends keys to the window the user typed in, which the question
+//    blocks: those keys are caught before Qt would throw them away.
+//  - When the active window (or one still waited for) is hidden, keys that reach it are held
+//    until another window is active, and go to its focus widget: the window the closing one
+//    hands back to. A question, or a window a key opened, asks the window it was opened over
+//    to be the active one at once.
 //  - A click in another window ends the wait: keys after it are the user's for that window.
 // Nothing is held longer than the windows take to settle (at most `longestHold` ms).
 class KeyHandOver : public QObject {
