@@ -1,5 +1,7 @@
 #include "platform/Prompter.h"
 
+#include "platform/KeyHandOver.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QColorDialog>
@@ -148,10 +150,13 @@ std::unique_ptr<QMessageBox> Prompter::messageBox(const Request& r, QList<QPushB
 
 QString Prompter::ask(const Request& r)
 {
+    KeyHandOver::expectQuestion();
     QList<QPushButton*> buttons;
-    const std::unique_ptr<QMessageBox> box = messageBox(r, &buttons);
+    std::unique_ptr<QMessageBox> box = messageBox(r, &buttons);
     box->exec();
     const int i = buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));
+    // Keys typed right after the answer may still be on their way to the closed box.
+    KeyHandOver::deleteWhenHandedOver(box.release());
     return i >= 0 ? r.buttons.at(i) : QString();
 }
 
@@ -223,9 +228,15 @@ std::optional<QColor> Prompter::color(const QColor& initial, const QString& titl
 std::optional<QString> Prompter::text(const QString& title, const QString& label, const QString& initial,
                                       bool password, QWidget* parent)
 {
-    bool ok = false;
-    const QString t = QInputDialog::getText(parent, title, label, password ? QLineEdit::Password : QLineEdit::Normal,
-                                            initial, &ok);
+    KeyHandOver::expectQuestion();
+    auto* dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dialog->setTextValue(initial);
+    dialog->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+    const bool ok = dialog->exec() == QDialog::Accepted;
+    const QString t = dialog->textValue();
+    KeyHandOver::deleteWhenHandedOver(dialog);
     if (!ok)
         return std::nullopt;
     return t;
