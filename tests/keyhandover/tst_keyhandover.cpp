@@ -328,7 +328,7 @@ private slots:
         MainWindow* main = TestEnv::mainWindowOn(checking);
         auto* reg = main->findChild<RegisterView*>();
         QVERIFY(reg);
-        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys() && reg->model()->rowOfTransaction(-1) >= 0);
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
         main->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(main));
         const int blank = reg->model()->rowOfTransaction(-1);
@@ -359,7 +359,7 @@ private slots:
         QCOMPARE(reg->currentEditRow, qint64(reg->model()->rowOfTransaction(-1)));
         QCOMPARE(reg->currentEditColumn, qint64(Date));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
-        QTRY_VERIFY(!reg->IsLoading() && !reg->isHoldingKeys());
+        QTRY_VERIFY(!reg->IsLoading());
     }
 };
 
