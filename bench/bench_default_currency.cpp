@@ -5,6 +5,7 @@
 // the rows over and rewrites every one of them on a worker in one group of writes.
 // Figures over the runs (median, lowest, highest):
 //  - set_default: from the click until the change is stored (the look over the rows included);
+//  - survey: that look over the rows alone (for the change back, between the runs);
 //  - rebuilt: until the cached balances are rebuilt too;
 //  - plain_update: the limit, one plain UPDATE of every row's rate and its COMMIT, through a
 //    connection of its own on a second copy of the file (run between the program's runs, so
@@ -24,6 +25,7 @@
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
+#include "model/DefaultCurrencyChange.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 
@@ -109,7 +111,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     const std::unique_ptr<Bench::StallSampler> sampler = Bench::StallSampler::fromEnvironment(40);
-    std::vector<double> stored, rebuilt, limits, ratios, stalls;
+    std::vector<double> stored, rebuilt, surveys, limits, ratios, stalls;
     bool kept = true;
     for (int run = 0; run < runs; ++run) {
         const QString target = run % 2 == 0 ? kEuro : kDollar;
@@ -133,7 +135,19 @@ int main(int argc, char** argv)
             return 1;
         }
         kept = kept && balanceOf(largest.id) == before;
-        Bench::waitFor([] { return false; }, 500); // the views settle, not measured
+        // The views read the file again (not measured); the next run begins once they are done.
+        Globals::waitForBalanceWorkers();
+        Bench::waitFor([] { return false; }, 3000);
+
+        QElapsedTimer looking;
+        looking.start();
+        QString message, explanation;
+        const std::optional<DefaultCurrencyChange::Change> back =
+            DefaultCurrencyChange::prepare(target == kEuro ? kDollar : kEuro, &message, &explanation);
+        DefaultCurrencyChange::Risks risks;
+        if (back)
+            DefaultCurrencyChange::survey(*back, risks);
+        surveys.push_back(double(looking.nsecsElapsed()) / 1e6);
 
         const double limitMs = plainUpdateMs(plain, target == kEuro ? 1.0 / kEuroRate : 1.0);
         stored.push_back(storedMs);
@@ -152,6 +166,7 @@ int main(int argc, char** argv)
     figure("runs", runs, "runs", 0);
     Bench::runFigures("set_default_stored", stored, "ms");
     Bench::runFigures("set_default_rebuilt", rebuilt, "ms");
+    Bench::runFigures("survey", surveys, "ms");
     Bench::runFigures("plain_update_commit", limits, "ms");
     Bench::runFigures("stored_vs_plain", ratios, "x", nullptr, 2);
     Bench::runFigures("ui_longest_stall", stalls, "ms", "<= 100 ms");

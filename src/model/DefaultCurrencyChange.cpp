@@ -205,18 +205,22 @@ void count(const Decision& d, Risks& risks)
 }
 
 // The rules as one SQL function of a row, so that one statement brings over a whole range of
-// rows: qm_currency_change(what, Currency, ExchangeRate, AccountFrom, AccountTo), run for the
-// pass of the calling thread (it fails outside one). `what` 0 counts the row as looked at and
-// its risks, and is 1 when the row changes, else 0; 1 gives the row's Currency afterwards, 2
-// its ExchangeRate afterwards (a value left as it is comes back as it was stored).
+// rows: qm_currency_change(what, ID, Currency, ExchangeRate, AccountFrom, AccountTo), run for
+// the pass of the calling thread (it fails outside one). `what` 0 counts the row as looked at
+// and its risks, and is 1 when the row changes, else 0; 1 gives the row's Currency afterwards,
+// 2 its ExchangeRate afterwards (a value left as it is comes back as it was stored). The
+// decision on the row last looked at is kept for the other two calls on it.
 constexpr const char* kRowFunction = "qm_currency_change";
-constexpr const char* kRowArguments = "Currency, ExchangeRate, AccountFrom, AccountTo)";
+constexpr const char* kRowArguments = "ID, Currency, ExchangeRate, AccountFrom, AccountTo)";
 
 struct RowPass {
     Rules& rules;
     Risks& found;
     QByteArray oldDefault; // UTF-8
     qint64 looked = 0;
+    bool hasLast = false;
+    qint64 lastID = 0;
+    Decision last;
 };
 thread_local RowPass* t_pass = nullptr;
 
@@ -238,19 +242,26 @@ double rateOf(sqlite3_value* v)
 void rowFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     RowPass* pass = t_pass;
-    if (!pass || argc != 5) {
+    if (!pass || argc != 6) {
         sqlite3_result_error(context, "qm_currency_change runs only within a change of the default currency", -1);
         return;
     }
-    sqlite3_value* currency = argv[1];
-    Kind kind = Kind::None;
-    if (sqlite3_value_type(currency) != SQLITE_NULL) {
-        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(currency));
-        kind = pass->rules.kindOf(text, sqlite3_value_bytes(currency));
+    const int what = sqlite3_value_int(argv[0]);
+    const qint64 id = sqlite3_value_int64(argv[1]);
+    sqlite3_value* currency = argv[2];
+    sqlite3_value* rate = argv[3];
+    if (what == 0 || !pass->hasLast || pass->lastID != id) {
+        Kind kind = Kind::None;
+        if (sqlite3_value_type(currency) != SQLITE_NULL) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(currency));
+            kind = pass->rules.kindOf(text, sqlite3_value_bytes(currency));
+        }
+        pass->last = pass->rules.decide(kind, rateOf(rate), sqlite3_value_int64(argv[4]), sqlite3_value_int64(argv[5]));
+        pass->lastID = id;
+        pass->hasLast = true;
     }
-    const Decision d =
-        pass->rules.decide(kind, rateOf(argv[2]), sqlite3_value_int64(argv[3]), sqlite3_value_int64(argv[4]));
-    switch (sqlite3_value_int(argv[0])) {
+    const Decision& d = pass->last;
+    switch (what) {
     case 0:
         ++pass->looked;
         count(d, pass->found);
@@ -266,7 +277,7 @@ void rowFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         if (d.setsRate)
             sqlite3_result_double(context, d.rate);
         else
-            sqlite3_result_value(context, argv[2]);
+            sqlite3_result_value(context, rate);
         break;
     }
 }
@@ -279,11 +290,11 @@ public:
     {
         sqlite3* handle = db.getHandle();
         sqlite3_stmt* probe = nullptr;
-        const std::string probeSql = std::string("SELECT ") + kRowFunction + "(0, NULL, NULL, NULL, NULL)";
+        const std::string probeSql = std::string("SELECT ") + kRowFunction + "(0, 0, NULL, NULL, NULL, NULL)";
         const bool known = sqlite3_prepare_v2(handle, probeSql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
         sqlite3_finalize(probe);
         if (!known) {
-            const int rc = sqlite3_create_function_v2(handle, kRowFunction, 5, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+            const int rc = sqlite3_create_function_v2(handle, kRowFunction, 6, SQLITE_UTF8 | SQLITE_DIRECTONLY,
                                                       nullptr, rowFunction, nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK)
                 throw SQLite::Exception(handle, rc);
