@@ -207,16 +207,17 @@ void count(const Decision& d, Risks& risks)
 // The rules as one SQL function of a row, so that one statement brings over a whole range of
 // rows: qm_currency_change(what, ID, Currency, ExchangeRate, AccountFrom, AccountTo), run for
 // the pass of the calling thread (it fails outside one). `what` 0 counts the row as looked at
-// and its risks, and is 1 when the row changes, else 0; 1 gives the row's Currency afterwards,
-// 2 its ExchangeRate afterwards (a value left as it is comes back as it was stored). The
-// decision on the row last looked at is kept for the other two calls on it.
+// and its risks, and is 1 when the row changes, else 0; 1 is 1 when the row is given the old
+// default's ID, else 0; 2 gives the row's new ExchangeRate, NULL when it keeps its own (the
+// statement keeps the stored values itself, with no copy of them). The decision on the row
+// last looked at is kept for the other two calls on it.
 constexpr const char* kRowFunction = "qm_currency_change";
 constexpr const char* kRowArguments = "ID, Currency, ExchangeRate, AccountFrom, AccountTo)";
 
 struct RowPass {
+    RowPass(Rules& r, Risks& f) : rules(r), found(f) {}
     Rules& rules;
     Risks& found;
-    QByteArray oldDefault; // UTF-8
     qint64 looked = 0;
     bool hasLast = false;
     qint64 lastID = 0;
@@ -268,16 +269,13 @@ void rowFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
         sqlite3_result_int(context, d.stamp || d.setsRate ? 1 : 0);
         break;
     case 1:
-        if (d.stamp)
-            sqlite3_result_text(context, pass->oldDefault.constData(), int(pass->oldDefault.size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_result_value(context, currency);
+        sqlite3_result_int(context, d.stamp ? 1 : 0);
         break;
     default:
         if (d.setsRate)
             sqlite3_result_double(context, d.rate);
         else
-            sqlite3_result_value(context, rate);
+            sqlite3_result_null(context);
         break;
     }
 }
@@ -415,7 +413,7 @@ bool survey(const Change& change, Risks& risks, const std::function<bool()>& sto
     SQLite::Database& db = Db::conn();
     Rules rules(change);
     readAccounts(db, rules, change, false);
-    RowPass pass{rules, risks, change.oldDefault.toUtf8()};
+    RowPass pass{rules, risks};
     const RowPassScope scope(db, pass);
     SQLite::Statement q(db, "SELECT count(*) FROM Transactions WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
     return forEachRange(db, q, [&] { q.executeStep(); }, stop);
@@ -462,10 +460,12 @@ bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::Wr
             outcome.accountsChanged = readAccounts(db, rules, change, true);
 
             Risks found;
-            RowPass pass{rules, found, change.oldDefault.toUtf8()};
+            RowPass pass{rules, found};
             const RowPassScope scope(db, pass);
-            SQLite::Statement up(db, "UPDATE Transactions SET Currency = " + rowCall(1) + ", ExchangeRate = " + rowCall(2)
-                                         + " WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
+            SQLite::Statement up(db, "UPDATE Transactions SET Currency = CASE WHEN " + rowCall(1)
+                                         + " THEN ?3 ELSE Currency END, ExchangeRate = coalesce(" + rowCall(2)
+                                         + ", ExchangeRate) WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
+            Db::bindText(up, 3, change.oldDefault);
             forEachRange(db, up, [&] {
                 const qint64 lookedBefore = pass.looked;
                 outcome.transactionsChanged += up.exec();
