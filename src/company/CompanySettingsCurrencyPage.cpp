@@ -696,7 +696,9 @@ void CompanySettingsWindow::onSetDefaultCurrencyClicked()
         return;
     }
     BalanceRebuild::request();
-    Globals::announceRecordsChanged(Globals::RecordKind::Accounts | Globals::RecordKind::Transactions);
+    // The accounts show their currencies again; no transaction was added or removed, so the
+    // count of them is not read again (a count of every row on this thread).
+    Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
     currencyEdited(id);
     loadCurrencyList();
     requestExchangeRates();

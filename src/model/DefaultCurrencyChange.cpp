@@ -9,9 +9,11 @@
 #include <QHash>
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <sqlite3.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <string>
 
 namespace DefaultCurrencyChange {
 
@@ -20,6 +22,14 @@ namespace {
 bool sameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 bool usable(double rate) { return std::isfinite(rate) && rate > 0; }
+
+// A row's rate is the table's when the two agree as the table stores rates (to 8 decimals) or
+// to a billionth: a row given 1 / k at full precision carries the rate that the rebased table
+// holds rounded, and a change back must not take it for a rate of the row's own.
+bool sameRate(double rowRate, double tableRate)
+{
+    return std::abs(rowRate - tableRate) <= std::max(tableRate * 1e-9, 0.6e-8);
+}
 
 QString uiText(const char* text) { return Localization::localText(QString::fromUtf8(text)); }
 
@@ -113,9 +123,15 @@ public:
             }
             break;
         case Kind::NewDefault:
-            if (usable(rate)) {
+            if (usable(rate) && sameRate(rate, k)) {
+                // The table's rate of the new default, which becomes 1.
+                if (rate != 1.0) {
+                    d.setsRate = true;
+                    d.rate = 1.0;
+                }
+            } else if (usable(rate)) {
                 rescale(rate);
-                d.ownRate = m_change.usesItemRates && std::abs(rate - k) > k * 1e-9;
+                d.ownRate = m_change.usesItemRates;
             }
             break;
         case Kind::Listed:
@@ -188,7 +204,138 @@ void count(const Decision& d, Risks& risks)
         ++risks.noCurrencyRows;
 }
 
-constexpr int kSlice = 20000;
+// The rules as one SQL function of a row, so that one statement brings over a whole range of
+// rows: qm_currency_change(what, ID, Currency, ExchangeRate, AccountFrom, AccountTo), run for
+// the pass of the calling thread (it fails outside one). `what` 0 counts the row as looked at
+// and its risks, and is 1 when the row changes, else 0; 1 is 1 when the row is given the old
+// default's ID, else 0; 2 gives the row's new ExchangeRate, NULL when it keeps its own (the
+// statement keeps the stored values itself, with no copy of them). The decision on the row
+// last looked at is kept for the other two calls on it.
+constexpr const char* kRowFunction = "qm_currency_change";
+constexpr const char* kRowArguments = "ID, Currency, ExchangeRate, AccountFrom, AccountTo)";
+
+struct RowPass {
+    RowPass(Rules& r, Risks& f) : rules(r), found(f) {}
+    Rules& rules;
+    Risks& found;
+    qint64 looked = 0;
+    bool hasLast = false;
+    qint64 lastID = 0;
+    Decision last;
+};
+thread_local RowPass* t_pass = nullptr;
+
+// A stored rate as CurrencyRates::readRate reads the column.
+double rateOf(sqlite3_value* v)
+{
+    switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+        return 0.0;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return sqlite3_value_double(v);
+    default:
+        return ValueText::readNumberText(
+            QString::fromUtf8(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
+    }
+}
+
+void rowFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
+{
+    RowPass* pass = t_pass;
+    if (!pass || argc != 6) {
+        sqlite3_result_error(context, "qm_currency_change runs only within a change of the default currency", -1);
+        return;
+    }
+    const int what = sqlite3_value_int(argv[0]);
+    const qint64 id = sqlite3_value_int64(argv[1]);
+    sqlite3_value* currency = argv[2];
+    sqlite3_value* rate = argv[3];
+    if (what == 0 || !pass->hasLast || pass->lastID != id) {
+        Kind kind = Kind::None;
+        if (sqlite3_value_type(currency) != SQLITE_NULL) {
+            const char* text = reinterpret_cast<const char*>(sqlite3_value_text(currency));
+            kind = pass->rules.kindOf(text, sqlite3_value_bytes(currency));
+        }
+        pass->last = pass->rules.decide(kind, rateOf(rate), sqlite3_value_int64(argv[4]), sqlite3_value_int64(argv[5]));
+        pass->lastID = id;
+        pass->hasLast = true;
+    }
+    const Decision& d = pass->last;
+    switch (what) {
+    case 0:
+        ++pass->looked;
+        count(d, pass->found);
+        sqlite3_result_int(context, d.stamp || d.setsRate ? 1 : 0);
+        break;
+    case 1:
+        sqlite3_result_int(context, d.stamp ? 1 : 0);
+        break;
+    default:
+        if (d.setsRate)
+            sqlite3_result_double(context, d.rate);
+        else
+            sqlite3_result_null(context);
+        break;
+    }
+}
+
+// The function on the connection (once per connection), and the pass it runs for on this
+// thread while this lives.
+class RowPassScope {
+public:
+    RowPassScope(SQLite::Database& db, RowPass& pass)
+    {
+        sqlite3* handle = db.getHandle();
+        sqlite3_stmt* probe = nullptr;
+        const std::string probeSql = std::string("SELECT ") + kRowFunction + "(0, 0, NULL, NULL, NULL, NULL)";
+        const bool known = sqlite3_prepare_v2(handle, probeSql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
+        sqlite3_finalize(probe);
+        if (!known) {
+            const int rc = sqlite3_create_function_v2(handle, kRowFunction, 6, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                                      nullptr, rowFunction, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                throw SQLite::Exception(handle, rc);
+        }
+        t_pass = &pass;
+    }
+    ~RowPassScope() { t_pass = nullptr; }
+    RowPassScope(const RowPassScope&) = delete;
+    RowPassScope& operator=(const RowPassScope&) = delete;
+};
+
+std::string rowCall(int what) { return std::string(kRowFunction) + '(' + std::to_string(what) + ", " + kRowArguments; }
+
+// The rows are taken in ranges of ID order, kRange rows each: one step of a statement over a
+// range holds the shared connection only while that range is gone through, and other threads
+// (the user interface first) get it between two ranges.
+constexpr int kRange = 10000;
+
+// Runs `statement`, whose ?1 and ?2 bound a range ("WHERE ID > ?1 AND ID <= ?2"), once for
+// every range of the rows, first to last. False when `stop` ended it between two ranges.
+bool forEachRange(SQLite::Database& db, SQLite::Statement& statement, const std::function<void()>& ranged,
+                  const std::function<bool()>& stop = {})
+{
+    SQLite::Statement rangeEnd(db, "SELECT ID FROM Transactions WHERE ID > ? ORDER BY ID LIMIT 1 OFFSET ?");
+    qint64 after = std::numeric_limits<qint64>::min();
+    for (;;) {
+        if (stop && stop())
+            return false;
+        rangeEnd.reset();
+        rangeEnd.bind(1, static_cast<int64_t>(after));
+        rangeEnd.bind(2, kRange - 1);
+        const bool full = rangeEnd.executeStep();
+        const qint64 last = full ? rangeEnd.getColumn(0).getInt64() : std::numeric_limits<qint64>::max();
+        rangeEnd.reset();
+        statement.reset();
+        statement.bind(1, static_cast<int64_t>(after));
+        statement.bind(2, static_cast<int64_t>(last));
+        ranged();
+        if (!full)
+            return true;
+        after = last;
+    }
+}
 
 } // namespace
 
@@ -266,18 +413,10 @@ bool survey(const Change& change, Risks& risks, const std::function<bool()>& sto
     SQLite::Database& db = Db::conn();
     Rules rules(change);
     readAccounts(db, rules, change, false);
-    // Unsorted: the worker reads the rows as they lie.
-    SQLite::Statement q(db, "SELECT Currency, ExchangeRate, AccountFrom, AccountTo FROM Transactions");
-    qint64 read = 0;
-    while (q.executeStep()) {
-        if ((++read & 4095) == 0 && stop && stop())
-            return false;
-        const Kind kind = kindOfColumn(rules, q.getColumn(0));
-        count(rules.decide(kind, CurrencyRates::readRate(q.getColumn(1)), q.getColumn(2).getInt64(),
-                           q.getColumn(3).getInt64()),
-              risks);
-    }
-    return true;
+    RowPass pass{rules, risks};
+    const RowPassScope scope(db, pass);
+    SQLite::Statement q(db, "SELECT count(*) FROM Transactions WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
+    return forEachRange(db, q, [&] { q.executeStep(); }, stop);
 }
 
 QString risksText(const Change& change, const Risks& risks)
@@ -320,52 +459,19 @@ bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::Wr
             Rules rules(change);
             outcome.accountsChanged = readAccounts(db, rules, change, true);
 
-            // The rows in slices of ID order: the shared connection is free between statements.
-            struct Pending {
-                qint64 id;
-                Decision decision;
-            };
-            std::vector<Pending> changes;
-            changes.reserve(kSlice);
             Risks found;
-            SQLite::Statement read(db, "SELECT ID, Currency, ExchangeRate, AccountFrom, AccountTo FROM Transactions "
-                                       "WHERE ID > ? ORDER BY ID LIMIT ?");
-            SQLite::Statement setRate(db, "UPDATE Transactions SET ExchangeRate = ? WHERE ID = ?");
-            SQLite::Statement stamp(db, "UPDATE Transactions SET Currency = ?, ExchangeRate = ? WHERE ID = ?");
-            qint64 after = std::numeric_limits<qint64>::min();
-            for (;;) {
-                changes.clear();
-                int rows = 0;
-                read.reset();
-                read.bind(1, static_cast<int64_t>(after));
-                read.bind(2, kSlice);
-                while (read.executeStep()) {
-                    ++rows;
-                    after = read.getColumn(0).getInt64();
-                    const Kind kind = kindOfColumn(rules, read.getColumn(1));
-                    const Decision d = rules.decide(kind, CurrencyRates::readRate(read.getColumn(2)),
-                                                    read.getColumn(3).getInt64(), read.getColumn(4).getInt64());
-                    count(d, found);
-                    if (d.stamp || d.setsRate)
-                        changes.push_back({after, d});
-                }
-                read.reset();
-                for (const Pending& p : changes) {
-                    SQLite::Statement& up = p.decision.stamp ? stamp : setRate;
-                    up.reset();
-                    int k = 1;
-                    if (p.decision.stamp)
-                        Db::bindText(up, k++, change.oldDefault);
-                    up.bind(k++, p.decision.rate);
-                    up.bind(k, static_cast<int64_t>(p.id));
-                    up.exec();
-                }
-                outcome.transactionsChanged += qint64(changes.size());
+            RowPass pass{rules, found};
+            const RowPassScope scope(db, pass);
+            SQLite::Statement up(db, "UPDATE Transactions SET Currency = CASE WHEN " + rowCall(1)
+                                         + " THEN ?3 ELSE Currency END, ExchangeRate = coalesce(" + rowCall(2)
+                                         + ", ExchangeRate) WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
+            Db::bindText(up, 3, change.oldDefault);
+            forEachRange(db, up, [&] {
+                const qint64 lookedBefore = pass.looked;
+                outcome.transactionsChanged += up.exec();
                 if (done)
-                    done->fetch_add(rows);
-                if (rows < kSlice)
-                    break;
-            }
+                    done->fetch_add(pass.looked - lookedBefore);
+            });
             // Rows written since the question was answered would lose worth unasked.
             if (found.ownRateRows > accepted.ownRateRows || found.noCurrencyRows > accepted.noCurrencyRows) {
                 outcome.risksGrew = true;

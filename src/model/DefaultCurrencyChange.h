@@ -79,7 +79,9 @@ struct Outcome {
 // Writes the change as one long group of writes (Db::runBulkWrite; call it on a worker): the
 // rows and accounts, the marks of every cached balance, the rebased table and the new default
 // in the company settings, and the shared currency state, which changes with the commit (it is
-// put back when the group fails). Rows up to `done` are counted as they are looked at. When
+// put back when the group fails). The rows are rewritten range by range in ID order, so no
+// single step holds the shared connection for long. Rows up to `done` are counted as they are
+// looked at. When
 // more rows would lose worth than `accepted` counts, nothing is written and `risksGrew` is set.
 // False on failure, with the error in `error` (not reported: the caller shows it).
 bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::WriteError* error,

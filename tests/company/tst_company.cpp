@@ -2232,6 +2232,60 @@ private slots:
         CurrencyRates::reset();
     }
 
+    // There and back with rates stored row by row: the rows given the dollar's rate in euros
+    // carry it at full precision where the table holds it rounded, and that is no rate of their
+    // own. The way back asks nothing, and every stored rate and figure is as it was.
+    void defaultChangedAndBackAsksNothing()
+    {
+        BalanceRebuild::QuietMs = 50;
+        const ThreeCurrencyBooks b = threeCurrencyBooks(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        clickSetAsDefault(QStringLiteral("200000"));
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
+        clickSetAsDefault(QStringLiteral("CU-1111"));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{});
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        // The row without a currency now names the dollar.
+        QCOMPARE(texts("SELECT Currency || ' ' || round(ExchangeRate, 6) FROM Transactions ORDER BY ID"),
+                 (QStringList{"CU-1111 1.0", "300000 1.5", "CU-1111 1.0", "200000 1.1", "CU-1111 1.0", "200000 1.1"}));
+        const auto cents = [](double v) { return std::round(v * 100) / 100; };
+        QCOMPARE(cents(ValueText::readNumber(AccountInfo(b.checking).calculateBalance(0, {}, {}, {}, false, {}, -1))),
+                 3780.0);
+        QCOMPARE(cents(reportFigure(Reports::AllExpenses, b.food)), 1188.0);
+        CurrencyRates::reset();
+    }
+
+    // The rows are gone over in ranges of ID order: with more rows than one range holds, IDs
+    // far apart and below zero, the look before the question finds the row at the far end,
+    // and every row is rewritten once, none left out at a range's edge.
+    void newDefaultReachesEveryRow()
+    {
+        const ThreeCurrencyBooks b = threeCurrencyBooks(true);
+        exec("DELETE FROM Transactions");
+        exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
+             "INSERT INTO Transactions (ID, AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
+             "Currency, ExchangeRate, FiscalYear) SELECT i, ?, ?, 1, '2026-03-01 12:00:00', 0, 'CU-1111', 1.0, "
+             "2026 FROM n",
+             {b.checking, b.food});
+        addTransaction(b.checking, b.food, 2, QDateTime(QDate(2026, 3, 2), QTime(12, 0)),
+                       {{"ID", qint64(-7)}, {"ExchangeRate", 1.0}});
+        // 10 euros bought at 1.05 dollars, at the far end.
+        addTransaction(b.euroBank, b.food, 10, QDateTime(QDate(2026, 3, 3), QTime(12, 0)),
+                       {{"ID", qint64(1) << 62}, {"Currency", QStringLiteral("200000")}, {"ExchangeRate", 1.05}});
+        TestEnv::prompter().answers = {QStringLiteral("Set as Default")};
+        clickSetAsDefault(QStringLiteral("200000"));
+        QCOMPARE(TestEnv::prompter().asked.size(), 1);
+        QVERIFY2(TestEnv::prompter().asked.at(0).explanation.startsWith(
+                     QStringLiteral("1 transaction in EUR carries an exchange rate of its own.")),
+                 qPrintable(TestEnv::prompter().asked.at(0).explanation));
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
+        QCOMPARE(texts("SELECT r || ' ' || count(*) FROM (SELECT Currency || ' ' || round(ExchangeRate, 6) AS r "
+                       "FROM Transactions) GROUP BY r ORDER BY r"),
+                 (QStringList{"200000 0.954545 1", "CU-1111 0.909091 25001"}));
+        CurrencyRates::reset();
+    }
+
     // A write that fails at any step leaves the file, the currency table and the page as they
     // were, and says why once.
     void failedDefaultChangeLeavesAll_data()
