@@ -110,12 +110,31 @@ void KeyHandOver::expectQuestion()
     KeyHandOver* self = g_instance;
     if (!self)
         return;
+    ++self->m_questionsOpen;
     self->m_askedFrom = QApplication::activeWindow();
     self->stopCatchingBlockedKeys();
     self->m_wait = Wait::ForWindow;
     self->m_window = nullptr;
     qApp->installEventFilter(self);
     self->startDeadline();
+}
+
+void KeyHandOver::questionAnswered()
+{
+    KeyHandOver* self = g_instance;
+    if (!self || self->m_questionsOpen == 0)
+        return;
+    --self->m_questionsOpen;
+    self->m_answerSettling = true;
+    // Runs once the asker has returned to the event loop: after the row is written and the
+    // register has opened its next row, which is where the keys go.
+    QTimer::singleShot(0, self, [self] {
+        if (self->m_questionsOpen > 0)
+            return;
+        self->m_answerSettling = false;
+        if (self->isHolding())
+            self->m_settle->start();
+    });
 }
 
 bool KeyHandOver::isHolding() const { return m_wait != Wait::None || !m_keys.isEmpty(); }
@@ -262,7 +281,11 @@ bool KeyHandOver::onKey(QWidget* receiver, QEvent* event)
     const bool closed = isClosedWindow(window);
     if (!closed && (!isHolding() || !window->isVisible()))
         return false;
-    if (!closed && m_wait != Wait::ForWindow) {
+    if (!closed && isAnswerSettling()) {
+        // A key that reaches the window handed back to while the code that asked is still
+        // acting on the answer (the question's own loop may deliver it): it waits behind the
+        // keys held.
+    } else if (!closed && m_wait != Wait::ForWindow) {
         // The window system already sends keys to a window on screen: the keys held (those
         // that reached the closing window) go there first, then this one.
         deliverTo(receiver);
@@ -328,6 +351,8 @@ bool KeyHandOver::isReady() const
     case Wait::ForWindow:
         return m_window && m_window->isVisible() && active == m_window && to->window() == m_window;
     case Wait::ForHandBack:
+        if (isAnswerSettling())
+            return false;
         return active && active != m_window && active->isVisible() && to->window() == active;
     }
     return false;
@@ -392,6 +417,12 @@ void KeyHandOver::startDeadline() { m_deadline->start(longestHold); }
 
 void KeyHandOver::onDeadline()
 {
+    if (isAnswerSettling()) {
+        // The asker is still at work on the answer (a save waiting for the file): the keys
+        // wait for it, not for the clock.
+        startDeadline();
+        return;
+    }
     // The window never became the active one (or none did after a window closed): the keys go
     // to the window they were meant for as it is, else to where the focus is.
     QWidget* owner = m_wait == Wait::ForWindow && m_window && m_window->isVisible() ? m_window.data() : nullptr;

@@ -38,6 +38,10 @@ public:
     // The program is about to ask a question: keys typed from now on are held for the next
     // window shown, until it is active.
     static void expectQuestion();
+    // The question announced last has its answer: the code that asked it acts on it before
+    // any key typed after the answer is handed on (a Return that answered Save, then Escape,
+    // must not reach the row being saved before it is written).
+    static void questionAnswered();
 
     // Deletes `window` (hidden) once keys can no longer be on their way to it: a key the window
     // system sent to it before it closed must still find it to be handed on.
@@ -95,6 +99,9 @@ private:
     void catchBlockedKeys(QWidget* modal);
     void stopCatchingBlockedKeys();
     void deleteClosedWindows();
+    // A question is open, or its asker is still acting on the answer: keys typed after the
+    // answer wait, whatever window is active meanwhile.
+    bool isAnswerSettling() const { return m_wait == Wait::ForHandBack && (m_questionsOpen > 0 || m_answerSettling); }
     bool isClosedWindow(const QWidget* window);
     QWidget* takeOpenedFrom(const QWidget* window);
 
@@ -116,4 +123,6 @@ private:
     QPointer<QWidget> m_passedKeyReceiver;
     QTimer* m_deadline = nullptr;
     QTimer* m_settle = nullptr;  // hands the keys on once focus and activation have settled
+    int m_questionsOpen = 0;     // questions announced and not yet answered
+    bool m_answerSettling = false; // an answer given, its asker not yet back in the event loop
 };

@@ -154,6 +154,7 @@ QString Prompter::ask(const Request& r)
     QList<QPushButton*> buttons;
     std::unique_ptr<QMessageBox> box = messageBox(r, &buttons);
     box->exec();
+    KeyHandOver::questionAnswered();
     const int i = buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));
     // Keys typed right after the answer may still be on their way to the closed box.
     KeyHandOver::deleteWhenHandedOver(box.release());
@@ -235,6 +236,7 @@ std::optional<QString> Prompter::text(const QString& title, const QString& label
     dialog->setTextValue(initial);
     dialog->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     const bool ok = dialog->exec() == QDialog::Accepted;
+    KeyHandOver::questionAnswered();
     const QString t = dialog->textValue();
     KeyHandOver::deleteWhenHandedOver(dialog);
     if (!ok)

@@ -302,13 +302,19 @@ private slots:
     void fastTypistSavesRowAtRealQuestion_data()
     {
         QTest::addColumn<bool>("holdReload");
-        QTest::newRow("reload done at once") << false;
-        QTest::newRow("reload held") << true;
+        QTest::addColumn<bool>("escapeAfterAnswer");
+        QTest::newRow("reload done at once") << false << false;
+        QTest::newRow("reload held") << true << false;
+        // Escape right behind the Return that answers Save: it ends the edit of the next row,
+        // never the one being saved while the question's own loop still runs.
+        QTest::newRow("Escape after the answer") << false << true;
+        QTest::newRow("Escape after the answer, reload held") << true << true;
     }
 
     void fastTypistSavesRowAtRealQuestion()
     {
         QFETCH(bool, holdReload);
+        QFETCH(bool, escapeAfterAnswer);
         TestEnv::openNewCompany();
         const auto closing = qScopeGuard([] {
             RegisterLoadTimer::holdsEnd = false;
@@ -348,7 +354,10 @@ private slots:
         giveUpAfter(5000);
         RegisterLoadTimer::holdsEnd = holdReload;
         // All typed before the program has handled the first Return.
-        postKeys(TestEnv::focused(), {Qt::Key_Return, Qt::Key_Return, Qt::Key_6, Qt::Key_Slash, Qt::Key_1});
+        Keys keys{Qt::Key_Return, Qt::Key_Return, Qt::Key_6, Qt::Key_Slash, Qt::Key_1};
+        if (escapeAfterAnswer)
+            keys.insert(2, QKeyCombination(Qt::Key_Escape));
+        postKeys(TestEnv::focused(), keys);
         QTRY_COMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ABS(Amount) = 77"), qint64(1));
         // The keys are handed on without waiting for the rows: the register has them (or is
         // typing them) while its reload is still held.
