@@ -119,12 +119,13 @@ bool RegisterView::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_entryWindow && event->type() == QEvent::Hide) {
         m_entryWindow->removeEventFilter(this);
         m_entryWindow = nullptr;
-        // The window stored its transaction: what is typed next starts a new row here, in the
-        // entry row opened now (the saved row stays marked where it is). Closed without storing,
-        // the keys come back to the row it showed.
+        // The window stored its transaction, or OK closed it with nothing to store: what is
+        // typed next starts a new row here, in the entry row opened now (the saved row stays
+        // marked where it is). Cancelled, the keys come back to the row it showed.
+        const bool done = std::exchange(m_entryWindowStored, false) || watched->property("closedWithOk").toBool();
         window()->activateWindow();
         setFocus(Qt::OtherFocusReason);
-        if (std::exchange(m_entryWindowStored, false))
+        if (done)
             openEntryRowKeepingView();
     }
     return QTableView::eventFilter(watched, event);

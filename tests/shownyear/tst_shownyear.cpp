@@ -475,6 +475,52 @@ private slots:
         press(Qt::Key_Escape);
     }
 
+    // A stored row opened with Ctrl+Return and closed by OK with nothing changed (nothing is
+    // written): the keys typed next start a new row, the stored row stays as it is. Cancel gives
+    // the keys back to the row the window showed.
+    void okWithNothingChangedHandsTheKeysToTheEntryRow_data()
+    {
+        QTest::addColumn<bool>("byOk");
+        QTest::newRow("OK") << true;
+        QTest::newRow("Cancel") << false;
+    }
+
+    void okWithNothingChangedHandsTheKeysToTheEntryRow()
+    {
+        QFETCH(bool, byOk);
+        MainWindow* w = openCompany(1, QDate(2027, 1, 5));
+        QVERIFY(w);
+        RegisterView* reg = w->registerView;
+        QTRY_VERIFY(!reg->IsLoading());
+        const qint64 stored = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 50");
+        const QString storedDate = Fixture::transactionColumn(stored, "DateCreated").toString();
+        const qint64 rowsBefore = Fixture::count("SELECT COUNT(*) FROM Transactions");
+        reg->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(reg->window()));
+        const int row = reg->model()->rowOfTransaction(stored);
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(row, Date)).center());
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return, Qt::ControlModifier);
+        TransactionWindow* entry = nullptr;
+        QTRY_VERIFY((entry = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
+        QTest::mouseClick(byOk ? entry->okButton : entry->cancelButton, Qt::LeftButton);
+        QTRY_VERIFY(!entry->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), reg->window());
+        type(QStringLiteral("12"));
+        if (byOk) {
+            const int blank = reg->model()->rowOfTransaction(-1);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+            QCOMPARE(reg->editedTransactionID, qint64(-1));
+            QCOMPARE(reg->currentEditRow, qint64(blank));
+            QCOMPARE(reg->textEditor->text(), QStringLiteral("12"));
+        } else {
+            QCOMPARE(reg->editedTransactionID, stored);
+        }
+        press(Qt::Key_Escape);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), rowsBefore);
+        QCOMPARE(Fixture::transactionColumn(stored, "DateCreated").toString(), storedDate);
+        QCOMPARE(Fixture::transactionColumn(stored, "Amount").toDouble(), 50.0);
+    }
+
     // A row saved into a fiscal year far longer than the window, while another year is shown:
     // the register turns to that year with the saved row selected and in view, and the next
     // key starts the new row, which comes into view as it is typed.
