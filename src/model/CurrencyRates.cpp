@@ -136,6 +136,26 @@ double convert(double amount, const QString& from, const QString& to, double ite
 
 // The currency a record's amount is shown in: `target`, the default for none; "trans" keeps
 // the record's own. A record without a currency, or already in that one, keeps its amount.
+// The rule naming a row's currency, over a table and a default (the shared state under its
+// guard, or a snapshot's copy).
+bool namesCurrency(const CurrencyTable& table, const QString& def, const QString& accountCurrency)
+{
+    const QString id = accountCurrency.trimmed();
+    return !id.isEmpty() && !sameText(id, def) && indexOf(table, id) >= 0;
+}
+
+QString rowCurrencyBy(const CurrencyTable& table, const QString& def, const QString& rowCurrency,
+                      const QString& from, const QString& to)
+{
+    if (!rowCurrency.isEmpty())
+        return rowCurrency;
+    if (namesCurrency(table, def, from))
+        return from.trimmed();
+    if (namesCurrency(table, def, to))
+        return to.trimmed();
+    return def;
+}
+
 QString recordTarget(const QString& currency, QString target, const QString& def)
 {
     if (target.isEmpty())
@@ -145,11 +165,13 @@ QString recordTarget(const QString& currency, QString target, const QString& def
     return target;
 }
 
-bool keepsAmount(const QString& currency, const QString& target) { return currency.isEmpty() || sameText(currency, target); }
+bool keepsAmount(const QString& currency, const QString& target) { return sameText(currency, target); }
 
-double convertRecord(double amount, double exchangeRate, const QString& currency, QString target,
+double convertRecord(double amount, double exchangeRate, QString currency, QString target,
                      const QString& def, const std::function<double(double, const QString&, const QString&, double)>& total)
 {
+    if (currency.isEmpty())
+        currency = def; // a row whose accounts name no currency is in the default one
     target = recordTarget(currency, target, def);
     if (keepsAmount(currency, target))
         return amount;
@@ -338,9 +360,27 @@ RowCurrency rowCurrency(const QString& accountCurrency)
 {
     std::lock_guard lock(g_mutex);
     State& s = g_state;
-    if (accountCurrency.isEmpty() || sameText(accountCurrency, s.def))
+    findSpot(s, s.def); // an empty table gets its built-in row first
+    if (!namesCurrency(s.table, s.def, accountCurrency))
         return {s.def, 1};
-    return {accountCurrency, rateOfRow(s.table[findSpot(s, accountCurrency)])};
+    const QString id = accountCurrency.trimmed();
+    return {id, rateOfRow(s.table[findSpot(s, id)])};
+}
+
+bool accountNamesCurrency(const QString& accountCurrency)
+{
+    std::lock_guard lock(g_mutex);
+    State& s = g_state;
+    findSpot(s, s.def);
+    return namesCurrency(s.table, s.def, accountCurrency);
+}
+
+QString currencyOfRow(const QString& rowCurrency, const QString& fromAccountCurrency, const QString& toAccountCurrency)
+{
+    std::lock_guard lock(g_mutex);
+    State& s = g_state;
+    findSpot(s, s.def);
+    return rowCurrencyBy(s.table, s.def, rowCurrency, fromAccountCurrency, toAccountCurrency);
 }
 
 // ---- conversion ----------------------------------------------------------------------------------
@@ -464,7 +504,19 @@ double Snapshot::recordAmountIn(double amount, double exchangeRate, const QStrin
 
 bool Snapshot::recordKeepsAmount(const QString& currency, const QString& target) const
 {
-    return keepsAmount(currency, recordTarget(currency, target, m_default));
+    const QString own = currency.isEmpty() ? m_default : currency;
+    return keepsAmount(own, recordTarget(own, target, m_default));
+}
+
+bool Snapshot::accountNamesCurrency(const QString& accountCurrency) const
+{
+    return namesCurrency(m_table, m_default, accountCurrency);
+}
+
+QString Snapshot::currencyOfRow(const QString& rowCurrency, const QString& fromAccountCurrency,
+                                const QString& toAccountCurrency) const
+{
+    return rowCurrencyBy(m_table, m_default, rowCurrency, fromAccountCurrency, toAccountCurrency);
 }
 
 // ---- stored texts ------------------------------------------------------------------------------------

@@ -59,13 +59,30 @@ struct RowCurrency {
 };
 RowCurrency rowCurrency(const QString& accountCurrency);
 
+// ---- the currency of a row -----------------------------------------------------------------
+// The one rule every reader and writer names a row's currency by. A row's amount is in its own
+// Currency. A row stored without one (earlier files, rows of other programs) is in the currency
+// its accounts keep: an account's Currency names a currency only when it is an ID of the table
+// other than the default's (NULL, empty, "none", an ID the table lacks or the default's say
+// nothing). When both accounts name currencies of their own and they differ, the row is in its
+// From account's: a register stores its own account as the From side, so that is the money
+// the amount was typed in. When neither names one, the row is in the default currency.
+//
+// Whether an account's stored Currency names a currency other than the default.
+bool accountNamesCurrency(const QString& accountCurrency);
+// The currency a row's amount is in, by the rule above (never empty once a table exists).
+QString currencyOfRow(const QString& rowCurrency, const QString& fromAccountCurrency,
+                      const QString& toAccountCurrency);
+
 // ---- conversion --------------------------------------------------------------------------
 // `amount` of currency `from` expressed in currency `to`. itemRate is the transaction's own
 // rate (0 for none), used instead of the table's when the per-item option is on. A rate of
 // 0 or less is never used: the amount then stays unconverted.
 double convertAmount(double amount, const QString& from, const QString& to, double itemRate);
 // A Transactions row's Amount in `target` (a currency ID, empty for the default currency,
-// "trans" for the row's own currency). Reads the columns Amount, ExchangeRate and Currency
+// "trans" for the row's own currency). `currency` is the row's currency by the rule above: an
+// empty one counts as the default currency (a reader that knows the row's accounts resolves it
+// with currencyOfRow first). Reads the columns Amount, ExchangeRate and Currency
 // when the statement has them; without a statement 0. A missing Amount column throws.
 double recordAmountIn(SQLite::Statement* row, const QString& target);
 // A row's stored ExchangeRate: a number, or the locale-independent number text; 0 for NULL.
@@ -92,6 +109,10 @@ public:
     // the amount and rate: a reader of many rows then needs neither.
     bool recordKeepsAmount(const QString& currency, const QString& target) const;
     QString defaultCurrency() const { return m_default; }
+    // The rule above over the copy.
+    bool accountNamesCurrency(const QString& accountCurrency) const;
+    QString currencyOfRow(const QString& rowCurrency, const QString& fromAccountCurrency,
+                          const QString& toAccountCurrency) const;
 
 private:
     double rateOf(const QString& id) const;
