@@ -1,34 +1,50 @@
 // What one row is worth in every place that reads the company file, in dollars and in euros.
 //
-// A dollar company is made as a user makes one: the new company file, the setup assistant's
-// accounts (kept in no currency), accounts saved by the account window with "None Specified"
-// ("none"), accounts made by an import picker's New Account... (the account window opened for
-// the row) and accounts kept in euros, a bank in each currency (euros at 1.25 dollars, pounds
-// at 1.50). Every writer the program has that runs without a window on screen books one row
-// into the Euro Bank; rows of an earlier file, stored without a currency or rate, are copied in.
-// Then each account's worth is read by every reader, through the function its window uses:
-//   balance    AccountInfo::calculateBalance (balances, reports' figures), in USD and EUR
+// A dollar company is made as a user makes one: the new company file (File > New Company's
+// code), the currency table (euros at 1.25 dollars, pounds at 1.50, typed rates), the setup
+// assistant's accounts (its basic set and presets, kept in no currency), accounts saved by the
+// account window with "None Specified" ("none") or in a currency (a bank in each currency,
+// an income and an expense account in euros), and accounts made by an import picker's New
+// Account... (the account window opened for the row, OK pressed).
+//
+// Then every writer that runs without a window on screen, or with one offscreen, books one row
+// into the Euro Bank: the register (its entry row typed and saved), the transaction window, a
+// bill paid by Pay Bills (OpenItems::pay), a received payment of the sync exchange
+// (SyncImport::writeTransfers), a recurring item's occurrence (RecurringCreate::write), IIF and
+// QIF files, delimited text (parsed and posted in the currency the import window offers first)
+// and a pasted statement (PayPalImport parse, PastedImport::writePlan). What each stored is
+// listed (currency @ rate). Rows of an earlier file, stored with Currency NULL or '' and no
+// rate, are copied in beside them.
+//
+// Each account's worth is then read by every reader, through the function its window uses:
+//   balance    AccountInfo::calculateBalance, in USD and EUR
 //   sidebar    AccountInfo::balanceText (the cached figure the sidebar shows), in USD and EUR
 //   register   RegisterLoadJob::loadRows + RegisterBalances::sum (the account's own currency)
-//   totals     TotalsBarJob (the bar under a register; the account's own currency)
-//   report     Reports::load + drawReport (balance sheet for balance accounts, profit and loss
-//              for income and expenses), the amount drawn beside the account, in USD and EUR
-//   cashflow   Reports::load + drawReport of the cash flows: a bank's line (when drawn)
+//   totals     TotalsBarJob's figures (the bar under a register; the account's own currency)
+//   report     Reports::load + drawReport: the amount drawn beside the account in the balance
+//              sheet (balance accounts) or the profit and loss (income, expenses), USD and EUR
+//   cashflow   the cash flows' "Cash at end of period" and "Net Income" (it names no account)
 //   overview   OverviewJob::compute (the default currency)
-//   chart      ChartSeries::load (income and expense accounts; the default currency)
-//   export     AccountExport::readRows (the account's own currency)
-//   yearstart  FiscalYearSplit::computeYearStartBalances, the next year's opening (own currency)
-// beside "rule": the rows summed by CurrencyRates::currencyOfRow, the one rule every reader is
-// to follow. Each figure is turned into dollars at the table's rate and compared with the
-// rule's to the cent (a reader in euros: EUR x 1.25 == USD). Then the default currency is set
-// to euros and back to dollars (DefaultCurrencyChange) and everything is read again.
+//   chart      ChartSeries::load, the columns summed (income and expenses; default currency)
+//   export     AccountExport::readRows, the values summed (the account's own currency)
+//   yearstart  FiscalYearSplit::computeYearStartBalances: the opening of the year after the
+//              rows' year (the account's own currency)
+// beside "rule": the account's rows summed in each currency, each row's currency named by
+// CurrencyRates::currencyOfRow (the one rule every reader is to follow) and converted as the
+// program converts (the table's rate, or the row's own with the per-item option). A figure
+// agrees when it is the rule's in its currency to the cent (signs differ by reader and are not
+// compared); a line whose rule is not the same worth in both currencies at the table's rate
+// (EUR x 1.25 == USD; a row stored at a rate of its own that is not the table's) counts as one
+// disagreement too, as does a reader that shows no figure for an account. Then Set as Default
+// makes euros the default and dollars again (DefaultCurrencyChange, as the currencies page runs
+// it), everything is read again, and the figures the round trip changed are listed.
 //
-// Prints a table per pass, one "<figure> <value> <unit>" line per pass and the last line
-// "disagreements N count" (both passes).
+// Prints the writers, a table per pass, the changed figures, "<figure> <value> <unit>" lines and
+// last "disagreements N count" (both passes). Makes its own company in a temporary folder.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_row_worth [--rows] [--lines]
-//     --rows   also lists the stored rows (currency, rate) after the writers
-//     --lines  also prints every text the reports draw (to see what a report shows)
+//     --rows   also lists the stored rows (currency, rate) after the writers and the round trip
+//     --lines  also prints every text the reports draw
 #include "BenchSupport.h"
 #include "TestSupport.h"
 
@@ -104,7 +120,7 @@ const QDateTime kClock(QDate(2026, 6, 15), QTime(10, 30));
 
 double cents(double v) { return std::round(v * 100) / 100; }
 
-QString rateOf(const QString& currency)
+QString codeOf(const QString& currency)
 {
     return currency == kEuro ? QStringLiteral("EUR") : currency == kPound ? QStringLiteral("GBP") : QStringLiteral("USD");
 }
@@ -252,8 +268,31 @@ struct WriterRun {
     double amount = 0;
     bool ok = false;
     QString why;
+    QStringList stored;   // each row written: "currency @ rate" as stored
+    int withoutCurrency = 0; // rows stored without a currency of the table
+    int withoutRate = 0;     // rows stored without a rate above 0
 };
 std::vector<WriterRun> g_writers;
+
+// What the rows after `after` store: their currency and rate.
+void noteStored(WriterRun& run, qint64 after)
+{
+    const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    SQLite::Statement q(Db::conn(), "SELECT Currency, ExchangeRate FROM Transactions WHERE ID > ? ORDER BY ID");
+    q.bind(1, static_cast<int64_t>(after));
+    while (q.executeStep()) {
+        const QString currency = q.getColumn(0).isNull() ? QStringLiteral("NULL") : Db::readText(q.getColumn(0));
+        const double rate = CurrencyRates::readRate(q.getColumn(1));
+        bool known = false;
+        for (const QStringList& row : table)
+            known = known || row.value(0) == currency;
+        run.withoutCurrency += known ? 0 : 1;
+        run.withoutRate += rate > 0 ? 0 : 1;
+        run.stored << QStringLiteral("%1 @ %2")
+                          .arg(known ? codeOf(currency) : currency.isEmpty() ? QStringLiteral("''") : currency,
+                               q.getColumn(1).isNull() ? QStringLiteral("NULL") : QString::number(rate));
+    }
+}
 
 QString tagged(const char* tag, const QString& value)
 {
@@ -285,6 +324,7 @@ void write(const char* writer, const QString& other, double amount, const std::f
         why = QStringLiteral("no row stored; asked: ") + TestEnv::prompter().messages().join(QStringLiteral(" | "));
     run.ok = why.isEmpty();
     run.why = why;
+    noteStored(run, before);
     g_writers.push_back(run);
 }
 
@@ -580,10 +620,18 @@ RecordingGraphics drawn(Reports::Kind kind, const QString& currency)
     o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
     o.displayedCurrency = currency;
     RecordingGraphics g;
-    const Reports::Data d = Reports::load(o);
+    Reports::Data d = Reports::load(o);
+    // A read refused by a lock is read again, as the window reads it again.
+    for (int attempt = 0; !d.error.isEmpty() && attempt < 20; ++attempt) {
+        TestEnv::figuresSettled();
+        Bench::waitFor([] { return false; }, 100);
+        d = Reports::load(o);
+    }
+    if (!d.error.isEmpty())
+        std::fprintf(stderr, "report %lld: %s\n", static_cast<long long>(kind), qPrintable(d.error));
     Reports::drawReport(o, d, g, false);
     if (g_printLines)
-        g.print(qPrintable(QStringLiteral("report %1 in %2").arg(kind).arg(rateOf(currency))));
+        g.print(qPrintable(QStringLiteral("report %1 in %2").arg(kind).arg(codeOf(currency))));
     return g;
 }
 
@@ -662,16 +710,26 @@ public:
 
 std::map<qint64, double> overviewFigures()
 {
-    OverviewJob job;
-    job.daysBack = 3650;
-    job.prepareStart();
-    job.compute();
-    std::map<qint64, double> out;
-    if (!job.errorMessage.isEmpty())
-        std::fprintf(stderr, "overview: %s\n", qPrintable(job.errorMessage));
-    for (auto it = job.accountBalances->constBegin(); it != job.accountBalances->constEnd(); ++it)
-        out[it.key()] = it.value().balance;
-    return out;
+    // As the pane does, a run another program's lock refused is read again once the file is
+    // free (here: the program's own figure workers, which the wait before the readers settles).
+    for (int attempt = 0;; ++attempt) {
+        OverviewJob job;
+        job.daysBack = 3650;
+        job.prepareStart();
+        job.compute();
+        std::map<qint64, double> out;
+        if (job.errorMessage.isEmpty()) {
+            for (auto it = job.accountBalances->constBegin(); it != job.accountBalances->constEnd(); ++it)
+                out[it.key()] = it.value().balance;
+            return out;
+        }
+        if (attempt == 20) {
+            std::fprintf(stderr, "overview: %s\n", qPrintable(job.errorMessage));
+            return out;
+        }
+        TestEnv::figuresSettled();
+        Bench::waitFor([] { return false; }, 100);
+    }
 }
 
 std::optional<double> chartFigure(const Account& a)
@@ -682,7 +740,14 @@ std::optional<double> chartFigure(const Account& a)
     d.displayMode = ChartSeries::CalendarYear;
     QString error;
     const CurrencyRates::Snapshot rates;
-    if (ChartSeries::load(d, ChartSeries::readInput(), rates, {}, error) != ChartSeries::Outcome::Done) {
+    ChartSeries::Outcome outcome = ChartSeries::load(d, ChartSeries::readInput(), rates, {}, error);
+    for (int attempt = 0; (outcome == ChartSeries::Outcome::Busy || outcome == ChartSeries::Outcome::RolledBack) &&
+                          attempt < 20;
+         ++attempt) {
+        TestEnv::figuresSettled();
+        outcome = ChartSeries::load(d, ChartSeries::readInput(), rates, {}, error);
+    }
+    if (outcome != ChartSeries::Outcome::Done) {
         std::fprintf(stderr, "chart of %s: %s\n", qPrintable(a.name), qPrintable(error));
         return std::nullopt;
     }
@@ -714,6 +779,7 @@ struct Line {
     QString kind;
     Readings readings;
     std::map<QString, double> rule; // by currency code: USD, EUR, GBP
+    QStringList expected;           // the readers that must show a figure for it
 };
 using Table = std::vector<Line>;
 
@@ -723,27 +789,34 @@ QString idOfCode(const QString& code) { return code == QLatin1String("EUR") ? kE
 Table readAll()
 {
     Globals::waitForBalanceWorkers();
+    TestEnv::figuresSettled();
     Table t;
     const RecordingGraphics sheet[2] = {drawn(Reports::BalanceSheet, kDollar), drawn(Reports::BalanceSheet, kEuro)};
     const RecordingGraphics profit[2] = {drawn(Reports::ProfitAndLoss, kDollar), drawn(Reports::ProfitAndLoss, kEuro)};
     const RecordingGraphics flows[2] = {drawn(Reports::CashFlows, kDollar), drawn(Reports::CashFlows, kEuro)};
     const std::map<qint64, double> overview = overviewFigures();
-    const QString def = rateOf(CurrencyRates::defaultCurrency());
-    Line cash{QStringLiteral("all banks"), QStringLiteral("sum of the banks"), {}, {}};
-    Line net{QStringLiteral("net income"), QStringLiteral("income less expenses"), {}, {}};
+    const QString def = codeOf(CurrencyRates::defaultCurrency());
+    Line cash{QStringLiteral("all banks"), QStringLiteral("sum of the banks"), {}, {},
+              {QStringLiteral("balance"), QStringLiteral("cashflow"), QStringLiteral("overview")}};
+    Line net{QStringLiteral("net income"), QStringLiteral("income less expenses"), {}, {},
+             {QStringLiteral("balance"), QStringLiteral("report"), QStringLiteral("cashflow"), QStringLiteral("overview")}};
     double cashBalance[2] = {0, 0}, netBalance[2] = {0, 0}, overviewNet = 0, overviewCash = 0;
     for (const Account& a : g_accounts) {
-        Line line{a.name, a.kind, {}, {}};
+        Line line{a.name, a.kind, {}, {}, {}};
         Readings& r = line.readings;
         const QString stored = AccountInfo(a.id).currencyID();
-        const QString own = rateOf(CurrencyRates::accountNamesCurrency(stored) ? stored : CurrencyRates::defaultCurrency());
+        const QString own = codeOf(CurrencyRates::accountNamesCurrency(stored) ? stored : CurrencyRates::defaultCurrency());
         const bool balanceAccount = a.type != 3 && a.type != 4;
+        line.expected = QStringList{QStringLiteral("balance"), QStringLiteral("register"), QStringLiteral("totals"),
+                                    QStringLiteral("report"), QStringLiteral("overview"), QStringLiteral("export"),
+                                    QStringLiteral("yearstart")};
+        line.expected << (balanceAccount ? QStringLiteral("sidebar") : QStringLiteral("chart"));
         // Income and expenses as net income counts them: income earned up, expenses down (each
         // reader signs them its own way; the table compares figures without their sign).
         const auto toNet = [&a](double v) { return a.type == 3 ? std::abs(v) : a.type == 4 ? -std::abs(v) : 0.0; };
         for (int k = 0; k < 2; ++k) {
             const QString cur = k == 0 ? kDollar : kEuro;
-            const QString code = rateOf(cur);
+            const QString code = codeOf(cur);
             const double balance = number(AccountInfo(a.id).calculateBalance(0, {}, {}, {}, false, cur, -1));
             r["balance"].push_back({code, balance});
             if (balanceAccount) {
@@ -810,7 +883,7 @@ QString money(double v) { return QString::number(v, 'f', 2); }
 int printTable(const char* pass, const Table& t, std::map<QString, int>& byReader)
 {
     std::printf("\n== %s (default currency %s, rates of their own %s)\n", pass,
-                qPrintable(rateOf(CurrencyRates::defaultCurrency())), CurrencyRates::usesItemRates() ? "on" : "off");
+                qPrintable(codeOf(CurrencyRates::defaultCurrency())), CurrencyRates::usesItemRates() ? "on" : "off");
     std::printf("%-22s %-10s %12s %12s  %s\n", "account", "reader", "USD", "EUR", "agrees with the rule");
     int disagreements = 0;
     for (const Line& line : t) {
@@ -826,8 +899,14 @@ int printTable(const char* pass, const Table& t, std::map<QString, int>& byReade
         }
         for (const char* reader : kReaders) {
             const auto it = line.readings.find(QString::fromLatin1(reader));
-            if (it == line.readings.end())
+            if (it == line.readings.end()) {
+                if (line.expected.contains(QLatin1String(reader))) {
+                    ++disagreements;
+                    ++byReader[QString::fromLatin1(reader)];
+                    std::printf("%-22s %-10s %12s %12s  NO: shows no figure\n", "", reader, "-", "-");
+                }
                 continue;
+            }
             QString usdText = QStringLiteral("-"), eurText = QStringLiteral("-"), other;
             QStringList wrong;
             for (const Reading& r : it->second) {
@@ -914,7 +993,7 @@ bool setDefault(const QString& target)
     DefaultCurrencyChange::Risks risks;
     DefaultCurrencyChange::survey(*change, risks);
     if (risks.any())
-        std::printf("set as default %s: %s\n", qPrintable(rateOf(target)),
+        std::printf("set as default %s: %s\n", qPrintable(codeOf(target)),
                     qPrintable(DefaultCurrencyChange::risksText(*change, risks)));
     const quint64 runsBefore = BalanceRebuild::completedRuns();
     DefaultCurrencyChange::Outcome outcome;
@@ -934,7 +1013,7 @@ bool setDefault(const QString& target)
     BalanceRebuild::request();
     Bench::waitFor([&] { return !BalanceRebuild::isPending() && BalanceRebuild::completedRuns() > runsBefore; }, 60000);
     Globals::waitForBalanceWorkers();
-    std::printf("set as default %s: %lld rows, %lld accounts changed\n", qPrintable(rateOf(target)),
+    std::printf("set as default %s: %lld rows, %lld accounts changed\n", qPrintable(codeOf(target)),
                 static_cast<long long>(outcome.transactionsChanged), static_cast<long long>(outcome.accountsChanged));
     return CurrencyRates::defaultCurrency() == target;
 }
@@ -966,11 +1045,14 @@ int main(int argc, char** argv)
     Globals::waitForBalanceWorkers();
 
     std::printf("== writers (one row each into the Euro Bank)\n");
-    int writersOk = 0;
+    int writersOk = 0, withoutCurrency = 0, withoutRate = 0;
     for (const WriterRun& w : g_writers) {
         std::printf("%-26s %-22s %8.2f  %s\n", qPrintable(w.writer), qPrintable(w.other), w.amount,
-                    w.ok ? "written" : qPrintable(QStringLiteral("NOT WRITTEN: ") + w.why));
+                    w.ok ? qPrintable(QStringLiteral("stored ") + w.stored.join(QStringLiteral(", ")))
+                         : qPrintable(QStringLiteral("NOT WRITTEN: ") + w.why));
         writersOk += w.ok ? 1 : 0;
+        withoutCurrency += w.withoutCurrency;
+        withoutRate += w.withoutRate;
     }
     if (listStored)
         listRows();
@@ -987,6 +1069,8 @@ int main(int argc, char** argv)
     std::printf("\n");
     figure("writers_written", writersOk, "count", 0);
     figure("writers_tried", double(g_writers.size()), "count", 0);
+    figure("writer_rows_without_currency", withoutCurrency, "count", 0);
+    figure("writer_rows_without_rate", withoutRate, "count", 0);
     figure("accounts", double(g_accounts.size()), "count", 0);
     figure("default_round_trip_done", changed ? 1 : 0, "bool", 0);
     figure("figures_changed_by_round_trip", moved, "count", 0);
