@@ -49,6 +49,7 @@
 #include "TestSupport.h"
 
 #include "accounts/AccountWindow.h"
+#include "app/CompanyFile.h"
 #include "accounts/AccountWindows.h"
 #include "register/AccountRegisterWindow.h"
 #include "bills/BillWindow.h"
@@ -92,6 +93,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
@@ -965,6 +967,15 @@ int printMoved(const Table& before, const Table& after)
 
 void listRows()
 {
+    std::printf("\n== accounts as stored\n");
+    for (const Account& a : g_accounts) {
+        SQLite::Statement q(Db::conn(), "SELECT Currency FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(a.id));
+        if (q.executeStep())
+            std::printf("%-22s type %lld  Currency %s  (%s)\n", qPrintable(a.name), static_cast<long long>(a.type),
+                        q.getColumn(0).isNull() ? "NULL" : qPrintable(QLatin1Char('\'') + Db::readText(q.getColumn(0)) + QLatin1Char('\'')),
+                        qPrintable(a.kind));
+    }
     std::printf("\n== stored rows\n%4s %-16s %-16s %9s %-8s %s\n", "ID", "from", "to", "amount", "currency", "rate");
     SQLite::Statement q(Db::conn(), "SELECT t.ID, f.Name, o.Name, t.Amount, t.Currency, t.ExchangeRate, "
                                     "t.TransactionAttachedTo FROM Transactions t LEFT JOIN Accounts f ON f.ID = "
@@ -1081,5 +1092,8 @@ int main(int argc, char** argv)
     figure("disagreements", first + second, "count", 0);
     QApplication::closeAllWindows();
     Globals::waitForBalanceWorkers();
+    // The company and the private home folder go with the run.
+    CompanyFile::closeConnection();
+    QDir(TestEnv::tempDir()).removeRecursively();
     return 0;
 }
