@@ -401,12 +401,8 @@ void TransactionWindow::onViewPictureClicked()
 
 void TransactionWindow::onOkClicked()
 {
-    if (!saveTransaction(false))
-        return;
-    // The register that opened the window is done with its row once OK closes it (stored, or
-    // nothing to store): what is typed next starts a new row there.
-    setProperty("closedWithOk", true);
-    closeAndStorePosition();
+    if (saveTransaction(false))
+        closeAndStorePosition();
 }
 
 void TransactionWindow::onCancelClicked()

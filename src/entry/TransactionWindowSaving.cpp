@@ -22,6 +22,7 @@
 #include "controls/LocalizedPopupMenu.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
+#include "platform/LocalDays.h"
 #include "platform/Prompter.h"
 
 #include <QComboBox>
@@ -407,9 +408,10 @@ bool TransactionWindow::saveTransaction(bool)
     for (int i = 0; i < lineList->listCount(); ++i)
         idsBefore.append(lineTag(i, last));
     QVector<qint64> removedAccounts;
-    // A day left as it was keeps the stored time of day, and with it the row's place in its day.
-    if (m_storedDate.isValid() && m_storedDate.date() == date.date())
-        date = m_storedDate;
+    // A stored transaction keeps its time of day, and with it its place among the rows of its
+    // day, whether its day stays or changes.
+    if (m_storedDate.isValid())
+        date = m_storedDate.date() == date.date() ? m_storedDate : LocalDays::at(date.date(), m_storedDate.time());
     m_saveDate = date;
     auto undo = [&] {
         for (int i = 0; i < idsBefore.size() && i < lineList->listCount(); ++i)
@@ -618,13 +620,14 @@ void TransactionWindow::saveLine(qint64 row)
     };
 
     if (id != -1) {
-        const std::string sql = withPicture
-                                    ? "UPDATE Transactions SET DateCreated = ?, FiscalYear = ?, Amount = ?, AccountTo = ?, "
-                                      "AccountFrom = ?, Currency = ?, ExchangeRate = ?, Memo = ?, CheckNumber = ?, Payee = ?, "
-                                      "PaymentMethod = ?, ExtraNotes = ?, TransactionAttachedTo = ?, ImageData = ? WHERE ID = ?"
-                                    : "UPDATE Transactions SET DateCreated = ?, FiscalYear = ?, Amount = ?, AccountTo = ?, "
-                                      "AccountFrom = ?, Currency = ?, ExchangeRate = ?, Memo = ?, CheckNumber = ?, Payee = ?, "
-                                      "PaymentMethod = ?, ExtraNotes = ?, TransactionAttachedTo = ? WHERE ID = ?";
+        // Notes left empty keep a notes cell that holds nothing (NULL) as it is.
+        std::string sql = "UPDATE Transactions SET DateCreated = ?, FiscalYear = ?, Amount = ?, AccountTo = ?, "
+                          "AccountFrom = ?, Currency = ?, ExchangeRate = ?, Memo = ?, CheckNumber = ?, Payee = ?, "
+                          "PaymentMethod = ?, ExtraNotes = CASE WHEN ExtraNotes IS NULL AND ?12 = '' THEN NULL ELSE ?12 END, "
+                          "TransactionAttachedTo = ?";
+        if (withPicture)
+            sql += ", ImageData = ?";
+        sql += " WHERE ID = ?";
         SQLite::Statement update(Db::conn(), sql);
         bindCommon(update);
         update.bind(withPicture ? 15 : 14, static_cast<int64_t>(id));

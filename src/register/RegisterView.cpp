@@ -624,13 +624,6 @@ void RegisterView::reloadTransactionRow(qint64 transactionID, bool recalculate)
 {
     if (transactionID == -10)
         transactionID = editedTransactionID;
-    // The transaction window this register opened has stored its transaction (a new one, when
-    // it was opened on the entry row).
-    if (m_entryWindow && m_entryWindow->isVisible() && transactionID > 0) {
-        const qint64 shown = m_entryWindow->property("transactionID").toLongLong();
-        if (shown == transactionID || shown <= 0)
-            m_entryWindowStored = true;
-    }
     const int row = m_model->rowOfTransaction(transactionID);
     if (row < 0) {
         // A transaction new to the register: the account is loaded again on the loader while

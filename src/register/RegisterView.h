@@ -341,15 +341,14 @@ private:
     // (the user moves to another row).
     void unmarkSavedRow(bool pending);
     // The entry row's date opened for the keys, the view and the marked row left where they
-    // are (the entry row comes into view as the user types); an entry row already open only
-    // takes the focus back.
+    // are (the entry row comes into view as the user types); an entry row already open, or an
+    // edit with typed changes, only takes the focus back.
     void openEntryRowKeepingView();
     // The register (a cell editor or the list) is where its window's keys go.
     bool holdsWindowKeys() const;
-    // The transaction window this register opened (Edit Transaction...), and whether it has
-    // stored its transaction: once it closes, the keys come back to the register.
+    // The transaction window this register opened (Edit Transaction...): once it closes, the
+    // keys come back to the register's entry row.
     QPointer<QWidget> m_entryWindow;
-    bool m_entryWindowStored = false;
     // The cell column edited last, where an edit begun from the keyboard opens.
     qint64 m_keyEditColumn = RegisterColumns::Date;
     // Which cells the open edit changed (a date or an amount is written only when typed).

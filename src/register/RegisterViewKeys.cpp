@@ -76,14 +76,13 @@ void RegisterView::editSelectedTransactionInWindow()
     setListIndex(row);
     const qint64 id = transactionIDAt(row);
     Globals::editTransaction(QVariant(id), viewedAccountID);
-    // Once the window has stored the transaction and closes, the keys come back here.
+    // Once the window closes, the keys come back here.
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top->inherits("TransactionWindow") && top->isVisible()
             && top->property("transactionID").toLongLong() == id) {
             if (m_entryWindow)
                 m_entryWindow->removeEventFilter(this);
             m_entryWindow = top;
-            m_entryWindowStored = false;
             top->installEventFilter(this);
             break;
         }
@@ -92,7 +91,7 @@ void RegisterView::editSelectedTransactionInWindow()
 
 void RegisterView::openEntryRowKeepingView()
 {
-    if (isEditing && editedTransactionID == -1 && currentEditRow >= 0) {
+    if (isEditing && currentEditRow >= 0 && (editedTransactionID == -1 || hasTypedChanges)) {
         QWidget* editor = currentEditColumn == Payee || currentEditColumn == Account ? static_cast<QWidget*>(comboEditor)
                                                                                      : textEditor;
         openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
@@ -116,17 +115,17 @@ bool RegisterView::holdsWindowKeys() const
 
 bool RegisterView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_entryWindow && event->type() == QEvent::Hide) {
+    // The window closed (a window minimised stays visible and keeps what it is doing).
+    if (watched == m_entryWindow && event->type() == QEvent::Hide && !m_entryWindow->isVisible()) {
         m_entryWindow->removeEventFilter(this);
         m_entryWindow = nullptr;
-        // The window stored its transaction, or OK closed it with nothing to store: what is
-        // typed next starts a new row here, in the entry row opened now (the saved row stays
-        // marked where it is). Cancelled, the keys come back to the row it showed.
-        const bool done = std::exchange(m_entryWindowStored, false) || watched->property("closedWithOk").toBool();
+        // However it closed (OK, Cancel, Escape, Don't Save), the row it showed is done with:
+        // what is typed next starts a new row here, in the entry row opened now. The row it
+        // showed stays as it is (marked, when the window stored it). An edit typed here while
+        // the window was open goes on where it was.
         window()->activateWindow();
         setFocus(Qt::OtherFocusReason);
-        if (done)
-            openEntryRowKeepingView();
+        openEntryRowKeepingView();
     }
     return QTableView::eventFilter(watched, event);
 }

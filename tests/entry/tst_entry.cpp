@@ -1309,6 +1309,57 @@ private slots:
         QCOMPARE(rowCount(), 4);
     }
 
+    // A stored transaction changed in the window keeps what the change leaves alone: its time
+    // of day, also when its day changes, and a notes cell that holds nothing (NULL) while the
+    // notes stay empty. Notes typed or emptied are stored as they are.
+    void changeKeepsTimeOfDayAndEmptyNotes_data()
+    {
+        QTest::addColumn<bool>("split");
+        QTest::addColumn<QString>("day");         // typed into the date field; empty: left as it is
+        QTest::addColumn<QVariant>("storedNotes"); // a null QVariant: NULL
+        QTest::addColumn<QVariant>("notes");       // typed on the Notes page; a null QVariant: left
+        QTest::addColumn<QString>("dateAfter");
+        QTest::addColumn<QVariant>("notesAfter");
+        const QVariant none;
+        QTest::newRow("day changed") << false << "3/5/2026" << none << none << "2026-03-05 16:57:00" << none;
+        QTest::newRow("split, day changed") << true << "3/5/2026" << none << none << "2026-03-05 16:57:00" << none;
+        QTest::newRow("memo changed") << false << "" << none << none << "2026-03-01 16:57:00" << none;
+        QTest::newRow("notes typed") << true << "" << none << QVariant("paid in cash") << "2026-03-01 16:57:00"
+                                     << QVariant("paid in cash");
+        QTest::newRow("notes emptied") << false << "" << QVariant("paid in cash") << QVariant("")
+                                       << "2026-03-01 16:57:00" << QVariant("");
+        QTest::newRow("empty notes stay") << false << "3/5/2026" << QVariant("") << none << "2026-03-05 16:57:00"
+                                          << QVariant("");
+    }
+    void changeKeepsTimeOfDayAndEmptyNotes()
+    {
+        QFETCH(bool, split);
+        QFETCH(QString, day);
+        QFETCH(QVariant, storedNotes);
+        QFETCH(QVariant, notes);
+        QFETCH(QString, dateAfter);
+        QFETCH(QVariant, notesAfter);
+        const QString at = QStringLiteral("2026-03-01 16:57:00");
+        const qint64 first = addTx(office, checking, 30, split ? -2 : 0, at);
+        QList<qint64> ids{first};
+        if (split)
+            ids << addTx(travel, checking, 20, first, at);
+        for (qint64 id : std::as_const(ids))
+            Fixture::exec("UPDATE Transactions SET ExtraNotes = ? WHERE ID = ?", {storedNotes, id});
+        auto w = storedWindow(first, checking);
+        type(*w, 0, SplitLineList::ColMemo, QStringLiteral("changed"));
+        if (!day.isEmpty())
+            w->dateField->setText(day);
+        if (!notes.isNull())
+            w->notesField->setPlainText(notes.toString());
+        QVERIFY(w->saveTransaction(false));
+        for (qint64 id : std::as_const(ids)) {
+            QCOMPARE(Fixture::transactionColumn(id, "DateCreated").toString(), dateAfter);
+            QCOMPARE(Fixture::transactionColumn(id, "ExtraNotes"), notesAfter);
+        }
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Memo = 'changed'"), 1);
+    }
+
     void untouchedPictureKeepsItsBytes()
     {
         QByteArray png;

@@ -475,25 +475,41 @@ private slots:
         press(Qt::Key_Escape);
     }
 
-    // A stored row opened with Ctrl+Return and closed by OK with nothing changed (nothing is
-    // written): the keys typed next start a new row, the stored row stays as it is. Cancel gives
-    // the keys back to the row the window showed.
-    void okWithNothingChangedHandsTheKeysToTheEntryRow_data()
+    // A stored row opened with Ctrl+Return, its window closed each way a user closes it
+    // without storing a change (OK with nothing changed, Cancel, Escape with nothing changed,
+    // Escape or the window's frame after a change, answered Don't Save), with the register's
+    // question whether to save on and off: the next row typed is a new row of its own, and
+    // the row the window showed stays as stored.
+    void closedTransactionWindowHandsTheKeysToTheEntryRow_data()
     {
-        QTest::addColumn<bool>("byOk");
-        QTest::newRow("OK") << true;
-        QTest::newRow("Cancel") << false;
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("question");
+        for (const char* way : {"OK", "Cancel", "Escape", "Escape, Don't Save", "frame, Don't Save"})
+            for (const bool question : {false, true})
+                QTest::addRow("%s, question %s", way, question ? "on" : "off") << QString::fromLatin1(way) << question;
     }
 
-    void okWithNothingChangedHandsTheKeysToTheEntryRow()
+    void closedTransactionWindowHandsTheKeysToTheEntryRow()
     {
-        QFETCH(bool, byOk);
+        QFETCH(QString, way);
+        QFETCH(bool, question);
         MainWindow* w = openCompany(1, QDate(2027, 1, 5));
         QVERIFY(w);
         RegisterView* reg = w->registerView;
         QTRY_VERIFY(!reg->IsLoading());
+        Preferences::confirmSavingChanges = question;
+        const auto questionOff = qScopeGuard([] { Preferences::confirmSavingChanges = false; });
+        const bool changed = way.endsWith(QLatin1String("Don't Save"));
+        ScriptedPrompter& prompter = TestEnv::prompter();
+        if (changed)
+            prompter.answers << QStringLiteral("Don't Save");
+        if (question)
+            prompter.answers << QStringLiteral("Save");
         const qint64 stored = Fixture::count("SELECT ID FROM Transactions WHERE Amount = 50");
-        const QString storedDate = Fixture::transactionColumn(stored, "DateCreated").toString();
+        const QList<const char*> columns{"DateCreated", "Amount", "AccountTo", "AccountFrom", "Payee", "CheckNumber"};
+        QVariantList storedRow;
+        for (const char* c : columns)
+            storedRow << Fixture::transactionColumn(stored, c);
         const qint64 rowsBefore = Fixture::count("SELECT COUNT(*) FROM Transactions");
         reg->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(reg->window()));
@@ -502,23 +518,45 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key_Return, Qt::ControlModifier);
         TransactionWindow* entry = nullptr;
         QTRY_VERIFY((entry = qobject_cast<TransactionWindow*>(QApplication::activeWindow())) != nullptr);
-        QTest::mouseClick(byOk ? entry->okButton : entry->cancelButton, Qt::LeftButton);
+        entry->dateField->setFocus();
+        if (changed) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key_A, Qt::ControlModifier);
+            type(ValueText::formatDate(QDate(2027, 1, 2)));
+        }
+        if (way == QLatin1String("OK"))
+            QTest::mouseClick(entry->okButton, Qt::LeftButton);
+        else if (way == QLatin1String("Cancel"))
+            QTest::mouseClick(entry->cancelButton, Qt::LeftButton);
+        else if (way.startsWith(QLatin1String("Escape")))
+            press(Qt::Key_Escape);
+        else
+            entry->close();
         QTRY_VERIFY(!entry->isVisible());
         QTRY_COMPARE(QApplication::activeWindow(), reg->window());
-        type(QStringLiteral("12"));
-        if (byOk) {
-            const int blank = reg->model()->rowOfTransaction(-1);
-            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
-            QCOMPARE(reg->editedTransactionID, qint64(-1));
-            QCOMPARE(reg->currentEditRow, qint64(blank));
-            QCOMPARE(reg->textEditor->text(), QStringLiteral("12"));
-        } else {
-            QCOMPARE(reg->editedTransactionID, stored);
-        }
+
+        // The next row, typed as a user goes on: its date, account and deposit, then Return.
+        const int blank = reg->model()->rowOfTransaction(-1);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->editedTransactionID, qint64(-1));
+        QCOMPARE(reg->currentEditRow, qint64(blank));
+        type(ValueText::formatDate(QDate(2027, 1, 3)));
+        for (int i = 0; i < 3; ++i)
+            press(Qt::Key_Tab);
+        type(QStringLiteral("Sales Income"));
+        press(Qt::Key_Tab);
+        press(Qt::Key_Tab);
+        type(QStringLiteral("7"));
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!reg->IsLoading());
+        QVERIFY(TestEnv::figuresSettled());
+        QCOMPARE(prompter.asked.size(), int(changed) + int(question));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), rowsBefore + 1);
+        const qint64 next = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -7");
+        QVERIFY(next > 0 && next != stored);
+        QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(next, "DateCreated").toString()).date(), QDate(2027, 1, 3));
+        for (int i = 0; i < columns.size(); ++i)
+            QCOMPARE(Fixture::transactionColumn(stored, columns[i]), storedRow[i]);
         press(Qt::Key_Escape);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), rowsBefore);
-        QCOMPARE(Fixture::transactionColumn(stored, "DateCreated").toString(), storedDate);
-        QCOMPARE(Fixture::transactionColumn(stored, "Amount").toDouble(), 50.0);
     }
 
     // A row saved into a fiscal year far longer than the window, while another year is shown:
