@@ -495,7 +495,7 @@ ColumnShare shareColumns(const QVector<ColumnRoom>& columns, int room)
         const ColumnRoom& column = columns[c];
         if (column.stretches) {
             stretching << c;
-            stretchPreferred += column.preferred;
+            stretchPreferred += std::max(column.preferred, column.least);
             stretchLeast += column.least;
         } else {
             fixedPreferred += column.preferred;
@@ -503,10 +503,9 @@ ColumnShare shareColumns(const QVector<ColumnRoom>& columns, int room)
         }
     }
     // The fixed columns: preferred, or as much of it as leaves the stretching ones theirs.
-    const int stretchWanted = std::max(stretchPreferred, stretchLeast);
     int fixedRoom = fixedPreferred;
-    if (fixedPreferred + stretchWanted > room)
-        fixedRoom = std::max(fixedLeast, room - stretchWanted);
+    if (fixedPreferred + stretchPreferred > room)
+        fixedRoom = std::max(fixedLeast, room - stretchPreferred);
     const int slack = fixedPreferred - fixedLeast;
     int given = 0, lastFixed = -1;
     for (int c = 0; c < columns.size(); ++c) {
@@ -529,17 +528,36 @@ ColumnShare shareColumns(const QVector<ColumnRoom>& columns, int room)
     for (int c = 0; c < columns.size(); ++c)
         if (!columns[c].stretches)
             given += share.widths[c];
-    // The stretching columns: what is left, evenly, each at least its least.
-    int left = room - given;
+    // The stretching columns: what is left. While it holds what they want, each has that and
+    // the rest is shared evenly; with less, each gives up room in proportion to what it wants
+    // beyond its least; the rightmost takes the odd pixels.
+    const int left = room - given;
     share.readable = left >= stretchPreferred;
     share.fits = left >= stretchLeast;
+    int spread = 0;
     for (int k = 0; k < stretching.size(); ++k) {
-        const int c = stretching[k];
-        const int even = left / int(stretching.size() - k);
-        share.widths[c] = std::max(columns[c].least, even);
-        left -= share.widths[c];
+        const ColumnRoom& column = columns[stretching[k]];
+        const int preferred = std::max(column.preferred, column.least);
+        int width = column.least;
+        if (share.readable)
+            width = preferred + (left - stretchPreferred) / int(stretching.size());
+        else if (share.fits && stretchPreferred > stretchLeast)
+            width = column.least
+                    + int(std::floor(double(preferred - column.least) * (left - stretchLeast) / (stretchPreferred - stretchLeast)));
+        share.widths[stretching[k]] = width;
+        spread += width;
     }
+    if (!stretching.isEmpty() && share.fits)
+        share.widths[stretching.last()] += left - spread;
     return share;
+}
+
+ColumnsInType shareColumnsInType(const QFont& font, int room, const std::function<QVector<ColumnRoom>(const QFont&)>& columnsIn)
+{
+    ColumnsInType fitted{font, shareColumns(columnsIn(font), room)};
+    for (double step = 0.5; !fitted.share.readable && step <= 3.0; step += 0.5)
+        fitted = {smallerFont(font, step), shareColumns(columnsIn(smallerFont(font, step)), room)};
+    return fitted;
 }
 
 void fitColumns(QTreeView* list)

@@ -77,8 +77,9 @@ struct ColumnRoom {
 };
 // How columns share `room` pixels. While the stretching columns keep their preferred widths,
 // the fixed ones have theirs, or give up what they have above their least (each in proportion
-// to it); past that the stretching columns give up room, down to their least. `widths` holds
-// each column's width (the stretching ones share what is left evenly, the rightmost taking the
+// to it); past that the stretching columns give up room, each in proportion to what it wants
+// beyond its least, down to their least. `widths` holds each column's width (what the
+// stretching ones have beyond their preferred widths is shared evenly, the rightmost taking the
 // odd pixels, so the sum is `room` whenever all fit); `readable` is false once the stretching
 // columns have less than they want, `fits` false when even every least is wider than `room`
 // (each column then has its least and the list must scroll sideways).
@@ -88,6 +89,16 @@ struct ColumnShare {
     bool fits = true;
 };
 ColumnShare shareColumns(const QVector<ColumnRoom>& columns, int room);
+
+// shareColumns in `font`, or where the stretching columns would have less than they want, in
+// smaller type, half a point at a time down to three points less: `columnsIn` measures the
+// columns in a type. The share is the one in the type chosen (at the smallest, maybe still
+// not readable).
+struct ColumnsInType {
+    QFont font;
+    ColumnShare share;
+};
+ColumnsInType shareColumnsInType(const QFont& font, int room, const std::function<QVector<ColumnRoom>(const QFont&)>& columnsIn);
 
 // The type in which every one of `texts` (drawn in `font`, bold when `bold`) is at most `room`
 // wide: `font` itself, or a smaller one down to three points less. Rows of one list painted in

@@ -147,18 +147,28 @@ QString SplitLineList::moneyText(double amount)
     return Formatters::formatMoney(ValueText::formatAmount(amount, false), false, false, QString());
 }
 
-int SplitLineList::fixedWidth(int column) const
+int SplitLineList::fixedWidth(int column, const QFont& type) const
 {
-    // A fixed column is at least as wide as its heading in the list's font, the amount column
-    // as the largest amount.
+    // A fixed column is at least as wide as its heading, the amount column as the largest amount.
     const int designed = kFixedWidths[column];
     if (designed <= 0 || column >= columnCount())
         return designed;
-    const QString heading = headerItem()->text(column);
-    const int least = std::max(designed, QFontMetrics(header()->font()).horizontalAdvance(heading) + 12);
+    const QFontMetrics metrics(type);
+    const int least = std::max(designed, metrics.horizontalAdvance(headerItem()->text(column)) + 12);
     if (column != ColAmount)
         return least;
-    return std::max(least, TextFit::columnWidthFor(this, column, {moneyText(-ValueRanges::kLargestAmount)}));
+    return std::max(least, metrics.horizontalAdvance(moneyText(-ValueRanges::kLargestAmount)) + cellMargin());
+}
+
+int SplitLineList::cellMargin() const
+{
+    // The cell's text keeps the style's margin on either side, and a few pixels more.
+    return 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
+}
+
+QFont SplitLineList::windowType() const
+{
+    return parentWidget() ? parentWidget()->font() : QApplication::font(this);
 }
 
 int SplitLineList::chromeWidth() const
@@ -166,74 +176,67 @@ int SplitLineList::chromeWidth() const
     return 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
 }
 
-QVector<int> SplitLineList::neededColumnWidths() const
+QVector<TextFit::ColumnRoom> SplitLineList::columnRooms(const QFont& type) const
 {
     const int count = std::min(listColumnCount(), 7);
-    QVector<int> need(count, 0);
-    const QFontMetrics head(header()->font());
-    // The cell's text keeps the style's margin on either side, and a few pixels more.
-    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 4;
-    QVector<QFont> fonts(listCount(), font());
+    QVector<TextFit::ColumnRoom> rooms(count);
+    const QFontMetrics head(type);
+    QVector<QFont> fonts(listCount(), type);
     for (int r = 0; r < listCount(); ++r) {
         fonts[r].setBold(r == 0);
         fonts[r].setItalic(isUntouchedBlank(r));
     }
     for (int c = 0; c < count; ++c) {
-        int width = kFixedWidths[c] > 0 ? fixedWidth(c) : head.horizontalAdvance(headerItem()->text(c)) + 12;
+        TextFit::ColumnRoom& room = rooms[c];
+        room.stretches = kFixedWidths[c] <= 0;
+        room.least = room.stretches ? head.horizontalAdvance(headerItem()->text(c)) + 12 : fixedWidth(c, type);
+        int widest = room.least;
         for (int r = 0; c != ColState && r < listCount(); ++r) {
             const QString text = cellText(r, c);
             if (!text.isEmpty())
-                width = std::max(width, QFontMetrics(fonts[r]).horizontalAdvance(text) + margin);
+                widest = std::max(widest, QFontMetrics(fonts[r]).horizontalAdvance(text) + cellMargin());
         }
-        need[c] = width;
+        // A fixed column shows its texts whole; a shared one gives up room before the type
+        // gets smaller.
+        room.preferred = widest;
+        if (!room.stretches)
+            room.least = widest;
     }
-    return need;
+    return rooms;
 }
 
 int SplitLineList::neededWidth() const
 {
     int total = chromeWidth();
-    for (const int width : neededColumnWidths())
-        total += width;
+    for (const TextFit::ColumnRoom& room : columnRooms(windowType()))
+        total += room.preferred;
     return total;
 }
 
 void SplitLineList::applyColumnWidths()
 {
-    QVector<int> widths = neededColumnWidths();
+    // Every line whole: the shared columns take what the others leave; where that is too little
+    // they give up room, and then the type gets smaller. A list too narrow even for that shows
+    // every column as wide as its texts and scrolls sideways.
     const int room = std::max(0, width() - chromeWidth());
-    int total = 0;
-    QList<int> shared;
-    for (int c = 0; c < widths.size(); ++c) {
-        total += widths[c];
-        if (kFixedWidths[c] <= 0)
-            shared << c;
+    QVector<TextFit::ColumnRoom> rooms;
+    const QFont own = windowType();
+    const TextFit::ColumnsInType fitted = TextFit::shareColumnsInType(own, room, [&](const QFont& type) {
+        rooms = columnRooms(type);
+        return rooms;
+    });
+    m_fittingType = true;
+    if (fitted.font == own) {
+        if (testAttribute(Qt::WA_SetFont))
+            setFont(QFont()); // the window's type, following it
+    } else if (font() != fitted.font) {
+        setFont(fitted.font);
     }
-    if (total <= room) {
-        // Room to spare: the shared columns take it evenly, the rightmost the odd pixels.
-        int extra = room - total;
-        for (int k = 0; k < shared.size(); ++k) {
-            const int part = extra / int(shared.size() - k);
-            widths[shared[k]] += part;
-            extra -= part;
-        }
-    } else {
-        // Too little room: the shared columns give up what they hold beyond their headings, each
-        // in proportion to it.
-        const QFontMetrics head(header()->font());
-        QVector<int> beyond(widths.size(), 0);
-        qint64 slack = 0;
-        for (const int c : shared) {
-            beyond[c] = std::max(0, widths[c] - (head.horizontalAdvance(headerItem()->text(c)) + 12));
-            slack += beyond[c];
-        }
-        const qint64 missing = std::min<qint64>(total - room, slack);
-        for (const int c : shared)
-            if (slack > 0)
-                widths[c] -= int(std::min<qint64>(beyond[c], (beyond[c] * missing + slack - 1) / slack));
-    }
-    for (int c = 0; c < widths.size(); ++c)
-        header()->resizeSection(c, widths[c]);
+    m_fittingType = false;
+    const bool whole = fitted.share.readable;
+    setHorizontalScrollBarPolicy(whole ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    for (int c = 0; c < rooms.size(); ++c)
+        header()->resizeSection(c, whole ? fitted.share.widths[c] : rooms[c].preferred);
 }
 
 void SplitLineList::fitColumnsToLines()
@@ -250,6 +253,9 @@ void SplitLineList::fitColumnsLater()
     m_fitQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_fitQueued = false;
+        // The window makes room first, as far as its screen allows.
+        if (wantsWidth && isVisible() && neededWidth() > width())
+            wantsWidth(neededWidth() - width());
         fitColumnsToLines();
     });
 }
@@ -258,6 +264,14 @@ void SplitLineList::resizeEvent(QResizeEvent* event)
 {
     AlternatingListBox::resizeEvent(event);
     applyColumnWidths();
+}
+
+void SplitLineList::changeEvent(QEvent* event)
+{
+    AlternatingListBox::changeEvent(event);
+    // The window's type changed: the lines fit again from it.
+    if (event->type() == QEvent::FontChange && !m_fittingType)
+        fitColumnsLater();
 }
 
 void SplitLineList::raiseOpen()
@@ -360,8 +374,12 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
     isEditing = true;
     currentEditColumn = column;
     currentEditRow = row;
-    if (!onlyMove)
+    if (!onlyMove) {
         setListIndex(int(row));
+        // a list that scrolls sideways brings the cell into view
+        if (horizontalScrollBar()->isVisible())
+            scrollTo(indexFromItem(topLevelItem(int(row)), int(column)));
+    }
     viewport()->update();
     if (!host)
         return;
@@ -380,6 +398,7 @@ void SplitLineList::editCell(qint64 row, qint64 column, bool onlyMove)
     }
     const QPoint listTop = mapTo(host, QPoint(0, 0));
     if (shown) {
+        shown->setFont(font()); // the lines' type, smaller where they fit only so
         QTreeWidgetItem* item = topLevelItem(int(row));
         const QRect cell = visualItemRect(item);
         const QPoint origin = viewport()->mapTo(host, QPoint(header()->sectionViewportPosition(int(column)), cell.top()));

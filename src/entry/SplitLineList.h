@@ -1,5 +1,6 @@
 #pragma once
 #include "controls/AlternatingListBox.h"
+#include "controls/TextFit.h"
 
 #include <QPointer>
 #include <functional>
@@ -67,18 +68,18 @@ public:
     QString summarySentence();
     // Whether a row is an untouched blank line (drawn grey and italic).
     bool isUntouchedBlank(int row) const;
-    // The width of a fixed column (0 for a shared one).
-    int fixedWidth(int column) const;
-    // The width each column needs to show its heading and the text of every line whole (the
-    // first line in bold, untouched blank lines in italics).
-    QVector<int> neededColumnWidths() const;
-    // How wide the list must be to show every column at its needed width.
+    // How wide the list must be to show every line whole in the window's type: each column as
+    // wide as its heading and the text of every line (the first line in bold, untouched blank
+    // lines in italics).
     int neededWidth() const;
-    // Sizes the columns to what they hold, now: each at least its needed width, what is left
-    // over shared evenly by Payee, From Account and Memo. In a list too narrow for that, those
-    // three give up room in proportion to what they hold beyond their headings. Changes to the
-    // lines size them again by themselves, once the change is done.
+    // Sizes the columns to what the lines hold, now: the fixed columns show their texts whole,
+    // Payee, From Account and Memo share the rest (TextFit::shareColumnsInType), in smaller type
+    // where the list is too narrow for every line whole. Changes to the lines size them again by
+    // themselves once the change is done, after asking the window for the width they need.
     void fitColumnsToLines();
+    // Asked, once a change of the lines is done, for the pixels the list lacks to show every
+    // line whole in the window's type (the window grows as far as its screen allows).
+    std::function<void(int missing)> wantsWidth;
     // The money text of an amount as the lines show it.
     static QString moneyText(double amount);
     static QString payeePlaceholder();
@@ -95,6 +96,7 @@ protected:
     bool raiseCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column) override;
     void focusInEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     // Hides an editor; when it holds the focus, the focus goes to the lines first, never on to
@@ -105,6 +107,15 @@ private:
     void fitColumnsLater();
     // The frame and the vertical scroll bar: what of the list's width the columns cannot use.
     int chromeWidth() const;
+    // What a cell keeps beside its text.
+    int cellMargin() const;
+    // The width a fixed column has at least in `type` (0 for a shared one).
+    int fixedWidth(int column, const QFont& type) const;
+    // Each column's room for its heading and the lines' texts in `type`.
+    QVector<TextFit::ColumnRoom> columnRooms(const QFont& type) const;
     QWidget* editorHost() const;
     bool m_fitQueued = false;
+    // The type the lines are shown in where they fit: the window's.
+    QFont windowType() const;
+    bool m_fittingType = false; // applyColumnWidths is giving the list its type
 };

@@ -149,6 +149,7 @@ TransactionWindow::TransactionWindow(QWidget* parent) : LocalizedWindow(parent, 
     lineTextEditor->lineList = lineList;
     lineComboEditor->lineList = lineList;
     lineList->Open = [this] { onLineListOpened(); };
+    lineList->wantsWidth = [this](int missing) { growBy(missing); };
     lineList->onOpen();
     exchangeRateField->allowsUnlimitedAmount = true;
     exchangeRateField->allowsEitherSign = true;
@@ -503,8 +504,12 @@ void TransactionWindow::showEvent(QShowEvent* event)
 
 void TransactionWindow::widenForLines()
 {
+    growBy(lineList->neededWidth() - lineList->width());
     lineList->fitColumnsToLines();
-    const int missing = lineList->neededWidth() - lineList->width();
+}
+
+void TransactionWindow::growBy(int missing)
+{
     QScreen* shownOn = screen();
     if (missing <= 0 || !shownOn)
         return;
@@ -520,7 +525,6 @@ void TransactionWindow::widenForLines()
     placed.setWidth(wanted);
     setGeometry(WindowPlacement::insideArea(placed, area.adjusted(frame / 2, 0, -(frame - frame / 2), 0)));
     m_layout->apply();
-    lineList->fitColumnsToLines();
 }
 
 bool TransactionWindow::handleMenuCommand(const QString& itemName)

@@ -199,6 +199,8 @@ private:
     // Makes the window wide enough for the line list to show every line's texts whole, as far
     // as its screen allows (never narrower).
     void widenForLines();
+    // Makes the window `missing` pixels wider, as far as its screen allows.
+    void growBy(int missing);
 
     void saveLine(qint64 row);
     // Whether the first line loaded and every stored line in the list are on file as this

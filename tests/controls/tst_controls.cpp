@@ -250,6 +250,18 @@ private slots:
             QCOMPARE(std::accumulate(share.widths.begin(), share.widths.end(), 0), room);
     }
 
+    // Stretching columns that want different widths: each keeps its own texts whole while the
+    // room holds them all, the rest shared evenly; with less, each gives up room in proportion
+    // to what it wants beyond its least.
+    void stretchingColumnsKeepTheirOwnWidths()
+    {
+        const QVector<TextFit::ColumnRoom> columns{{50, 50, false}, {20, 100, true}, {20, 40, true}};
+        QCOMPARE(TextFit::shareColumns(columns, 250).widths, (QVector<int>{50, 130, 70}));
+        const TextFit::ColumnShare tight = TextFit::shareColumns(columns, 130);
+        QCOMPARE(tight.widths, (QVector<int>{50, 52, 28}));
+        QVERIFY(!tight.readable && tight.fits);
+    }
+
     // Where fitting gives one text of a row smaller type, the others of that row take the same
     // size; a text of another row keeps its own.
     void textsOfOneRowKeepOneSize()

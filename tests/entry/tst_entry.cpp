@@ -54,6 +54,7 @@
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollBar>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -1490,34 +1491,57 @@ private slots:
 
     // ---- the line list ----------------------------------------------------------------------
 
-    // A transaction paying several expense accounts of one long name but their number, opened
-    // at the window's default size: every line's payee, amount, account, number, memo and
-    // payment method shows whole (the list draws no text cut), so the lines can be told apart;
-    // the window has widened for them and lies on its screen.
-    void splitLinesShowWholeAtTheDefaultSize()
+    // A transaction of three lines with long names, memos and a payment method: stored and
+    // opened, or typed line by line into a new transaction window, in the window's type and
+    // in type half as large again (a larger display scale). Each line shows whole as soon as
+    // it is typed: the window grows as far as its screen allows, and where that is too little
+    // (the larger type) the lines take slightly smaller type.
+    void splitLinesShowWhole_data()
     {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("stored") << false << 1.0;
+        QTest::newRow("stored, 1.5 x type") << false << 1.5;
+        QTest::newRow("typed") << true << 1.0;
+        QTest::newRow("typed, 1.5 x type") << true << 1.5;
+    }
+    void splitLinesShowWhole()
+    {
+        QFETCH(bool, typed);
+        QFETCH(double, scale);
         Preferences::transactionWindowGeometry.clear();
         const qint64 kate = Fixture::addPerson(QStringLiteral("Katherine"), QStringLiteral("Cunningham-Whitfield"));
+        const QString payee = QStringLiteral("Katherine Cunningham-Whitfield");
+        QStringList accounts;
         QList<qint64> expenses;
-        for (const int n : {20, 19, 7})
-            expenses << addAccount(QStringLiteral("Expense account %1 (meals and client travel)").arg(n), 4);
+        for (const int n : {20, 19, 7}) {
+            accounts << QStringLiteral("Expense account %1 (meals and client travel)").arg(n);
+            expenses << addAccount(accounts.last(), 4);
+        }
         const QStringList memos{QStringLiteral("lunch with the Northwind buyers"),
                                 QStringLiteral("lunch for the warehouse team"), QStringLiteral("taxi to the airport")};
-        qint64 first = 0;
-        for (int i = 0; i < 3; ++i) {
-            const qint64 id = Fixture::addTransaction(
-                checking, expenses[i], -(120.5 + i), QStringLiteral("2026-03-01 00:00:00"),
-                {{"TransactionAttachedTo", i == 0 ? qint64(-2) : first}, {"FiscalYear", 2026}, {"Payee", kate},
-                 {"ExchangeRate", 1}, {"CheckNumber", 104520 + i}, {"Memo", memos[i]},
-                 {"PaymentMethod", "Credit Card"}, {"ImageData", ""}});
-            if (i == 0)
-                first = id;
+        std::unique_ptr<TransactionWindow> w;
+        if (typed) {
+            w = blankWindow(checking);
+        } else {
+            qint64 first = 0;
+            for (int i = 0; i < 3; ++i) {
+                const qint64 id = Fixture::addTransaction(
+                    checking, expenses[i], -(120.5 + i), QStringLiteral("2026-03-01 00:00:00"),
+                    {{"TransactionAttachedTo", i == 0 ? qint64(-2) : first}, {"FiscalYear", 2026}, {"Payee", kate},
+                     {"ExchangeRate", 1}, {"CheckNumber", 104520 + i}, {"Memo", memos[i]},
+                     {"PaymentMethod", "Credit Card"}, {"ImageData", ""}});
+                if (i == 0)
+                    first = id;
+            }
+            w = storedWindow(first, checking);
         }
-        std::unique_ptr<TransactionWindow> w = storedWindow(first, checking);
+        QFont type = w->contentArea()->font();
+        type.setPointSizeF(type.pointSizeF() * scale);
+        w->contentArea()->setFont(type);
         w->show();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         SplitLineList* list = w->lineList;
-        QCOMPARE(list->listCount(), 3);
         const auto cutTexts = [list] {
             QCoreApplication::processEvents();
             QStringList cut;
@@ -1531,15 +1555,42 @@ private slots:
             }
             for (int r = 0; r < list->listCount(); ++r)
                 for (int c = 0; c < SplitLineList::ColState; ++c)
-                    if (const QString text = list->cellText(r, c); !text.isEmpty() && !drawn.contains(text))
+                    if (const QString text = list->cellText(r, c); !text.isEmpty() && !drawn.contains(text)
+                        && !(r == list->currentEditRow && c == list->currentEditColumn && list->isEditing))
                         cut << QStringLiteral("line %1 column %2: \"%3\" shows as one of %4")
                                    .arg(r).arg(c).arg(text, drawn.join(QStringLiteral(" | ")));
             return cut;
         };
-        const QStringList cut = cutTexts();
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+        const auto whole = [&] {
+            const QStringList cut = cutTexts();
+            QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
+            QVERIFY(!list->horizontalScrollBar()->isVisible());
+            // In the window's type where its screen has room; else a little smaller.
+            QVERIFY(list->font().pointSizeF() >= type.pointSizeF() - 3);
+            if (scale == 1.0)
+                QCOMPARE(list->font().pointSizeF(), type.pointSizeF());
+            QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
+        };
+        if (typed) {
+            // To account, date, then each line cell by cell with Tab, as a user types it.
+            QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(w->toAccountCombo));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+            for (int i = 0; i < 3; ++i) {
+                QCOMPARE(list->currentEditRow, qint64(i));
+                for (const QString& text : {payee, QStringLiteral("-12%1.50").arg(i), accounts[i],
+                                            QString::number(104520 + i), memos[i], QStringLiteral("Credit Card")}) {
+                    QTest::keyClicks(TestEnv::focused(), text);
+                    QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+                }
+                whole();
+            }
+            QCOMPARE(list->listCount(), 4);
+            QCOMPARE(list->cellText(2, SplitLineList::ColAccount), accounts[2]);
+        }
+        QCOMPARE(list->cellText(0, SplitLineList::ColMemo), memos[0]);
+        whole();
         QVERIFY(w->width() > 672);
-        QVERIFY(w->screen()->availableGeometry().contains(w->frameGeometry()));
     }
 
     void keyNavigation_data()
