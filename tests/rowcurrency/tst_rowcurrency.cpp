@@ -191,6 +191,17 @@ class TestRowCurrency : public QObject {
         }
     }
 
+    // The bank's register, shown and loaded.
+    static void showRegister(RegisterView& list, qint64 bank)
+    {
+        list.resize(900, 500);
+        list.show();
+        QSignalSpy balances(&list, &RegisterView::balancesShown);
+        list.setUpForAccount(bank);
+        list.loadAccount(bank, true, false);
+        QVERIFY(balances.wait(5000));
+    }
+
     // Each writer books the same transaction as its format has it: 100.00 of sales into the
     // euro bank on March 14, 2026, and a fee of 4.00 out of it.
     void writeWith(const QString& writer, const Books& b)
@@ -198,12 +209,9 @@ class TestRowCurrency : public QObject {
         const QDateTime day(QDate(2026, 3, 14), QTime(0, 0));
         if (writer == QLatin1String("register")) {
             RegisterView list;
-            list.resize(900, 500);
-            list.show();
-            QSignalSpy balances(&list, &RegisterView::balancesShown);
-            list.setUpForAccount(b.bank);
-            list.loadAccount(b.bank, true, false);
-            QVERIFY(balances.wait(5000));
+            showRegister(list, b.bank);
+            if (QTest::currentTestFailed())
+                return;
             const auto enter = [&](const QString& other, qint64 otherID, int column, const QString& amount) {
                 // The entry row is back once the register has loaded again after a save.
                 QTRY_VERIFY_WITH_TIMEOUT(list.model()->rowOfTransaction(-1) >= 0, 5000);
@@ -645,6 +653,49 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(storedMoney(), stored);
+    }
+
+    // A row an earlier program stored without a currency or rate counts in the euros its bank
+    // keeps: edited in the bank's register or in the transaction window, it is stored in euros
+    // at the euro's rate, never in dollars nor at rate 0.
+    void editsKeepTheMoneyOfTheRow_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("register") << QStringLiteral("register");
+        QTest::newRow("transaction window") << QStringLiteral("transaction window");
+    }
+    void editsKeepTheMoneyOfTheRow()
+    {
+        QFETCH(QString, writer);
+        setCurrencies(true);
+        const Books b = euroBankBooks();
+        const qint64 id = insert("Transactions", {{"AccountFrom", b.bank}, {"AccountTo", b.fees}, {"Amount", 4.0},
+                                                  {"DateCreated", QDateTime(QDate(2026, 3, 14), QTime(0, 0))},
+                                                  {"TransactionAttachedTo", 0}});
+        if (writer == QLatin1String("register")) {
+            RegisterView list;
+            showRegister(list, b.bank);
+            if (QTest::currentTestFailed())
+                return;
+            const int row = list.model()->rowOfTransaction(id);
+            QVERIFY(row >= 0);
+            list.setListIndex(row);
+            list.openCellEditor(id, row, RegisterColumns::Amount5, false);
+            list.takeEditorText(QStringLiteral("5.00"), -1);
+            QVERIFY2(list.saveRow(false, true), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        } else {
+            TransactionWindow w;
+            w.transactionID = w.openedTransactionID = id;
+            w.toAccountID = w.openedAccountID = b.bank;
+            w.loadTransaction();
+            QCOMPARE(w.currencyPopup->currentText(), QStringLiteral("\u20ac (EUR)"));
+            w.lineList->currentEditRow = 0;
+            w.lineList->currentEditColumn = SplitLineList::ColAmount;
+            w.lineList->takeEditorText(QStringLiteral("5.00"), -1);
+            QVERIFY2(w.saveTransaction(false), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        }
+        QCOMPARE(std::abs(transactionColumn(id, "Amount").toDouble()), 5.0);
+        QCOMPARE(storedMoney(), kEuro + QStringLiteral(" 1.25"));
     }
 
     // The delimited import's Currency box starts on the default, follows the account the rows
