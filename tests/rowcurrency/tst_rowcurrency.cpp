@@ -1,8 +1,9 @@
-// The currency a row is stored in when it names none: a row between a bank kept in euros and
-// accounts kept in no currency is a euro row, whoever writes it (the register, pasted
-// statements, IIF and QIF imports, recurring items, received payments), so the bank's own
-// figure, the sidebar, the totals bar and every report count it alike, in euros and in the
-// company's dollars.
+// The currency and rate every row is stored with: a row written into a bank kept in euros is a
+// euro row at the euro's rate whoever writes it (the register, the transaction window, bills
+// and Pay Bills, pasted statements, IIF, QIF and delimited imports, recurring items, the sync
+// client), whatever the other account keeps, so the bank's own figure, the sidebar, the totals
+// bar and every report count it alike, in euros and in the company's dollars; edits keep the
+// money a row is in.
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
@@ -657,12 +658,13 @@ private slots:
 
     // A row an earlier program stored without a currency or rate counts in the euros its bank
     // keeps: edited in the bank's register or in the transaction window, it is stored in euros
-    // at the euro's rate, never in dollars nor at rate 0.
+    // at the euro's rate, never in dollars nor at rate 0; a copy of it is stored so.
     void editsKeepTheMoneyOfTheRow_data()
     {
         QTest::addColumn<QString>("writer");
         QTest::newRow("register") << QStringLiteral("register");
         QTest::newRow("transaction window") << QStringLiteral("transaction window");
+        QTest::newRow("duplicated") << QStringLiteral("duplicated");
     }
     void editsKeepTheMoneyOfTheRow()
     {
@@ -683,6 +685,11 @@ private slots:
             list.openCellEditor(id, row, RegisterColumns::Amount5, false);
             list.takeEditorText(QStringLiteral("5.00"), -1);
             QVERIFY2(list.saveRow(false, true), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        } else if (writer == QLatin1String("duplicated")) {
+            // The copy is worth what the row is; the row itself stays as it was stored.
+            QVERIFY(Globals::duplicateTransaction(id, false, true));
+            QCOMPARE(storedMoney(), QStringLiteral("NULL NULL;") + kEuro + QStringLiteral(" 1.25"));
+            return;
         } else {
             TransactionWindow w;
             w.transactionID = w.openedTransactionID = id;
