@@ -23,6 +23,7 @@
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/TransactionInfo.h"
+#include "model/TransactionWriter.h"
 #include "model/SplitSides.h"
 #include "model/Localization.h"
 #include "people/QuickAddPersonWindow.h"
@@ -644,11 +645,17 @@ void TransactionWindow::loadTransaction()
             else
                 pictureWell->clear();
             isLoading = true;
-            loadCurrencies(Db::readText(first.getColumn("Currency")));
-            QString rate = ValueText::formatAmount(first.getColumn("ExchangeRate").getDouble(), true);
-            if (ValueText::readNumber(rate) == 0)
-                rate = QStringLiteral("1");
-            exchangeRateField->setText(rate);
+            // The money the row is in: its own, else the one its accounts name (a row of an
+            // earlier program stored without one), at its rate (the currency's now for none),
+            // so saving it again keeps its worth.
+            const QString currency = CurrencyRates::currencyOfRow(
+                Db::readText(first.getColumn("Currency")).trimmed(),
+                AccountInfo(first.getColumn("AccountFrom").getInt64()).currencyID(),
+                AccountInfo(first.getColumn("AccountTo").getInt64()).currencyID());
+            loadCurrencies(currency);
+            const double storedRate = CurrencyRates::readRate(first.getColumn("ExchangeRate"));
+            exchangeRateField->setText(
+                ValueText::formatAmount(TransactionWriter::storedMoney(currency, storedRate).rate, true));
             isLoading = false;
             m_storedLines = storedLinesNow();
             m_firstStoredLine = transactionID;

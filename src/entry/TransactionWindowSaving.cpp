@@ -585,9 +585,12 @@ void TransactionWindow::saveLine(qint64 row)
     const qint64 to = fromWindowSide ? lineAccount : m_checkedToAccount;
     const qint64 from = fromWindowSide ? m_checkedToAccount : lineAccount;
     const int currencyIndex = currencyPopup->listIndex();
-    const QString currency =
-        currencyIndex >= 0 ? currencyPopup->rowTag(currencyIndex).toString() : CurrencyRates::defaultCurrency();
-    const double rate = ValueText::readNumber(exchangeRateField->text());
+    // The money chosen, at the rate typed (a rate that does not read: the currency's now).
+    const CurrencyRates::RowCurrency money =
+        TransactionWriter::storedMoney(currencyIndex >= 0 ? currencyPopup->rowTag(currencyIndex).toString() : QString(),
+                                       ValueText::readNumber(exchangeRateField->text()));
+    const QString& currency = money.currency;
+    const double rate = money.rate;
     const QString memo = lineList->cellText(r, SplitLineList::ColMemo);
     const qint64 check = lineCheckNumber(r);
     const qint64 payee = std::max<qint64>(0, lineTag(r, SplitLineList::ColPayee));

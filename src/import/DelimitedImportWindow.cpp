@@ -293,7 +293,11 @@ void DelimitedImportWindow::buildControls()
     labelPreview->columnMenuRequested = [this](qint64 c) { showColumnTypeMenu(c); };
     connect(columnTypePopup, &QComboBox::currentIndexChanged, this, [this] { onColumnTypeChanged(); });
     connect(invertAmountsCheckBox, &QCheckBox::clicked, this, [this] { onInvertAmountsClicked(); });
-    currencyPopup->Change = [this] { onCurrencyChanged(); };
+    currencyPopup->Change = [this] {
+        if (!m_fillingCurrencies)
+            m_currencyPicked = true;
+        onCurrencyChanged();
+    };
 }
 
 // ---- window ---------------------------------------------------------------------------------

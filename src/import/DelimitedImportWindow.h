@@ -119,6 +119,12 @@ public:
     void onInvertAmountsClicked();
     void loadCurrencies(const QString& currencyID);
     void onCurrencyChanged();
+    // Until the user picks a currency, the box shows the currency of the account the rows go
+    // into (the one picked for every row): a file for a euro bank is in euros.
+    void followAccountCurrency(qint64 account);
+    // The currency the rows are imported in: the box's (empty when the box was never picked
+    // and no account takes every row: each row is in the currency its accounts name).
+    QString importCurrency(const DelimitedImport::TransactionOptions& options) const;
     // The rate of the chosen currency, as stored (the field shows it).
     double exchangeRate() const { return m_rate; }
 
@@ -199,6 +205,8 @@ private:
     std::shared_ptr<const DelimitedTable> m_values;
     QStringList m_headings;
     double m_rate = 1;
+    bool m_currencyPicked = false;     // the user chose the box's currency
+    bool m_fillingCurrencies = false;  // the box changes by the program, not by the user
     qint64 m_fileAccount = 0; // the account picked for the whole file, while the other is asked
     bool m_busy = false;
     bool m_splitting = false;

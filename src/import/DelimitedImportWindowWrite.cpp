@@ -4,6 +4,7 @@
 #include "import/DelimitedImportWindow.h"
 
 #include "app/App.h"
+#include "model/AccountInfo.h"
 #include "model/RecordChanges.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
@@ -50,9 +51,37 @@ void DelimitedImportWindow::loadCurrencies(const QString& currencyID)
     qint64 p = CurrencyRates::currencyIndex(currencyID.isEmpty() ? def : currencyID);
     if (p < 0 || p >= currencyPopup->listCount())
         p = CurrencyRates::currencyIndex(QStringLiteral("none"));
+    m_fillingCurrencies = true;
     if (p >= 0 && p < currencyPopup->listCount())
         currencyPopup->setListIndex(int(p));
+    m_fillingCurrencies = false;
     onCurrencyChanged();
+}
+
+namespace {
+QString storedCurrencyOf(qint64 account)
+{
+    return account > 0 ? AccountInfo(account).currencyID() : QString();
+}
+} // namespace
+
+void DelimitedImportWindow::followAccountCurrency(qint64 account)
+{
+    if (m_currencyPicked || account <= 0)
+        return;
+    const QString currency = CurrencyRates::rowCurrency(storedCurrencyOf(account)).currency;
+    const int row = currencyPopup->listIndex();
+    if (row >= 0 && currencyPopup->rowTag(row).toString() == currency)
+        return;
+    loadCurrencies(currency);
+}
+
+QString DelimitedImportWindow::importCurrency(const TransactionOptions& options) const
+{
+    if (!m_currencyPicked && options.pickedTo <= 0 && options.pickedFrom <= 0)
+        return QString();
+    const int row = currencyPopup->listIndex();
+    return row >= 0 ? currencyPopup->rowTag(row).toString() : CurrencyRates::defaultCurrency();
 }
 
 void DelimitedImportWindow::onCurrencyChanged()
@@ -93,7 +122,18 @@ bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
         fromName = localText(QStringLiteral("Your Account From"));
     if (value.has_value()) {
         const double v = value.value_or(0);
-        amount = Formatters::formatMoney(ValueText::formatAmount(std::fabs(v)));
+        // The amount names its currency: the import's, else the one the first row's accounts name.
+        QString currency = options.currency;
+        if (currency.isEmpty()) {
+            const auto idOf = [&](qint64 picked, const QString& name) {
+                return picked > 0 ? picked : Globals::findAccountByName(name, false);
+            };
+            currency = CurrencyRates::currencyOfRow(QString(),
+                                                    storedCurrencyOf(idOf(options.pickedFrom, fromName)),
+                                                    storedCurrencyOf(idOf(options.pickedTo, toName)));
+        }
+        amount = Formatters::formatMoney(ValueText::formatAmount(std::fabs(v))) + QLatin1Char(' ')
+                 + CurrencyRates::currencyDescription(currency);
         if (v < 0)
             std::swap(fromName, toName);
     }
@@ -322,9 +362,9 @@ void DelimitedImportWindow::importTransactions()
         if (options.pickedTo == -1)
             return;
     }
-    const int currencyRow = currencyPopup->listIndex();
-    options.currency =
-        currencyRow >= 0 ? currencyPopup->rowTag(currencyRow).toString() : CurrencyRates::defaultCurrency();
+    // The rows are in the money of the account they go into, unless the user chose another.
+    followAccountCurrency(options.pickedTo > 0 ? options.pickedTo : options.pickedFrom);
+    options.currency = importCurrency(options);
     options.rate = m_rate;
     options.now = Clock::instance().now();
     if (!confirmAccounts(options))

@@ -682,6 +682,13 @@ private:
             for (const Line& l : t) {
                 step();
                 TransactionLine row = l.row;
+                if (!row.Currency || row.Currency->isEmpty()) {
+                    // In the money of the account the file books into (a QIF file's target, an
+                    // IIF transaction's head account).
+                    const CurrencyRates::RowCurrency money = writer.currencyOfAccount(row.AccountTo.value_or(0));
+                    row.Currency = money.currency;
+                    row.ExchangeRate = money.rate;
+                }
                 row.Memo = m_plan.texts.text(l.memo);
                 if (!l.notes.isEmpty())
                     row.ExtraNotes = m_plan.texts.text(l.notes);

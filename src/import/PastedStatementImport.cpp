@@ -180,6 +180,8 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
             PayeeIndex payees;
             payees.load();
             TransactionWriter writer;
+            // Every line is in the money of the bank the statement is imported into.
+            const CurrencyRates::RowCurrency money = writer.currencyOfAccount(plan.bank);
             const FiscalDates::YearStartDay start = FiscalDates::readYearStartSetting("FiscalYearStartDate");
             const int total = int(plan.payments.size());
             for (int i = 0; i < total; ++i) {
@@ -202,6 +204,8 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                 pay.Amount = p.gross;
                 pay.AccountTo = plan.bank;
                 pay.AccountFrom = plan.income;
+                pay.Currency = money.currency;
+                pay.ExchangeRate = money.rate;
                 pay.Payee = plan.withPayees ? personFor(payees, p.payee) : 0;
                 pay.TransactionAttachedTo = withFee ? -2 : 0;
                 const qint64 payID = writer.writeLine(pay);
@@ -216,6 +220,8 @@ bool writePlan(const Plan& plan, WriteResult& result, Db::WriteError& error, con
                     fee.Amount = p.fee;
                     fee.AccountTo = plan.bank;
                     fee.AccountFrom = plan.fees;
+                    fee.Currency = money.currency;
+                    fee.ExchangeRate = money.rate;
                     fee.Payee = pay.Payee;
                     fee.TransactionAttachedTo = payID; // always its own payment line
                     writer.writeLine(fee);

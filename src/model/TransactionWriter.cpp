@@ -6,6 +6,7 @@
 #include "platform/Db.h"
 
 #include <QStringList>
+#include <cmath>
 #include <sqlite3.h>
 
 namespace {
@@ -111,67 +112,79 @@ int TransactionWriter::bindColumns(SQLite::Statement& ins, const TransactionLine
     return k;
 }
 
-std::optional<CurrencyRates::RowCurrency> TransactionWriter::currencyOfAccounts(qint64 from, qint64 to)
+QString TransactionWriter::accountCurrency(qint64 account)
 {
-    QString shared;
-    for (qint64 account : {from, to}) {
-        if (account <= 0)
-            continue;
-        auto it = m_currencyOf.find(account);
-        if (it == m_currencyOf.end()) {
-            std::optional<QString> currency;
-            if (!m_accountCurrency && !m_accountsWithoutCurrency) {
-                try {
-                    m_accountCurrency =
-                        std::make_unique<SQLite::Statement>(Db::conn(), "SELECT Currency FROM Accounts WHERE ID = ?");
-                } catch (const SQLite::Exception&) {
-                    m_accountsWithoutCurrency = true; // a file without the column: all in the default currency
-                }
-            }
-            if (m_accountsWithoutCurrency)
-                return std::nullopt;
-            SQLite::Statement& q = *m_accountCurrency;
-            q.reset();
-            q.bind(1, static_cast<int64_t>(account));
-            if (q.executeStep())
-                currency = q.getColumn(0).isNull() ? QString() : Db::readText(q.getColumn(0)).trimmed();
-            q.reset();
-            it = m_currencyOf.emplace(account, currency).first;
+    if (account <= 0)
+        return QString();
+    auto it = m_currencyOf.find(account);
+    if (it != m_currencyOf.end())
+        return it->second;
+    QString currency;
+    if (!m_accountCurrency && !m_accountsWithoutCurrency) {
+        try {
+            m_accountCurrency =
+                std::make_unique<SQLite::Statement>(Db::conn(), "SELECT Currency FROM Accounts WHERE ID = ?");
+        } catch (const SQLite::Exception&) {
+            m_accountsWithoutCurrency = true; // a file without the column: every account names none
         }
-        if (!it->second || it->second->isEmpty())
-            continue; // not on file, or kept in no currency: it says nothing of the row's currency
-        if (shared.isEmpty())
-            shared = *it->second;
-        else if (shared.compare(*it->second, Qt::CaseInsensitive) != 0)
-            return std::nullopt;
     }
-    if (shared.isEmpty())
-        return std::nullopt;
-    auto known = m_rowCurrencyOf.find(shared);
-    if (known == m_rowCurrencyOf.end()) {
-        // An ID the table lacks counts as the default, as the default itself does.
-        std::optional<CurrencyRates::RowCurrency> money;
-        if (CurrencyRates::currencyIndex(shared) != CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency()))
-            money = CurrencyRates::rowCurrency(shared);
-        known = m_rowCurrencyOf.insert(shared, money);
+    if (m_accountCurrency) {
+        SQLite::Statement& q = *m_accountCurrency;
+        q.reset();
+        q.bind(1, static_cast<int64_t>(account));
+        if (q.executeStep() && !q.getColumn(0).isNull())
+            currency = Db::readText(q.getColumn(0)).trimmed();
+        q.reset();
     }
+    m_currencyOf.emplace(account, currency);
+    return currency;
+}
+
+CurrencyRates::RowCurrency TransactionWriter::currencyOfAccounts(qint64 from, qint64 to)
+{
+    const QString currency = CurrencyRates::currencyOfRow(QString(), accountCurrency(from), accountCurrency(to));
+    auto known = m_rowCurrencyOf.find(currency);
+    if (known == m_rowCurrencyOf.end())
+        known = m_rowCurrencyOf.insert(currency, CurrencyRates::rowCurrency(currency));
     return known.value();
+}
+
+CurrencyRates::RowCurrency TransactionWriter::currencyOfAccount(qint64 account)
+{
+    return currencyOfAccounts(account, 0);
+}
+
+CurrencyRates::RowCurrency TransactionWriter::storedMoney(const QString& given, double rate)
+{
+    QString currency = given.trimmed();
+    // "none" is the text of no currency (an account's None Specified): the default's.
+    if (currency.isEmpty() || currency.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
+        currency = CurrencyRates::rowCurrency(QString()).currency;
+    if (std::isfinite(rate) && rate > 0)
+        return {currency, rate};
+    // The currency's rate now: 1 for the default and for an ID the table lacks (it counts as
+    // the default), and for a rate that does not read (such a currency is never converted).
+    double now = CurrencyRates::rowCurrency(currency).rate;
+    if (!std::isfinite(now) || now <= 0)
+        now = 1;
+    return {currency, now};
 }
 
 qint64 TransactionWriter::insert(const TransactionLine& given)
 {
-    TransactionLine stamped;
-    const bool hasCurrency = given.Currency && !given.Currency->isEmpty();
-    const std::optional<CurrencyRates::RowCurrency> money =
-        hasCurrency ? std::nullopt : currencyOfAccounts(given.AccountFrom.value_or(0), given.AccountTo.value_or(0));
-    if (money) {
-        stamped = given;
-        stamped.Currency = money->currency;
+    TransactionLine line = given;
+    if (given.Currency && !given.Currency->trimmed().isEmpty()) {
+        const CurrencyRates::RowCurrency money = storedMoney(*given.Currency, given.ExchangeRate.value_or(0));
+        line.Currency = money.currency;
+        line.ExchangeRate = money.rate;
+    } else {
         // A rate given without a currency was the rate of no currency: the row's rate is the
         // one of the currency it is stored in, as a register row's is.
-        stamped.ExchangeRate = money->rate;
+        const CurrencyRates::RowCurrency money =
+            currencyOfAccounts(given.AccountFrom.value_or(0), given.AccountTo.value_or(0));
+        line.Currency = money.currency;
+        line.ExchangeRate = money.rate;
     }
-    const TransactionLine& line = money ? stamped : given;
     std::optional<qint64> year = line.FiscalYear;
     if (!year && line.DateCreated)
         year = FiscalYearSplit::fiscalYearForDate(*line.DateCreated);
@@ -199,48 +212,47 @@ qint64 TransactionWriter::insert(const TransactionLine& given)
     return Db::conn().getLastInsertRowid();
 }
 
-std::optional<CurrencyRates::RowCurrency> TransactionWriter::currencyKeepingWorth(qint64 transactionID,
-                                                                                  const TransactionLine& changes)
+void TransactionWriter::keepWorth(qint64 transactionID, TransactionLine& changes)
 {
-    if ((!changes.AccountFrom && !changes.AccountTo) || (changes.Currency && !changes.Currency->isEmpty()))
-        return std::nullopt;
     if (!m_storedRow) {
-        try {
-            m_storedRow = std::make_unique<SQLite::Statement>(
-                Db::conn(), "SELECT Currency, AccountFrom, AccountTo FROM Transactions WHERE ID = ?");
-        } catch (const SQLite::Exception&) {
-            return std::nullopt; // a file without the column: rows are changed as given
-        }
+        m_storedRow = std::make_unique<SQLite::Statement>(
+            Db::conn(), "SELECT Currency, ExchangeRate, AccountFrom, AccountTo FROM Transactions WHERE ID = ?");
     }
     SQLite::Statement& q = *m_storedRow;
     q.reset();
     q.bind(1, static_cast<int64_t>(transactionID));
     if (!q.executeStep()) {
         q.reset();
-        return std::nullopt;
+        return; // no such row: nothing is changed
     }
-    const QString currency = q.getColumn(0).isNull() ? QString() : Db::readText(q.getColumn(0)).trimmed();
-    const qint64 from = q.getColumn(1).getInt64();
-    const qint64 to = q.getColumn(2).getInt64();
+    const QString storedCurrency = q.getColumn(0).isNull() ? QString() : Db::readText(q.getColumn(0)).trimmed();
+    const double storedRate = CurrencyRates::readRate(q.getColumn(1));
+    const qint64 from = q.getColumn(2).getInt64();
+    const qint64 to = q.getColumn(3).getInt64();
     q.reset();
-    if (!currency.isEmpty() || currencyOfAccounts(from, to))
-        return std::nullopt;
-    if (!currencyOfAccounts(changes.AccountFrom.value_or(from), changes.AccountTo.value_or(to)))
-        return std::nullopt;
-    return CurrencyRates::rowCurrency(QString());
+    QString currency = changes.Currency ? changes.Currency->trimmed() : QString();
+    double rate = changes.ExchangeRate.value_or(0);
+    if (currency.isEmpty()) {
+        // The money the row is in now, at the rate it counts at: its own, else the currency its
+        // accounts name before the change (a rate stored beside no currency counts only for a
+        // currency other than the default).
+        const bool own = !storedCurrency.isEmpty();
+        currency = own ? storedCurrency : currencyOfAccounts(from, to).currency;
+        if (!changes.ExchangeRate && (own || CurrencyRates::accountNamesCurrency(currency)))
+            rate = storedRate;
+    }
+    const CurrencyRates::RowCurrency money = storedMoney(currency, rate);
+    if (money.currency == storedCurrency && money.rate == storedRate && !changes.Currency && !changes.ExchangeRate)
+        return; // stored as it should be: the columns stay out of the change
+    changes.Currency = money.currency;
+    changes.ExchangeRate = money.rate;
 }
 
 int TransactionWriter::update(qint64 transactionID, const TransactionLine& given, const QVector<qint64>& accountsBefore)
 {
     Db::WriteGroup group;
-    TransactionLine stamped;
-    const std::optional<CurrencyRates::RowCurrency> money = currencyKeepingWorth(transactionID, given);
-    if (money) {
-        stamped = given;
-        stamped.Currency = money->currency;
-        stamped.ExchangeRate = money->rate;
-    }
-    const TransactionLine& changes = money ? stamped : given;
+    TransactionLine changes = given;
+    keepWorth(transactionID, changes);
     std::optional<qint64> year = changes.FiscalYear;
     if (!year && changes.DateCreated)
         year = FiscalYearSplit::fiscalYearForDate(*changes.DateCreated);
@@ -320,8 +332,28 @@ qint64 TransactionWriter::copyLine(SQLite::Statement& row, qint64 newFirstLineID
     const QString sql = QStringLiteral("INSERT INTO Transactions (%1) VALUES (%2)")
                             .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
     SQLite::Statement ins(Db::conn(), sql.toStdString());
-    int index = 1;
+    // A row stored without a currency or rate is copied with the currency it counts in and a
+    // rate above 0: the copy is worth what the row is.
     qint64 from = 0, to = 0;
+    QString currency;
+    double rate = 0;
+    bool hasCurrency = false, hasRate = false;
+    for (int i = 0; i < n; ++i) {
+        const QString name = QString::fromUtf8(row.getColumnName(i));
+        const SQLite::Column c = row.getColumn(i);
+        if (name.compare(QStringLiteral("AccountFrom"), Qt::CaseInsensitive) == 0)
+            from = c.getInt64();
+        else if (name.compare(QStringLiteral("AccountTo"), Qt::CaseInsensitive) == 0)
+            to = c.getInt64();
+        else if (name.compare(QStringLiteral("Currency"), Qt::CaseInsensitive) == 0)
+            hasCurrency = true, currency = c.isNull() ? QString() : Db::readText(c).trimmed();
+        else if (name.compare(QStringLiteral("ExchangeRate"), Qt::CaseInsensitive) == 0)
+            hasRate = true, rate = CurrencyRates::readRate(c);
+    }
+    std::optional<CurrencyRates::RowCurrency> money;
+    if (hasCurrency && hasRate && (currency.isEmpty() || !(std::isfinite(rate) && rate > 0)))
+        money = currency.isEmpty() ? currencyOfAccounts(from, to) : storedMoney(currency, 0);
+    int index = 1;
     for (int i = 0; i < n; ++i) {
         const QString name = QString::fromUtf8(row.getColumnName(i));
         if (name.compare(QStringLiteral("ID"), Qt::CaseInsensitive) == 0)
@@ -332,10 +364,14 @@ qint64 TransactionWriter::copyLine(SQLite::Statement& row, qint64 newFirstLineID
             bindInt(ins, index, v == -2 || v == 0 ? v : newFirstLineID);
             continue;
         }
-        if (name.compare(QStringLiteral("AccountFrom"), Qt::CaseInsensitive) == 0)
-            from = c.getInt64();
-        else if (name.compare(QStringLiteral("AccountTo"), Qt::CaseInsensitive) == 0)
-            to = c.getInt64();
+        if (money && name.compare(QStringLiteral("Currency"), Qt::CaseInsensitive) == 0) {
+            Db::bindText(ins, index++, money->currency);
+            continue;
+        }
+        if (money && name.compare(QStringLiteral("ExchangeRate"), Qt::CaseInsensitive) == 0) {
+            ins.bind(index++, money->rate);
+            continue;
+        }
         switch (c.getType()) {
         case SQLITE_INTEGER: ins.bind(index++, static_cast<int64_t>(c.getInt64())); break;
         case SQLITE_FLOAT: ins.bind(index++, c.getDouble()); break;

@@ -37,16 +37,15 @@ struct TransactionLine {
     std::optional<QString> BrackenwellID;
 };
 
-// Stores transaction rows without any window: lines in, row IDs out. A line written without
-// a currency (unset or empty) whose accounts kept in a currency all keep the same one, other
-// than the default, is stored in that currency at the table's rate, as a register row in that
-// account is; accounts kept in no currency say nothing of it. So a pasted statement, an
-// import, a recurring item or a received payment into a euro bank from an income account
-// without a currency is stored in euros. A row without a currency counts as whatever currency
-// it is counted in: such a row would count as euros in the bank but as the default in totals
-// and in the other account, and would change its worth when the default changes. Rows between
-// accounts in the default currency or in none, or in different currencies, are stored as
-// given. Every call joins the caller's open write group (Db::WriteGroup / Db::runWrite; a
+// Stores transaction rows without any window: lines in, row IDs out. Every row it stores has a
+// currency and a rate above 0, so every figure counts it alike whatever the accounts keep
+// later. A line given with a currency keeps it (at the given rate, or that currency's rate
+// now when none above 0 is given); a line without one is stored in the currency its accounts
+// name by CurrencyRates::currencyOfRow (the From account's when both name different ones, the
+// default at 1 when neither names one: NULL, empty, "none", an unknown ID and the default's
+// say nothing), at that currency's rate now. A writer that knows the money the amount was
+// given in (the bank a file is imported into) passes it: currencyOfAccount gives an account's.
+// Every call joins the caller's open write group (Db::WriteGroup / Db::runWrite; a
 // savepoint inside it) and runs in a group of its own otherwise, so a transaction's lines are
 // stored whole or not at all. Inside that group it marks the cached balance of each account
 // it touches as not computed. After the outermost commit the caller broadcasts the rows and
@@ -66,18 +65,26 @@ public:
     qint64 writeLine(const TransactionLine& line);
     // Stores a copy of the row `row` stands on (a SELECT * of Transactions): every column but
     // ID with its stored value and type unchanged, but TransactionAttachedTo: 0 (also for an
-    // empty one) and -2 stay, a line's first-line ID becomes `newFirstLineID`.
+    // empty one) and -2 stay, a line's first-line ID becomes `newFirstLineID`; a row stored
+    // without a currency or with a rate not above 0 is copied with the currency and rate it
+    // counts in (as insert stamps them).
     qint64 copyLine(SQLite::Statement& row, qint64 newFirstLineID);
     // Changes the columns set in `changes` of the stored row `transactionID` (the others keep
     // their stored values). The accounts in `accountsBefore` (the row's accounts before the
     // change, in the order the caller wants them touched) count as touched first, then the
     // accounts `changes` sets. Returns the number of rows changed (0: no such row).
-    // A row stored without a currency between accounts that gave it none (so worth its amount
-    // in the default currency everywhere) and moved by `changes`, without a currency of their
-    // own, onto an account kept in another currency (a bill paid from a euro bank) is stored in
-    // the default currency at 1: it keeps its worth, where it would otherwise count as euros in
-    // the bank and as the default in every other figure.
+    // The row keeps its worth: without a currency in `changes` it keeps the one it is in (its
+    // own, or for a row stored without one the currency its accounts named before the change:
+    // a bill paid from a euro bank stays in the money it was booked in), and it is stored with
+    // a rate above 0 (the given one, else its stored one, else the currency's rate now).
     int update(qint64 transactionID, const TransactionLine& changes, const QVector<qint64>& accountsBefore);
+
+    // The currency and rate a row entered into `account` is stored with: the account's currency
+    // at its rate now, the default at 1 for an account that names none.
+    CurrencyRates::RowCurrency currencyOfAccount(qint64 account);
+    // The currency and rate stored for a row given `currency` (empty or "none": the default)
+    // and `rate`: the rate when it is above 0, else the currency's rate now (1 for the default).
+    static CurrencyRates::RowCurrency storedMoney(const QString& currency, double rate);
 
     // The accounts the stored rows touched (AccountFrom, then AccountTo of each row; IDs
     // above 0), in first-touched order.
@@ -90,18 +97,18 @@ private:
     static quint32 columnSet(const TransactionLine& line, const std::optional<qint64>& year);
     static int bindColumns(SQLite::Statement& st, const TransactionLine& line, const std::optional<qint64>& year);
     void touch(qint64 from, qint64 to);
-    // The currency and rate a line without a currency is stored with (see above); none to
-    // store it as given.
-    std::optional<CurrencyRates::RowCurrency> currencyOfAccounts(qint64 from, qint64 to);
-    // The currency and rate an update of the stored row stores with `changes` (see update());
-    // none to store the changes as given.
-    std::optional<CurrencyRates::RowCurrency> currencyKeepingWorth(qint64 transactionID, const TransactionLine& changes);
+    // The stored Currency of an account (empty for none, NULL or an account not on file).
+    QString accountCurrency(qint64 account);
+    // The currency and rate a line without a currency is stored with (see above).
+    CurrencyRates::RowCurrency currencyOfAccounts(qint64 from, qint64 to);
+    // `changes` with the currency and rate the stored row keeps (see update()).
+    void keepWorth(qint64 transactionID, TransactionLine& changes);
 
     std::unique_ptr<SQLite::Statement> m_accountCurrency;
     std::unique_ptr<SQLite::Statement> m_storedRow; // a row's Currency and accounts, for update()
     bool m_accountsWithoutCurrency = false; // the file's Accounts have no Currency column
-    std::unordered_map<qint64, std::optional<QString>> m_currencyOf; // by account; unset: not on file
-    QHash<QString, std::optional<CurrencyRates::RowCurrency>> m_rowCurrencyOf; // by account currency
+    std::unordered_map<qint64, QString> m_currencyOf;                // by account
+    QHash<QString, CurrencyRates::RowCurrency> m_rowCurrencyOf;     // by the row's currency
 
     std::unordered_map<quint32, std::unique_ptr<SQLite::Statement>> m_statements; // by column set
     std::unordered_map<quint32, std::unique_ptr<SQLite::Statement>> m_updates;    // by column set

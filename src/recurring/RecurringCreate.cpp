@@ -1,7 +1,5 @@
 #include "recurring/RecurringCreate.h"
 
-#include "model/AccountInfo.h"
-#include "model/CurrencyRates.h"
 #include "model/Globals.h"
 #include "model/ConfirmStartDate.h"
 #include "model/FiscalYearSplit.h"
@@ -11,7 +9,6 @@
 #include "platform/WorkerWait.h"
 
 #include <QHash>
-#include <optional>
 #include <atomic>
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -25,31 +22,7 @@ struct Item {
     QString memo;
     QDateTime lastRecur; // invalid: none stored
     QDateTime newLast;   // the latest date created in this batch past lastRecur
-    // Between accounts of different currencies: the currency and rate its rows are stored with.
-    std::optional<CurrencyRates::RowCurrency> money;
-    bool moneyKnown = false;
 };
-
-// A row between accounts kept in two different currencies is stored as the register stores a
-// row entered from its From account: in that account's currency, at that currency's rate now.
-// Without them each account would read the amount in its own currency, and the two sides would
-// move by different values. A row within one currency, or with an account kept in none, keeps
-// no currency of its own here: the transaction writer gives it the currency of the account
-// that has one.
-std::optional<CurrencyRates::RowCurrency> rowMoney(const Item& item, QHash<qint64, QString>& currencyOf)
-{
-    const auto currency = [&currencyOf](qint64 account) {
-        auto it = currencyOf.find(account);
-        if (it == currencyOf.end())
-            it = currencyOf.insert(account, AccountInfo(account).currencyID().trimmed());
-        return it.value();
-    };
-    const QString from = currency(item.from);
-    const QString to = currency(item.to);
-    if (from.isEmpty() || to.isEmpty() || CurrencyRates::currencyIndex(from) == CurrencyRates::currencyIndex(to))
-        return std::nullopt;
-    return CurrencyRates::rowCurrency(from);
-}
 
 // Wall-clock order of two local moments, without a local-time conversion each.
 bool earlier(const QDateTime& a, const QDateTime& b)
@@ -89,7 +62,6 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
             out = Result();
             QHash<qint64, Item> items = readItems();
             QHash<qint64, qint64> yearOfDay; // fiscal year by Julian day: read the start setting once a day
-            QHash<qint64, QString> currencyOf; // account currencies by ID
             TransactionWriter writer;
             for (const Occurrence& o : occurrences) {
                 auto it = items.find(o.itemID);
@@ -108,14 +80,8 @@ bool write(const QVector<Occurrence>& occurrences, Result& result, bool report, 
                 line.AccountTo = item.to;
                 line.Payee = item.payee;
                 line.Amount = o.amount;
-                if (!item.moneyKnown) {
-                    item.money = rowMoney(item, currencyOf);
-                    item.moneyKnown = true;
-                }
-                if (item.money) {
-                    line.Currency = item.money->currency;
-                    line.ExchangeRate = item.money->rate;
-                }
+                // The writer stores it in the currency its accounts name (the From account's
+                // when both name one), as a register row entered from that account.
                 line.DateCreated = o.date;
                 line.FiscalYear = y.value();
                 if (!out.fiscalYears.contains(y.value()))

@@ -6,7 +6,6 @@
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
 #include "model/AccountInfo.h"
-#include "model/BalanceCacheMarks.h"
 #include "model/CheckNumbers.h"
 #include "model/ConfirmStartDate.h"
 #include "model/CurrencyRates.h"
@@ -657,29 +656,22 @@ bool RegisterView::writeRow(const QHash<qint64, QDate>& startDateMoves)
         }
         const bool writeDate = m_dateChanged && dateRead;
         rowYear = writeDate ? FiscalYearSplit::fiscalYearForDate(date) : storedYear;
-        QString sql = QStringLiteral("UPDATE Transactions SET AccountFrom = ?, AccountTo = ?, Payee = ?, "
-                                     "CheckNumber = ?, Amount = ?, Reconciled = ?");
-        if (writeDate)
-            sql += QStringLiteral(", DateCreated = ?, FiscalYear = ?");
-        sql += QStringLiteral(" WHERE ID = ?");
-        SQLite::Statement up(db, sql.toStdString());
-        int k = 1;
-        up.bind(k++, static_cast<int64_t>(viewedAccountID));
-        up.bind(k++, static_cast<int64_t>(accountTo));
-        up.bind(k++, static_cast<int64_t>(payee));
-        up.bind(k++, static_cast<int64_t>(checkNumber));
-        up.bind(k++, amount);
-        Db::bindBool(up, k++, cellCheck(row, Reconciled));
+        // The writer keeps the row in the money it is in, at a rate above 0.
+        TransactionLine changes;
+        changes.AccountFrom = viewedAccountID;
+        changes.AccountTo = accountTo;
+        changes.Payee = payee;
+        changes.CheckNumber = checkNumber;
+        changes.Amount = amount;
+        changes.Reconciled = cellCheck(row, Reconciled);
         if (writeDate) {
-            Db::bindDate(up, k++, date);
-            up.bind(k++, static_cast<int64_t>(rowYear));
+            changes.DateCreated = date;
+            changes.FiscalYear = rowYear;
         }
-        up.bind(k++, static_cast<int64_t>(editedTransactionID));
-        if (up.exec() == 0) {
+        if (TransactionWriter().update(editedTransactionID, changes, {storedTo, storedFrom, previousOtherAccount}) == 0) {
             vanished = true;
             return;
         }
-        BalanceCache::markNotComputed({viewedAccountID, accountTo, storedTo, storedFrom, previousOtherAccount});
         Globals::writeStartDates(startDateMoves);
     });
     if (!ok)

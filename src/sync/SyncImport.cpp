@@ -4,7 +4,6 @@
 
 #include "app/App.h"
 #include "model/AccountTypes.h"
-#include "model/BalanceCacheMarks.h"
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
 #include "model/FiscalYearSplit.h"
@@ -395,14 +394,16 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
                 }
                 if (!column)
                     continue;
-                SQLite::Statement upd(db, std::string("UPDATE Transactions SET ") + column
-                                              + " = ?, DateCreated = ?, FiscalYear = ? WHERE ID = ?");
-                upd.bind(1, static_cast<int64_t>(bank));
-                Db::bindDate(upd, 2, settleDate);
-                upd.bind(3, static_cast<int64_t>(FiscalYearSplit::fiscalYearForDate(settleDate)));
-                upd.bind(4, static_cast<int64_t>(id));
-                upd.exec();
-                BalanceCache::markNotComputed({receivable, bank});
+                // The row keeps the money it was booked in (the writer stamps a row stored
+                // without one with the currency it had, so moving it onto the bank keeps its worth).
+                TransactionLine paid;
+                if (receivable == to)
+                    paid.AccountTo = bank;
+                else
+                    paid.AccountFrom = bank;
+                paid.DateCreated = settleDate;
+                paid.FiscalYear = FiscalYearSplit::fiscalYearForDate(settleDate);
+                writer.update(id, paid, {receivable});
                 appendOnce(out.touched, receivable);
                 appendOnce(out.touched, bank);
                 ++out.settled;
@@ -427,8 +428,15 @@ TransferOutcome writeTransfers(const QVector<TransferRow>& rows, qint64 bank, co
             line.Amount = item.amount;
             line.DateCreated = item.date.isValid() ? QDateTime(item.date, now.time()) : now;
             line.Memo = item.description;
-            line.Currency = item.currency;
-            line.ExchangeRate = exchangeRateFor(item.currency, item.hasExchange, item.exchange);
+            if (item.currency.isEmpty()) {
+                // Received without a currency: in the money of the bank it is paid into.
+                const CurrencyRates::RowCurrency money = writer.currencyOfAccount(bank);
+                line.Currency = money.currency;
+                line.ExchangeRate = money.rate;
+            } else {
+                line.Currency = item.currency;
+                line.ExchangeRate = exchangeRateFor(item.currency, item.hasExchange, item.exchange);
+            }
             line.AccountFrom = r.account;
             line.AccountTo = bank;
             line.Payee = item.payeeID.isEmpty() ? 0 : payees.value(item.payeeID, 0);
@@ -497,8 +505,6 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
         const QHash<QString, qint64> payees = peopleByBrackenwellID();
         TransactionWriter writer;
         SQLite::Statement find(db, "SELECT ID, AccountTo FROM Transactions WHERE BrackenwellID = ? ORDER BY ID LIMIT 1");
-        SQLite::Statement upd(db, "UPDATE Transactions SET AccountTo = ?, DateCreated = ?, FiscalYear = ?, Amount = ?, "
-                                  "Currency = ?, ExchangeRate = ? WHERE ID = ?");
         for (const SyncProtocol::SyncInvoice& inv : invoices) {
             double amount = 0, rate = 0;
             QDate from, paidOn;
@@ -524,16 +530,16 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
                     out.unknownCurrency.append(itemWithCurrency(inv.id, inv.currency));
                 } else if (settle && paid && to == receivable) {
                     // settled: the money moves on to the bank; the booked income, payee and memo stay
-                    upd.reset();
-                    upd.bind(1, static_cast<int64_t>(bank));
-                    Db::bindDate(upd, 2, date);
-                    upd.bind(3, static_cast<int64_t>(FiscalYearSplit::fiscalYearForDate(date)));
-                    upd.bind(4, amount);
-                    Db::bindText(upd, 5, inv.currency);
-                    upd.bind(6, exchange);
-                    upd.bind(7, static_cast<int64_t>(id));
-                    upd.exec();
-                    BalanceCache::markNotComputed({receivable, bank});
+                    TransactionLine settled;
+                    settled.AccountTo = bank;
+                    settled.DateCreated = date;
+                    settled.FiscalYear = FiscalYearSplit::fiscalYearForDate(date);
+                    settled.Amount = amount;
+                    if (!inv.currency.isEmpty()) {
+                        settled.Currency = inv.currency;
+                        settled.ExchangeRate = exchange;
+                    }
+                    writer.update(id, settled, {receivable});
                     appendOnce(out.touched, bank);
                     appendOnce(out.touched, receivable);
                     ++out.updated;
@@ -549,8 +555,14 @@ InvoiceOutcome writeInvoices(const QVector<SyncProtocol::SyncInvoice>& invoices,
             line.AccountTo = paid ? bank : receivable;
             line.DateCreated = date;
             line.Amount = amount;
-            line.Currency = inv.currency;
-            line.ExchangeRate = exchange;
+            if (inv.currency.isEmpty()) {
+                const CurrencyRates::RowCurrency money = writer.currencyOfAccount(*line.AccountTo);
+                line.Currency = money.currency;
+                line.ExchangeRate = money.rate;
+            } else {
+                line.Currency = inv.currency;
+                line.ExchangeRate = exchange;
+            }
             line.Payee = inv.payeeID.isEmpty() ? 0 : payees.value(inv.payeeID, 0);
             line.Memo = inv.memo;
             line.BrackenwellID = inv.id;

@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(id, "DateCreated").toString(), QStringLiteral("2026-03-04 00:00:00"));
         QCOMPARE(Fixture::transactionColumn(id, "FiscalYear").toLongLong(), 2026);
         QCOMPARE(Fixture::transactionColumn(id, "Currency").toString(), QStringLiteral("CU-1111"));
-        QCOMPARE(Fixture::transactionColumn(id, "ExchangeRate").toDouble(), 0.0); // no own rate
+        QCOMPARE(Fixture::transactionColumn(id, "ExchangeRate").toDouble(), 1.0); // the default's rate, never 0
         QCOMPARE(Fixture::transactionColumn(id, "Payee").toLongLong(), 0);
         QCOMPARE(Fixture::transactionColumn(id, "TransactionAttachedTo").toLongLong(), 0);
         QCOMPARE(Fixture::transactionColumn(id, "Memo").toString(), QStringLiteral("it's \"due\"; DROP TABLE People;--"));

@@ -748,7 +748,7 @@ private slots:
         // paid from the picked account, named.
         QCOMPARE(asked[1].explanation,
                  QStringLiteral("Make sure you have selected the desired direction for these transactions. Your first "
-                                "import line as an example: 12.50 will be paid from Checking to Food."));
+                                "import line as an example: 12.50 USD will be paid from Checking to Food."));
         QCOMPARE(asked[2].message, QStringLiteral("Imported 3 Transactions."));
         QCOMPARE(asked[2].explanation, QStringLiteral("0 skipped due to Account incompatibilities."));
         QCOMPARE(m_picks, 1); // "Gadgets" asked once for two rows
@@ -904,7 +904,7 @@ private slots:
             << QByteArray("Date,Payee,Amount\n12/05/2024,Plain,-3.00\n13/05/2024,\"Unclosed,-5.00\n14/05/2024,Fine,-6.00\n")
             << dateAmount << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"}
             << QStringList{"4:Checking", "5:Food"}
-            << QStringList{"3.00 will be paid from Checking to Food", "Row 3, column 3 (Amount): \"\"",
+            << QStringList{"3.00 USD will be paid from Checking to Food", "Row 3, column 3 (Amount): \"\"",
                            "Imported 2 Transactions. 0 skipped due to Account incompatibilities.\n1 left out: their "
                            "amount is empty or could not be read."}
             << QStringList{} << "Food>Checking -3.00|Plain|;Food>Checking -6.00|Fine|" << 2LL;
@@ -918,14 +918,14 @@ private slots:
             << QByteArray("Account To,Debit,Credit\nFood,-70.55,\nFood,,-12.00\n")
             << QStringList{"Account To", "Debit Amount", "Credit Amount"} << QStringList{"OK", "OK", "OK"}
             << QStringList{"1:Checking"}
-            << QStringList{"You have not selected an Account From column!", "70.55 will be paid from Checking to Food"}
+            << QStringList{"You have not selected an Account From column!", "70.55 USD will be paid from Checking to Food"}
             << QStringList{} << "Checking>Food 70.55||;Checking>Food -12.00||" << 0LL;
         // Names are looked up trimmed; a description given an account is kept as the memo.
         QTest::newRow("padded names and a description")
             << QByteArray("Account From,Account To,Payee,Amount,Memo\n Checking , Food ,  Ann Lee ,5.00,\n"
                           "Checking,Groceries run,Ann Lee ,7.00,card 12\n")
             << QStringList{"Account From", "Account To", "Payee", "Amount", "Memo"} << QStringList{"OK", "OK"}
-            << QStringList{} << QStringList{"5.00 will be paid from Checking to Food"}
+            << QStringList{} << QStringList{"5.00 USD will be paid from Checking to Food"}
             << QStringList{"Groceries run"}
             << "Checking>Food 5.00|Ann Lee|;Checking>Food 7.00|Ann Lee|Groceries run - card 12" << 1LL;
         // A bank's file: no account column, Debit and Credit; into the account picked for the
@@ -936,7 +936,7 @@ private slots:
             << QStringList{"Date", "Payee", "Debit Amount", "Credit Amount"}
             << QStringList{"By Payee", "OK", "Month/Day/Year", "OK"} << QStringList{"4:Checking"}
             << QStringList{"This file has no Account To or Account From column.",
-                           "4.50 will be paid from Checking to Coffee Shop", "Imported 5 Transactions."}
+                           "4.50 USD will be paid from Checking to Coffee Shop", "Imported 5 Transactions."}
             << QStringList{"Coffee Shop", "Grocer", "Refund"}
             << "Food>Checking -4.50|Coffee Shop|;Salary>Checking 2500.00|Salary|;Food>Checking -70.55|Grocer|;"
                "Food>Checking 12.00|Refund|;Food>Checking -3.20|Coffee Shop|"
@@ -949,7 +949,7 @@ private slots:
                           "14/05/2024,\"Wikimedia Foundation, Inc.\",(7.00),101\n")
             << QStringList{"Date", "Payee", "Amount", "Number"}
             << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"} << QStringList{"4:Checking", "5:Food"}
-            << QStringList{"3.00 will be paid from Checking to Food", "Row 2, column 3 (Amount): \"\""}
+            << QStringList{"3.00 USD will be paid from Checking to Food", "Row 2, column 3 (Amount): \"\""}
             << QStringList{} << "Food>Checking -3.00|Plain|;Food>Checking -7.00|Wikimedia Foundation, Inc.| #101" << 2LL;
         // A check number is a whole number: "12.9" is named before anything is written (Import
         // Anyway reads it as far as it reads, as the question says); "1001.00" is 1001.
@@ -957,7 +957,7 @@ private slots:
             << QByteArray("Date,Payee,Amount,No\n12/05/2024,Plain,-3.00,12.9\n13/05/2024,Fine,-4.00,1001.00\n")
             << QStringList{"Date", "Payee", "Amount", "Number"}
             << QStringList{"One Account for Every Row", "OK", "Import Anyway", "OK"} << QStringList{"4:Checking", "5:Food"}
-            << QStringList{"3.00 will be paid from Checking to Food", "Row 2, column 4 (Number): \"12.9\""}
+            << QStringList{"3.00 USD will be paid from Checking to Food", "Row 2, column 4 (Number): \"12.9\""}
             << QStringList{} << "Food>Checking -3.00|Plain| #12;Food>Checking -4.00|Fine| #1001" << 2LL;
     }
     void importsSmallFilesAsWritten()

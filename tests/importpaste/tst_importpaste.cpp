@@ -609,7 +609,9 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(fee, "Payee").toLongLong(), ann);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Fee' OR LastName = 'Fee'"), 0);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Bo' AND LastName = 'Chen' AND Type = 3"), 1);
-        QVERIFY(Fixture::value("SELECT Currency FROM Transactions WHERE ID = ?", {pay}).isNull());
+        // In the money of the bank, a dollar one: the default at 1.
+        QCOMPARE(Fixture::transactionColumn(pay, "Currency").toString(), QStringLiteral("CU-1111"));
+        QCOMPARE(Fixture::transactionColumn(fee, "ExchangeRate").toDouble(), 1.0);
 
         const QString stored = QStringLiteral("%1/%2/%3/---Date/Payee/Gross/Fee/None/").arg(a.bank).arg(a.income).arg(a.fees);
         QCOMPARE(Preferences::payPalImportSettings, stored);

@@ -213,7 +213,7 @@ private slots:
                  12.3456);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE DateCreated = ? AND AccountFrom = ? AND "
                                 "AccountTo = ? AND Payee = ? AND Memo = 'rent' AND FiscalYear = 2026 AND "
-                                "TransactionAttachedTo IS NULL AND Currency IS NULL",
+                                "TransactionAttachedTo IS NULL AND Currency = 'CU-1111' AND ExchangeRate = 1",
                                 {at(2026, 6, 12), m_bank, m_rent, m_ann}),
                  1);
         QCOMPARE(lastRecurOf(item), at(2026, 6, 12));
@@ -579,7 +579,7 @@ private slots:
                                                                      {"RecurValue", 1},
                                                                      {"Amount", 10.0},
                                                                      {"Memo", QStringLiteral("power")}});
-        // a plain item beside it (between other accounts) keeps no currency of its own
+        // a plain item beside it (between accounts kept in no currency) is in the default
         Fixture::insert("RecurringTransactions", {{"AccountFrom", m_card},
                                                   {"AccountTo", m_rent},
                                                   {"LastRecur", at(2026, 6, 14)},
@@ -597,8 +597,8 @@ private slots:
         QCOMPARE(Fixture::transactionColumn(id, "Currency").toString(), currency);
         QCOMPARE(Fixture::transactionColumn(id, "ExchangeRate").toDouble(), rate);
         QCOMPARE(Fixture::transactionColumn(id, "Amount").toDouble(), 10.0);
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Memo = 'rent' AND Currency IS NULL "
-                                "AND ExchangeRate IS NULL"),
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Memo = 'rent' AND Currency = 'CU-1111' "
+                                "AND ExchangeRate = 1"),
                  1);
         Globals::waitForBalanceWorkers();
         const auto moved = [](qint64 account, const QString& currency) {

@@ -1,21 +1,30 @@
-// The currency a row is stored in when it names none: a row between a bank kept in euros and
-// accounts kept in no currency is a euro row, whoever writes it (the register, pasted
-// statements, IIF and QIF imports, recurring items, received payments), so the bank's own
-// figure, the sidebar, the totals bar and every report count it alike, in euros and in the
-// company's dollars.
+// The currency and rate every row is stored with: a row written into a bank kept in euros is a
+// euro row at the euro's rate whoever writes it (the register, the transaction window, bills
+// and Pay Bills, pasted statements, IIF, QIF and delimited imports, recurring items, the sync
+// client), whatever the other account keeps, so the bank's own figure, the sidebar, the totals
+// bar and every report count it alike, in euros and in the company's dollars; edits keep the
+// money a row is in.
 #include "Fixtures.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 #include "ShownFigures.h"
+#include "ImportWizards.h"
 
 #include "accounts/AccountWindows.h"
 #include "app/AppCommands.h"
+#include "bills/BillWindow.h"
+#include "bills/BillWindows.h"
 #include "bills/OpenItems.h"
 #include "controls/AlternatingListBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/MoneyField.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/SelectAllEditField.h"
 #include "controls/SelectAllTextArea.h"
+#include "entry/SplitLineList.h"
+#include "entry/TransactionWindow.h"
 #include "import/BraintreeImportWindow.h"
+#include "import/DelimitedImportWindow.h"
 #include "import/ImportFileWindows.h"
 #include "import/PastedImportWindows.h"
 #include "import/PayPalImportWindow.h"
@@ -73,6 +82,23 @@ qint64 account(const QString& name, qint64 type, const QString& currency)
     return addAccount(name, type,
                       {{"Currency", currency.isEmpty() ? QVariant() : QVariant(currency)},
                        {"StartDate", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+}
+
+// An account whose Currency is stored as given: "NULL" stores NULL, any other text that text.
+qint64 accountKeeping(const QString& name, qint64 type, const QString& stored)
+{
+    return addAccount(name, type,
+                      {{"Currency", stored == QLatin1String("NULL") ? QVariant() : QVariant(QString(stored))},
+                       {"StartDate", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+}
+
+// What the rows hold: "Currency Rate" of each, in the order written.
+QString storedMoney()
+{
+    return texts("SELECT COALESCE(Currency, 'NULL') || ' ' || "
+                 "CASE WHEN ExchangeRate IS NULL THEN 'NULL' ELSE printf('%g', ExchangeRate) END "
+                 "FROM Transactions ORDER BY ID")
+        .join(u';');
 }
 
 // The books of a dollar company: a bank kept in euros, the income and fee accounts a pasted
@@ -166,6 +192,17 @@ class TestRowCurrency : public QObject {
         }
     }
 
+    // The bank's register, shown and loaded.
+    static void showRegister(RegisterView& list, qint64 bank)
+    {
+        list.resize(900, 500);
+        list.show();
+        QSignalSpy balances(&list, &RegisterView::balancesShown);
+        list.setUpForAccount(bank);
+        list.loadAccount(bank, true, false);
+        QVERIFY(balances.wait(5000));
+    }
+
     // Each writer books the same transaction as its format has it: 100.00 of sales into the
     // euro bank on March 14, 2026, and a fee of 4.00 out of it.
     void writeWith(const QString& writer, const Books& b)
@@ -173,12 +210,9 @@ class TestRowCurrency : public QObject {
         const QDateTime day(QDate(2026, 3, 14), QTime(0, 0));
         if (writer == QLatin1String("register")) {
             RegisterView list;
-            list.resize(900, 500);
-            list.show();
-            QSignalSpy balances(&list, &RegisterView::balancesShown);
-            list.setUpForAccount(b.bank);
-            list.loadAccount(b.bank, true, false);
-            QVERIFY(balances.wait(5000));
+            showRegister(list, b.bank);
+            if (QTest::currentTestFailed())
+                return;
             const auto enter = [&](const QString& other, qint64 otherID, int column, const QString& amount) {
                 // The entry row is back once the register has loaded again after a save.
                 QTRY_VERIFY_WITH_TIMEOUT(list.model()->rowOfTransaction(-1) >= 0, 5000);
@@ -258,19 +292,77 @@ class TestRowCurrency : public QObject {
         } else if (writer == QLatin1String("received payments")) {
             // Received without a currency of their own; the fee as a payment of -4.00 from
             // the fee account.
-            const auto item = [](const char* id, const char* amount) {
-                return SyncProtocol::readTransferItem(tagged("ID", QString::fromLatin1(id)) +
-                                                      tagged("AMOUNT", QString::fromLatin1(amount)) +
-                                                      tagged("SQLDATE", QStringLiteral("2026-03-14")));
-            };
             const SyncImport::TransferOutcome out =
                 SyncImport::writeTransfers({{item("P1", "100.00"), b.sales, 1}, {item("P2", "-4.00"), b.fees, 1}},
                                            b.bank, TestEnv::clock().now(), TestEnv::clock().now());
             QVERIFY(out.ok);
             QCOMPARE(out.written, 2);
+        } else if (writer == QLatin1String("transaction window")) {
+            // A new transaction in the window opened on the bank: 100.00 from sales.
+            TransactionWindow w;
+            w.loadBlankTransaction(false);
+            w.loadToAccountMenu(b.bank);
+            w.dateField->setText(QStringLiteral("3/14/2026"));
+            w.lineList->currentEditRow = 0;
+            w.lineList->currentEditColumn = SplitLineList::ColAccount;
+            w.lineList->takeEditorText(QStringLiteral("x"), b.sales);
+            w.lineList->setCellText(0, SplitLineList::ColAccount, QStringLiteral("Sales"));
+            w.lineList->currentEditColumn = SplitLineList::ColAmount;
+            w.lineList->takeEditorText(QStringLiteral("100.00"), -1);
+            QVERIFY2(w.saveTransaction(false), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        } else if (writer == QLatin1String("bill and Pay Bills")) {
+            // A bill of 100.00 booked against sales in the bill window (its currency left on
+            // the default, whose rate field it leaves empty), paid from the bank.
+            Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true);
+            account(QStringLiteral("Accounts Payable"), 6, QString());
+            Globals::openBillWindow(6);
+            QPointer<BillWindow> w = BillWindow::current();
+            QVERIFY(w);
+            w->dateField->setText(QStringLiteral("3/14/2026"));
+            w->accountCombo->setEditText(QStringLiteral("Sales"));
+            w->amountField->setText(QStringLiteral("100"));
+            QTest::mouseClick(w->okButton, Qt::LeftButton);
+            QTRY_VERIFY(!w);
+            OpenItems::PayItem item;
+            item.id = count("SELECT MAX(ID) FROM Transactions");
+            item.listedOther = b.sales;
+            OpenItems::PayOutcome out;
+            QVERIFY(Db::runWrite([&] { out = OpenItems::pay(6, b.bank, QString(), {item}); }));
+            QCOMPARE(out.written, QVector<qint64>{item.id});
+        } else if (writer == QLatin1String("delimited")) {
+            // A bank's file imported into the bank, every row's other account the one picked.
+            QPointer<DelimitedImportWindow> w = ImportWizards::delimitedOnLabels(
+                "Date,Payee,Amount\n03/14/2026,Ann Lee,100.00\n03/14/2026,Bankco,-4.00\n", 1,
+                {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount")});
+            QVERIFY(w);
+            w->pickSideAccount = [&b](qint64 mode, const AccountForRow&) {
+                return mode == DelimitedImportWindow::PickFileAccount    ? b.bank
+                       : mode == DelimitedImportWindow::PickOtherAccount ? b.sales
+                                                                         : qint64(-1);
+            };
+            TestEnv::prompter().answers = {"One Account for Every Row", "OK", "OK"};
+            QTest::mouseClick(w->nextButton, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+            QCOMPARE(TestEnv::prompter().lastMessage(), QStringLiteral("Imported 2 Transactions."));
+        } else if (writer == QLatin1String("Update to Paid")) {
+            // A receivable booked by an earlier program without a currency, paid into the bank.
+            const qint64 receivable = account(QStringLiteral("Accounts Receivable"), 5, QString());
+            insert("Transactions", {{"AccountFrom", b.sales}, {"AccountTo", receivable}, {"Amount", 100.0},
+                                    {"DateCreated", day}, {"TransactionAttachedTo", 0}, {"BrackenwellID", "P1"}});
+            const SyncImport::TransferOutcome out = SyncImport::writeTransfers(
+                {{item("P1", "100.00"), b.sales, 2}}, b.bank, TestEnv::clock().now(), TestEnv::clock().now());
+            QVERIFY(out.ok);
+            QCOMPARE(out.settled, 1);
         } else {
             QFAIL("no such writer");
         }
+    }
+
+    static SyncProtocol::TransferItem item(const char* id, const char* amount)
+    {
+        return SyncProtocol::readTransferItem(tagged("ID", QString::fromLatin1(id)) +
+                                              tagged("AMOUNT", QString::fromLatin1(amount)) +
+                                              tagged("SQLDATE", QStringLiteral("2026-03-14")));
     }
 
 private slots:
@@ -281,6 +373,8 @@ private slots:
         PastedImportWindows::registerPastedImportWindows();
         ImportFileWindows::registerImportFileWindows();
         BraintreeImportWindow::RebuildDelayMs = 0;
+        Bills::registerBillWindows();
+        DelimitedImportWindows::registerDelimitedImport();
     }
 
     void init()
@@ -296,6 +390,11 @@ private slots:
 
     void cleanup()
     {
+        if (DelimitedImportWindow* w = DelimitedImportWindow::existing()) {
+            (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
+            delete w;
+        }
+        delete BillWindow::current();
         if (MainWindow* m = MainWindow::existing()) {
             m->close();
             m->deleteLater();
@@ -306,8 +405,8 @@ private slots:
         CurrencyRates::reset();
     }
 
-    // The currency a line without one is stored in, by the currencies of its two accounts
-    // (empty: kept in none; "none": no account of that ID on file).
+    // The currency and rate a line is stored with, by its own and the currencies of its two
+    // accounts (empty: kept in none; "missing": no account of that ID on file).
     void rowTakesTheCurrencyItsAccountsKeep_data()
     {
         QTest::addColumn<QString>("from");
@@ -322,14 +421,19 @@ private slots:
         QTest::newRow("two euro accounts") << kEuro << kEuro << "" << 0.0 << kEuro << kEuroRate;
         QTest::newRow("a rate given without a currency is the euro's")
             << kEuro << "" << "" << 1.0 << kEuro << kEuroRate;
-        QTest::newRow("the other account not on file") << kEuro << "none" << "" << 0.0 << kEuro << kEuroRate;
-        QTest::newRow("both kept in none") << "" << "" << "" << 0.0 << "" << 0.0;
-        QTest::newRow("the default named, the other none") << kDollar << "" << "" << 0.0 << "" << 0.0;
-        QTest::newRow("a currency the table lacks") << "999999" << "" << "" << 0.0 << "" << 0.0;
-        QTest::newRow("euros and pounds") << kEuro << kPound << "" << 0.0 << "" << 0.0;
-        QTest::newRow("euros and the default named") << kEuro << kDollar << "" << 0.0 << "" << 0.0;
+        QTest::newRow("the other account not on file") << kEuro << "missing" << "" << 0.0 << kEuro << kEuroRate;
+        QTest::newRow("the other kept in the text none") << "none" << kEuro << "" << 0.0 << kEuro << kEuroRate;
+        QTest::newRow("both kept in none") << "" << "" << "" << 0.0 << kDollar << 1.0;
+        QTest::newRow("the default named, the other none") << kDollar << "" << "" << 0.0 << kDollar << 1.0;
+        QTest::newRow("a currency the table lacks") << "999999" << "" << "" << 0.0 << kDollar << 1.0;
+        QTest::newRow("euros and pounds: the From account's") << kEuro << kPound << "" << 0.0 << kEuro << kEuroRate;
+        QTest::newRow("pounds and euros: the From account's") << kPound << kEuro << "" << 0.0 << kPound << 1.5;
+        QTest::newRow("the default named, the other euros") << kDollar << kEuro << "" << 0.0 << kEuro << kEuroRate;
         QTest::newRow("its own currency") << kEuro << "" << kDollar << 1.0 << kDollar << 1.0;
         QTest::newRow("its own currency and rate") << kEuro << "" << kPound << 1.4 << kPound << 1.4;
+        QTest::newRow("its own currency at rate 0: the currency's rate") << "" << "" << kPound << -1.0 << kPound << 1.5;
+        QTest::newRow("its own currency without a rate") << "" << "" << kPound << 0.0 << kPound << 1.5;
+        QTest::newRow("its own currency the text none: the default") << kEuro << "" << "none" << 0.0 << kDollar << 1.0;
     }
     void rowTakesTheCurrencyItsAccountsKeep()
     {
@@ -341,7 +445,7 @@ private slots:
         QFETCH(double, rate);
         setCurrencies(false);
         const auto side = [](const QString& currency, const char* name) -> qint64 {
-            return currency == QLatin1String("none") ? 9999 : account(QString::fromLatin1(name), 0, currency);
+            return currency == QLatin1String("missing") ? 9999 : account(QString::fromLatin1(name), 0, currency);
         };
         TransactionLine line;
         line.AccountFrom = side(from, "From");
@@ -351,7 +455,7 @@ private slots:
         if (!given.isEmpty())
             line.Currency = given;
         if (givenRate != 0)
-            line.ExchangeRate = givenRate;
+            line.ExchangeRate = std::max(givenRate, 0.0); // -1: a rate of 0 given
         qint64 id = 0;
         QVERIFY(Db::runWrite([&] { id = TransactionWriter().writeLine(line); }));
         QCOMPARE(transactionColumn(id, "Currency").toString(), stored);
@@ -459,7 +563,7 @@ private slots:
             QCOMPARE(out.written, QVector<qint64>{id});
         };
         const qint64 paid = bill(10);
-        QVERIFY(transactionColumn(paid, "Currency").isNull());
+        QCOMPARE(transactionColumn(paid, "Currency").toString(), kDollar);
         pay(paid, b.bank);
         QVERIFY(Globals::waitForBalanceWorkers(10000));
 
@@ -480,7 +584,175 @@ private slots:
         const qint64 dollarBank = account(QStringLiteral("Checking"), 0, QString());
         const qint64 kept = bill(3);
         pay(kept, dollarBank);
-        QVERIFY(transactionColumn(kept, "Currency").isNull());
+        QCOMPARE(transactionColumn(kept, "Currency").toString(), kDollar);
+        QCOMPARE(transactionColumn(kept, "ExchangeRate").toDouble(), 1.0);
+
+        // Bills stored by earlier programs without a currency, or at rate 0, are paid at a
+        // rate: the one of the money they were booked in.
+        const auto legacy = [&](const QVariant& currency, const QVariant& rate) {
+            return insert("Transactions", {{"AccountFrom", payable}, {"AccountTo", b.fees}, {"Amount", 5.0},
+                                           {"DateCreated", QDateTime(QDate(2026, 3, 14), QTime(0, 0))},
+                                           {"TransactionAttachedTo", 0}, {"Currency", currency},
+                                           {"ExchangeRate", rate}});
+        };
+        const qint64 euroAtZero = legacy(kEuro, 0.0);
+        const qint64 noCurrency = legacy(QVariant(), QVariant());
+        pay(euroAtZero, b.bank);
+        pay(noCurrency, b.bank);
+        QCOMPARE(transactionColumn(euroAtZero, "Currency").toString(), kEuro);
+        QCOMPARE(transactionColumn(euroAtZero, "ExchangeRate").toDouble(), kEuroRate);
+        QCOMPARE(transactionColumn(noCurrency, "Currency").toString(), kDollar);
+        QCOMPARE(transactionColumn(noCurrency, "ExchangeRate").toDouble(), 1.0);
+    }
+
+    // Every writer stores each row it writes into the euro bank with a currency and a rate above
+    // 0, whatever the other account keeps: the money the amount was given in (typed in the
+    // bank's register or in a window on it, a bill's), else the bank's (a file or a payment
+    // imported into it), else the one rule (a recurring item: its From account's). NULL, empty,
+    // "none" and the default's ID name no currency.
+    void everyRowIsStoredWithItsCurrency_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::addColumn<QString>("other"); // the Currency stored for the sales account
+        QTest::addColumn<QString>("stored");
+        const QString euro = kEuro + QStringLiteral(" 1.25");
+        const QString dollar = kDollar + QStringLiteral(" 1");
+        const QString pound = kPound + QStringLiteral(" 1.5");
+        const QList<std::pair<const char*, QString>> others{
+            {"NULL", QStringLiteral("NULL")}, {"empty", QStringLiteral("")}, {"none", QStringLiteral("none")},
+            {"the default", kDollar},          {"pounds", kPound}};
+        for (const char* writer : {"register", "transaction window", "bill and Pay Bills", "received payments",
+                                   "Update to Paid", "recurring items", "IIF import", "QIF import", "delimited",
+                                   "pasted PayPal"}) {
+            for (const auto& [name, other] : others) {
+                const bool pounds = other == kPound;
+                const QString w = QString::fromLatin1(writer);
+                QString stored = euro + u';' + euro;
+                if (w == QLatin1String("transaction window"))
+                    stored = euro;
+                else if (w == QLatin1String("bill and Pay Bills"))
+                    stored = dollar; // the bill's currency, kept when it is paid
+                else if (w == QLatin1String("Update to Paid"))
+                    stored = pounds ? pound : dollar; // the money it was booked in, kept
+                else if (w == QLatin1String("recurring items") && pounds)
+                    stored = pound + u';' + euro; // sales to the bank: the From account's
+                QTest::addRow("%s, other %s", writer, name) << w << other << stored;
+            }
+        }
+    }
+    void everyRowIsStoredWithItsCurrency()
+    {
+        QFETCH(QString, writer);
+        QFETCH(QString, other);
+        QFETCH(QString, stored);
+        setCurrencies(true);
+        Books b;
+        b.bank = account(QStringLiteral("Euro Bank"), 0, kEuro);
+        b.sales = accountKeeping(QStringLiteral("Sales"), 3, other);
+        b.fees = account(QStringLiteral("Fees"), 4, QString());
+        writeWith(writer, b);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(storedMoney(), stored);
+    }
+
+    // A row an earlier program stored without a currency or rate counts in the euros its bank
+    // keeps: edited in the bank's register or in the transaction window, it is stored in euros
+    // at the euro's rate, never in dollars nor at rate 0; a copy of it is stored so.
+    void editsKeepTheMoneyOfTheRow_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("register") << QStringLiteral("register");
+        QTest::newRow("transaction window") << QStringLiteral("transaction window");
+        QTest::newRow("duplicated") << QStringLiteral("duplicated");
+    }
+    void editsKeepTheMoneyOfTheRow()
+    {
+        QFETCH(QString, writer);
+        setCurrencies(true);
+        const Books b = euroBankBooks();
+        const qint64 id = insert("Transactions", {{"AccountFrom", b.bank}, {"AccountTo", b.fees}, {"Amount", 4.0},
+                                                  {"DateCreated", QDateTime(QDate(2026, 3, 14), QTime(0, 0))},
+                                                  {"TransactionAttachedTo", 0}});
+        if (writer == QLatin1String("register")) {
+            RegisterView list;
+            showRegister(list, b.bank);
+            if (QTest::currentTestFailed())
+                return;
+            const int row = list.model()->rowOfTransaction(id);
+            QVERIFY(row >= 0);
+            list.setListIndex(row);
+            list.openCellEditor(id, row, RegisterColumns::Amount5, false);
+            list.takeEditorText(QStringLiteral("5.00"), -1);
+            QVERIFY2(list.saveRow(false, true), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        } else if (writer == QLatin1String("duplicated")) {
+            // The copy is worth what the row is; the row itself stays as it was stored.
+            QVERIFY(Globals::duplicateTransaction(id, false, true));
+            QCOMPARE(storedMoney(), QStringLiteral("NULL NULL;") + kEuro + QStringLiteral(" 1.25"));
+            return;
+        } else {
+            TransactionWindow w;
+            w.transactionID = w.openedTransactionID = id;
+            w.toAccountID = w.openedAccountID = b.bank;
+            w.loadTransaction();
+            QCOMPARE(w.currencyPopup->currentText(), QStringLiteral("\u20ac (EUR)"));
+            w.lineList->currentEditRow = 0;
+            w.lineList->currentEditColumn = SplitLineList::ColAmount;
+            w.lineList->takeEditorText(QStringLiteral("5.00"), -1);
+            QVERIFY2(w.saveTransaction(false), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        }
+        QCOMPARE(std::abs(transactionColumn(id, "Amount").toDouble()), 5.0);
+        QCOMPARE(storedMoney(), kEuro + QStringLiteral(" 1.25"));
+    }
+
+    // The delimited import's Currency box starts on the default, follows the account the rows
+    // go into until the user picks one, and the direction question names it. A file of -15.00
+    // and +30.00 for the euro bank moves it by -15.00 and +30.00 euros.
+    void delimitedCurrencyFollowsTheAccount_data()
+    {
+        QTest::addColumn<bool>("picked");
+        QTest::newRow("left alone") << false;
+        QTest::newRow("pounds picked") << true;
+    }
+    void delimitedCurrencyFollowsTheAccount()
+    {
+        QFETCH(bool, picked);
+        setCurrencies(false);
+        const qint64 bank = account(QStringLiteral("Euro Bank"), 0, kEuro);
+        const qint64 fees = accountKeeping(QStringLiteral("Fees"), 4, QStringLiteral("none"));
+        QPointer<DelimitedImportWindow> w = ImportWizards::delimitedOnLabels(
+            "Date,Payee,Amount\n12/16/2026,Bankco,-15.00\n12/17/2026,Bankco,30.00\n", 1,
+            {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount")});
+        QVERIFY(w);
+        QCOMPARE(w->currencyPopup->currentText(), QStringLiteral("$ (USD) DEFAULT"));
+        if (picked)
+            w->currencyPopup->setCurrentIndex(w->currencyPopup->findText(QStringLiteral("\u00a3 (GBP)")));
+        w->pickSideAccount = [=](qint64 mode, const AccountForRow&) {
+            return mode == DelimitedImportWindow::PickFileAccount ? bank
+                   : mode == DelimitedImportWindow::PickOtherAccount ? fees
+                                                                     : qint64(-1);
+        };
+        const QString code = picked ? QStringLiteral("GBP") : QStringLiteral("EUR");
+        const QString example = QStringLiteral("15.00 ") + code + QStringLiteral(" will be paid from Euro Bank to Fees.");
+        // Declined first: the box shows the money the rows would be written in.
+        TestEnv::prompter().answers = {"One Account for Every Row", "Cancel"};
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QVERIFY(w);
+        QVERIFY2(TestEnv::prompter().asked.last().explanation.endsWith(example),
+                 qPrintable(TestEnv::prompter().asked.last().explanation));
+        QCOMPARE(w->currencyPopup->currentText(), picked ? QStringLiteral("\u00a3 (GBP)") : QStringLiteral("\u20ac (EUR)"));
+        QCOMPARE(ValueText::readNumber(w->exchangeRateField->text()), picked ? 1.5 : kEuroRate);
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {"One Account for Every Row", "OK", "OK"};
+        QTest::mouseClick(w->nextButton, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        const QString money = picked ? kPound + QStringLiteral(" 1.5") : kEuro + QStringLiteral(" 1.25");
+        QCOMPARE(storedMoney(), money + u';' + money);
+        if (!picked) {
+            QVERIFY(Globals::waitForBalanceWorkers(10000));
+            QCOMPARE(cents(ValueText::readNumber(AccountInfo(bank).calculateBalance(0, {}, {}, {}, false, kEuro, -1))),
+                     15.0);
+        }
     }
 };
 
