@@ -15,7 +15,9 @@
 //    click until the balances are rebuilt;
 // and whether the largest bank account's balance is the same money after every change.
 //
-//   bench_default_currency PATH [RUNS]      (default 4 runs; works on copies)
+//   taskset -c 0 bench_default_currency PATH [RUNS]      (default 4 runs; works on copies)
+// On one processor, the program's worker, its window and the limit share it as the target
+// asks (stored_vs_plain within 1.5, ui_longest_stall within 100 ms).
 #include "BenchSupport.h"
 #include "company/CompanySettingsWindow.h"
 #include "controls/AlternatingListBox.h"
@@ -156,7 +158,7 @@ int main(int argc, char** argv)
     Bench::runFigures("set_default_stored", stored, "ms");
     Bench::runFigures("set_default_rebuilt", rebuilt, "ms");
     Bench::runFigures("plain_update_commit", limits, "ms");
-    Bench::runFigures("stored_vs_plain", ratios, "x", nullptr, 2);
+    Bench::runFigures("stored_vs_plain", ratios, "x", "<= 1.5", 2);
     Bench::runFigures("ui_longest_stall", stalls, "ms", "<= 100 ms");
     figure("largest_bank_balance_kept", kept ? 1 : 0, "bool", 0);
     w->isFinished = true;
