@@ -356,9 +356,11 @@ void forEachRange(SQLite::Database& db, SQLite::Statement& statement, const std:
 // The connection's page cache made larger for the length of the change (the session's setting
 // only; the file is not changed by it). Every page of the rows is rewritten: with the default
 // cache of a few megabytes SQLite writes the changed pages out again and again during the
-// group, each time after a sync of its journal; held in memory, they are written once, at the
-// commit. Put back as it was afterwards, which frees the pages over the old size.
-constexpr qint64 kChangeCacheKiB = 64 * 1024;
+// group, each time after a sync of its journal, and each such write holds the shared
+// connection inside one step; held in memory, they are written once, at the commit. The
+// limit is room for the rows of a file of a million transactions; memory is taken only as
+// pages are read, and put back as it was afterwards, which frees the pages over the old size.
+constexpr qint64 kChangeCacheKiB = 256 * 1024;
 
 class LargerPageCache {
 public:
