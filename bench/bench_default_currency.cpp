@@ -1,12 +1,12 @@
 // A new default currency on a large company file, with the main window open on the largest
 // bank account (its register and the sidebar shown, as when the user works). The company is
 // in dollars, every row stored in them; euros (at 1.10) are added, and Set as Default on the
-// currencies page makes them the default, then the dollar again, and so on: each change looks
-// the rows over and rewrites every one of them on a worker in one group of writes.
+// currencies page makes them the default, then the dollar again, and so on: each change goes
+// over the rows once and rewrites every one of them on a worker in one group of writes.
 // Figures over the runs (median, lowest, highest):
-//  - set_default: from the click until the change is stored (the look over the rows included);
-//  - survey: that look over the rows alone (for the change back, between the runs);
-//  - rebuilt: until the cached balances are rebuilt too;
+//  - set_default: from the click until the change is stored;
+//  - rebuilt: until the cached balances are rebuilt too (on a worker, the window showing the
+//    figures it showed before meanwhile);
 //  - plain_update: the limit, one plain UPDATE of every row's rate and its COMMIT, through a
 //    connection of its own on a second copy of the file (run between the program's runs, so
 //    both meet the same disk);
@@ -15,7 +15,9 @@
 //    click until the balances are rebuilt;
 // and whether the largest bank account's balance is the same money after every change.
 //
-//   bench_default_currency PATH [RUNS]      (default 4 runs; works on copies)
+//   taskset -c 0 bench_default_currency PATH [RUNS]      (default 4 runs; works on copies)
+// On one processor, the program's worker, its window and the limit share it as the target
+// asks (stored_vs_plain within 1.5, ui_longest_stall within 100 ms).
 #include "BenchSupport.h"
 #include "company/CompanySettingsWindow.h"
 #include "controls/AlternatingListBox.h"
@@ -25,7 +27,6 @@
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
-#include "model/DefaultCurrencyChange.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
 
@@ -111,7 +112,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
 
     const std::unique_ptr<Bench::StallSampler> sampler = Bench::StallSampler::fromEnvironment(40);
-    std::vector<double> stored, rebuilt, surveys, limits, ratios, stalls;
+    std::vector<double> stored, rebuilt, limits, ratios, stalls;
     bool kept = true;
     for (int run = 0; run < runs; ++run) {
         const QString target = run % 2 == 0 ? kEuro : kDollar;
@@ -139,16 +140,6 @@ int main(int argc, char** argv)
         Globals::waitForBalanceWorkers();
         Bench::waitFor([] { return false; }, 3000);
 
-        QElapsedTimer looking;
-        looking.start();
-        QString message, explanation;
-        const std::optional<DefaultCurrencyChange::Change> back =
-            DefaultCurrencyChange::prepare(target == kEuro ? kDollar : kEuro, &message, &explanation);
-        DefaultCurrencyChange::Risks risks;
-        if (back)
-            DefaultCurrencyChange::survey(*back, risks);
-        surveys.push_back(double(looking.nsecsElapsed()) / 1e6);
-
         const double limitMs = plainUpdateMs(plain, target == kEuro ? 1.0 / kEuroRate : 1.0);
         stored.push_back(storedMs);
         rebuilt.push_back(rebuiltMs);
@@ -166,9 +157,8 @@ int main(int argc, char** argv)
     figure("runs", runs, "runs", 0);
     Bench::runFigures("set_default_stored", stored, "ms");
     Bench::runFigures("set_default_rebuilt", rebuilt, "ms");
-    Bench::runFigures("survey", surveys, "ms");
     Bench::runFigures("plain_update_commit", limits, "ms");
-    Bench::runFigures("stored_vs_plain", ratios, "x", nullptr, 2);
+    Bench::runFigures("stored_vs_plain", ratios, "x", "<= 1.5", 2);
     Bench::runFigures("ui_longest_stall", stalls, "ms", "<= 100 ms");
     figure("largest_bank_balance_kept", kept ? 1 : 0, "bool", 0);
     w->isFinished = true;

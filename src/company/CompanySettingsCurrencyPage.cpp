@@ -656,36 +656,31 @@ void CompanySettingsWindow::onSetDefaultCurrencyClicked()
         Prompter::instance().showMessageBox(message, explanation, this);
         return;
     }
-    DefaultCurrencyChange::Risks risks;
-    QString readFailure;
-    WorkerWait::run(
-        [&] {
-            try {
-                DefaultCurrencyChange::survey(*change, risks);
-            } catch (const std::exception& e) {
-                readFailure = QString::fromUtf8(e.what());
-            }
-        },
-        uiText("Looking over the transactions..."), this);
-    if (!readFailure.isEmpty()) {
-        Prompter::instance().showMessageBox(uiText("The default currency is not changed."),
-                                            uiText("The transactions could not be read: ") + readFailure, this);
-        return;
-    }
-    const QString setAsDefault = uiText("Set as Default");
-    if (risks.any()
-        && Prompter::instance().askButtons(Prompter::Kind::Warn,
-                                           uiText("Some figures will not keep their worth in the new default "
-                                                  "currency. Make it the default anyway?"),
-                                           DefaultCurrencyChange::risksText(*change, risks),
-                                           {setAsDefault, uiText("Cancel")}, 1, Prompter::Icon::Caution, this)
-               != setAsDefault)
-        return;
+    // The rows are gone over once: a change that finds rows that would lose worth writes
+    // nothing, and is made again once the user accepts them.
+    DefaultCurrencyChange::Risks accepted;
     DefaultCurrencyChange::Outcome outcome;
     Db::WriteError error;
     bool ok = false;
-    WorkerWait::run([&] { ok = DefaultCurrencyChange::apply(*change, risks, outcome, &error); },
-                    uiText("Changing the default currency..."), this);
+    const auto applyChange = [&] {
+        WorkerWait::run([&] { ok = DefaultCurrencyChange::apply(*change, accepted, outcome, &error); },
+                        uiText("Changing the default currency..."), this);
+    };
+    applyChange();
+    if (!ok && outcome.risksGrew) {
+        const QString setAsDefault = uiText("Set as Default");
+        if (Prompter::instance().askButtons(Prompter::Kind::Warn,
+                                            uiText("Some figures will not keep their worth in the new default "
+                                                   "currency. Make it the default anyway?"),
+                                            DefaultCurrencyChange::risksText(*change, outcome.found),
+                                            {setAsDefault, uiText("Cancel")}, 1, Prompter::Icon::Caution, this)
+            != setAsDefault) {
+            loadCurrencyList();
+            return;
+        }
+        accepted = outcome.found;
+        applyChange();
+    }
     if (!ok) {
         if (outcome.risksGrew)
             Prompter::instance().showMessageBox(uiText("The default currency is not changed."),
@@ -696,9 +691,10 @@ void CompanySettingsWindow::onSetDefaultCurrencyClicked()
         return;
     }
     BalanceRebuild::request();
-    // The accounts show their currencies again; no transaction was added or removed, so the
+    // Accounts given the old default's ID show it; no transaction was added or removed, so the
     // count of them is not read again (a count of every row on this thread).
-    Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
+    if (outcome.accountsChanged > 0)
+        Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
     currencyEdited(id);
     loadCurrencyList();
     requestExchangeRates();

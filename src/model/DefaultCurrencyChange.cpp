@@ -3,6 +3,7 @@
 #include "model/Localization.h"
 #include "model/ValueRanges.h"
 #include "model/ValueText.h"
+#include "model/YearStartMarks.h"
 #include "platform/Db.h"
 
 #include <QByteArray>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <string>
 
 namespace DefaultCurrencyChange {
@@ -46,17 +48,17 @@ enum class Kind { None, OldDefault, NewDefault, Listed, Unknown };
 
 // How a row is brought over to the new default.
 struct Decision {
-    bool stamp = false;       // the row gets the old default's ID
-    bool setsRate = false;    // the row's ExchangeRate becomes `rate`
+    const std::string* stamp = nullptr; // the currency ID the row is given, when it gets one
+    bool setsRate = false;              // the row's ExchangeRate becomes `rate`
     double rate = 0;
-    bool ownRate = false;     // a row of the new default at a rate of its own other than k
-    bool noCurrency = false;  // a row without a currency in an account of another currency
+    bool ownRate = false; // a row of the new default at a rate of its own other than k
 };
 
 // The rules of the change (DefaultCurrencyChange.h), decided row by row.
 class Rules {
 public:
-    explicit Rules(const Change& change) : m_change(change), m_oldRate(1.0 / change.newDefaultRate)
+    explicit Rules(const Change& change)
+        : m_change(change), m_oldRate(1.0 / change.newDefaultRate), m_oldDefault(change.oldDefault.toStdString())
     {
         for (const QStringList& row : change.table)
             m_listed.insert(row.value(0).toCaseFolded());
@@ -69,34 +71,43 @@ public:
         const QByteArray key = QByteArray::fromRawData(text, bytes);
         if (m_lastKnown && key == m_lastText)
             return m_lastKind;
-        const QString id = QString::fromUtf8(text, bytes);
-        Kind kind = Kind::Unknown;
-        if (id.isEmpty())
-            kind = Kind::None;
-        else if (sameText(id, m_change.oldDefault))
-            kind = Kind::OldDefault;
-        else if (sameText(id, m_change.newDefault))
-            kind = Kind::NewDefault;
-        else if (m_listed.contains(id.toCaseFolded()))
-            kind = Kind::Listed;
+        const Kind kind = kindOfID(QString::fromUtf8(text, bytes));
         m_lastText = QByteArray(text, bytes);
         m_lastKind = kind;
         m_lastKnown = true;
         return kind;
     }
 
-    // Accounts whose figures are in the old default: no currency, "none", one the table lacks,
-    // or the old default itself. An account that is not on file counts as one of them.
-    void noteAccount(qint64 id, Kind kind)
+    // An account's stored Currency: whether it names a currency (by the rule every reader
+    // follows, CurrencyRates::currencyOfRow: an ID of the table other than the old default's),
+    // kept for the rows without a currency of their own. Returns its kind.
+    Kind noteAccount(qint64 id, const QString& stored)
     {
-        if (kind != Kind::None && kind != Kind::OldDefault && kind != Kind::Unknown)
-            m_otherAccounts.insert(id);
+        const QString trimmed = stored.trimmed();
+        const Kind kind = kindOfID(trimmed);
+        if (kind == Kind::NewDefault || kind == Kind::Listed) {
+            const auto [named, added] = m_named.insert(trimmed.toStdString());
+            m_accounts.insert(id, Named{kind, &*named});
+        }
+        return kind;
     }
-    bool inOldDefault(qint64 account) const { return !m_otherAccounts.contains(account); }
 
     Decision decide(Kind kind, double rate, qint64 from, qint64 to) const
     {
         Decision d;
+        const std::string* currency = nullptr;
+        if (kind == Kind::None) {
+            // A row without a currency is in the one its accounts keep: it is given that
+            // currency, so that it keeps it once the accounts in the old default name it.
+            const auto kept = m_accounts.constFind(from) != m_accounts.constEnd() ? m_accounts.constFind(from)
+                                                                                 : m_accounts.constFind(to);
+            if (kept != m_accounts.constEnd()) {
+                kind = kept->kind;
+                currency = kept->id;
+            } else {
+                currency = &m_oldDefault;
+            }
+        }
         const double k = m_change.newDefaultRate;
         const auto rescale = [&](double r) {
             const double rebased = r / k;
@@ -106,15 +117,11 @@ public:
             }
         };
         switch (kind) {
-        case Kind::None:
-            if (inOldDefault(from) && inOldDefault(to)) {
-                d.stamp = true;
-                d.setsRate = true;
-                d.rate = m_oldRate;
-            } else {
-                d.noCurrency = true;
-            }
-            break;
+        case Kind::None: // in the old default, by its accounts
+            d.stamp = currency;
+            d.setsRate = true;
+            d.rate = m_oldRate;
+            return d;
         case Kind::OldDefault:
             // While it was the default a row's own rate counted for nothing.
             if (usable(rate) && rate != m_oldRate) {
@@ -142,35 +149,49 @@ public:
             if (m_change.usesItemRates && usable(rate)) {
                 rescale(rate);
             } else {
-                d.stamp = true;
+                d.stamp = &m_oldDefault;
                 d.setsRate = true;
                 d.rate = m_oldRate;
             }
             break;
         }
+        if (currency)
+            d.stamp = currency;
         return d;
     }
 
 private:
+    Kind kindOfID(const QString& id) const
+    {
+        if (id.isEmpty())
+            return Kind::None;
+        if (sameText(id, m_change.oldDefault))
+            return Kind::OldDefault;
+        if (sameText(id, m_change.newDefault))
+            return Kind::NewDefault;
+        if (m_listed.contains(id.toCaseFolded()))
+            return Kind::Listed;
+        return Kind::Unknown;
+    }
+
+    struct Named {
+        Kind kind;
+        const std::string* id;
+    };
     const Change& m_change;
     const double m_oldRate; // the old default's rate in the new one
+    const std::string m_oldDefault;
     QSet<QString> m_listed;
-    QSet<qint64> m_otherAccounts;
+    std::set<std::string> m_named;   // the currencies accounts name (stable addresses)
+    QHash<qint64, Named> m_accounts; // accounts that name a currency, with it
     QByteArray m_lastText;
     Kind m_lastKind = Kind::None;
     bool m_lastKnown = false;
 };
 
-Kind kindOfColumn(Rules& rules, const SQLite::Column& c)
-{
-    if (c.isNull())
-        return Kind::None;
-    const char* text = c.getText(); // the bytes of the value read as text, then their length
-    return rules.kindOf(text, c.getBytes());
-}
-
 // Reads the accounts into the rules; with `stamp`, the accounts counted in the old default
-// without naming it are given its ID. Returns how many were.
+// without naming it (no currency, "none", one the table lacks) are given its ID. Returns how
+// many were.
 qint64 readAccounts(SQLite::Database& db, Rules& rules, const Change& change, bool stamp)
 {
     QVector<qint64> unnamed;
@@ -178,8 +199,7 @@ qint64 readAccounts(SQLite::Database& db, Rules& rules, const Change& change, bo
         SQLite::Statement q(db, "SELECT ID, Currency FROM Accounts");
         while (q.executeStep()) {
             const qint64 id = q.getColumn(0).getInt64();
-            const Kind kind = kindOfColumn(rules, q.getColumn(1));
-            rules.noteAccount(id, kind);
+            const Kind kind = rules.noteAccount(id, QString::fromStdString(q.getColumn(1).getString()));
             if (kind == Kind::None || kind == Kind::Unknown)
                 unnamed.append(id);
         }
@@ -196,28 +216,23 @@ qint64 readAccounts(SQLite::Database& db, Rules& rules, const Change& change, bo
     return unnamed.size();
 }
 
-void count(const Decision& d, Risks& risks)
-{
-    if (d.ownRate)
-        ++risks.ownRateRows;
-    if (d.noCurrency)
-        ++risks.noCurrencyRows;
-}
-
 // The rules as one SQL function of a row, so that one statement brings over a whole range of
 // rows: qm_currency_change(what, ID, Currency, ExchangeRate, AccountFrom, AccountTo), run for
 // the pass of the calling thread (it fails outside one). `what` 0 counts the row as looked at
-// and its risks, and is 1 when the row changes, else 0; 1 is 1 when the row is given the old
-// default's ID, else 0; 2 gives the row's new ExchangeRate, NULL when it keeps its own (the
+// and its risks, and is 1 when the row changes, else 0; 1 gives the currency ID the row is
+// given, NULL when it keeps its own; 2 gives the row's new ExchangeRate, NULL when it keeps its own (the
 // statement keeps the stored values itself, with no copy of them). The decision on the row
 // last looked at is kept for the other two calls on it.
 constexpr const char* kRowFunction = "qm_currency_change";
 constexpr const char* kRowArguments = "ID, Currency, ExchangeRate, AccountFrom, AccountTo)";
 
 struct RowPass {
-    RowPass(Rules& r, Risks& f) : rules(r), found(f) {}
+    RowPass(Rules& r, Risks& f, const Risks& a) : rules(r), found(f), accepted(a) {}
     Rules& rules;
     Risks& found;
+    const Risks& accepted;
+    // Cleared once more rows would lose worth than were accepted: the rest are only counted.
+    bool writing = true;
     qint64 looked = 0;
     bool hasLast = false;
     qint64 lastID = 0;
@@ -265,11 +280,15 @@ void rowFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
     switch (what) {
     case 0:
         ++pass->looked;
-        count(d, pass->found);
-        sqlite3_result_int(context, d.stamp || d.setsRate ? 1 : 0);
+        if (d.ownRate && ++pass->found.ownRateRows > pass->accepted.ownRateRows)
+            pass->writing = false;
+        sqlite3_result_int(context, pass->writing && (d.stamp || d.setsRate) ? 1 : 0);
         break;
     case 1:
-        sqlite3_result_int(context, d.stamp ? 1 : 0);
+        if (d.stamp)
+            sqlite3_result_text(context, d.stamp->data(), int(d.stamp->size()), SQLITE_STATIC);
+        else
+            sqlite3_result_null(context);
         break;
     default:
         if (d.setsRate)
@@ -312,15 +331,12 @@ std::string rowCall(int what) { return std::string(kRowFunction) + '(' + std::to
 constexpr int kRange = 10000;
 
 // Runs `statement`, whose ?1 and ?2 bound a range ("WHERE ID > ?1 AND ID <= ?2"), once for
-// every range of the rows, first to last. False when `stop` ended it between two ranges.
-bool forEachRange(SQLite::Database& db, SQLite::Statement& statement, const std::function<void()>& ranged,
-                  const std::function<bool()>& stop = {})
+// every range of the rows, first to last.
+void forEachRange(SQLite::Database& db, SQLite::Statement& statement, const std::function<void()>& ranged)
 {
     SQLite::Statement rangeEnd(db, "SELECT ID FROM Transactions WHERE ID > ? ORDER BY ID LIMIT 1 OFFSET ?");
     qint64 after = std::numeric_limits<qint64>::min();
     for (;;) {
-        if (stop && stop())
-            return false;
         rangeEnd.reset();
         rangeEnd.bind(1, static_cast<int64_t>(after));
         rangeEnd.bind(2, kRange - 1);
@@ -332,10 +348,53 @@ bool forEachRange(SQLite::Database& db, SQLite::Statement& statement, const std:
         statement.bind(2, static_cast<int64_t>(last));
         ranged();
         if (!full)
-            return true;
+            return;
         after = last;
     }
 }
+
+// The connection's page cache made larger for the length of the change (the session's setting
+// only; the file is not changed by it). Every page of the rows is rewritten: with the default
+// cache of a few megabytes SQLite writes the changed pages out again and again during the
+// group, each time after a sync of its journal, and each such write holds the shared
+// connection inside one step; held in memory, they are written once, at the commit. The
+// limit is room for the rows of a file of a million transactions; memory is taken only as
+// pages are read, and put back as it was afterwards, which frees the pages over the old size.
+constexpr qint64 kChangeCacheKiB = 256 * 1024;
+
+class LargerPageCache {
+public:
+    explicit LargerPageCache(SQLite::Database& db) : m_db(db)
+    {
+        try {
+            m_before = db.execAndGet("PRAGMA cache_size").getInt64();
+            const qint64 pageBytes = db.execAndGet("PRAGMA page_size").getInt64();
+            const qint64 kib = m_before < 0 ? -m_before : m_before * pageBytes / 1024;
+            if (kib >= kChangeCacheKiB)
+                return;
+            db.exec("PRAGMA cache_size = " + std::to_string(-kChangeCacheKiB));
+            m_changed = true;
+        } catch (const SQLite::Exception&) {
+            // the change goes on with the cache as it is
+        }
+    }
+    ~LargerPageCache()
+    {
+        if (!m_changed)
+            return;
+        try {
+            m_db.exec("PRAGMA cache_size = " + std::to_string(m_before));
+        } catch (const SQLite::Exception&) {
+        }
+    }
+    LargerPageCache(const LargerPageCache&) = delete;
+    LargerPageCache& operator=(const LargerPageCache&) = delete;
+
+private:
+    SQLite::Database& m_db;
+    qint64 m_before = 0;
+    bool m_changed = false;
+};
 
 } // namespace
 
@@ -407,21 +466,8 @@ std::optional<Change> prepare(const QString& newDefault, QString* message, QStri
     return change;
 }
 
-bool survey(const Change& change, Risks& risks, const std::function<bool()>& stop)
-{
-    risks = Risks();
-    SQLite::Database& db = Db::conn();
-    Rules rules(change);
-    readAccounts(db, rules, change, false);
-    RowPass pass{rules, risks};
-    const RowPassScope scope(db, pass);
-    SQLite::Statement q(db, "SELECT count(*) FROM Transactions WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
-    return forEachRange(db, q, [&] { q.executeStep(); }, stop);
-}
-
 QString risksText(const Change& change, const Risks& risks)
 {
-    const QString oldName = CurrencyRates::currencyDescription(change.oldDefault);
     const QString newName = CurrencyRates::currencyDescription(change.newDefault);
     QStringList parts;
     if (risks.ownRateRows == 1)
@@ -434,15 +480,6 @@ QString risksText(const Change& change, const Risks& risks)
                      + uiText(" carry exchange rates of their own. Amounts in the default currency count as they "
                               "stand, so in other currencies they will count at the table's rate of ")
                      + newName + uiText(" instead of their own.");
-    if (risks.noCurrencyRows == 1)
-        parts << uiText("1 transaction without a currency belongs to an account in another currency than ") + oldName
-                     + uiText(": totals in the default currency will count it as ") + newName + uiText(" instead of ")
-                     + oldName + QLatin1Char('.');
-    else if (risks.noCurrencyRows > 1)
-        parts << ValueText::formatCount(risks.noCurrencyRows)
-                     + uiText(" transactions without a currency belong to accounts in other currencies than ") + oldName
-                     + uiText(": totals in the default currency will count them as ") + newName
-                     + uiText(" instead of ") + oldName + QLatin1Char('.');
     return parts.join(QStringLiteral("\n\n"));
 }
 
@@ -452,6 +489,7 @@ bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::Wr
     const CurrencyRates::CurrencyTable tableBefore = CurrencyRates::currencies();
     const QString defaultBefore = CurrencyRates::defaultCurrency();
     bool swapped = false;
+    const LargerPageCache cache(Db::conn());
     const bool ok = Db::runBulkWrite(
         [&] {
             outcome = Outcome();
@@ -459,24 +497,26 @@ bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::Wr
             Rules rules(change);
             outcome.accountsChanged = readAccounts(db, rules, change, true);
 
-            Risks found;
-            RowPass pass{rules, found};
+            // Every account's year-start balances are marked: the rows need no noting.
+            YearStartMarks::RowsNotNoted unnoted;
+            RowPass pass{rules, outcome.found, accepted};
             const RowPassScope scope(db, pass);
-            SQLite::Statement up(db, "UPDATE Transactions SET Currency = CASE WHEN " + rowCall(1)
-                                         + " THEN ?3 ELSE Currency END, ExchangeRate = coalesce(" + rowCall(2)
+            SQLite::Statement up(db, "UPDATE Transactions SET Currency = coalesce(" + rowCall(1)
+                                         + ", Currency), ExchangeRate = coalesce(" + rowCall(2)
                                          + ", ExchangeRate) WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
-            Db::bindText(up, 3, change.oldDefault);
             forEachRange(db, up, [&] {
                 const qint64 lookedBefore = pass.looked;
                 outcome.transactionsChanged += up.exec();
                 if (done)
                     done->fetch_add(pass.looked - lookedBefore);
             });
-            // Rows written since the question was answered would lose worth unasked.
-            if (found.ownRateRows > accepted.ownRateRows || found.noCurrencyRows > accepted.noCurrencyRows) {
+            // Rows that would lose worth unasked: the caller asks first (rows written since the
+            // question was answered are counted too).
+            if (!pass.writing) {
                 outcome.risksGrew = true;
                 throw Db::AlreadyReported{};
             }
+            unnoted.restore();
             // Readers waiting for the group read with the new table once it commits.
             CurrencyRates::setCurrenciesAndDefault(change.table, change.newDefault);
             swapped = true;

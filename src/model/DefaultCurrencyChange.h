@@ -21,7 +21,9 @@ struct WriteError;
 //    counted in the old default: it is given the old default's ID, so its starting balance,
 //    year-start balances and figures stay in that currency;
 //  - a transaction in the old default gets that currency's rate in the new one, 1 / k;
-//  - a transaction without a currency whose accounts are all in the old default gets the old
+//  - a transaction without a currency is in the currency its accounts keep (the rule of
+//    CurrencyRates::currencyOfRow under the old default): it is given that currency's ID, and
+//    is then brought over as a row stored in it; when its accounts keep none, that is the old
 //    default's ID and the rate 1 / k;
 //  - a transaction in any other currency of the table keeps it, and its own stored rate (when
 //    it has one) is divided by k as the table's are, so it converts into the new default at
@@ -29,13 +31,10 @@ struct WriteError;
 //  - a transaction whose currency the table lacks converted at its own rate when it has one
 //    and the per-item option is on (that rate is divided by k), else it counted as the old
 //    default (it is given that ID and 1 / k).
-// Two kinds of rows cannot keep every figure, and are counted before anything is written:
-//  - rows in the new default stored at a rate of their own other than k, with the per-item
-//    option on: in the default currency a row counts at its own amount, so they count at k
-//    from now on;
-//  - rows without a currency that belong to an account in another currency than the old
-//    default: each account counts them in its own currency, totals in the default one, which
-//    changes under them (they are left as they are).
+// One kind of row cannot keep every figure: rows in the new default stored at a rate of their
+// own other than k, with the per-item option on (in the default currency a row counts at its
+// own amount, so they count at k from now on). The change counts them as it goes, and writes
+// nothing when more of them turn up than the caller accepted.
 namespace DefaultCurrencyChange {
 
 struct Change {
@@ -58,14 +57,9 @@ CurrencyRates::CurrencyTable rebasedTable(const CurrencyRates::CurrencyTable& ta
                                           QStringList* outside);
 
 struct Risks {
-    qint64 ownRateRows = 0;    // rows in the new default at a rate of their own other than k
-    qint64 noCurrencyRows = 0; // rows without a currency in an account of another currency
-    bool any() const { return ownRateRows > 0 || noCurrencyRows > 0; }
+    qint64 ownRateRows = 0; // rows in the new default at a rate of their own other than k
+    bool any() const { return ownRateRows > 0; }
 };
-
-// Reads every transaction (any thread) and counts the rows that cannot keep every figure.
-// False when `stop` ended the read; a failed read throws SQLite::Exception.
-bool survey(const Change& change, Risks& risks, const std::function<bool()>& stop = {});
 
 // The question's explanation for `risks`, naming the currencies.
 QString risksText(const Change& change, const Risks& risks);
@@ -73,16 +67,20 @@ QString risksText(const Change& change, const Risks& risks);
 struct Outcome {
     qint64 transactionsChanged = 0;
     qint64 accountsChanged = 0;
-    bool risksGrew = false; // rows written since the survey would lose worth: nothing was written
+    // More rows would lose worth than were accepted: nothing was written, and `found` counts
+    // them all (ask, then apply again with them accepted).
+    bool risksGrew = false;
+    Risks found;
 };
 
 // Writes the change as one long group of writes (Db::runBulkWrite; call it on a worker): the
 // rows and accounts, the marks of every cached balance, the rebased table and the new default
 // in the company settings, and the shared currency state, which changes with the commit (it is
-// put back when the group fails). The rows are rewritten range by range in ID order, so no
-// single step holds the shared connection for long. Rows up to `done` are counted as they are
-// looked at. When
-// more rows would lose worth than `accepted` counts, nothing is written and `risksGrew` is set.
+// put back when the group fails). The rows are gone over once, range by range in ID order, so
+// no single step holds the shared connection for long; only rows whose values change are
+// written. Rows up to `done` are counted as they are looked at. When more rows would lose worth
+// than `accepted` counts, nothing is written and `risksGrew` is set (the rest of the rows are
+// only counted).
 // False on failure, with the error in `error` (not reported: the caller shows it).
 bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::WriteError* error,
            std::atomic<qint64>* done = nullptr);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 #include <sqlite3.h>
 
 namespace YearStartMarks {
@@ -16,6 +17,14 @@ namespace YearStartMarks {
 namespace {
 
 std::atomic<quint64> g_flushes{0};
+
+// The noting of changed rows, which RowsNotNoted takes away for a while.
+const char* const kNoteChangedRows =
+    "CREATE TEMP TRIGGER IF NOT EXISTS qm_ys_tr_update AFTER UPDATE ON main.Transactions "
+    "WHEN OLD.FiscalYear < (SELECT MAX(YearNumber) FROM main.FiscalYears) "
+    "OR NEW.FiscalYear < (SELECT MAX(YearNumber) FROM main.FiscalYears) BEGIN "
+    "INSERT OR IGNORE INTO qm_year_start_touched (account) VALUES "
+    "(OLD.AccountFrom), (OLD.AccountTo), (NEW.AccountFrom), (NEW.AccountTo); END";
 
 // What the connection notes while a group writes. The table and the triggers are temporary:
 // they belong to this connection only and never reach the company file.
@@ -28,11 +37,7 @@ const char* const kNoting[] = {
     "CREATE TEMP TRIGGER IF NOT EXISTS qm_ys_tr_delete AFTER DELETE ON main.Transactions "
     "WHEN OLD.FiscalYear < (SELECT MAX(YearNumber) FROM main.FiscalYears) BEGIN "
     "INSERT OR IGNORE INTO qm_year_start_touched (account) VALUES (OLD.AccountFrom), (OLD.AccountTo); END",
-    "CREATE TEMP TRIGGER IF NOT EXISTS qm_ys_tr_update AFTER UPDATE ON main.Transactions "
-    "WHEN OLD.FiscalYear < (SELECT MAX(YearNumber) FROM main.FiscalYears) "
-    "OR NEW.FiscalYear < (SELECT MAX(YearNumber) FROM main.FiscalYears) BEGIN "
-    "INSERT OR IGNORE INTO qm_year_start_touched (account) VALUES "
-    "(OLD.AccountFrom), (OLD.AccountTo), (NEW.AccountFrom), (NEW.AccountTo); END",
+    kNoteChangedRows,
     // The opening balance an account's years start from.
     "CREATE TEMP TRIGGER IF NOT EXISTS qm_ys_acct_update AFTER UPDATE OF StartingBalance, StartDate, Type "
     "ON main.Accounts BEGIN INSERT OR IGNORE INTO qm_year_start_touched (account) VALUES (NEW.ID); END",
@@ -216,5 +221,33 @@ int remove(const QVector<qint64>& accountIDs)
 }
 
 quint64 flushCount() { return g_flushes.load(); }
+
+// The trigger is dropped inside the caller's transaction: a rollback brings it back with
+// everything else, and so does the end of this scope on every other path.
+RowsNotNoted::RowsNotNoted()
+{
+    SQLite::Database& db = Db::conn();
+    if (!hasNotingTable(db))
+        return;
+    addAllAccounts();
+    db.exec("DROP TRIGGER IF EXISTS temp.qm_ys_tr_update");
+    m_dropped = true;
+}
+
+void RowsNotNoted::restore()
+{
+    if (!std::exchange(m_dropped, false))
+        return;
+    Db::conn().exec(kNoteChangedRows);
+}
+
+RowsNotNoted::~RowsNotNoted()
+{
+    try {
+        restore();
+    } catch (...) {
+        // The group fails on its way out: its rollback brings the trigger back.
+    }
+}
 
 } // namespace YearStartMarks

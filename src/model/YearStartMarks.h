@@ -42,6 +42,24 @@ void addAllAccounts();
 // Returns the number of rows the removal changed.
 int remove(const QVector<qint64>& accountIDs);
 
+// Inside the caller's open group of writes, a rewrite of many rows without the noting of each
+// changed row: the group marks every account here (addAllAccounts) instead, and the rows it
+// changes while this lives are not noted one by one (a trigger per row costs about as much as
+// the row's write). restore() brings the noting back (call it before the group's other
+// writes; the end of this scope does it too, and a rollback of the group always does).
+// Throws SQLite::Exception on failure.
+class RowsNotNoted {
+public:
+    RowsNotNoted();
+    ~RowsNotNoted();
+    void restore();
+    RowsNotNoted(const RowsNotNoted&) = delete;
+    RowsNotNoted& operator=(const RowsNotNoted&) = delete;
+
+private:
+    bool m_dropped = false;
+};
+
 // Groups whose commit added marks, since the program started.
 quint64 flushCount();
 

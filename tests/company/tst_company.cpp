@@ -33,6 +33,7 @@
 #include "model/FiscalYearSplit.h"
 #include "model/RecordChanges.h"
 #include "model/TransactionWriter.h"
+#include "model/YearStartMarks.h"
 #include "recurring/RecurringCreate.h"
 #include "import/PastedStatementImport.h"
 #include "people/PeopleWindows.h"
@@ -2196,12 +2197,15 @@ private slots:
     {
         QFETCH(QString, answer);
         const ThreeCurrencyBooks b = threeCurrencyBooks(true);
-        // 10 euros bought at 1.05 dollars, and a euro row imported without a currency.
+        // 10 euros bought at 1.05 dollars, and one imported without a currency with that rate:
+        // a row of the euro account, so in euros too.
         const qint64 ownRate = addTransaction(b.euroBank, b.food, 10, QDateTime(QDate(2026, 4, 1), QTime(12, 0)),
                                               {{"Currency", QStringLiteral("200000")}, {"ExchangeRate", 1.05}});
         const qint64 noCurrency = addTransaction(b.euroBank, b.food, 20, QDateTime(QDate(2026, 4, 2), QTime(12, 0)),
-                                                 {{"Currency", QVariant()}, {"ExchangeRate", QVariant()}});
-        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+                                                 {{"Currency", QVariant()}, {"ExchangeRate", 1.05}});
+        // Figures are stored in the background: the file is read once they are (the change
+        // writes, then rolls back when it meets these rows, before the question).
+        QVERIFY(TestEnv::figuresSettled());
         const QString stored = snapshot({"Transactions", "Accounts", "CompanySettings"});
         const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
         TestEnv::prompter().answers = {answer};
@@ -2211,15 +2215,14 @@ private slots:
         QCOMPARE(asked.message, QStringLiteral("Some figures will not keep their worth in the new default currency. "
                                                "Make it the default anyway?"));
         QCOMPARE(asked.explanation,
-                 QStringLiteral("1 transaction in EUR carries an exchange rate of its own. Amounts in the default "
-                                "currency count as they stand, so in other currencies it will count at the table's "
-                                "rate of EUR instead of its own.\n\n1 transaction without a currency belongs to an "
-                                "account in another currency than USD: totals in the default currency will count it "
-                                "as EUR instead of USD."));
+                 QStringLiteral("2 transactions in EUR carry exchange rates of their own. Amounts in the default "
+                                "currency count as they stand, so in other currencies they will count at the "
+                                "table's rate of EUR instead of their own."));
         QCOMPARE(asked.buttons, (QStringList{"Set as Default", "Cancel"}));
         QCOMPARE(asked.defaultIndex, 1);
         QCOMPARE(asked.cancelIndex, 1);
         if (answer == QLatin1String("Cancel")) {
+            QVERIFY(TestEnv::figuresSettled());
             QCOMPARE(snapshot({"Transactions", "Accounts", "CompanySettings"}), stored);
             QCOMPARE(CurrencyRates::currencies(), table);
             QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
@@ -2227,8 +2230,105 @@ private slots:
         } else {
             QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
             QCOMPARE(transactionColumn(ownRate, "ExchangeRate").toDouble(), 1.05 / 1.10);
-            QVERIFY(transactionColumn(noCurrency, "Currency").isNull());
+            QCOMPARE(transactionColumn(noCurrency, "Currency").toString(), QStringLiteral("200000"));
+            QCOMPARE(transactionColumn(noCurrency, "ExchangeRate").toDouble(), 1.05 / 1.10);
         }
+        CurrencyRates::reset();
+    }
+
+    // A row stored without a currency is in the currency its accounts keep (its From
+    // account's, else its To account's, else the default). The change gives it that currency,
+    // so it is the same money in the new default as it was in the old.
+    void newDefaultKeepsRowsWithoutCurrency_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("given");
+        QTest::newRow("From account in pounds") << "pounds" << "food" << "300000";
+        QTest::newRow("To account in euros, the new default") << "checking" << "euros" << "200000";
+        QTest::newRow("both keep one: the From account's") << "euros" << "pounds" << "200000";
+        QTest::newRow("neither keeps one: the old default") << "checking" << "food" << "CU-1111";
+    }
+    void newDefaultKeepsRowsWithoutCurrency()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, given);
+        const ThreeCurrencyBooks b = threeCurrencyBooks(false);
+        const QHash<QString, qint64> accounts{
+            {"pounds", b.savings}, {"euros", b.euroBank}, {"checking", b.checking}, {"food", b.food}};
+        const qint64 row = addTransaction(accounts.value(from), accounts.value(to), 40,
+                                          QDateTime(QDate(2026, 4, 1), QTime(12, 0)),
+                                          {{"Currency", QVariant()}, {"ExchangeRate", QVariant()}});
+        // The row's worth in the default currency, read by the rule every reader follows.
+        const auto worth = [row] {
+            SQLite::Statement q(Db::conn(), "SELECT t.Amount, t.ExchangeRate, t.Currency, f.Currency, a.Currency "
+                                            "FROM Transactions t JOIN Accounts f ON f.ID = t.AccountFrom "
+                                            "JOIN Accounts a ON a.ID = t.AccountTo WHERE t.ID = ?");
+            q.bind(1, static_cast<int64_t>(row));
+            if (!q.executeStep())
+                return 0.0;
+            const QString currency = CurrencyRates::currencyOfRow(
+                Db::readText(q.getColumn(2)), Db::readText(q.getColumn(3)), Db::readText(q.getColumn(4)));
+            return CurrencyRates::recordAmountIn(q.getColumn(0).getDouble(), CurrencyRates::readRate(q.getColumn(1)),
+                                                 currency, QString());
+        };
+        const auto cents = [](double v) { return std::round(v * 100) / 100; };
+        const double dollars = worth();
+        clickSetAsDefault(QStringLiteral("200000"));
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{});
+        QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
+        QCOMPARE(transactionColumn(row, "Currency").toString(), given);
+        QCOMPARE(cents(worth() * 1.10), cents(dollars)); // in euros now, at 1.10 dollars each
+        CurrencyRates::reset();
+    }
+
+    // The rows are rewritten without a trigger noting each one (every account is marked
+    // instead); once the change is stored, a row changed later is noted again. A change
+    // that finds the disk full stores nothing of itself, says so, and leaves the noting too.
+    void defaultChangeLeavesRowNoting_data()
+    {
+        QTest::addColumn<bool>("diskFull");
+        QTest::newRow("stored") << false;
+        QTest::newRow("the disk full") << true;
+    }
+    void defaultChangeLeavesRowNoting()
+    {
+        QFETCH(bool, diskFull);
+        BalanceRebuild::QuietMs = 50;
+        const ThreeCurrencyBooks b = threeCurrencyBooks(false);
+        setFiscalYears({2025, 2026});
+        // Rows stored at a rate of 1 take no room for it: rewritten with the dollar's rate in
+        // euros, they need more pages.
+        exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+             "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, TransactionAttachedTo, "
+             "Currency, ExchangeRate, FiscalYear) SELECT ?, ?, 1, '2025-03-01 12:00:00', 0, 'CU-1111', 1.0, "
+             "2025 FROM n",
+             {b.checking, b.food});
+        const qint64 earlier = addTransaction(b.euroBank, b.sales, 5, QDateTime(QDate(2025, 3, 2), QTime(12, 0)),
+                                              {{"Currency", QStringLiteral("200000")}, {"FiscalYear", 2025}});
+        QVERIFY(TestEnv::figuresSettled());
+        const QString stored = snapshot({"Transactions", "Accounts", "CompanySettings"});
+        if (diskFull)
+            Db::conn().exec("PRAGMA max_page_count = " + std::to_string(count("PRAGMA page_count")));
+        clickSetAsDefault(QStringLiteral("200000"));
+        if (diskFull) {
+            QCOMPARE(TestEnv::prompter().messages().size(), 1);
+            QVERIFY2(TestEnv::prompter().lastMessage().contains(QStringLiteral("disk is full")),
+                     qPrintable(TestEnv::prompter().lastMessage()));
+            QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("CU-1111"));
+            Db::conn().exec("PRAGMA max_page_count = 1073741823");
+            QVERIFY(TestEnv::figuresSettled());
+            QCOMPARE(snapshot({"Transactions", "Accounts", "CompanySettings"}), stored);
+        } else {
+            QCOMPARE(CurrencyRates::defaultCurrency(), QStringLiteral("200000"));
+            QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE Amount = 1 AND round(ExchangeRate, 6) = 0.909091"),
+                     20000);
+            QVERIFY(TestEnv::figuresSettled());
+        }
+        QVERIFY(Db::runWrite([&] { YearStartMarks::remove({b.euroBank, b.sales}); }));
+        QVERIFY(Db::runWrite([&] { exec("UPDATE Transactions SET Amount = 6 WHERE ID = ?", {earlier}); }));
+        QVERIFY(YearStartMarks::isMarked(b.euroBank) && YearStartMarks::isMarked(b.sales));
         CurrencyRates::reset();
     }
 
