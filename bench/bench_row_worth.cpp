@@ -1001,22 +1001,28 @@ bool setDefault(const QString& target)
         std::fprintf(stderr, "set as default refused: %s %s\n", qPrintable(message), qPrintable(explanation));
         return false;
     }
+    // As the currencies page does: apply, and when rows would lose worth, say which and apply
+    // again with them accepted.
     DefaultCurrencyChange::Risks risks;
-    DefaultCurrencyChange::survey(*change, risks);
-    if (risks.any())
-        std::printf("set as default %s: %s\n", qPrintable(codeOf(target)),
-                    qPrintable(DefaultCurrencyChange::risksText(*change, risks)));
     const quint64 runsBefore = BalanceRebuild::completedRuns();
     DefaultCurrencyChange::Outcome outcome;
-    Db::WriteError error;
-    std::atomic<bool> done{false};
     bool ok = false;
-    std::thread worker([&] {
-        ok = DefaultCurrencyChange::apply(*change, risks, outcome, &error);
-        done = true;
-    });
-    Bench::waitFor([&] { return done.load(); }, 120000);
-    worker.join();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Db::WriteError error;
+        std::atomic<bool> done{false};
+        outcome = {};
+        std::thread worker([&] {
+            ok = DefaultCurrencyChange::apply(*change, risks, outcome, &error);
+            done = true;
+        });
+        Bench::waitFor([&] { return done.load(); }, 120000);
+        worker.join();
+        if (!outcome.risksGrew)
+            break;
+        risks = outcome.found;
+        std::printf("set as default %s: %s\n", qPrintable(codeOf(target)),
+                    qPrintable(DefaultCurrencyChange::risksText(*change, risks)));
+    }
     if (!ok) {
         std::fprintf(stderr, "set as default failed\n");
         return false;
