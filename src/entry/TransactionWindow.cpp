@@ -644,8 +644,19 @@ void TransactionWindow::loadTransaction()
             else
                 pictureWell->clear();
             isLoading = true;
-            loadCurrencies(Db::readText(first.getColumn("Currency")));
-            QString rate = ValueText::formatAmount(first.getColumn("ExchangeRate").getDouble(), true);
+            // A row stored without a currency is in the one its accounts keep, at the table's
+            // rate when it has none of its own.
+            const QString stored = Db::readText(first.getColumn("Currency"));
+            const QString currency =
+                stored.isEmpty() ? CurrencyRates::currencyOfRow(
+                                       QString(), AccountInfo(first.getColumn("AccountFrom").getInt64()).currencyID(),
+                                       AccountInfo(first.getColumn("AccountTo").getInt64()).currencyID())
+                                 : stored;
+            loadCurrencies(currency);
+            double storedRate = first.getColumn("ExchangeRate").getDouble();
+            if (stored.isEmpty() && storedRate == 0)
+                storedRate = CurrencyRates::currentExchangeRate(currency);
+            QString rate = ValueText::formatAmount(storedRate, true);
             if (ValueText::readNumber(rate) == 0)
                 rate = QStringLiteral("1");
             exchangeRateField->setText(rate);
