@@ -265,7 +265,7 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     if (isTrans(currency))
         currency = ownCurrency;
     const QString target = currency.isEmpty() ? ownFigures : currency;
-    const bool ownCurrencyAsked = currency.isEmpty() || sameID(currency, ownCurrency) || sameID(currency, ownFigures);
+    const bool ownCurrencyAsked = currency.isEmpty() || sameID(currency, ownCurrency);
 
     // 3. Fiscal-year argument.
     bool currentFiscalYear = false;

@@ -919,7 +919,7 @@ private slots:
         QCOMPARE(amountOf(all, 1, "trans"), 10.0);
         QCOMPARE(amountOf(all, 1, "TRANS"), 10.0);
         QCOMPARE(amountOf(all, 1, "e"), 10.0);
-        QCOMPARE(amountOf(all, 2, "F"), 10.0);                   // no currency: as stored
+        QCOMPARE(amountOf(all, 2, "F"), 2.5);                    // no currency: the default one
         QCOMPARE(amountOf(all, 3, "D"), 10.0);                   // unknown currency: default's rate
         QCOMPARE(amountOf(all, 4, "D"), 20.0);                   // item rate 0: table rate
         useLocale(kDE);
