@@ -844,9 +844,12 @@ bool AccountWindow::writeAccount()
             if (q.getColumn(1).getDouble() != startingBalance)
                 changed = true;
             // The cached balances are figures in the account's currency.
-            currencyChanged = effectiveCurrency(Db::readText(q.getColumn(2))) != effectiveCurrency(currency);
-            if (currencyChanged)
+            const QString storedCurrency = Db::readText(q.getColumn(2));
+            if (effectiveCurrency(storedCurrency) != effectiveCurrency(currency))
                 changed = true;
+            // Whether the currency it keeps for rows stored without one changes.
+            currencyChanged = CurrencyRates::currencyOfRow(QString(), storedCurrency, QString())
+                              != CurrencyRates::currencyOfRow(QString(), currency, QString());
         }
         SQLite::Statement up(Db::conn(),
                              hasDate ? "UPDATE Accounts SET Type = ?, Name = ?, Association = ?, AccountAttachedTo = ?, "
