@@ -3,6 +3,9 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 namespace SQLite {
 class Database;
@@ -29,12 +32,17 @@ public:
     // The currency of an account's figures from its stored Currency, by the same rule.
     static QString ofAccountCurrency(const CurrencyRates::Snapshot& rates, const QString& storedCurrency);
 
+    // The same as a number, for a reader of many rows that keeps its own list of currencies:
+    // an index into currencyList(), where the default currency is number 0.
+    int numberOfRowWithout(qint64 fromAccount, qint64 toAccount);
+    const QStringList& currencyList() const { return m_list; }
+
     // Reads the accounts now (a reader that must not query while it reads its rows).
     void readAccounts();
     // Tells the currency an account keeps without reading it (the reader read the accounts
     // already), and then that every account was told.
     void setAccountCurrency(qint64 account, const QString& storedCurrency);
-    void setAccountsRead() { m_read = true; }
+    void setAccountsRead();
 
 private:
     CurrencyRates::Snapshot m_rates;
@@ -42,4 +50,10 @@ private:
     bool m_read = false;
     QHash<qint64, QString> m_kept; // the accounts that keep a currency other than the default
     QString m_default;
+    // By account: the number of the currency it keeps (0: it names none), flat where the IDs
+    // are small, else by ID; made once the accounts are known.
+    QStringList m_list;
+    std::vector<int> m_numberByID;
+    QHash<qint64, int> m_numberOfID;
+    int numberOf(qint64 account) const;
 };

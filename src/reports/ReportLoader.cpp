@@ -295,12 +295,13 @@ private:
     int currencyIndex(const char* c, int n, qint64 from, qint64 to)
     {
         if (!c || n <= 0) {
-            if (lastPairCurrency < 0 || from != lastFrom || to != lastTo) {
-                lastPairCurrency = nameIndex(accountCurrencies.ofRowWithout(from, to));
-                lastFrom = from;
-                lastTo = to;
-            }
-            return lastPairCurrency;
+            const int number = accountCurrencies.numberOfRowWithout(from, to);
+            if (size_t(number) >= indexOfNumber.size())
+                indexOfNumber.resize(size_t(number) + 1, -1);
+            int& index = indexOfNumber[size_t(number)];
+            if (index < 0)
+                index = nameIndex(accountCurrencies.currencyList().value(number));
+            return index;
         }
         if (lastCurrency >= 0 && std::string_view(c, size_t(n)) == lastCurrencyBytes)
             return lastCurrency;
@@ -688,9 +689,8 @@ private:
     StoredDates::Window blockWindow;
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
-    // The last pair of accounts of a row stored without a currency, and that row's currency.
-    qint64 lastFrom = 0, lastTo = 0;
-    int lastPairCurrency = -1;
+    // By number of AccountCurrencies: the index of that currency here (-1: not known yet).
+    std::vector<int> indexOfNumber;
     std::vector<qint8> keepsCounted; // by currency index + 1: -1 not known yet
     // The pass over the rows.
     std::vector<Watch> watches;      // not added to once the pass begins
