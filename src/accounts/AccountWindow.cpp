@@ -17,6 +17,7 @@
 #include "model/AccountTypes.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
 #include "model/RecordChanges.h"
 #include "model/ValueText.h"
@@ -828,7 +829,8 @@ bool AccountWindow::writeAccount()
         return true;
     }
 
-    return Db::runWrite([&] {
+    bool currencyChanged = false;
+    const bool saved = Db::runWrite([&] {
         bool changed = false;
         {
             SQLite::Statement q(Db::conn(), "SELECT StartDate, StartingBalance, Currency FROM Accounts WHERE ID = ?");
@@ -842,8 +844,12 @@ bool AccountWindow::writeAccount()
             if (q.getColumn(1).getDouble() != startingBalance)
                 changed = true;
             // The cached balances are figures in the account's currency.
-            if (effectiveCurrency(Db::readText(q.getColumn(2))) != effectiveCurrency(currency))
+            const QString storedCurrency = Db::readText(q.getColumn(2));
+            if (effectiveCurrency(storedCurrency) != effectiveCurrency(currency))
                 changed = true;
+            // Whether the currency it keeps for rows stored without one changes.
+            currencyChanged = CurrencyRates::currencyOfRow(QString(), storedCurrency, QString())
+                              != CurrencyRates::currencyOfRow(QString(), currency, QString());
         }
         SQLite::Statement up(Db::conn(),
                              hasDate ? "UPDATE Accounts SET Type = ?, Name = ?, Association = ?, AccountAttachedTo = ?, "
@@ -873,6 +879,11 @@ bool AccountWindow::writeAccount()
         if (changed)
             recalc(accountID);
     });
+    // The rows stored without a currency between this account and others are in the currency
+    // their accounts keep: the other accounts' figures change with it too.
+    if (saved && currencyChanged)
+        BalanceRebuild::request();
+    return saved;
 }
 
 void AccountWindow::Open() { TextFit::fitDateField(openingDateField(), calendarOpener()); }

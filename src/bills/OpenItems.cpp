@@ -1,5 +1,6 @@
 #include "bills/OpenItems.h"
 
+#include "model/AccountCurrencies.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/PayeeInfo.h"
@@ -112,15 +113,19 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled, Open
     // Names by ID, read once.
     QHash<qint64, QString> accountNames;
     QVector<qint64> accountsOfKind;
+    // A row stored without a currency is in the one its accounts keep.
+    AccountCurrencies accountCurrencies{CurrencyRates::Snapshot(), &db};
     {
-        SQLite::Statement q(db, "SELECT ID, Name, Type FROM Accounts");
+        SQLite::Statement q(db, "SELECT ID, Name, Type, Currency FROM Accounts");
         while (q.executeStep()) {
             const qint64 id = q.getColumn(0).getInt64();
             accountNames.insert(id, Db::readText(q.getColumn(1)));
+            accountCurrencies.setAccountCurrency(id, Db::readText(q.getColumn(3)));
             if (!q.getColumn(2).isNull() && q.getColumn(2).getInt64() == kind)
                 accountsOfKind.append(id);
         }
     }
+    accountCurrencies.setAccountsRead();
     std::sort(accountsOfKind.begin(), accountsOfKind.end());
     if (accountsOfKind.isEmpty() || stop())
         return {};
@@ -182,6 +187,7 @@ QVector<OpenItem> list(qint64 kind, const std::function<bool()>& cancelled, Open
             it.storedAmount = q.getColumn(8).getDouble();
             it.shownAmount = it.storedAmount * signFactor(kind, it.listedOnToSide);
             it.currency = shared(Db::readText(q.getColumn(9)));
+            it.rowCurrency = it.currency.isEmpty() ? accountCurrencies.ofRowWithout(from, to) : it.currency;
             it.exchangeRate = CurrencyRates::readRate(q.getColumn(10));
             it.fiscalYear = q.getColumn(11).getInt64();
             it.furtherLine = attachedTo != 0 && attachedTo != -2;

@@ -28,6 +28,8 @@ struct OpenItem {
     bool listedOnToSide = false;
     QString memo;
     QString currency;          // the stored Currency text (column-7 tag)
+    QString rowCurrency;       // the currency the amount is in: the stored one, else the one
+                               // its accounts keep
 };
 
 // The names the listed rows show, by ID, read once for a whole listing.

@@ -437,15 +437,16 @@ void PayBillsWindow::showResultingBalance()
     }
     const AccountInfo account(accountCombo->itemData(index).toLongLong());
     const double balance = ValueText::readNumber(account.balanceText(QDateTime(), QString()));
-    const QString currency = account.currencyID();
     const CurrencyRates::Snapshot rates;
+    // The balance is in the currency the account keeps (the default one when it names none).
+    const QString currency = rates.currencyOfRow(QString(), account.currencyID(), QString());
     // A payment dated before the account's start date will not count in its balance.
     const QDate start = account.startDate().date();
     double total = 0, counted = 0;
     for (const Row& r : std::as_const(m_rows)) {
         if (!r.checked)
             continue;
-        const double amount = rates.convertAmount(r.amount, r.item->currency, currency, r.item->exchangeRate);
+        const double amount = rates.convertAmount(r.amount, r.item->rowCurrency, currency, r.item->exchangeRate);
         total += amount;
         if (!start.isValid() || (r.dateEdited ? r.editedDate.date() : r.item->day) >= start)
             counted += amount;

@@ -113,9 +113,9 @@ QVariant PayBillsWindow::cellData(int index, int column, int role) const
         case ColAmount:
             return OpenItems::amountText(it.shownAmount);
         case ColCur: {
-            auto text = m_currencyTexts.constFind(it.currency);
+            auto text = m_currencyTexts.constFind(it.rowCurrency);
             if (text == m_currencyTexts.cend())
-                text = m_currencyTexts.insert(it.currency, CurrencyRates::currencyDescription(it.currency));
+                text = m_currencyTexts.insert(it.rowCurrency, CurrencyRates::currencyDescription(it.rowCurrency));
             return *text;
         }
         default:

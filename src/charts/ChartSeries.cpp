@@ -2,6 +2,7 @@
 
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
+#include "model/AccountCurrencies.h"
 #include "model/CurrencyRates.h"
 #include "model/FiscalDates.h"
 #include "platform/Clock.h"
@@ -273,6 +274,8 @@ private:
         QString lastCurrency;
         bool lastIsDefault = true;
         const QString defaultCurrency = m_cur.defaultCurrency();
+        // A row stored without a currency is in the one its accounts keep.
+        AccountCurrencies accountCurrencies(m_cur);
         quint32 n = 0;
         while (q.executeStep()) {
             if ((++n & 1023) == 0 && stopped())
@@ -294,10 +297,10 @@ private:
             double value = 0.0;
             if (subtractIn || addIn) {
                 const SQLite::Column currency = q.getColumn(4);
-                if (currency.isNull() || currency.getBytes() == 0) {
-                    value = amount;
-                } else {
-                    const QString code = Db::readText(currency);
+                {
+                    const QString code = currency.isNull() || currency.getBytes() == 0
+                                             ? accountCurrencies.ofRowWithout(from, to)
+                                             : Db::readText(currency);
                     if (code != lastCurrency) {
                         lastCurrency = code;
                         lastIsDefault = code.compare(defaultCurrency, Qt::CaseInsensitive) == 0;

@@ -2,6 +2,7 @@
 #include "platform/DiskErrors.h"
 #include <cerrno>
 
+#include "model/AccountCurrencies.h"
 #include "model/AccountInfo.h"
 #include "model/AccountRowIDs.h"
 #include "model/MoneyText.h"
@@ -165,7 +166,8 @@ qint64 upperClock(const QDateTime& to)
 }
 
 // The currencies of an export's rows, as stored and as text, and whether a row of each keeps
-// its amount in the account's currency. Most rows share one: the last is tried first.
+// its amount in the account's currency. Most rows share one: the last is tried first. A row
+// stored without a currency is in the one its accounts keep.
 class Currencies {
 public:
     struct Currency {
@@ -173,9 +175,28 @@ public:
         QString text;
         bool keepsAmount = false;
     };
-    Currencies(const CurrencyRates::Snapshot& rates, const QString& target) : m_rates(rates), m_target(target) {}
+    Currencies(const CurrencyRates::Snapshot& rates, const QString& target, AccountCurrencies& accounts)
+        : m_rates(rates), m_target(target), m_accounts(accounts)
+    {
+    }
 
-    const Currency& of(const char* bytes, size_t n)
+    const Currency& of(const char* bytes, size_t n, qint64 from, qint64 to)
+    {
+        if (n == 0) {
+            if (m_pair < 0 || from != m_from || to != m_to) {
+                const QByteArray own = m_accounts.ofRowWithout(from, to).toUtf8();
+                m_pair = index(own.constData(), size_t(own.size()));
+                m_from = from;
+                m_to = to;
+            }
+            return m_known[size_t(m_pair)];
+        }
+        m_last = index(bytes, n);
+        return m_known[size_t(m_last)];
+    }
+
+private:
+    int index(const char* bytes, size_t n)
     {
         if (m_last < 0 || m_known[size_t(m_last)].bytes.compare(0, std::string::npos, bytes, n) != 0) {
             m_last = -1;
@@ -190,14 +211,17 @@ public:
                 c.keepsAmount = m_rates.recordKeepsAmount(c.text, m_target);
             }
         }
-        return m_known[size_t(m_last)];
+        return m_last;
     }
 
-private:
     const CurrencyRates::Snapshot& m_rates;
     const QString m_target;
+    AccountCurrencies& m_accounts;
     std::vector<Currency> m_known;
     int m_last = -1;
+    // The last pair of accounts of a row stored without a currency, and its currency's index.
+    qint64 m_from = 0, m_to = 0;
+    int m_pair = -1;
 };
 
 } // namespace
@@ -213,7 +237,10 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
     // The account's own sign and currency, as valueForAccount reads them.
     const AccountInfo account(accountID);
     const qint64 type = account.accountTypeOrThrow();
-    const QString accountCurrency = account.currencyID();
+    // Its figures are in the currency it keeps (the default one when it names none).
+    const QString accountCurrency = AccountCurrencies::ofAccountCurrency(currencies, account.currencyID());
+    AccountCurrencies accountCurrencies(currencies, &db);
+    accountCurrencies.readAccounts();
     const int sign = (type == 3 || type == 4 || type == 8 || type == 9) ? -1 : 1;
 
     const bool bounded = fromDate.isValid() || toDate.isValid();
@@ -241,7 +268,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         bool operator<(const FirstLine& other) const { return id < other.id; }
     };
     std::vector<FirstLine> firstLines;
-    Currencies rowCurrencies(currencies, accountCurrency);
+    Currencies rowCurrencies(currencies, accountCurrency, accountCurrencies);
     // The IDs' list drives the read (CROSS JOIN keeps it outside): each row is looked up in the
     // list's order, without first copying the list into a temporary index as "ID IN (...)"
     // does.
@@ -290,7 +317,8 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
         line.otherAccount = from == accountID ? to : from;
         line.split = attachedTo != 0 && attachedTo != -2; // a line of a transaction of several lines
         const double amount = sqlite3_column_double(st, 6);
-        const Currencies::Currency& currency = rowCurrencies.of(bytesOf(st, 8), size_t(sqlite3_column_bytes(st, 8)));
+        const Currencies::Currency& currency =
+            rowCurrencies.of(bytesOf(st, 8), size_t(sqlite3_column_bytes(st, 8)), from, to);
         const double a = currency.keepsAmount ? amount
                                               : currencies.recordAmountIn(amount, CurrencyRates::storedRate(st, 7),
                                                                                  currency.text, accountCurrency);
@@ -335,7 +363,7 @@ bool readRows(qint64 accountID, const QDateTime& fromDate, const QDateTime& toDa
             lines[first.line].value +=
                 side * sign
                 * currencies.recordAmountIn(sqlite3_column_double(st, 1), CurrencyRates::storedRate(st, 5),
-                                            QString::fromUtf8(bytesOf(st, 4), sqlite3_column_bytes(st, 4)),
+                                            rowCurrencies.of(bytesOf(st, 4), size_t(sqlite3_column_bytes(st, 4)), from, to).text,
                                             accountCurrency);
         }, stop);
         if (!allLines)

@@ -2,6 +2,7 @@
 #include "platform/BusyFile.h"
 
 #include "app/App.h"
+#include "model/AccountCurrencies.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
@@ -118,6 +119,9 @@ void OverviewJob::compute()
         const QString currency = CurrencyRates::defaultCurrency();
         const CurrencyRates::Snapshot rates;
         const QString target = currency.isEmpty() ? rates.defaultCurrency() : currency;
+        // A row stored without a currency is in the one its accounts keep.
+        AccountCurrencies accountCurrencies(rates);
+        accountCurrencies.readAccounts();
         {
             Db::OwnReader reader(Db::OwnReader::sharedFilePath(), [this] { return m_stop.load(); },
                                  Db::WorkerBusyWaitMs);
@@ -144,6 +148,9 @@ void OverviewJob::compute()
             qint64 n = 0;
             QString lastCurrency;
             bool lastKnown = false, lastSame = true;
+            qint64 lastFrom = 0, lastTo = 0;
+            bool lastPairKnown = false;
+            QString lastPairCurrency;
             const auto readText = [](sqlite3_stmt* st, int column) {
                 return QString::fromUtf8(static_cast<const char*>(sqlite3_column_blob(st, column)),
                                          sqlite3_column_bytes(st, column));
@@ -171,11 +178,20 @@ void OverviewJob::compute()
                             return;
                     }
                     double amount = sqlite3_column_double(st, 3);
-                    const QString cur = readText(st, 4);
+                    QString cur = readText(st, 4);
+                    if (cur.isEmpty()) {
+                        if (!lastPairKnown || from != lastFrom || to != lastTo) {
+                            lastPairCurrency = accountCurrencies.ofRowWithout(from, to);
+                            lastFrom = from;
+                            lastTo = to;
+                            lastPairKnown = true;
+                        }
+                        cur = lastPairCurrency;
+                    }
                     if (!lastKnown || cur != lastCurrency) {
                         lastCurrency = cur;
                         lastKnown = true;
-                        lastSame = cur.isEmpty() || (!target.isEmpty() && cur.compare(target, Qt::CaseInsensitive) == 0);
+                        lastSame = !target.isEmpty() && cur.compare(target, Qt::CaseInsensitive) == 0;
                     }
                     if (!lastSame)
                         amount = rates.recordAmountIn(amount, CurrencyRates::storedRate(st, 5), cur, currency);

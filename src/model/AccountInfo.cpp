@@ -1,4 +1,5 @@
 #include "model/AccountInfo.h"
+#include "model/AccountCurrencies.h"
 #include "model/StoredDates.h"
 
 #include "model/AccountRowIDs.h"
@@ -256,10 +257,14 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
     const QDate today = now.date();
 
     // 2. Currency.
+    // The account's figures are in the currency it keeps (the default one when its Currency
+    // names none), as its rows without a currency are.
+    const CurrencyRates::Snapshot rates;
     const QString ownCurrency = acct.currencyID();
+    const QString ownFigures = AccountCurrencies::ofAccountCurrency(rates, ownCurrency);
     if (isTrans(currency))
         currency = ownCurrency;
-    const QString target = currency.isEmpty() ? ownCurrency : currency;
+    const QString target = currency.isEmpty() ? ownFigures : currency;
     const bool ownCurrencyAsked = currency.isEmpty() || sameID(currency, ownCurrency);
 
     // 3. Fiscal-year argument.
@@ -455,12 +460,18 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
             sqlite3_mutex* connectionLock = sqlite3_db_mutex(handle);
             QByteArray idList;
 
-            const CurrencyRates::Snapshot rates;
             const QString effectiveTarget = target.isEmpty() ? rates.defaultCurrency() : target;
             // Whether the stored currency text of the last row is the target's (most rows
             // share one currency and need no conversion).
             std::string lastCurrency;
             bool lastKnown = false, lastSame = true;
+            // A row stored without a currency is in the one its accounts keep: the accounts'
+            // currencies are read when the first such row comes by, and the last pair of
+            // accounts is remembered.
+            AccountCurrencies accountCurrencies(rates);
+            qint64 lastFrom = 0, lastTo = 0;
+            bool lastPairKnown = false, lastPairSame = true;
+            QString lastPairCurrency;
             if (inDateOrder)
                 rows.reserve(ids.size());
             int rc = SQLITE_DONE;
@@ -521,12 +532,26 @@ std::optional<double> computeBalance(const AccountInfo& acct, qint64 periodCode,
                         (cn > 0 && std::memcmp(c, lastCurrency.data(), size_t(cn)) != 0)) {
                         lastCurrency.assign(c ? c : "", size_t(cn));
                         const QString cur = QString::fromUtf8(lastCurrency.data(), cn);
-                        lastSame = cur.isEmpty() || (!effectiveTarget.isEmpty() && sameID(cur, effectiveTarget));
+                        lastSame = !effectiveTarget.isEmpty() && sameID(cur, effectiveTarget);
                         lastKnown = true;
                     }
-                    r.amount = lastSame ? amount
-                                        : rates.recordAmountIn(amount, CurrencyRates::storedRate(st, 5),
-                                                                      QString::fromUtf8(lastCurrency.data(), cn), target);
+                    if (cn == 0) {
+                        const qint64 from = sqlite3_column_int64(st, 7), to = sqlite3_column_int64(st, 1);
+                        if (!lastPairKnown || from != lastFrom || to != lastTo) {
+                            lastPairCurrency = accountCurrencies.ofRowWithout(from, to);
+                            lastPairSame = sameID(lastPairCurrency, effectiveTarget);
+                            lastFrom = from;
+                            lastTo = to;
+                            lastPairKnown = true;
+                        }
+                        r.amount = lastPairSame ? amount
+                                                : rates.recordAmountIn(amount, CurrencyRates::storedRate(st, 5),
+                                                                       lastPairCurrency, target);
+                    } else {
+                        r.amount = lastSame ? amount
+                                            : rates.recordAmountIn(amount, CurrencyRates::storedRate(st, 5),
+                                                                   QString::fromUtf8(lastCurrency.data(), cn), target);
+                    }
                     r.fiscalYear = qint32(std::clamp<qint64>(sqlite3_column_int64(st, 6),
                                                              std::numeric_limits<qint32>::min(),
                                                              std::numeric_limits<qint32>::max()));
@@ -774,7 +799,9 @@ double AccountInfo::startingBalance(const QString& targetCurrency, qint64 fiscal
         }
         if (targetCurrency.isEmpty())
             return balance;
-        const QString own = currencyID();
+        // The starting balance is in the currency the account keeps (the default one when it
+        // names none).
+        const QString own = CurrencyRates::currencyOfRow(QString(), currencyID(), QString());
         if (!sameID(own, targetCurrency))
             balance = CurrencyRates::convertAmount(balance, own, targetCurrency, 0.0);
         return balance;

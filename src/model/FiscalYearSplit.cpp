@@ -1,5 +1,6 @@
 #include "model/FiscalYearSplit.h"
 
+#include "model/AccountCurrencies.h"
 #include "model/AccountInfo.h"
 #include "model/AccountRowIDs.h"
 #include "model/CompanySettings.h"
@@ -307,9 +308,13 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
     if (accounts.empty())
         return result;
 
+    // Each balance is in the currency its account keeps (the default one when it names none);
+    // a row stored without a currency is in the one its accounts keep.
     const CurrencyRates::Snapshot rates;
     for (AccountPass& a : accounts)
-        a.targetOrDefault = a.target.isEmpty() ? rates.defaultCurrency() : a.target;
+        a.target = a.targetOrDefault = AccountCurrencies::ofAccountCurrency(rates, a.target);
+    AccountCurrencies accountCurrencies(rates);
+    accountCurrencies.readAccounts();
 
     // Every row of those accounts, read once and unsorted: a large pass, in its turn.
     const Memory::LargePass turn(size_t(rowCountHint()), stop);
@@ -356,6 +361,20 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
             reader.handle(), "SELECT ID, AccountTo, AccountFrom, Amount, DateCreated, Currency, ExchangeRate, FiscalYear "
                              "FROM Transactions WHERE ID > ?1 ORDER BY ID");
         int lastCurrency = -1;
+        // The index of a currency's stored bytes in the pool, added when new.
+        const auto poolIndex = [&](const char* cp, size_t cn) {
+            for (size_t k = 0; k < currencyBytes.size(); ++k)
+                if (currencyBytes[k].size() == cn && std::memcmp(currencyBytes[k].data(), cp, cn) == 0)
+                    return int(k);
+            currencyBytes.emplace_back(cp, cn);
+            currencyIDs.append(QString::fromUtf8(cp, qsizetype(cn)));
+            return int(currencyBytes.size()) - 1;
+        };
+        // The last pair of accounts of a row stored without a currency, and its currency.
+        qint64 lastFrom = 0, lastTo = 0;
+        bool lastPairKnown = false;
+        QByteArray lastPairBytes;
+        int lastPairIndex = -1;
         const bool whole = reader.readInIDOrder(
             statement.get(), "Transactions",
             [&](sqlite3_stmt* st) {
@@ -404,22 +423,26 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
                 const size_t cn = noCurrency ? 0 : size_t(sqlite3_column_bytes(st, 5));
                 if (!cp)
                     cp = "";
-                if (lastCurrency >= 0 && currencyBytes[size_t(lastCurrency)].size() == cn
-                    && std::memcmp(currencyBytes[size_t(lastCurrency)].data(), cp, cn) == 0) {
+                if (cn == 0) {
+                    // Stored without a currency: the one its accounts keep.
+                    const qint64 from = sqlite3_column_int64(st, 2), to = sqlite3_column_int64(st, 1);
+                    if (!lastPairKnown || from != lastFrom || to != lastTo) {
+                        lastPairBytes = accountCurrencies.ofRowWithout(from, to).toUtf8();
+                        lastFrom = from;
+                        lastTo = to;
+                        lastPairKnown = true;
+                        lastPairIndex = -1;
+                    }
+                    if (lastPairIndex >= 0) {
+                        r.currency = lastPairIndex;
+                    } else {
+                        r.currency = lastPairIndex = poolIndex(lastPairBytes.constData(), size_t(lastPairBytes.size()));
+                    }
+                } else if (lastCurrency >= 0 && currencyBytes[size_t(lastCurrency)].size() == cn
+                           && std::memcmp(currencyBytes[size_t(lastCurrency)].data(), cp, cn) == 0) {
                     r.currency = lastCurrency;
                 } else {
-                    int found = -1;
-                    for (size_t k = 0; k < currencyBytes.size(); ++k)
-                        if (currencyBytes[k].size() == cn && std::memcmp(currencyBytes[k].data(), cp, cn) == 0) {
-                            found = int(k);
-                            break;
-                        }
-                    if (found < 0) {
-                        found = int(currencyBytes.size());
-                        currencyBytes.emplace_back(cp, cn);
-                        currencyIDs.append(QString::fromUtf8(cp, qsizetype(cn)));
-                    }
-                    r.currency = lastCurrency = found;
+                    r.currency = lastCurrency = poolIndex(cp, cn);
                 }
                 r.rate = CurrencyRates::storedRate(st, 6);
                 r.fiscalYear = fiscalYear;
@@ -510,10 +533,7 @@ YearStartBalanceSet computeAllBalances(const std::function<bool()>& stop, const 
         signed char& same = sameCurrency[size_t(r.currency) * size_t(accountCount) + size_t(ai)];
         if (same < 0) {
             const QString& c = currencyIDs[r.currency];
-            same = (c.isEmpty()
-                    || (!a.targetOrDefault.isEmpty() && c.compare(a.targetOrDefault, Qt::CaseInsensitive) == 0))
-                       ? 1
-                       : 0;
+            same = (!a.targetOrDefault.isEmpty() && c.compare(a.targetOrDefault, Qt::CaseInsensitive) == 0) ? 1 : 0;
         }
         if (same)
             return r.amount;

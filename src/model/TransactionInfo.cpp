@@ -1,4 +1,5 @@
 #include "model/TransactionInfo.h"
+#include "model/AccountCurrencies.h"
 
 #include "model/AccountInfo.h"
 #include "model/CurrencyRates.h"
@@ -105,7 +106,12 @@ double TransactionInfo::valueForAccount(qint64 accountID, bool& counted, QString
         }
 
         const int s = (accountType == 3 || accountType == 4 || accountType == 8 || accountType == 9) ? -1 : 1;
-        const double a = CurrencyRates::recordAmountIn(amount, rate, currency, accountCurrency);
+        // Rows stored without a currency are in the one their accounts keep; the account's
+        // figure is in the one it keeps (the default one when it names none).
+        const CurrencyRates::Snapshot rates;
+        AccountCurrencies accountCurrencies(rates);
+        accountCurrency = AccountCurrencies::ofAccountCurrency(rates, accountCurrency);
+        const double a = rates.recordAmountIn(amount, rate, accountCurrencies.ofRow(currency, rowFrom, rowTo), accountCurrency);
         const double v = toSide ? s * a : -s * a;
 
         if (attachedTo == 0)
@@ -129,9 +135,10 @@ double TransactionInfo::valueForAccount(qint64 accountID, bool& counted, QString
                 const int side = SplitSides::sideOf(accountID, to, from);
                 if (side != 0)
                     result += side * s
-                              * CurrencyRates::recordAmountIn(lines.getColumn(0).getDouble(),
-                                                              CurrencyRates::readRate(lines.getColumn(4)),
-                                                              Db::readText(lines.getColumn(3)), accountCurrency);
+                              * rates.recordAmountIn(lines.getColumn(0).getDouble(),
+                                                     CurrencyRates::readRate(lines.getColumn(4)),
+                                                     accountCurrencies.ofRow(Db::readText(lines.getColumn(3)), from, to),
+                                                     accountCurrency);
             }
             // The account the transaction belongs to reads it as one split row; any other
             // account as a row to or from that account.

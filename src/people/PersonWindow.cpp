@@ -14,6 +14,7 @@
 #include "model/AccountInfo.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
+#include "model/AccountCurrencies.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "model/PayeeInfo.h"
@@ -617,13 +618,19 @@ void PersonWindow::loadTransactions()
             names.insert(accountID, name);
             return name;
         };
+        // Amounts are shown in the default currency; a row stored without a currency is in the
+        // one its accounts keep.
+        const CurrencyRates::Snapshot rates;
+        AccountCurrencies accountCurrencies(rates);
         while (q.executeStep()) {
             const QDateTime date = Db::readDate(q.getColumn("DateCreated"));
             if (!date.isValid())
                 continue;
-            const double amount = CurrencyRates::recordAmountIn(&q, QString());
-            const int row = transactionList->addRow({ValueText::formatDate(date), nameOf(q.getColumn("AccountFrom").getInt64()),
-                                              nameOf(q.getColumn("AccountTo").getInt64()),
+            const qint64 from = q.getColumn("AccountFrom").getInt64(), to = q.getColumn("AccountTo").getInt64();
+            const double amount = rates.recordAmountIn(
+                q.getColumn("Amount").getDouble(), CurrencyRates::readRate(q.getColumn("ExchangeRate")),
+                accountCurrencies.ofRow(Db::readText(q.getColumn("Currency")), from, to), QString());
+            const int row = transactionList->addRow({ValueText::formatDate(date), nameOf(from), nameOf(to),
                                               Formatters::formatMoney(ValueText::formatAmount(amount))});
             transactionList->setCellTag(row, 0, QVariant::fromValue<qint64>(q.getColumn("ID").getInt64()));
             if (QTreeWidgetItem* item = transactionList->Row(row)) {

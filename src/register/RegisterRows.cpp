@@ -266,7 +266,7 @@ RowPrefs RowPrefs::current()
 }
 
 RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type, const RowPrefs& prefs)
-    : viewedAccount(account), viewedType(type), m_db(db)
+    : viewedAccount(account), viewedType(type), m_db(db), m_accountCurrencies(currencies, &db)
 {
     useCurrencies = CurrencyRates::currenciesEnabled();
     colorMode = prefs.colorMode;
@@ -285,6 +285,7 @@ RowContext::RowContext(SQLite::Database& db, qint64 account, qint64 type, const 
             viewedCurrency = Db::readText(q.getColumn(1));
         }
     }
+    m_viewedFigures = AccountCurrencies::ofAccountCurrency(currencies, viewedCurrency);
 }
 
 RowContext::~RowContext() = default;
@@ -436,9 +437,18 @@ QString currencyOfNumber(quint16 number)
     return t.ids.value(number);
 }
 
-double RowContext::converted(double amount, double rate, const QString& currency) const
+QString RowContext::rowCurrency(const QString& stored, qint64 fromAccount, qint64 toAccount)
 {
-    return currencies.recordAmountIn(amount, rate, currency, viewedCurrency);
+    return stored.isEmpty() ? m_accountCurrencies.ofRowWithout(fromAccount, toAccount) : stored;
+}
+
+double RowContext::converted(double amount, double rate, const QString& currency, qint64 fromAccount,
+                             qint64 toAccount)
+{
+    if (currency.isEmpty())
+        return currencies.recordAmountIn(amount, rate, m_accountCurrencies.ofRowWithout(fromAccount, toAccount),
+                                         m_viewedFigures);
+    return currencies.recordAmountIn(amount, rate, currency, m_viewedFigures);
 }
 
 // ---- rows ------------------------------------------------------------------------------------------
@@ -448,7 +458,9 @@ void totalSplit(const TransactionRecord& first, const QVector<const SplitLine*>&
     const qint64 viewed = ctx.viewedAccount;
     const bool receives = first.accountTo == viewed && first.accountFrom != viewed;
     double s = first.amount;
-    double c = ctx.useCurrencies ? ctx.converted(first.amount, first.exchangeRate, first.currency) : 0;
+    double c = ctx.useCurrencies
+                   ? ctx.converted(first.amount, first.exchangeRate, first.currency, first.accountFrom, first.accountTo)
+                   : 0;
     for (const SplitLine* line : lines) {
         double sign = 0;
         if (receives) {
@@ -466,7 +478,8 @@ void totalSplit(const TransactionRecord& first, const QVector<const SplitLine*>&
             continue;
         s += sign * line->amount;
         if (ctx.useCurrencies)
-            c += sign * ctx.converted(line->amount, line->exchangeRate, line->currency);
+            c += sign * ctx.converted(line->amount, line->exchangeRate, line->currency, line->accountFrom,
+                                      line->accountTo);
     }
     shape.totalled = true;
     shape.total = s;
@@ -533,8 +546,10 @@ RowFacts rowFacts(const TransactionRecord& rec, const RowShape& shape, RowContex
     row.checkNumber = rec.checkNumber;
     row.payee = rec.payee;
     ctx.personName(rec.payee); // known to the lookups from here on
-    row.currency = ctx.numberOfCurrency(rec.currency);
-    ctx.currencyText(rec.currency);
+    // The Cur column names the row's currency: the one stored, else the one its accounts keep.
+    const QString currency = ctx.rowCurrency(rec.currency, rec.accountFrom, rec.accountTo);
+    row.currency = ctx.numberOfCurrency(currency);
+    ctx.currencyText(currency);
     row.reconciled = rec.reconciled;
 
     const bool inflowing = rec.accountTo == ctx.viewedAccount;
@@ -545,7 +560,9 @@ RowFacts rowFacts(const TransactionRecord& rec, const RowShape& shape, RowContex
 
     const double s = shape.totalled ? shape.total : rec.amount;
     const double c = shape.totalled ? shape.convertedTotal
-                                    : (ctx.useCurrencies ? ctx.converted(rec.amount, rec.exchangeRate, rec.currency) : 0);
+                                    : (ctx.useCurrencies ? ctx.converted(rec.amount, rec.exchangeRate, currency,
+                                                                         rec.accountFrom, rec.accountTo)
+                                                         : 0);
     const Placement p = placeAmount(ctx.viewedType, s, inflowing);
     if (p.column > 0) {
         row.amountColumn = qint16(p.column);

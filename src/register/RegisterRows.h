@@ -2,6 +2,7 @@
 // The content of one register row, worked out from a Transactions row as the viewed account
 // sees it. The background loader and the one-row reload of the register both build rows here,
 // so a row looks the same whichever of them made it.
+#include "model/AccountCurrencies.h"
 #include "model/CurrencyRates.h"
 #include "model/MoneyText.h"
 
@@ -271,7 +272,11 @@ public:
     qint64 accountType(qint64 id);
     QString personName(qint64 id);
     QString currencyText(const QString& id);
-    double converted(double amount, double rate, const QString& currency) const;
+    // The currency of a row stored with `stored` between the two accounts: that one, else the
+    // one its accounts keep (CurrencyRates::currencyOfRow).
+    QString rowCurrency(const QString& stored, qint64 fromAccount, qint64 toAccount);
+    // A row's amount in the viewed account's currency.
+    double converted(double amount, double rate, const QString& currency, qint64 fromAccount, qint64 toAccount);
     // Reads the names and types of every account and person at once, in two statements,
     // when the company has at most `limit` of each (a table above it stays read one ID at a
     // time): a large load then asks no statement per ID.
@@ -289,6 +294,8 @@ private:
     };
     const AccountFacts& account(qint64 id);
     SQLite::Database& m_db;
+    AccountCurrencies m_accountCurrencies;
+    QString m_viewedFigures; // the currency the viewed account's figures are in
     std::unique_ptr<SQLite::Statement> m_accountQuery;
     std::unique_ptr<SQLite::Statement> m_personQuery;
     QHash<qint64, AccountFacts> m_accounts;

@@ -3,6 +3,7 @@
 #include "reports/ReportEngine.h"
 #include "reports/ReportSections.h"
 
+#include "model/AccountCurrencies.h"
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
@@ -53,19 +54,18 @@ struct StatementCloser {
 
 // A figure's currency as the balance computation resolves it for one account.
 struct Target {
-    QString target;    // "" for the account's own when that is unknown: the default then
-    QString effective; // the currency rows are compared against
+    QString target;    // the currency the figure is in
+    QString effective; // the currency rows are compared against (the same)
     // By currency index + 1: whether a row of that currency keeps its amount here (1), is
     // converted (0), or not known yet (-1). Found once per currency, not per row.
     std::vector<qint8> keeps;
 };
 
-Target resolveTarget(const QString& asked, const AccountRec& a, const QString& defaultCurrency)
+// `own` is the currency the account's figures are in (the default one when it keeps none).
+Target resolveTarget(const QString& asked, const QString& own)
 {
-    QString currency = isTrans(asked) ? a.currency : asked;
     Target t;
-    t.target = currency.isEmpty() ? a.currency : currency;
-    t.effective = t.target.isEmpty() ? defaultCurrency : t.target;
+    t.target = t.effective = isTrans(asked) || asked.isEmpty() ? own : asked;
     return t;
 }
 
@@ -179,12 +179,14 @@ private:
             if (a.taxable != 0 && a.taxable != 1)
                 a.taxable = -1;
             a.currency = Db::readText(q.getColumn(5));
+            accountCurrencies.setAccountCurrency(a.id, a.currency);
             a.startingBalance = q.getColumn(6).getDouble();
             a.startDay = Db::readDate(q.getColumn(7)).date();
             keys.append({nocaseKey(a.name), a.id});
             d.accounts.insert(a.id, a);
         }
         m_accountsFingerprint = hash.result();
+        accountCurrencies.setAccountsRead();
         std::sort(keys.begin(), keys.end());
         for (const auto& k : keys)
             d.byName << k.second;
@@ -276,21 +278,36 @@ private:
         }
     }
 
-    int currencyIndex(const char* c, int n)
+    // The currency an account's figures are in: the one it keeps, else the default one.
+    QString ownCurrency(const AccountRec& a) const { return AccountCurrencies::ofAccountCurrency(rates, a.currency); }
+
+    int nameIndex(const QString& name)
     {
-        if (!c || n <= 0)
-            return -1;
-        if (lastCurrency >= 0 && std::string_view(c, size_t(n)) == lastCurrencyBytes)
-            return lastCurrency;
-        lastCurrencyBytes.assign(c, size_t(n));
-        const QString name = QString::fromUtf8(c, n);
         int idx = int(d.currencyNames.indexOf(name));
         if (idx < 0) {
             idx = int(d.currencyNames.size());
             d.currencyNames << name;
         }
-        lastCurrency = idx;
         return idx;
+    }
+
+    // The index of a row's currency: the one stored, else the one its accounts keep.
+    int currencyIndex(const char* c, int n, qint64 from, qint64 to)
+    {
+        if (!c || n <= 0) {
+            const int number = accountCurrencies.numberOfRowWithout(from, to);
+            if (size_t(number) >= indexOfNumber.size())
+                indexOfNumber.resize(size_t(number) + 1, -1);
+            int& index = indexOfNumber[size_t(number)];
+            if (index < 0)
+                index = nameIndex(accountCurrencies.currencyList().value(number));
+            return index;
+        }
+        if (lastCurrency >= 0 && std::string_view(c, size_t(n)) == lastCurrencyBytes)
+            return lastCurrency;
+        lastCurrencyBytes.assign(c, size_t(n));
+        lastCurrency = nameIndex(QString::fromUtf8(c, n));
+        return lastCurrency;
     }
 
     // Whether a row in currency `cur` keeps its amount when counted in `t`.
@@ -300,7 +317,7 @@ private:
         if (k >= t.keeps.size())
             t.keeps.resize(k + 1, -1);
         if (t.keeps[k] < 0) {
-            const bool keeps = cur < 0 || d.currencyNames[cur].isEmpty() || sameID(d.currencyNames[cur], t.effective);
+            const bool keeps = sameID(cur < 0 ? d.defaultCurrency : d.currencyNames[cur], t.effective);
             t.keeps[k] = keeps ? 1 : 0;
         }
         return t.keeps[k] != 0;
@@ -345,8 +362,8 @@ private:
             w.figure = &it.value();
             w.window = it->window;
             const AccountRec& a = d.accounts[it.key()];
-            w.shownTarget = resolveTarget(it->shownCurrency, a, d.defaultCurrency);
-            w.totalTarget = resolveTarget(it->totalCurrency, a, d.defaultCurrency);
+            w.shownTarget = resolveTarget(it->shownCurrency, ownCurrency(a));
+            w.totalTarget = resolveTarget(it->totalCurrency, ownCurrency(a));
         }
         // Account IDs are small numbers as a rule: a row's accounts are then found by index.
         qint64 largestID = 0;
@@ -508,7 +525,7 @@ private:
         }
         const double amount = sqlite3_value_double(v[3]);
         const std::string_view currency = bytesOf(v[5]);
-        const int cur = currencyIndex(currency.data(), int(currency.size()));
+        const int cur = currencyIndex(currency.data(), int(currency.size()), from, to);
         // The rate is read only for a row that is converted; the stored date once for every
         // window that asks.
         double storedRate = 0;
@@ -619,11 +636,12 @@ private:
             const AccountRec& a = d.accounts[it.key()];
             Figure& f = it.value();
             if (f.withOpening) {
+                const QString own = ownCurrency(a);
                 const auto opening = [&](const QString& asked) {
-                    const QString currency = isTrans(asked) ? a.currency : asked;
-                    if (currency.isEmpty() || sameID(a.currency, currency))
+                    const QString currency = isTrans(asked) ? own : asked;
+                    if (currency.isEmpty() || sameID(own, currency))
                         return a.startingBalance;
-                    return rates.convertAmount(a.startingBalance, a.currency, currency, 0.0);
+                    return rates.convertAmount(a.startingBalance, own, currency, 0.0);
                 };
                 f.shown += opening(f.shownCurrency);
                 f.total += opening(f.totalCurrency);
@@ -667,9 +685,12 @@ private:
     SQLite::Database& db;
     Data d;
     const CurrencyRates::Snapshot rates;
+    AccountCurrencies accountCurrencies{rates};
     StoredDates::Window blockWindow;
     std::string lastCurrencyBytes;
     int lastCurrency = -1;
+    // By number of AccountCurrencies: the index of that currency here (-1: not known yet).
+    std::vector<int> indexOfNumber;
     std::vector<qint8> keepsCounted; // by currency index + 1: -1 not known yet
     // The pass over the rows.
     std::vector<Watch> watches;      // not added to once the pass begins

@@ -24,6 +24,7 @@
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
+#include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
@@ -474,6 +475,9 @@ private slots:
         AccountInfo(bank).calculateBalance(0, {}, {}, {}, false, QString(), -2);
         const double fresh = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
         const QString freshYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
+        // Rows without a currency of other accounts may take the new one: every balance is
+        // rebuilt, in this file.
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
         CurrencyRates::setCurrencies(before);
         CurrencyRates::setDefaultCurrency(beforeDefault);
 

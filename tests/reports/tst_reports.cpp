@@ -1942,14 +1942,15 @@ private slots:
     }
 
     // One account's rows in turn in two currencies and none: each row is counted in its own
-    // currency's way, in the balance sheet and in the cash flows.
+    // currency's way (one without a currency in the default one, as its accounts keep none), in
+    // the balance sheet and in the cash flows.
     void figuresFollowEachRowsCurrency_data()
     {
         QTest::addColumn<QString>("shownIn");
         QTest::addColumn<QString>("checking"); // 8,200.00 USD before the rows below
         QTest::addColumn<QString>("equity");   // 5,000.00 USD put in during the quarter before them
         QTest::newRow("default currency") << QString() << "8,226.00" << "5,026.00";
-        QTest::newRow("second currency") << QStringLiteral("CU-2222") << "4,114.50" << "2,514.50";
+        QTest::newRow("second currency") << QStringLiteral("CU-2222") << "4,113.00" << "2,513.00";
     }
 
     void figuresFollowEachRowsCurrency()
@@ -1963,7 +1964,8 @@ private slots:
         Fixture::addTransaction(c.equity, c.bank, 10, at(2025, 3, 10), in(QStringLiteral("CU-2222")));
         Fixture::addTransaction(c.equity, c.bank, 1, at(2025, 3, 10), in(QStringLiteral("CU-1111")));
         Fixture::addTransaction(c.equity, c.bank, 1, at(2025, 3, 10), in(QStringLiteral("CU-2222")));
-        Fixture::addTransaction(c.equity, c.bank, 3, at(2025, 3, 10), in(QVariant())); // kept as it is
+        // Stored without a currency between accounts that keep none: in the default one.
+        Fixture::addTransaction(c.equity, c.bank, 3, at(2025, 3, 10), in(QVariant()));
 
         Reports::Options sheet;
         sheet.reportType = Reports::BalanceSheet;

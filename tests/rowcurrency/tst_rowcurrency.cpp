@@ -15,6 +15,7 @@
 #include "bills/BillWindow.h"
 #include "bills/BillWindows.h"
 #include "bills/OpenItems.h"
+#include "charts/ChartSeries.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/MoneyField.h"
@@ -23,17 +24,21 @@
 #include "controls/SelectAllTextArea.h"
 #include "entry/SplitLineList.h"
 #include "entry/TransactionWindow.h"
+#include "export/AccountExport.h"
 #include "import/BraintreeImportWindow.h"
 #include "import/DelimitedImportWindow.h"
 #include "import/ImportFileWindows.h"
 #include "import/PastedImportWindows.h"
 #include "import/PayPalImportWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/OverviewJob.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/TotalsBarView.h"
 #include "model/AccountInfo.h"
 #include "model/CurrencyRates.h"
+#include "model/FiscalYearSplit.h"
 #include "model/Globals.h"
+#include "model/TransactionInfo.h"
 #include "model/TransactionWriter.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
@@ -52,6 +57,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <cmath>
+#include <numeric>
 
 using namespace Fixture;
 
@@ -117,6 +123,49 @@ Books euroBankBooks()
 }
 
 double cents(double v) { return std::round(v * 100) / 100; }
+
+// The worth of a unit of each currency of setCurrencies in dollars.
+double rateOf(const QString& currency)
+{
+    return currency == kEuro ? kEuroRate : currency == kPound ? 1.5 : 1.0;
+}
+
+// An account whose Currency is stored as given (an invalid QVariant: NULL).
+qint64 accountKeeping(const QString& name, qint64 type, const QVariant& currency)
+{
+    return addAccount(name, type, {{"Currency", currency}, {"StartDate", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}});
+}
+
+// A row as an earlier file or another program stores it: no Currency, no ExchangeRate.
+qint64 rowWithoutCurrency(qint64 from, qint64 to, double amount, const QDate& day)
+{
+    return insert("Transactions", {{"AccountFrom", from},
+                                   {"AccountTo", to},
+                                   {"Amount", amount},
+                                   {"DateCreated", QDateTime(day, QTime(0, 0))},
+                                   {"TransactionAttachedTo", 0},
+                                   {"FiscalYear", day.year()}});
+}
+
+// What the register of `account` shows in `column` on the row of `transaction`, once loaded.
+QString registerCell(qint64 account, qint64 transaction, int column)
+{
+    RegisterView list;
+    list.resize(900, 500);
+    list.show();
+    QSignalSpy balances(&list, &RegisterView::balancesShown);
+    list.setUpForAccount(account);
+    list.loadAccount(account, true, false);
+    if (!balances.wait(5000))
+        return QStringLiteral("not loaded");
+    const int row = list.model()->rowOfTransaction(transaction);
+    return row < 0 ? QStringLiteral("no row") : list.cellText(row, column);
+}
+
+double balanceIn(qint64 account, const QString& currency)
+{
+    return cents(ValueText::readNumber(AccountInfo(account).calculateBalance(0, {}, {}, {}, false, currency, -1)));
+}
 
 // What a report draws, by line.
 class RecordingGraphics : public Reports::Graphics {
@@ -533,6 +582,119 @@ private slots:
         // What is stored: both rows in euros at the euro's rate, as the register stores them.
         QCOMPARE(texts("SELECT Currency || ' ' || ExchangeRate FROM Transactions"),
                  (QStringList{kEuro + " 1.25", kEuro + " 1.25"}));
+    }
+
+    // A row stored without a currency (an earlier file, another program) paid out of a bank is
+    // in the currency its accounts keep: the bank's when it keeps one other than the default,
+    // else the other account's, else the default. The bank's figure in dollars and in euros is
+    // that worth, read alike by the balance computation (sidebar, totals bar), the register and
+    // the reports; the register's Cur column names that currency.
+    void rowWithoutCurrencyIsWorthAlikeEverywhere_data()
+    {
+        QTest::addColumn<QVariant>("bank");  // the bank's stored Currency
+        QTest::addColumn<QVariant>("other"); // the other account's
+        QTest::addColumn<QString>("shownIn");
+        QTest::addColumn<QString>("rowIn");  // the currency the row is in
+
+        const QVariant null;
+        const QList<std::pair<const char*, QVariant>> others{
+            {"NULL", null},          {"empty", QStringLiteral("")},          {"none", QStringLiteral("none")},
+            {"the default", kDollar}, {"pounds", kPound}, {"an ID the table lacks", QStringLiteral("999999")}};
+        for (const auto& [bankName, bank] : {std::pair{"euro bank", QVariant(kEuro)}, std::pair{"dollar bank", null}})
+            for (const auto& [otherName, other] : others)
+                for (const QString& shown : {kDollar, kEuro}) {
+                    // The euro bank names its currency (the From side decides between two);
+                    // the dollar bank says nothing, so the other account's pounds count.
+                    const QString rowIn = bank.isValid() ? kEuro : other == QVariant(kPound) ? kPound : kDollar;
+                    QTest::addRow("%s, other %s, in %s", bankName, otherName, shown == kDollar ? "USD" : "EUR")
+                        << bank << other << shown << rowIn;
+                }
+    }
+    void rowWithoutCurrencyIsWorthAlikeEverywhere()
+    {
+        QFETCH(QVariant, bank);
+        QFETCH(QVariant, other);
+        QFETCH(QString, shownIn);
+        QFETCH(QString, rowIn);
+        setCurrencies(false);
+        CurrencyRates::setCurrenciesEnabled(true);
+        const qint64 bankID = accountKeeping(QStringLiteral("Bank"), 0, bank);
+        const qint64 otherID = accountKeeping(QStringLiteral("Supplies"), 4, other);
+        const qint64 row = rowWithoutCurrency(bankID, otherID, 10, QDate(2026, 3, 14));
+
+        const QString bankIn = bank.isValid() ? kEuro : kDollar;
+        const double own = cents(-10 * rateOf(rowIn) / rateOf(bankIn));
+        const double shown = cents(-10 * rateOf(rowIn) / rateOf(shownIn));
+        QCOMPARE(balanceIn(bankID, shownIn), shown);
+        QCOMPARE(balanceIn(bankID, QString()), own);
+        QCOMPARE(cents(accountColumn(bankID, "CurrentBalance").toDouble()), own);
+        QCOMPARE(ValueText::readNumber(registerCell(bankID, row, RegisterColumns::Balance)), own);
+        QCOMPARE(registerCell(bankID, row, RegisterColumns::Currency), CurrencyRates::currencyDescription(rowIn));
+        QCOMPARE(drawn(Reports::BalanceSheet, shownIn).amountBeside(QStringLiteral("Bank")), shown);
+    }
+
+    // The rows of an earlier file, stored without a currency between a bank kept in euros and
+    // accounts kept in none: 100.00 of sales into the bank and 40.00 of rent out of it, all in
+    // euros. Every reader counts the rent as 40.00 euros, that is 50.00 dollars.
+    void anEarlierFilesRowsAreReadAlikeByEveryReader()
+    {
+        setCurrencies(false);
+        CurrencyRates::setCurrenciesEnabled(true);
+        const qint64 bank = accountKeeping(QStringLiteral("Euro Bank"), 0, kEuro);
+        const qint64 sales = accountKeeping(QStringLiteral("Sales"), 3, QVariant());
+        const qint64 rent = accountKeeping(QStringLiteral("Rent"), 4, QStringLiteral("none"));
+        const QDate day(2026, 6, 1);
+        rowWithoutCurrency(sales, bank, 100, day);
+        const qint64 paid = rowWithoutCurrency(bank, rent, 40, day);
+
+        // Balances (the sidebar's and the totals bar's reader), in each account's currency.
+        QCOMPARE(balanceIn(bank, QString()), 60.0);
+        QCOMPARE(balanceIn(bank, kDollar), 75.0);
+        QCOMPARE(balanceIn(rent, QString()), 50.0);
+        QCOMPARE(balanceIn(sales, kEuro), 100.0);
+        bool counted = false;
+        QString otherSide;
+        QCOMPARE(TransactionInfo(paid).valueForAccount(rent, counted, otherSide), -50.0);
+        // Year-start balances and the balance stored beside them.
+        const FiscalYearSplit::YearStartBalanceSet years = FiscalYearSplit::computeYearStartBalances({bank, rent});
+        QCOMPARE(int(years.accounts.size()), 2);
+        for (const auto& a : years.accounts)
+            QCOMPARE(cents(a.total), a.id == bank ? 60.0 : 50.0);
+        // The register of the rent, in dollars (an expense register runs below zero), naming
+        // the row's euros.
+        QCOMPARE(ValueText::readNumber(registerCell(rent, paid, RegisterColumns::Balance)), -50.0);
+        QCOMPARE(registerCell(rent, paid, RegisterColumns::Currency), QStringLiteral("EUR"));
+        // The reports in dollars and in euros.
+        for (const auto& [currency, worth] : {std::pair{kDollar, kEuroRate}, std::pair{kEuro, 1.0}}) {
+            Reports::Options o;
+            o.reportType = Reports::ProfitAndLoss;
+            o.startDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+            o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+            o.displayedCurrency = currency;
+            const Reports::Data d = Reports::load(o);
+            QCOMPARE(d.blocks.value(rent).counted, 40.0 * worth);
+            QCOMPARE(drawn(Reports::BalanceSheet, currency).amountBeside(QStringLiteral("Euro Bank")), 60.0 * worth);
+        }
+        // The chart of the rent, in the default currency.
+        ChartSeries::ChartData chart;
+        chart.chartChoice = rent;
+        chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
+        QString error;
+        QCOMPARE(ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error),
+                 ChartSeries::Outcome::Done);
+        QCOMPARE(std::accumulate(chart.firstAmounts.cbegin(), chart.firstAmounts.cend(), 0.0), 50.0);
+        // The account export of the rent, in its dollars.
+        AccountExport::Rows rows;
+        QVERIFY(AccountExport::readRows(rent, {}, {}, CurrencyRates::Snapshot(), rows));
+        QCOMPARE(int(rows.size()), 1);
+        QCOMPARE(rows.row(0).value, -50.0);
+        // The overview of the last 30 days, in the default currency.
+        OverviewJob overview;
+        overview.prepareStart();
+        overview.compute();
+        QVERIFY(overview.errorMessage.isEmpty());
+        QCOMPARE(overview.accountBalances->value(rent).balance, -50.0);
+        QCOMPARE(overview.accountBalances->value(bank).balance, 75.0);
     }
 
     // A bill booked without a currency between accounts kept in none is worth its amount in
