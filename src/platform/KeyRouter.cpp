@@ -318,6 +318,11 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
     if (event == m_passedKey && type == m_passedKeyType && key->key() == m_passedKeyCode && m_passedKeyReceiver
         && receiver->isAncestorOf(m_passedKeyReceiver))
         return false;
+    // A key the window system sent to a window that a modal window not yet active blocks: the
+    // shortcuts that catch keys for it take the key (Qt delivers none to a blocked window).
+    if (type == QEvent::ShortcutOverride && m_catchingFor && !m_catchers.isEmpty()
+        && receiver->window() != m_catchingFor)
+        return false;
     if (!routesKeyFor(receiver->window())) {
         m_passedKey = event;
         m_passedKeyType = type;

@@ -622,7 +622,8 @@ private slots:
         column->addWidget(ok);
         connect(host.field, &QLineEdit::returnPressed, &window, [&window] { window.show(); });
         QTest::keyClick(host.field, Qt::Key_Return);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
         // The window system picks another window of the program as the window closes, ahead of
         // the one it hands back to.
         struct PicksOther : QObject {
@@ -641,7 +642,7 @@ private slots:
             picksOther.pick = &other;
             qApp->installEventFilter(&picksOther);
         }
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // OK: the window closes
+        QTest::keyClick(field, Qt::Key_Return); // OK: the window closes
         QVERIFY(!window.isVisible());
         qApp->removeEventFilter(&picksOther);
         QElapsedTimer typing;
@@ -682,9 +683,9 @@ private slots:
         giveUpAfter(8000);
         OnNextWindowShown saving([&](QWidget* window) {
             editor = window;
-            QVERIFY(QTest::qWaitForWindowActive(window));
+            QTRY_COMPARE(QApplication::activeWindow(), window);
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == window);
             QPointer<QWidget> focus = QApplication::focusWidget();
-            QVERIFY(focus && focus->window() == window);
             QTest::keyClick(focus, Qt::Key_Return); // Save: the account is stored and the window closes
             QVERIFY(!window->isVisible());
             postKeys(focus, {Qt::Key_7, Qt::Key_8, Qt::Key_9}); // typed right behind Return
@@ -725,7 +726,7 @@ private slots:
         QTest::keyClicks(host.field, QStringLiteral("cd"));
         if (messageAfterWait) {
             OnNextWindowShown answering([](QWidget* box) {
-                QVERIFY(QTest::qWaitForWindowActive(box));
+                QTRY_COMPARE(QApplication::activeWindow(), box);
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
             });
             Prompter::Request r;
