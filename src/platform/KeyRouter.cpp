@@ -324,6 +324,11 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
         && receiver->window() != m_catchingFor)
         return false;
     if (!routesKeyFor(receiver->window())) {
+        // A key typed into the open modal window itself is its own at once: the catchers are
+        // for the windows it blocks.
+        if (type == QEvent::ShortcutOverride && m_catchingFor && receiver->window() == m_catchingFor
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            event->accept();
         m_passedKey = event;
         m_passedKeyType = type;
         m_passedKeyCode = key->key();
@@ -427,8 +432,8 @@ void KeyRouter::onWindowActivated(QWidget* window)
     for (Question& q : m_questions)
         if (q.window == window)
             q.takesKeys = true; // on screen: keys from now on are the user's answer
-    if (m_catchingFor == window)
-        stopCatchingBlockedKeys();
+    // The catchers stay while the modal window is open: the window system may still make the
+    // window it blocks the active one for a moment, and send keys there.
     // The window system agrees with the program: it delivers to the window in front from now
     // on. Another window made active while the program's front is on screen is the window
     // system catching up late (the program's account stands until a click says otherwise).
@@ -568,7 +573,7 @@ void KeyRouter::catchBlockedKeys(QWidget* modal)
     // While a modal window is not yet the active one, the window system still sends the keys to
     // the window the user typed in, which the modal window blocks, and Qt throws them away
     // there. Shortcuts are still matched for such keys: shortcuts of the modal window itself,
-    // valid application-wide, catch them for it until it is active.
+    // valid application-wide, catch them for it while it is open.
     static const QList<CatchableKey> keys = catchableKeys();
     m_catchingFor = modal;
     m_catchers.reserve(keys.size());

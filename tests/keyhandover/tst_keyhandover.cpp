@@ -72,7 +72,7 @@ void postKeys(QWidget* to, const Keys& keys)
 void typeInWindow(QWindow* typedIn, QWidget* question, const Keys& keys)
 {
     for (const QKeyCombination key : keys)
-        QTest::keyClick(question->isActiveWindow() ? question->windowHandle() : typedIn, key.key(),
+        QTest::keyClick(QApplication::activeWindow() == question ? question->windowHandle() : typedIn, key.key(),
                         key.keyboardModifiers());
 }
 
@@ -551,10 +551,8 @@ private slots:
             postKeys(TestEnv::focused(), {Qt::Key_Return});
             typist = std::make_unique<PatientTypist>(keys);
         }
-        if (typist && !QTest::qWaitFor([&] { return typist->isDone(); }, 20000)) {
-            qDebug() << "DBG" << storedRows() << Fixture::count("SELECT COUNT(*) FROM Transactions") << QApplication::activeModalWidget() << row.reg->textEditor->text() << Fixture::count("PRAGMA page_count") << Fixture::count("PRAGMA max_page_count");
-            QFAIL("not typed");
-        }
+        if (typist)
+            QTRY_VERIFY_WITH_TIMEOUT(typist->isDone(), 20000);
         if (isMessage) {
             if (typedAhead)
                 QCOMPARE(beepsWhenShown, 1); // the keys typed before it went nowhere
