@@ -246,6 +246,9 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
         return false;
+    // Back in an event loop below the one a modal window closed in: its opener has acted.
+    if (m_settleLevel > 0 && loopLevel() < m_settleLevel)
+        m_settleLevel = 0;
     auto* widget = static_cast<QWidget*>(watched);
     const QEvent::Type type = event->type();
     if (isKeyEvent(type))
@@ -283,12 +286,20 @@ QWidget* KeyRouter::frontWindow() const { return m_front && m_front->isVisible()
 // where it is.
 bool KeyRouter::routesKeyFor(const QWidget* window) const
 {
-    if (g_holdDepth > 0 || !m_keys.isEmpty() || isSettling() || !m_questions.isEmpty() && !m_questions.last().shown)
+    if (g_holdDepth > 0)
+        return true;
+    if (!window->isVisible()) {
+        // A window closed while in front: the key goes where the keys went on. Keys sent to a
+        // window never shown are none of the router's.
+        for (const QPointer<QWidget>& closed : m_closedWindows)
+            if (closed == window)
+                return true;
+        return false;
+    }
+    if (!m_keys.isEmpty() || isSettling() || (!m_questions.isEmpty() && !m_questions.last().shown))
         return true;
     if (!m_questions.isEmpty() && m_questions.last().asking == Asking::Message && !m_questions.last().takesKeys)
         return true;
-    if (!window->isVisible())
-        return true; // a window closed: the key goes where the keys went on
     if (window->windowType() == Qt::Popup)
         return false; // a list or menu open over the window in front
     const QWidget* front = frontWindow();
@@ -365,6 +376,9 @@ void KeyRouter::scheduleDelivery(int ms)
 
 void KeyRouter::onWindowShown(QWidget* window)
 {
+    m_closedWindows.removeAll(window);
+    if (takesKeys(window))
+        m_settleLevel = 0; // the opener of the window that closed has acted: it opened another
     Question* asked = pendingQuestion();
     // Only a window that a key opens, or a question: a window the program shows by itself gets
     // the keys once the window system activates it.
@@ -380,6 +394,7 @@ void KeyRouter::onWindowShown(QWidget* window)
         m_openedFrom.append(std::make_pair(QPointer<QWidget>(window), QPointer<QWidget>(from)));
     }
     m_front = window;
+    m_frontSince.start();
     m_settleLevel = 0; // the opener has acted: what follows is this window's
     ++m_windowChanges;
     putFirstAmongFilters();
@@ -414,7 +429,11 @@ void KeyRouter::onWindowHidden(QWidget* window)
         to = active && active != window && active->isVisible() ? active : nullptr;
     }
     m_front = to;
+    m_frontSince.start();
     ++m_windowChanges;
+    m_closedWindows.removeAll(nullptr);
+    if (!m_closedWindows.contains(window))
+        m_closedWindows.append(window);
     if (window->isModal())
         m_settleLevel = loopLevel();
     // Asked also when it is still the active one: a question answered by keys typed ahead
@@ -435,9 +454,13 @@ void KeyRouter::onWindowActivated(QWidget* window)
     // The catchers stay while the modal window is open: the window system may still make the
     // window it blocks the active one for a moment, and send keys there.
     // The window system agrees with the program: it delivers to the window in front from now
-    // on. Another window made active while the program's front is on screen is the window
-    // system catching up late (the program's account stands until a click says otherwise).
+    // on. Another window made active just after the program put a window in front (or the
+    // window that closed) is the window system catching up late with what the program did
+    // before: the program's account stands. Later, the window system's choice is the user's
+    // (or the program's own, by activateWindow) and the keys follow it.
     if (window == m_front || !frontWindow())
+        m_front = nullptr;
+    else if (window->isVisible() && !(m_frontSince.isValid() && m_frontSince.elapsed() < lateFocusChangeMs))
         m_front = nullptr;
     if (!m_keys.isEmpty())
         scheduleDelivery();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QList>
 #include <QObject>
@@ -139,11 +140,16 @@ private:
     QList<HeldKey> m_keys;
     QList<Question> m_questions;   // open questions, innermost last
     QPointer<QWidget> m_front;     // in front by the program's account, not yet by the window system's
+    QElapsedTimer m_frontSince;    // when the program put it in front
+    // Another window made active sooner than this after the program put a window in front is
+    // the window system catching up late; later, its choice is the user's.
+    static constexpr int lateFocusChangeMs = 1000;
     QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_openedFrom; // window, the one it was opened over
     QPointer<QWidget> m_lastActive; // the window last made the active one
     QList<QPointer<QShortcut>> m_catchers;
     QPointer<QWidget> m_catchingFor;
     QList<QPointer<QWidget>> m_windowsToDelete;
+    QList<QPointer<QWidget>> m_closedWindows; // closed while in front: their keys go on elsewhere
     // A modal window closed in an event loop of this level: keys wait until code below that
     // level runs the event loop (the opener acted on the answer) or opens another window.
     int m_settleLevel = 0;
