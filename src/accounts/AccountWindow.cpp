@@ -25,6 +25,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/Beeper.h"
 #include "platform/Db.h"
+#include "platform/KeyRouter.h"
 #include "platform/Prompter.h"
 
 #include <QComboBox>
@@ -597,6 +598,14 @@ void AccountWindow::selectType(qint64 type)
             break;
         }
     }
+}
+
+qint64 AccountWindow::createNamed(const QString& name, const AccountForRow& row, QWidget* parent)
+{
+    auto* editor = new AccountWindow(parent);
+    const qint64 id = editor->showModal(name, row);
+    KeyRouter::deleteWhenHandedOver(editor);
+    return id;
 }
 
 qint64 AccountWindow::showModal(const QString& name, const AccountForRow& row)

@@ -106,6 +106,9 @@ public:
     // Opens the window modally for a new account named `name` in a row; the new account's
     // ID, or -1.
     qint64 showModal(const QString& name, const AccountForRow& row = {});
+    // A new window over `parent`, run by showModal and deleted once no key typed into it can
+    // still be on its way: the account asked for by a row, or -1.
+    static qint64 createNamed(const QString& name, const AccountForRow& row, QWidget* parent);
     // Selects the type row whose tag is `type` (the type rules run).
     void selectType(qint64 type);
     void drawHelp();

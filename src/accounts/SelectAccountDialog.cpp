@@ -229,8 +229,7 @@ void SelectAccountDialog::onCancelClicked() { reject(); }
 
 void SelectAccountDialog::onNewAccountClicked()
 {
-    AccountWindow editor(this);
-    const qint64 id = editor.showModal(m_name, m_row);
+    const qint64 id = AccountWindow::createNamed(m_name, m_row, this);
     if (id <= 0)
         return; // cancelled: the choice goes on
     chosenAccountID = id;

@@ -12,7 +12,7 @@
 #include "model/PreferenceValues.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
-#include "platform/KeyHandOver.h"
+#include "platform/KeyRouter.h"
 #include "platform/Memory.h"
 #include "platform/MethodTrail.h"
 #include "prefs/Preferences.h"
@@ -42,7 +42,7 @@ QuillmarkApp::QuillmarkApp(int& argc, char** argv) : QApplication(argc, argv)
     FocusShowingStyle::install(this);
     ButtonReturnKey::install(this);
     AltLetterKeys::install(this);
-    KeyHandOver::install();
+    KeyRouter::install();
 }
 
 QuillmarkApp::~QuillmarkApp()

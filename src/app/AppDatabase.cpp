@@ -660,7 +660,7 @@ void QuillmarkApp::offerOpenChoices(qint64 reason)
     if (canReopen)
         buttons.prepend(reopen);
     // None of the answers risks data: Return keeps offering the file to open.
-    const QString answer = prompter().askButtons(Prompter::Kind::Confirm, tr_("Quillmark was unable to load the selected file!"), explanation,
+    const QString answer = prompter().askButtons(Prompter::Kind::Report, tr_("Quillmark was unable to load the selected file!"), explanation,
                                                  buttons, int(buttons.size() - 1), Prompter::Icon::Caution, nullptr);
     if (canReopen && answer == reopen) {
         previousCompanyPath.clear();

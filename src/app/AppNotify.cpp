@@ -1,6 +1,6 @@
 #include "app/App.h"
 #include "platform/Db.h"
-#include "platform/KeyHandOver.h"
+#include "platform/KeyRouter.h"
 
 #include <QDebug>
 #include <QThread>
@@ -32,7 +32,7 @@ bool QuillmarkApp::notify(QObject* receiver, QEvent* event)
         Depth() { ++t_notifyDepth; }
         ~Depth() { --t_notifyDepth; }
     } depth;
-    const KeyHandOver::KeyTurn keyTurn(receiver, event);
+    const KeyRouter::KeyTurn keyTurn(receiver, event);
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {

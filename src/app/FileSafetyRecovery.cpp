@@ -485,7 +485,7 @@ bool askAboutDamage(const QString& companyPath, const CompanyMark& mark, const Q
     }
     const QString openBackup = found.ambiguous ? tr_("Show Backup Folder") : tr_("Open Newest Backup");
     const QString otherwise = goOn.isEmpty() ? tr_("Go On at My Own Risk") : goOn;
-    if (prompter().askButtons(Prompter::Kind::Confirm, title, explanation, {openBackup, otherwise}, 1, Prompter::Icon::Caution, nullptr)
+    if (prompter().askButtons(Prompter::Kind::Report, title, explanation, {openBackup, otherwise}, 1, Prompter::Icon::Caution, nullptr)
         != openBackup)
         return false;
     if (found.ambiguous) {

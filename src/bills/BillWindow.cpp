@@ -56,8 +56,7 @@ const char* const kReceivableExplanation =
 
 std::function<qint64(const QString&, const AccountForRow&)> BillWindow::createAccount =
     [](const QString& name, const AccountForRow& row) -> qint64 {
-    AccountWindow editor(QApplication::activeWindow());
-    return editor.showModal(name, row);
+    return AccountWindow::createNamed(name, row, QApplication::activeWindow());
 };
 
 std::function<qint64(const QString&, int)> BillWindow::quickAddPerson = [](const QString& name, int personType) -> qint64 {

@@ -52,8 +52,7 @@ const char* const kReceiveExplanation =
 } // namespace
 
 std::function<qint64(const QString&)> PayBillsWindow::createAccount = [](const QString& name) -> qint64 {
-    AccountWindow editor(QApplication::activeWindow());
-    return editor.showModal(name);
+    return AccountWindow::createNamed(name, {}, QApplication::activeWindow());
 };
 
 PayBillsWindow::PayBillsWindow(QWidget* parent) : LocalizedWindow(parent, Document)

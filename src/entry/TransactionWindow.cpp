@@ -82,14 +82,12 @@ QString firstLocalFile(const QMimeData* data)
 } // namespace
 
 std::function<qint64(const QString&)> TransactionWindow::quickAddPerson = [](const QString& name) -> qint64 {
-    QuickAddPersonWindow dialog(QApplication::activeWindow());
-    return dialog.showModal(name);
+    return QuickAddPersonWindow::addNamed(name, QApplication::activeWindow());
 };
 
 std::function<qint64(const QString&, const AccountForRow&)> TransactionWindow::createAccount =
     [](const QString& name, const AccountForRow& row) -> qint64 {
-    AccountWindow editor(QApplication::activeWindow());
-    return editor.showModal(name, row);
+    return AccountWindow::createNamed(name, row, QApplication::activeWindow());
 };
 
 std::function<void(qint64)> TransactionWindow::printCheck;

@@ -53,8 +53,7 @@ QWidget* mergeSelectedPeople(const QVector<qint64>& selectedIDs, QWidget* parent
 
 qint64 quickAddPersonNamed(const QString& typedName, QWidget* parent, int personType)
 {
-    QuickAddPersonWindow dialog(parent);
-    return dialog.showModal(typedName, personType);
+    return QuickAddPersonWindow::addNamed(typedName, parent, personType);
 }
 
 } // namespace PeopleWindows

@@ -1,4 +1,5 @@
 #include "people/QuickAddPersonWindow.h"
+#include "platform/KeyRouter.h"
 
 #include "controls/LocalizedPushButton.h"
 #include "controls/LocalizedStaticText.h"
@@ -113,6 +114,14 @@ void QuickAddPersonWindow::prepareFromName(const QString& typedName, int personT
         firstNameField->setText(typedName);
         lastNameField->clear();
     }
+}
+
+qint64 QuickAddPersonWindow::addNamed(const QString& typedName, QWidget* parent, int personType)
+{
+    auto* dialog = new QuickAddPersonWindow(parent);
+    const qint64 id = dialog->showModal(typedName, personType);
+    KeyRouter::deleteWhenHandedOver(dialog);
+    return id;
 }
 
 qint64 QuickAddPersonWindow::showModal(const QString& typedName, int personType)

@@ -23,6 +23,9 @@ public:
     // Prepares the dialog from the name (prepareFromName), shows it modally and returns
     // createdPersonID once it has closed.
     qint64 showModal(const QString& typedName, int personType = 0);
+    // A new dialog over `parent`, run by showModal and deleted once no key typed into it can
+    // still be on its way: the person added, or -1.
+    static qint64 addNamed(const QString& typedName, QWidget* parent, int personType = 0);
     // Selects the person type (0 Vendor .. 3 Other; another value selects Vendor), gives the
     // type list the focus and splits the name at its first blank (the space character): the
     // text before it is the first name, everything after it the last name; a name without a

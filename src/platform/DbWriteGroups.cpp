@@ -6,7 +6,7 @@
 #include "platform/BulkWriteGate.h"
 #include "platform/DbFileState.h"
 #include "platform/DbInternal.h"
-#include "platform/HeldInput.h"
+#include "platform/KeyRouter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +64,7 @@ bool isBusy(const SQLite::Exception& e) { return (e.getErrorCode() & 0xff) == SQ
 void pauseForLock(int ms)
 {
     if (onUserInterfaceThread()) {
-        const HeldInput::Scope held;
+        const KeyRouter::HoldScope held;
         QEventLoop loop;
         QTimer::singleShot(ms, &loop, &QEventLoop::quit);
         loop.exec();
@@ -92,7 +92,7 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
     waited.start();
     // Once another program's lock has refused the first try, the window (painting meanwhile)
     // says that it waits and holds the keys typed, until the wait is over.
-    std::optional<HeldInput::Scope> held;
+    std::optional<KeyRouter::HoldScope> held;
     struct Notice {
         bool shown = false;
         ~Notice()
@@ -210,7 +210,7 @@ std::unique_lock<std::recursive_mutex> lockForGroup()
     std::unique_lock<std::recursive_mutex> lock(g_writeLock, std::try_to_lock);
     if (lock.owns_lock())
         return lock;
-    const HeldInput::Scope held; // the keys typed while the window waits go on afterwards
+    const KeyRouter::HoldScope held; // the keys typed while the window waits go on afterwards
     ++g_windowWaitsForLock;
     struct Counted {
         ~Counted() { --g_windowWaitsForLock; }

@@ -1,6 +1,6 @@
 #include "platform/Prompter.h"
 
-#include "platform/KeyHandOver.h"
+#include "platform/KeyRouter.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -150,14 +150,14 @@ std::unique_ptr<QMessageBox> Prompter::messageBox(const Request& r, QList<QPushB
 
 QString Prompter::ask(const Request& r)
 {
-    KeyHandOver::expectQuestion();
+    KeyRouter::expectQuestion(r.takesKeysTypedAhead ? KeyRouter::Asking::FlowQuestion : KeyRouter::Asking::Message);
     QList<QPushButton*> buttons;
     std::unique_ptr<QMessageBox> box = messageBox(r, &buttons);
     box->exec();
-    KeyHandOver::questionAnswered();
+    KeyRouter::questionAnswered();
     const int i = buttons.indexOf(qobject_cast<QPushButton*>(box->clickedButton()));
     // Keys typed right after the answer may still be on their way to the closed box.
-    KeyHandOver::deleteWhenHandedOver(box.release());
+    KeyRouter::deleteWhenHandedOver(box.release());
     return i >= 0 ? r.buttons.at(i) : QString();
 }
 
@@ -180,9 +180,10 @@ QString Prompter::askButtons(Kind kind, const QString& message, const QString& e
     r.buttons = buttons;
     r.cancelIndex = cancelIndex;
     // A warning with no Cancel among its buttons keeps its first button the default.
-    r.defaultIndex = kind == Kind::Confirm || cancelIndex < 0 ? 0 : cancelIndex;
+    r.defaultIndex = kind != Kind::Warn || cancelIndex < 0 ? 0 : cancelIndex;
     r.icon = icon;
     r.parent = parent;
+    r.takesKeysTypedAhead = kind == Kind::Confirm;
     return ask(r);
 }
 
@@ -229,16 +230,16 @@ std::optional<QColor> Prompter::color(const QColor& initial, const QString& titl
 std::optional<QString> Prompter::text(const QString& title, const QString& label, const QString& initial,
                                       bool password, QWidget* parent)
 {
-    KeyHandOver::expectQuestion();
+    KeyRouter::expectQuestion(KeyRouter::Asking::FlowQuestion);
     auto* dialog = new QInputDialog(parent);
     dialog->setWindowTitle(title);
     dialog->setLabelText(label);
     dialog->setTextValue(initial);
     dialog->setTextEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
     const bool ok = dialog->exec() == QDialog::Accepted;
-    KeyHandOver::questionAnswered();
+    KeyRouter::questionAnswered();
     const QString t = dialog->textValue();
-    KeyHandOver::deleteWhenHandedOver(dialog);
+    KeyRouter::deleteWhenHandedOver(dialog);
     if (!ok)
         return std::nullopt;
     return t;

@@ -34,6 +34,11 @@ public:
         int cancelIndex = -1;                      // the button Escape presses (-1: none)
         Icon icon = Icon::None;
         QWidget* parent = nullptr;
+        // Asked for by the typist's own key in the flow of typing (the save question, Quick Add,
+        // setting up an account named in a row): keys typed before it shows answer it. Any
+        // other question, a message that reports a failure or warns above all, takes only keys
+        // pressed once it is on screen; those typed before are dropped with a beep.
+        bool takesKeysTypedAhead = false;
     };
 
     virtual ~Prompter() = default;
@@ -48,12 +53,16 @@ public:
     enum class Kind {
         // The question only confirms what the user asked for: it stores what was typed (Save)
         // or opens a window to create what was named (Quick Add), a window with its own
-        // Cancel. Return presses the first button, the action.
+        // Cancel. Return presses the first button, the action. It takes keys typed ahead.
         Confirm,
         // The question warns of a likely mistake or of data that would be lost (delete,
         // replace, pay more than is owed, a date before a start date). Return presses the
-        // cancel button, as Escape does.
+        // cancel button, as Escape does. It takes only keys pressed once it is on screen.
         Warn,
+        // The question reports a failure and offers ways on, none of which risks data (open
+        // another file, the newest backup). Return presses the first button; like a warning it
+        // takes only keys pressed once it is on screen.
+        Report,
     };
     // A message dialog with the given buttons; returns the button pressed. Escape presses
     // `cancelIndex`; Return presses the button `kind` names.

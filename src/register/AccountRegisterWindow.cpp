@@ -195,8 +195,7 @@ void registerRegisterWindows()
         return PeopleWindows::quickAddPersonNamed(name, parent);
     };
     registerServices().createAccount = [](const QString& name, const AccountForRow& row, QWidget* parent) {
-        AccountWindow editor(parent);
-        return editor.showModal(name, row);
+        return AccountWindow::createNamed(name, row, parent);
     };
     Globals::openers().openAccountWindow = [](qint64 accountID, const QString& title) {
         AccountRegisterWindow::openFor(accountID, title);

@@ -2,12 +2,15 @@
 #include "TestCompany.h"
 #include "TestSupport.h"
 
+#include "accounts/AccountWindow.h"
 #include "app/App.h"
 #include "entry/EntryWindows.h"
 #include "mainwindow/MainWindow.h"
 #include "model/FiscalYearSplit.h"
 #include "model/ValueText.h"
-#include "platform/KeyHandOver.h"
+#include "platform/Beeper.h"
+#include "platform/Db.h"
+#include "platform/KeyRouter.h"
 #include "platform/LocalDays.h"
 #include "platform/Prompter.h"
 #include "prefs/Preferences.h"
@@ -19,6 +22,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -68,7 +72,7 @@ void postKeys(QWidget* to, const Keys& keys)
 void typeInWindow(QWindow* typedIn, QWidget* question, const Keys& keys)
 {
     for (const QKeyCombination key : keys)
-        QTest::keyClick(question->isActiveWindow() ? question->windowHandle() : typedIn, key.key(),
+        QTest::keyClick(QApplication::activeWindow() == question ? question->windowHandle() : typedIn, key.key(),
                         key.keyboardModifiers());
 }
 
@@ -134,12 +138,114 @@ Prompter::Request saveQuestion(QWidget* parent)
     r.defaultIndex = 0;
     r.cancelIndex = 2;
     r.parent = parent;
+    r.takesKeysTypedAhead = true;
     return r;
 }
 
+// Types keys from a timer, each once the window meant for it is on screen: a Return or an
+// Escape once a modal window is the active one and every key before it was handed on, any other
+// key once no modal window is open. It runs in whatever event loop runs (a question's own).
+class PatientTypist : public QObject {
+public:
+    explicit PatientTypist(const Keys& keys) : m_keys(keys)
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] { typeNext(); });
+        m_timer.start(20);
+    }
+    bool isDone() const { return m_keys.isEmpty(); }
+    std::function<void()> beforeKey; // runs right before each key
+
+private:
+    void typeNext()
+    {
+        if (m_keys.isEmpty())
+            return;
+        const QKeyCombination key = m_keys.first();
+        const bool answers = key.key() == Qt::Key_Return || key.key() == Qt::Key_Escape;
+        QWidget* modal = QApplication::activeModalWidget();
+        const bool ready = answers ? modal && modal->isActiveWindow() && !KeyRouter::instance()->isHolding()
+                                   : !modal && !KeyRouter::instance()->isHolding();
+        if (!ready || !QApplication::focusWidget())
+            return;
+        m_keys.removeFirst();
+        if (beforeKey)
+            beforeKey();
+        // The key may open a question whose own loop runs this timer again for the next key.
+        QTest::keyClick(QApplication::focusWidget(), key.key(), key.keyboardModifiers());
+    }
+    Keys m_keys;
+    QTimer m_timer;
+};
+
+// The register of a new company's bank account, its entry row open at the Date cell; the
+// company and its windows go away with it.
+struct EntryRow {
+    qint64 checking = 0;
+    MainWindow* main = nullptr;
+    RegisterView* reg = nullptr;
+
+    EntryRow()
+    {
+        TestEnv::openNewCompany();
+        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
+        checking = Fixture::addAccount(QStringLiteral("Checking"), 0, {{"StartingBalance", 500.0}});
+        Fixture::addAccount(QStringLiteral("Sales Income"), 3);
+        Fixture::setFiscalYears({qint64(2026)});
+        App().hasOpenedMainWindow = true;
+        main = TestEnv::mainWindowOn(checking);
+        reg = main->findChild<RegisterView*>();
+    }
+    ~EntryRow()
+    {
+        Prompter::install(&TestEnv::prompter());
+        RegisterLoadTimer::holdsEnd = false;
+        Preferences::confirmSavingChanges = false;
+        while (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        if (MainWindow* w = MainWindow::existing())
+            w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TestEnv::figuresSettled();
+        TestEnv::closeCompany();
+    }
+    // Clicks the entry row's Date cell: the register holds the keys there.
+    bool open()
+    {
+        if (!QTest::qWaitFor([this] { return reg && !reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0; }))
+            return false;
+        main->activateWindow();
+        if (!QTest::qWaitForWindowActive(main))
+            return false;
+        const int blank = reg->model()->rowOfTransaction(-1);
+        reg->scrollTo(reg->model()->index(blank, Date));
+        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
+        return QApplication::focusWidget() == reg->textEditor;
+    }
+    // Types a row into the open entry row, cell by cell: a payment of 77.
+    void typeRow(const QString& number, const QString& payee, const QString& account)
+    {
+        QTest::keyClicks(TestEnv::focused(), ValueText::formatDate(QDate(2026, 6, 10)));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QTest::keyClicks(TestEnv::focused(), number);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QTest::keyClicks(TestEnv::focused(), payee);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QTest::keyClicks(TestEnv::focused(), account);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("77"));
+    }
+    bool isEditingEntryRow() const
+    {
+        return QApplication::focusWidget() == reg->textEditor && reg->isEditing
+               && reg->currentEditRow == reg->model()->rowOfTransaction(-1);
+    }
+};
+
+qint64 storedRows() { return Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ABS(Amount) = 77"); }
+
 } // namespace
 
-class TestKeyHandOver : public QObject {
+class TestKeyRouter : public QObject {
     Q_OBJECT
 
     // The program's own prompter: its questions show for real.
@@ -150,13 +256,13 @@ private slots:
     {
         registerRegisterWindows();
         registerEntryWindows();
-        QVERIFY(KeyHandOver::instance());
+        QVERIFY(KeyRouter::instance());
     }
 
     void cleanup()
     {
         Prompter::install(&TestEnv::prompter());
-        QTRY_VERIFY(!KeyHandOver::instance()->isHolding());
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
     }
 
     // Keys typed before a question shows answer it once it shows: Return its default button,
@@ -291,7 +397,7 @@ private slots:
         if (clickElsewhere)
             QTest::mouseClick(host.field, Qt::LeftButton);
         QTest::keyClicks(host.field, QStringLiteral("12"));
-        QTRY_VERIFY(!KeyHandOver::instance()->isHolding());
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
         QCOMPARE(field->text(), clickElsewhere ? QString() : QStringLiteral("12"));
         QCOMPARE(host.field->text(), clickElsewhere ? QStringLiteral("12") : QString());
     }
@@ -361,7 +467,7 @@ private slots:
         QTRY_COMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ABS(Amount) = 77"), qint64(1));
         // The keys are handed on without waiting for the rows: the register has them (or is
         // typing them) while its reload is still held.
-        QTRY_VERIFY(!KeyHandOver::instance()->isHolding());
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
         RegisterLoadTimer::holdsEnd = false;
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
         QTRY_COMPARE(reg->textEditor->text(), QStringLiteral("6/1"));
@@ -370,7 +476,269 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
         QTRY_VERIFY(!reg->IsLoading());
     }
+
+    // The real questions and messages of a register row's save, keys typed before each shows
+    // and keys typed once it is on screen. A message that reports a failure or warns takes only
+    // the keys pressed after it shows: the keys typed before are dropped with one beep, never
+    // given to it nor to the row that was not saved, which stays as typed with its editor
+    // open. The questions the typist's own Return asks for (save, Quick Add, a new account and
+    // the window it opens) take the keys typed ahead, in order, and the next row's date lands
+    // in the next entry row.
+    void messagesTakeOnlyKeysTypedOnceShown_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("typedAhead");
+        for (const char* question : {"an error after a held wait", "a full disk", "a read-only file",
+                                     "a used check number", "the save question", "Quick Add", "a new account"}) {
+            QTest::newRow(QByteArray(question) + ", keys typed before it shows") << QString::fromLatin1(question) << true;
+            QTest::newRow(QByteArray(question) + ", keys typed once it shows") << QString::fromLatin1(question) << false;
+        }
+    }
+
+    void messagesTakeOnlyKeysTypedOnceShown()
+    {
+        QFETCH(QString, question);
+        QFETCH(bool, typedAhead);
+        const bool isMessage = question == QLatin1String("an error after a held wait") || question == QLatin1String("a full disk")
+                               || question == QLatin1String("a read-only file") || question == QLatin1String("a used check number");
+        EntryRow row;
+        QVERIFY(row.reg);
+        if (question == QLatin1String("a used check number"))
+            Fixture::addTransaction(row.checking, Fixture::value("SELECT ID FROM Accounts WHERE Name = 'Sales Income'").toLongLong(),
+                                    10.0, QStringLiteral("2026-06-01 00:00:00"), {{"CheckNumber", 1001}});
+        Preferences::confirmSavingChanges = question == QLatin1String("the save question");
+        QVERIFY(row.open());
+        row.typeRow(question == QLatin1String("a used check number") ? QStringLiteral("1001") : QString(),
+                    question == QLatin1String("Quick Add") ? QStringLiteral("Nora Vance") : QString(),
+                    question == QLatin1String("a new account") ? QStringLiteral("Travel") : QStringLiteral("Sales Income"));
+        QCOMPARE(row.reg->textEditor->text(), QStringLiteral("77"));
+        std::unique_ptr<TestEnv::OtherProgramLock> lock;
+        if (question == QLatin1String("an error after a held wait")) {
+            lock = std::make_unique<TestEnv::OtherProgramLock>("BEGIN IMMEDIATE");
+        } else if (question == QLatin1String("a full disk")) {
+            // Every page full, and no page more: the row finds the disk full.
+            Db::conn().exec("PRAGMA max_page_count = " + std::to_string(Fixture::count("PRAGMA page_count")));
+            for (const int size : {2000, 400, 80, 16, 0}) {
+                try {
+                    for (;;)
+                        Fixture::exec("INSERT INTO Transactions (AccountFrom, AccountTo, Amount, Memo) VALUES (-5, -5, 1, ?)",
+                                      {QString(size, QLatin1Char('m'))});
+                } catch (const SQLite::Exception&) {
+                }
+            }
+        } else if (question == QLatin1String("a read-only file")) {
+            TestEnv::reopenCompany(SQLite::OPEN_READONLY);
+        }
+        useRealQuestions();
+        giveUpAfter(isMessage ? 15000 : 8000);
+        TestEnv::beeper().count = 0;
+        // What the typist types on after the Return that finishes the row.
+        Keys keys = isMessage ? Keys{Qt::Key_Return, Qt::Key_4, Qt::Key_4}
+                              : Keys{Qt::Key_Return, Qt::Key_6, Qt::Key_Slash, Qt::Key_1};
+        if (question == QLatin1String("Quick Add") || question == QLatin1String("a new account"))
+            keys.prepend(QKeyCombination(Qt::Key_Return)); // the question's action, then OK in its window
+        int beepsWhenShown = -1;
+        std::unique_ptr<PatientTypist> typist;
+        if (typedAhead) {
+            keys.prepend(QKeyCombination(Qt::Key_Return));
+            postKeys(TestEnv::focused(), keys);
+            if (isMessage) {
+                // Once the message is on screen, unanswered, the user reads it and presses Escape.
+                typist = std::make_unique<PatientTypist>(Keys{Qt::Key_Escape});
+                typist->beforeKey = [&] { beepsWhenShown = TestEnv::beeper().count; };
+            }
+        } else {
+            postKeys(TestEnv::focused(), {Qt::Key_Return});
+            typist = std::make_unique<PatientTypist>(keys);
+        }
+        if (typist)
+            QTRY_VERIFY_WITH_TIMEOUT(typist->isDone(), 20000);
+        if (isMessage) {
+            if (typedAhead)
+                QCOMPARE(beepsWhenShown, 1); // the keys typed before it went nowhere
+            QTRY_VERIFY(!QApplication::activeModalWidget());
+            QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+            lock.reset();
+            QCOMPARE(TestEnv::beeper().count, typedAhead ? 1 : 0);
+            QCOMPARE(storedRows(), qint64(0));
+            // The row stays as typed, its editor open; keys typed after the message went there.
+            QTRY_VERIFY(row.isEditingEntryRow());
+            const QString shown = row.reg->textEditor->text();
+            if (typedAhead)
+                QVERIFY2(!shown.contains(QStringLiteral("4")), qPrintable(shown));
+            else
+                QVERIFY2(shown.endsWith(QStringLiteral("44")), qPrintable(shown));
+            QVERIFY(row.reg->hasTypedChanges);
+        } else {
+            QTRY_COMPARE(storedRows(), qint64(1));
+            QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+            QTRY_VERIFY(row.isEditingEntryRow());
+            QTRY_COMPARE(row.reg->textEditor->text(), QStringLiteral("6/1"));
+            QCOMPARE(row.reg->currentEditColumn, qint64(Date));
+            QCOMPARE(TestEnv::beeper().count, 0);
+            const qint64 other = Fixture::value("SELECT ID FROM Accounts WHERE Name = ?",
+                                                {question == QLatin1String("a new account") ? QStringLiteral("Travel")
+                                                                                             : QStringLiteral("Sales Income")})
+                                     .toLongLong();
+            QVERIFY(other > 0);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ABS(Amount) = 77 AND "
+                                    "(AccountTo = ? OR AccountFrom = ?)",
+                                    {other, other}),
+                     qint64(1));
+            if (question == QLatin1String("Quick Add"))
+                QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People WHERE FirstName = 'Nora' AND LastName = 'Vance'"), qint64(1));
+        }
+    }
+
+    // No key waits on a clock: keys typed while a window hands back to the one it was opened
+    // over go there in order, also when the window system makes another window the active one
+    // meanwhile or the window handed back to is still busy long after the window closed.
+    void handBackKeepsEveryKeyInOrder_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::newRow("another window made active") << QStringLiteral("other active");
+        QTest::newRow("the window handed back to waits 800 ms") << QStringLiteral("slow");
+    }
+
+    void handBackKeepsEveryKeyInOrder()
+    {
+        QFETCH(QString, meanwhile);
+        Host host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Other"));
+        auto* otherField = new QLineEdit(&other);
+        (new QVBoxLayout(&other))->addWidget(otherField);
+        QDialog window(&host.window);
+        window.setModal(false);
+        auto* field = new QLineEdit(&window);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &window);
+        ok->setDefault(true);
+        connect(ok, &QPushButton::clicked, &window, &QDialog::accept);
+        auto* column = new QVBoxLayout(&window);
+        column->addWidget(field);
+        column->addWidget(ok);
+        connect(host.field, &QLineEdit::returnPressed, &window, [&window] { window.show(); });
+        QTest::keyClick(host.field, Qt::Key_Return);
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&window));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(field));
+        // The window system picks another window of the program as the window closes, ahead of
+        // the one it hands back to.
+        struct PicksOther : QObject {
+            QWidget* closing = nullptr;
+            QWidget* pick = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (watched == closing && event->type() == QEvent::Hide)
+                    pick->activateWindow();
+                return false;
+            }
+        } picksOther;
+        if (meanwhile == QLatin1String("other active")) {
+            other.show();
+            picksOther.closing = &window;
+            picksOther.pick = &other;
+            qApp->installEventFilter(&picksOther);
+        }
+        QTest::keyClick(field, Qt::Key_Return); // OK: the window closes
+        QVERIFY(!window.isVisible());
+        qApp->removeEventFilter(&picksOther);
+        QElapsedTimer typing;
+        typing.start();
+        if (meanwhile == QLatin1String("slow")) {
+            // The window handed back to is busy (a save waiting for the file) while the keys come.
+            QTimer::singleShot(0, [] {
+                const KeyRouter::HoldScope waiting;
+                QTest::qWait(800);
+            });
+        }
+        // Typed over more than half a second, as the window system still sends them to the window
+        // that closed.
+        for (const Qt::Key key : {Qt::Key_1, Qt::Key_2, Qt::Key_3, Qt::Key_4, Qt::Key_5}) {
+            QTest::keyClick(window.windowHandle(), key);
+            QTest::qWait(150);
+        }
+        QVERIFY(typing.elapsed() > 700);
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        QCOMPARE(host.field->text(), QStringLiteral("12345"));
+        QCOMPARE(otherField->text(), QString());
+        QCOMPARE(field->text(), QString());
+    }
+
+    // The account editor opened from a row is a window of its own that goes only once no key
+    // typed into it can be on its way: keys still queued for it as it closes reach the window it
+    // hands back to.
+    void keysQueuedForClosedAccountEditorReachOpener()
+    {
+        TestEnv::openNewCompany();
+        const auto closing = qScopeGuard([] { TestEnv::closeCompany(); });
+        Host host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        qint64 created = -1;
+        QPointer<QWidget> editor;
+        connect(host.field, &QLineEdit::returnPressed, &host.window,
+                [&] { created = AccountWindow::createNamed(QStringLiteral("Travel"), {}, &host.window); });
+        giveUpAfter(8000);
+        OnNextWindowShown saving([&](QWidget* window) {
+            editor = window;
+            QTRY_COMPARE(QApplication::activeWindow(), window);
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == window);
+            QPointer<QWidget> focus = QApplication::focusWidget();
+            QTest::keyClick(focus, Qt::Key_Return); // Save: the account is stored and the window closes
+            QVERIFY(!window->isVisible());
+            postKeys(focus, {Qt::Key_7, Qt::Key_8, Qt::Key_9}); // typed right behind Return
+        });
+        QTest::keyClick(host.field, Qt::Key_Return);
+        QVERIFY(created > 0);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Travel'"), qint64(1));
+        QTRY_COMPARE(host.field->text(), QStringLiteral("789"));
+        QTRY_VERIFY(!editor); // and the window is gone once they are handed on
+    }
+
+    // Keys held while the program waits for the company file and keys typed as the wait ends
+    // are one queue: each goes on in the order typed, and a message that follows the wait drops
+    // them all with one beep.
+    void heldAndRoutedKeysAreOneQueue_data()
+    {
+        QTest::addColumn<bool>("messageAfterWait");
+        QTest::newRow("the wait ends well") << false;
+        QTest::newRow("a message follows the wait") << true;
+    }
+
+    void heldAndRoutedKeysAreOneQueue()
+    {
+        QFETCH(bool, messageAfterWait);
+        Host host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        useRealQuestions();
+        giveUpAfter(3000);
+        TestEnv::beeper().count = 0;
+        int heldInWait = -1;
+        QString answer = QStringLiteral("-");
+        {
+            const KeyRouter::HoldScope waiting;
+            QTest::keyClicks(host.field, QStringLiteral("ab"));
+            heldInWait = KeyRouter::instance()->heldKeyCount();
+        }
+        // Typed as the wait ends, before the held keys went on.
+        QTest::keyClicks(host.field, QStringLiteral("cd"));
+        if (messageAfterWait) {
+            OnNextWindowShown answering([](QWidget* box) {
+                QTRY_COMPARE(QApplication::activeWindow(), box);
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            });
+            Prompter::Request r;
+            r.message = QStringLiteral("The company file is locked.");
+            r.parent = &host.window;
+            answer = prompter().ask(r);
+        }
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        QCOMPARE(heldInWait, 2);
+        QCOMPARE(host.field->text(), messageAfterWait ? QString() : QStringLiteral("abcd"));
+        QCOMPARE(answer, messageAfterWait ? QStringLiteral("OK") : QStringLiteral("-"));
+        QCOMPARE(TestEnv::beeper().count, messageAfterWait ? 1 : 0);
+    }
 };
 
-QM_TEST_MAIN(TestKeyHandOver)
+QM_TEST_MAIN(TestKeyRouter)
 #include "tst_keyhandover.moc"

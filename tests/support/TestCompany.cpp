@@ -45,12 +45,12 @@ void reopenCompany(int flags)
     Db::addTextFunctions(*App().companyDb);
 }
 
-OtherProgramLock::OtherProgramLock() : m_path(Db::conn().getFilename())
+OtherProgramLock::OtherProgramLock(const char* begin) : m_path(Db::conn().getFilename())
 {
-    m_thread = std::thread([this] {
+    m_thread = std::thread([this, begin] {
         SQLite::Database db(m_path, SQLite::OPEN_READWRITE);
         db.setBusyTimeout(5000); // waits for the program's brief reads
-        db.exec("BEGIN EXCLUSIVE");
+        db.exec(begin);
         m_holding = true;
         while (!m_release)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

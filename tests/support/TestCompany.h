@@ -23,10 +23,12 @@ void closeCompany();
 void reopenCompany(int flags);
 
 // Another program holding the open company file in BEGIN EXCLUSIVE (a connection of its own on
-// a thread of its own) from construction until release() or destruction.
+// a thread of its own) from construction until release() or destruction. With `begin`
+// "BEGIN IMMEDIATE" it holds only the right to write: the program still reads, and its writes
+// wait.
 class OtherProgramLock {
 public:
-    OtherProgramLock();
+    explicit OtherProgramLock(const char* begin = "BEGIN EXCLUSIVE");
     ~OtherProgramLock();
     OtherProgramLock(const OtherProgramLock&) = delete;
     OtherProgramLock& operator=(const OtherProgramLock&) = delete;

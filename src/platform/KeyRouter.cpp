@@ -1,0 +1,627 @@
+#include "platform/KeyRouter.h"
+
+#include "platform/Beeper.h"
+#include "platform/MenuCommands.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+KeyRouter* g_instance = nullptr;
+int g_keyTurns = 0;  // keys being handled on the user-interface thread
+int g_holdDepth = 0; // open HoldScopes (user-interface thread)
+
+// The keys a typist sends on to a question: text, Return, Escape and the keys that move in a
+// field or between buttons. Each with the text its key event carries.
+struct CatchableKey {
+    QKeyCombination combination;
+    QString text;
+};
+
+QList<CatchableKey> catchableKeys()
+{
+    QList<CatchableKey> keys;
+    const auto add = [&keys](Qt::KeyboardModifiers modifiers, int key, const QString& text) {
+        keys.append({QKeyCombination(modifiers, Qt::Key(key)), text});
+    };
+    add(Qt::NoModifier, Qt::Key_Return, QStringLiteral("\r"));
+    add(Qt::KeypadModifier, Qt::Key_Enter, QStringLiteral("\r"));
+    add(Qt::NoModifier, Qt::Key_Escape, QString(QChar(27)));
+    add(Qt::NoModifier, Qt::Key_Tab, QStringLiteral("\t"));
+    add(Qt::ShiftModifier, Qt::Key_Backtab, QString());
+    add(Qt::NoModifier, Qt::Key_Backspace, QStringLiteral("\b"));
+    add(Qt::NoModifier, Qt::Key_Delete, QString(QChar(127)));
+    for (const int key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home, Qt::Key_End})
+        add(Qt::NoModifier, key, QString());
+    for (int key = Qt::Key_Space; key <= Qt::Key_AsciiTilde; ++key) {
+        const QChar c(key);
+        if (c.isLetter()) {
+            add(Qt::NoModifier, key, QString(c.toLower()));
+            add(Qt::ShiftModifier, key, QString(c));
+        } else if (c.isDigit() || key == Qt::Key_Space) {
+            add(Qt::NoModifier, key, QString(c));
+        } else {
+            // A symbol: typed with or without Shift, depending on the keyboard.
+            add(Qt::NoModifier, key, QString(c));
+            add(Qt::ShiftModifier, key, QString(c));
+        }
+    }
+    return keys;
+}
+
+bool isKeyEvent(QEvent::Type type)
+{
+    return type == QEvent::KeyPress || type == QEvent::KeyRelease || type == QEvent::ShortcutOverride;
+}
+
+// Input dropped while a HoldScope is open.
+bool isDroppedInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletRelease:
+    case QEvent::TabletMove:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A window the user works in: not a menu, tooltip or splash, and one that takes the focus.
+bool takesKeys(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    return (type == Qt::Window || type == Qt::Dialog) && !window->testAttribute(Qt::WA_ShowWithoutActivating)
+           && !(window->windowFlags() & Qt::WindowDoesNotAcceptFocus) && !window->testAttribute(Qt::WA_DontShowOnScreen);
+}
+
+// The control that takes a window's keys when none has the focus yet: the first one Tab
+// reaches, as the window system's activation would choose it.
+QWidget* firstFocusable(QWidget* window)
+{
+    for (QWidget* w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w->window() == window && w->isVisibleTo(window) && w->isEnabled()
+            && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            return w;
+    }
+    return nullptr;
+}
+
+int loopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// Counts a key's handling that does not pass through the application's notify (a menu item
+// chosen for a held key).
+struct CountedKeyTurn {
+    CountedKeyTurn() { ++g_keyTurns; }
+    ~CountedKeyTurn() { --g_keyTurns; }
+};
+} // namespace
+
+KeyRouter::KeyRouter() : QObject(qApp)
+{
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    connect(m_settle, &QTimer::timeout, this, [this] { deliver(); });
+}
+
+KeyRouter::~KeyRouter()
+{
+    if (g_instance == this)
+        g_instance = nullptr;
+}
+
+void KeyRouter::install()
+{
+    if (g_instance || !qApp)
+        return;
+    g_instance = new KeyRouter;
+    qApp->installEventFilter(g_instance);
+}
+
+KeyRouter* KeyRouter::instance() { return g_instance; }
+
+void KeyRouter::putFirstAmongFilters() { qApp->installEventFilter(this); }
+
+// ---- scopes ---------------------------------------------------------------------------------
+
+KeyRouter::KeyTurn::KeyTurn(const QObject* receiver, const QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut) && qApp
+        && receiver->thread() == qApp->thread()) {
+        m_counted = true;
+        ++g_keyTurns;
+    }
+}
+
+KeyRouter::KeyTurn::~KeyTurn()
+{
+    if (m_counted)
+        --g_keyTurns;
+}
+
+KeyRouter::HoldScope::HoldScope()
+{
+    if (g_holdDepth++ == 0 && g_instance)
+        g_instance->putFirstAmongFilters(); // ahead of any filter installed since
+}
+
+KeyRouter::HoldScope::~HoldScope()
+{
+    // Once the work that waited has returned to the event loop.
+    if (--g_holdDepth == 0 && g_instance && !g_instance->m_keys.isEmpty())
+        g_instance->scheduleDelivery();
+}
+
+bool KeyRouter::isInHoldScope() { return g_holdDepth > 0; }
+
+// ---- questions ------------------------------------------------------------------------------
+
+void KeyRouter::expectQuestion(Asking asking)
+{
+    KeyRouter* self = g_instance;
+    if (!self)
+        return;
+    Question question;
+    question.asking = asking;
+    question.takesKeys = asking == Asking::FlowQuestion;
+    self->m_questions.append(question);
+    // Keys typed before a message shows are none of its business, nor of what it reports on.
+    if (asking == Asking::Message)
+        self->dropHeldKeys(self->m_questions.last());
+    self->putFirstAmongFilters();
+}
+
+void KeyRouter::questionAnswered()
+{
+    KeyRouter* self = g_instance;
+    if (!self || self->m_questions.isEmpty())
+        return;
+    self->m_questions.removeLast();
+    if (!self->m_keys.isEmpty())
+        self->scheduleDelivery();
+}
+
+KeyRouter::Question* KeyRouter::pendingQuestion()
+{
+    if (m_questions.isEmpty() || m_questions.last().shown)
+        return nullptr;
+    return &m_questions.last();
+}
+
+KeyRouter::Question* KeyRouter::refusingMessage()
+{
+    if (m_questions.isEmpty())
+        return nullptr;
+    Question& q = m_questions.last();
+    return q.asking == Asking::Message && !q.takesKeys ? &q : nullptr;
+}
+
+void KeyRouter::dropHeldKeys(Question& message)
+{
+    if (m_keys.isEmpty())
+        return;
+    m_keys.clear();
+    if (!std::exchange(message.beeped, true))
+        Beeper::beep();
+}
+
+void KeyRouter::deleteWhenHandedOver(QWidget* window)
+{
+    if (!window)
+        return;
+    if (g_instance && g_instance->isHolding()) {
+        g_instance->m_windowsToDelete.append(window);
+        g_instance->scheduleDelivery();
+        return;
+    }
+    window->deleteLater();
+}
+
+bool KeyRouter::isHolding() const
+{
+    return !m_keys.isEmpty() || g_holdDepth > 0 || isSettling()
+           || (!m_questions.isEmpty() && !m_questions.last().shown);
+}
+
+bool KeyRouter::isSettling() const { return m_settleLevel > 0 && loopLevel() >= m_settleLevel; }
+
+// ---- events ---------------------------------------------------------------------------------
+
+bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    // Back in an event loop below the one a modal window closed in: its opener has acted.
+    if (m_settleLevel > 0 && loopLevel() < m_settleLevel)
+        m_settleLevel = 0;
+    auto* widget = static_cast<QWidget*>(watched);
+    const QEvent::Type type = event->type();
+    if (isKeyEvent(type))
+        return onKey(widget, event);
+    if (g_holdDepth > 0 && isDroppedInput(type))
+        return true;
+    switch (type) {
+    case QEvent::Show:
+        if (widget->isWindow() && !event->spontaneous())
+            onWindowShown(widget);
+        break;
+    case QEvent::Hide:
+        if (widget->isWindow() && !event->spontaneous())
+            onWindowHidden(widget);
+        break;
+    case QEvent::WindowActivate:
+        if (widget->isWindow())
+            onWindowActivated(widget);
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (event->spontaneous())
+            onClick(widget);
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+// The window in front by the program's account while the window system has not caught up.
+QWidget* KeyRouter::frontWindow() const { return m_front && m_front->isVisible() ? m_front.data() : nullptr; }
+
+// Whether a key that reached `window` is the router's to hand on, rather than Qt's to deliver
+// where it is.
+bool KeyRouter::routesKeyFor(const QWidget* window) const
+{
+    if (g_holdDepth > 0)
+        return true;
+    if (!window->isVisible()) {
+        // A window closed while in front: the key goes where the keys went on. Keys sent to a
+        // window never shown are none of the router's.
+        for (const QPointer<QWidget>& closed : m_closedWindows)
+            if (closed == window)
+                return true;
+        return false;
+    }
+    if (!m_keys.isEmpty() || isSettling() || (!m_questions.isEmpty() && !m_questions.last().shown))
+        return true;
+    if (!m_questions.isEmpty() && m_questions.last().asking == Asking::Message && !m_questions.last().takesKeys)
+        return true;
+    if (window->windowType() == Qt::Popup)
+        return false; // a list or menu open over the window in front
+    const QWidget* front = frontWindow();
+    return front && window != front;
+}
+
+bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (event == m_sending)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (m_sending && !event->spontaneous()) {
+        // Qt asks about shortcuts before a key that is sent on, and a control may pass the key
+        // to another: part of handing it on.
+        const auto* sending = static_cast<const QKeyEvent*>(m_sending);
+        if (key->keyCombination() == sending->keyCombination()) {
+            // The shortcuts that catch keys for a modal window not yet active must not take
+            // the key handed on to it.
+            if (type == QEvent::ShortcutOverride && !m_catchers.isEmpty()
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+                event->accept();
+            return false;
+        }
+    }
+    // A key its widget left to its parent: it was let through already.
+    if (event == m_passedKey && type == m_passedKeyType && key->key() == m_passedKeyCode && m_passedKeyReceiver
+        && receiver->isAncestorOf(m_passedKeyReceiver))
+        return false;
+    // A key the window system sent to a window that a modal window not yet active blocks: the
+    // shortcuts that catch keys for it take the key (Qt delivers none to a blocked window).
+    if (type == QEvent::ShortcutOverride && m_catchingFor && !m_catchers.isEmpty()
+        && receiver->window() != m_catchingFor)
+        return false;
+    if (!routesKeyFor(receiver->window())) {
+        // A key typed into the open modal window itself is its own at once: the catchers are
+        // for the windows it blocks.
+        if (type == QEvent::ShortcutOverride && m_catchingFor && receiver->window() == m_catchingFor
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            event->accept();
+        m_passedKey = event;
+        m_passedKeyType = type;
+        m_passedKeyCode = key->key();
+        m_passedKeyReceiver = receiver;
+        return false;
+    }
+    m_passedKey = nullptr;
+    if (type == QEvent::KeyPress) {
+        takeKey({key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->nativeScanCode(),
+                 key->nativeVirtualKey(), key->nativeModifiers()});
+    } else if (type == QEvent::ShortcutOverride) {
+        event->accept(); // no shortcut of the window it reached: the key is routed instead
+    }
+    return true;
+}
+
+void KeyRouter::takeKey(const HeldKey& key)
+{
+    if (Question* message = refusingMessage()) {
+        // Typed before the message was on screen.
+        if (!std::exchange(message->beeped, true))
+            Beeper::beep();
+        return;
+    }
+    m_keys.append(key);
+    scheduleDelivery();
+}
+
+void KeyRouter::scheduleDelivery(int ms)
+{
+    if (!m_settle->isActive() || ms == 0)
+        m_settle->start(ms);
+}
+
+void KeyRouter::onWindowShown(QWidget* window)
+{
+    m_closedWindows.removeAll(window);
+    if (takesKeys(window))
+        m_settleLevel = 0; // the opener of the window that closed has acted: it opened another
+    Question* asked = pendingQuestion();
+    // Only a window that a key opens, or a question: a window the program shows by itself gets
+    // the keys once the window system activates it.
+    if (!takesKeys(window) || (g_keyTurns == 0 && !asked))
+        return;
+    if (asked) {
+        asked->window = window;
+        asked->shown = true;
+    }
+    QWidget* from = frontWindow() ? frontWindow() : QApplication::activeWindow();
+    if (from && from != window) {
+        takeOpenedFrom(window);
+        m_openedFrom.append(std::make_pair(QPointer<QWidget>(window), QPointer<QWidget>(from)));
+    }
+    m_front = window;
+    m_frontSince.start();
+    m_settleLevel = 0; // the opener has acted: what follows is this window's
+    ++m_windowChanges;
+    putFirstAmongFilters();
+    stopCatchingBlockedKeys();
+    if (window->isModal())
+        catchBlockedKeys(window);
+    if (QApplication::activeWindow() == window)
+        onWindowActivated(window);
+    if (!m_keys.isEmpty())
+        scheduleDelivery();
+}
+
+void KeyRouter::onWindowHidden(QWidget* window)
+{
+    bool question = false;
+    for (const Question& q : std::as_const(m_questions))
+        question = question || q.window == window;
+    const bool inFront = window == m_front || question || QApplication::activeWindow() == window
+                         || (!frontWindow() && m_lastActive == window);
+    QWidget* from = takeOpenedFrom(window);
+    if (!inFront)
+        return;
+    if (m_catchingFor == window)
+        stopCatchingBlockedKeys();
+    // The window hands back to the window it was opened over (a modal one to its parent), and
+    // asks it to be the active one at once, before the window system picks one (or none).
+    QWidget* to = window->isModal() && window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (!to || !to->isVisible() || to == window)
+        to = from;
+    if (!to || !to->isVisible() || to == window) {
+        QWidget* active = QApplication::activeWindow();
+        to = active && active != window && active->isVisible() ? active : nullptr;
+    }
+    m_front = to;
+    m_frontSince.start();
+    ++m_windowChanges;
+    m_closedWindows.removeAll(nullptr);
+    if (!m_closedWindows.contains(window))
+        m_closedWindows.append(window);
+    if (window->isModal())
+        m_settleLevel = loopLevel();
+    // Asked also when it is still the active one: a question answered by keys typed ahead
+    // closes before the window system has even made it active, and that late activation must
+    // not be the last word.
+    if (to)
+        to->activateWindow();
+    if (!m_keys.isEmpty())
+        scheduleDelivery();
+}
+
+void KeyRouter::onWindowActivated(QWidget* window)
+{
+    m_lastActive = window;
+    for (Question& q : m_questions)
+        if (q.window == window)
+            q.takesKeys = true; // on screen: keys from now on are the user's answer
+    // The catchers stay while the modal window is open: the window system may still make the
+    // window it blocks the active one for a moment, and send keys there.
+    // The window system agrees with the program: it delivers to the window in front from now
+    // on. Another window made active just after the program put a window in front (or the
+    // window that closed) is the window system catching up late with what the program did
+    // before: the program's account stands. Later, the window system's choice is the user's
+    // (or the program's own, by activateWindow) and the keys follow it.
+    if (window == m_front || !frontWindow())
+        m_front = nullptr;
+    else if (window->isVisible() && !(m_frontSince.isValid() && m_frontSince.elapsed() < lateFocusChangeMs))
+        m_front = nullptr;
+    if (!m_keys.isEmpty())
+        scheduleDelivery();
+}
+
+void KeyRouter::onClick(QWidget* receiver)
+{
+    QWidget* clicked = receiver->window();
+    const QWidget* front = frontWindow();
+    if (!front || clicked == front || !clicked->isVisible() || clicked->windowType() == Qt::Popup)
+        return;
+    // The user went to another window: keys from here on are theirs for it. Those typed before
+    // are still the front window's.
+    deliver();
+    if (m_keys.isEmpty())
+        m_front = nullptr;
+}
+
+QWidget* KeyRouter::takeOpenedFrom(const QWidget* window)
+{
+    QWidget* from = nullptr;
+    m_openedFrom.removeIf([&](const std::pair<QPointer<QWidget>, QPointer<QWidget>>& entry) {
+        if (entry.first == window)
+            from = entry.second;
+        return !entry.first || entry.first == window;
+    });
+    return from;
+}
+
+// ---- delivery -------------------------------------------------------------------------------
+
+// Where the next key goes: the focus widget of the window in front (of an open list or menu
+// over it first), else of the active window.
+QWidget* KeyRouter::keyTarget()
+{
+    if (QWidget* popup = QApplication::activePopupWidget())
+        return popup->focusWidget() ? popup->focusWidget() : popup;
+    QWidget* window = frontWindow();
+    if (!window) {
+        window = QApplication::activeWindow();
+        if (!window || !window->isVisible())
+            return nullptr; // the next window to be the active one gets them
+    }
+    QWidget* focus = window->focusWidget();
+    if (!focus || !focus->isVisible() || !focus->isEnabled()) {
+        focus = firstFocusable(window);
+        if (focus)
+            focus->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    return focus ? focus : window;
+}
+
+void KeyRouter::deliver()
+{
+    while (!m_keys.isEmpty()) {
+        if (g_holdDepth > 0)
+            return; // handed on where the wait ends
+        if (isSettling()) {
+            scheduleDelivery(5); // the opener is still at work on the closed window's answer
+            return;
+        }
+        m_settleLevel = 0;
+        if (pendingQuestion())
+            return; // the question shows in a moment
+        if (Question* message = refusingMessage()) {
+            dropHeldKeys(*message);
+            return;
+        }
+        QWidget* to = keyTarget();
+        if (!to)
+            return;
+        const quint64 changes = m_windowChanges;
+        if (!sendHeldKey(to))
+            return;
+        if (m_windowChanges != changes) {
+            // The key opened or closed a window: the next one goes once it has settled.
+            scheduleDelivery();
+            return;
+        }
+    }
+    if (!m_windowsToDelete.isEmpty()) {
+        if (isHolding())
+            scheduleDelivery(5);
+        else
+            deleteClosedWindows();
+    }
+}
+
+bool KeyRouter::sendHeldKey(QWidget* receiver)
+{
+    const QPointer<QWidget> to(receiver);
+    const QPointer<KeyRouter> self(this);
+    const HeldKey key = m_keys.takeFirst();
+    const QEvent* before = m_sending;
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key.modifiers & commands) {
+        // As the shortcut map does: a control that wants the key gets it, otherwise a menu item
+        // whose shortcut it is.
+        QKeyEvent asked(QEvent::ShortcutOverride, key.key, key.modifiers, key.scanCode, key.virtualKey,
+                        key.nativeModifiers, key.text, key.isAutoRepeat);
+        asked.ignore();
+        m_sending = &asked;
+        QApplication::sendEvent(to, &asked);
+        if (!self)
+            return false;
+        m_sending = before;
+        if (!asked.isAccepted()) {
+            QKeyEvent press(QEvent::KeyPress, key.key, key.modifiers, key.scanCode, key.virtualKey,
+                            key.nativeModifiers, key.text, key.isAutoRepeat);
+            const CountedKeyTurn turn;
+            if (MenuCommands::triggerShortcut(&press))
+                return bool(self);
+        }
+        if (!to)
+            return true;
+    }
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        if (!to)
+            break;
+        QKeyEvent event(type, key.key, key.modifiers, key.scanCode, key.virtualKey, key.nativeModifiers, key.text,
+                        key.isAutoRepeat);
+        m_sending = &event;
+        QApplication::sendEvent(to, &event);
+        if (!self)
+            return false;
+        m_sending = before;
+    }
+    return true;
+}
+
+void KeyRouter::catchBlockedKeys(QWidget* modal)
+{
+    // While a modal window is not yet the active one, the window system still sends the keys to
+    // the window the user typed in, which the modal window blocks, and Qt throws them away
+    // there. Shortcuts are still matched for such keys: shortcuts of the modal window itself,
+    // valid application-wide, catch them for it while it is open.
+    static const QList<CatchableKey> keys = catchableKeys();
+    m_catchingFor = modal;
+    m_catchers.reserve(keys.size());
+    for (const CatchableKey& k : keys) {
+        auto* catcher = new QShortcut(QKeySequence(k.combination), modal);
+        catcher->setContext(Qt::ApplicationShortcut);
+        catcher->setAutoRepeat(true);
+        const HeldKey held{int(k.combination.key()), k.combination.keyboardModifiers(), k.text, false, 0, 0, 0};
+        const auto take = [this, held] { takeKey(held); };
+        connect(catcher, &QShortcut::activated, this, take);
+        connect(catcher, &QShortcut::activatedAmbiguously, this, take);
+        m_catchers.append(catcher);
+    }
+}
+
+void KeyRouter::stopCatchingBlockedKeys()
+{
+    m_catchingFor = nullptr;
+    for (const QPointer<QShortcut>& catcher : std::exchange(m_catchers, {}))
+        delete catcher.data();
+}
+
+void KeyRouter::deleteClosedWindows()
+{
+    for (const QPointer<QWidget>& window : std::exchange(m_windowsToDelete, {}))
+        if (window)
+            window->deleteLater();
+}
