@@ -11,7 +11,7 @@
 // into the Euro Bank: the register (its entry row typed and saved), the transaction window, a
 // bill paid by Pay Bills (OpenItems::pay), a received payment of the sync exchange
 // (SyncImport::writeTransfers), a recurring item's occurrence (RecurringCreate::write), IIF and
-// QIF files, delimited text (parsed and posted in the currency the import window offers first)
+// QIF files, delimited text (parsed and posted as the import window posts a file naming its accounts)
 // and a pasted statement (PayPalImport parse, PastedImport::writePlan). What each stored is
 // listed (currency @ rate). Rows of an earlier file, stored with Currency NULL or '' and no
 // rate, are copied in beside them.
@@ -469,8 +469,9 @@ void runWriters()
                    : TestEnv::prompter().messages().join(QStringLiteral(" | "));
     });
 
-    // Delimited text: a row into the Euro Bank from Euro Income, in the currency the import
-    // window offers first (the default one) at its rate.
+    // Delimited text: a row into the Euro Bank from Euro Income, its accounts named by columns
+    // and no currency picked, as the import window then posts it (each row in the currency its
+    // accounts name).
     write("delimited import", QStringLiteral("Euro Income"), 70, [&]() -> QString {
         const QString csv = ValueText::formatDate(kRowMoment) + QStringLiteral(",Euro Bank,Euro Income,70.00\n");
         DelimitedImport::Labelled l;
@@ -480,8 +481,6 @@ void runWriters()
         l.headings = {QStringLiteral("Date"), QStringLiteral("Account To"), QStringLiteral("Account From"),
                       QStringLiteral("Amount")};
         DelimitedImport::TransactionOptions options;
-        options.currency = CurrencyRates::defaultCurrency();
-        options.rate = CurrencyRates::currentExchangeRate(options.currency);
         options.now = now;
         DelimitedImport::TransactionScan scan = DelimitedImport::scanTransactions(l, options);
         DelimitedImport::checkDates(scan, options.dateOrder);
