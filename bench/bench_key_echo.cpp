@@ -54,6 +54,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -169,7 +170,10 @@ QString describe(const QObject* o)
 {
     if (!o)
         return QStringLiteral("(none)");
-    return QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('/') + o->objectName();
+    QString text = QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('/') + o->objectName();
+    if (const auto* box = qobject_cast<const QMessageBox*>(o))
+        text += QStringLiteral(" \"") + box->text().left(80) + QLatin1Char('"');
+    return text;
 }
 
 // Watches every paint of the focused editor: a typed character has shown once the editor paints
@@ -391,6 +395,7 @@ public:
         int fds[2];
         if (pipe(fds) != 0)
             return;
+        const QByteArray path = QFile::encodeName(m_path);
         m_pid = fork();
         if (m_pid == 0) {
             dup2(fds[0], 0);
@@ -398,7 +403,7 @@ public:
             close(fds[1]);
             const int null = ::open("/dev/null", O_WRONLY);
             dup2(null, 1);
-            execlp("sqlite3", "sqlite3", m_path.toLocal8Bit().constData(), nullptr);
+            execlp("sqlite3", "sqlite3", path.constData(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[0]);
@@ -410,12 +415,15 @@ public:
         // Taken once another connection is refused even a read.
         sqlite3* probe = nullptr;
         sqlite3_open_v2(m_path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY, nullptr);
-        for (int i = 0; i < 500 && probe; ++i) {
-            if (sqlite3_exec(probe, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_BUSY)
-                break;
-            usleep(1000);
+        bool taken = false;
+        for (int i = 0; i < 500 && probe && !taken; ++i) {
+            taken = sqlite3_exec(probe, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_BUSY;
+            if (!taken)
+                usleep(1000);
         }
         sqlite3_close_v2(probe);
+        if (!taken)
+            std::fprintf(stderr, "the sqlite3 process did not take the lock within 500 ms\n");
     }
     void end() override { say("COMMIT;\n"); }
     void finish() override
@@ -713,7 +721,8 @@ void KeyBench::buildPlan(const QString& scenario, int interval, int round, Plan&
             typeRegisterRow(plan, row);
         } else if (scenario == QLatin1String("ctrl_n")) {
             // The window opens with its account field focused: the register's account, the
-            // date, the amount, the other account, Return (OK).
+            // date, the line's account (left as it is), its amount, the next line's account
+            // (the other account), Return to take the line, Return (OK).
             const TypedRow& r = plan.rows[size_t(row)];
             plan.key(XK_n, true);
             plan.type(m_accountName, row);
@@ -724,7 +733,8 @@ void KeyBench::buildPlan(const QString& scenario, int interval, int round, Plan&
             plan.type(r.amount, row);
             plan.key(XK_Tab);
             plan.type(r.account, row);
-            plan.key(XK_Return);
+            plan.key(XK_Return); // takes the line
+            plan.key(XK_Return); // OK
         } else {
             typeRegisterRow(plan, row);
             if (scenario == QLatin1String("quick_add") || scenario == QLatin1String("new_account")) {
@@ -759,7 +769,7 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
     // event loop is running (a question's too): the end of a refusal, the answer to its message,
     // the save of the kept row, and at last closing what the keys left open.
     qint64 lastKeyNs = 0;
-    qint64 refusalEndedNs = 0, resavedNs = 0, quietSinceNs = 0;
+    qint64 refusalEndedNs = 0, resavedNs = 0, quietSinceNs = 0, answeredNs = 0;
     QPointer<QWidget> message;
     bool messageAnsweredByBench = false;
     const auto modal = [&]() -> QWidget* {
@@ -794,12 +804,21 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
             if (refusalEndedNs == 0)
                 return false;
             if (QWidget* m = modal()) {
-                // A message still up once the typing is over and the file takes writes again:
-                // the bench answers it (after the user could read it).
-                if (!messageAnsweredByBench && now - refusalEndedNs > 300'000'000LL) {
+                // The refusal's message still up once the typing is over and the file takes
+                // writes again: the bench answers it (Return). Any other question the typed keys
+                // brought up is left open by them, and cancelled.
+                if (m == message && !messageAnsweredByBench && now - refusalEndedNs > 300'000'000LL) {
                     messageAnsweredByBench = true;
-                    Q_UNUSED(m);
+                    answeredNs = now;
                     KeyEchoX::Typist::pressOnce({XK_Return, false});
+                } else if (m != message || (messageAnsweredByBench && now - answeredNs > 3'000'000'000LL)) {
+                    ++result.windowsLeftOpen;
+                    if (tracing())
+                        std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(m)));
+                    if (auto* dialog = qobject_cast<QDialog*>(m))
+                        dialog->reject();
+                    else
+                        m->close();
                 }
                 return false;
             }
@@ -919,7 +938,9 @@ void KeyBench::tidy(RegisterView* reg, QWidget* host, Result& result)
         ++result.windowsLeftOpen;
         if (tracing())
             std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(top)));
-        top->close();
+        // Hidden, not closed: closing could ask about its typing, and nobody would answer.
+        top->hide();
+        top->deleteLater();
         Bench::waitFor([] { return false; }, 200);
     }
     if (host->isVisible() && reg->isEditing) {
@@ -1042,6 +1063,8 @@ int main(int argc, char** argv)
     Preferences::registerSortOrder = 0;
     Preferences::confirmSavingChanges = false;
     AppWindows::registerAll();
+    app->installMenuBar(false); // the menu bar's commands and their keys, as the program's start
+    ValueText::dateReaderKind = ValueText::probeShortDateFormat();
 
     const Bench::CompanyCopy copy(options.file);
     if (!copy.ok() || !Bench::openCompany(copy.path()))
