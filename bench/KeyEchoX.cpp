@@ -227,9 +227,10 @@ void Typist::start(const std::vector<Stroke>& strokes, int intervalMs, std::func
             std::this_thread::sleep_until(begin + std::chrono::milliseconds(qint64(i) * intervalMs));
             if (beforePress)
                 beforePress(i);
+            // Counted before it is sent: the program may take the key before this thread runs on.
             m_pressedNs[i] = nowNs();
-            sendStroke(display, strokes[i]);
             m_pressed.store(i + 1, std::memory_order_release);
+            sendStroke(display, strokes[i]);
         }
         XSync(display, False);
         XCloseDisplay(display);

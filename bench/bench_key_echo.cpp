@@ -32,7 +32,8 @@
 //   (works on a copy; the file is not changed. Needs Xvfb and openbox:
 //    bash scripts/install-deps.sh xvfb openbox)
 // --busy runs two spinning processes per processor for the whole run. QM_BENCH_TRACE=1 prints
-// every key press the program's widgets take, and each row's check.
+// every key press the program's widgets take and each row's check; QM_BENCH_TRACE_TEXT=1 also the
+// focused editor's text as it changes.
 #include "BenchSupport.h"
 #include "KeyEchoX.h"
 
@@ -176,54 +177,76 @@ QString describe(const QObject* o)
     return text;
 }
 
-// Watches every paint of the focused editor: a typed character has shown once the editor paints
-// with the character's run typed up to it left of its cursor.
+// Watches the focused editor's text before every event the program handles, and every paint: a
+// typed character is in the editor once the text left of its cursor ends with the character's
+// run typed up to it (or further), and it has shown at the first paint of that window after
+// that (the editor's own, or the register's cell it was copied to when the editor moved on).
+// A run seen matches only while no later run of the same text has shown.
 class EchoWatcher : public QObject {
 public:
     EchoWatcher(const Plan& plan, const KeyEchoX::Typist& typist)
-        : m_plan(plan), m_typist(typist), shownNs(plan.chars.size(), 0)
+        : shownNs(plan.chars.size(), 0), m_plan(plan), m_typist(typist), m_seenNs(plan.chars.size(), 0)
     {
         qApp->installEventFilter(this);
     }
     ~EchoWatcher() override { qApp->removeEventFilter(this); }
     std::vector<qint64> shownNs;
+    // Characters that reached an editor, shown or not (yet).
+    bool seen(size_t c) const { return m_seenNs[c] != 0; }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->isWidgetType())
-            look(static_cast<QWidget*>(watched));
-        else if (tracing() && event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        if (tracing() && event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
             const auto* k = static_cast<QKeyEvent*>(event);
             std::fprintf(stderr, "  key 0x%x '%s' to %s in %s\n", unsigned(k->key()), qPrintable(k->text()),
                          qPrintable(describe(watched)),
                          qPrintable(describe(static_cast<QWidget*>(watched)->window())));
         }
+        look();
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && m_unshown > 0) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && static_cast<QWidget*>(watched)->window() == focus->window()) {
+                const qint64 now = nowNs();
+                for (size_t c = 0; c < m_plan.chars.size(); ++c)
+                    if (m_seenNs[c] != 0 && shownNs[c] == 0) {
+                        shownNs[c] = now;
+                        --m_unshown;
+                    }
+            }
+        }
         return false;
     }
 
 private:
-    void look(QWidget* painted)
+    void look()
     {
         QWidget* focus = QApplication::focusWidget();
-        if (!focus || (painted != focus && !focus->isAncestorOf(painted)))
+        if (!focus)
             return;
         const QString before = textBeforeCursor(focus);
+        if (before == m_lastText && focus == m_lastFocus)
+            return;
+        m_lastText = before;
+        m_lastFocus = focus;
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE_TEXT"))
+            std::fprintf(stderr, "  text \"%s\" in %s\n", qPrintable(before), qPrintable(describe(focus)));
         if (before.isEmpty())
             return;
         const size_t pressed = m_typist.pressed();
         const qint64 now = nowNs();
-        int run = -1;
-        int shownLength = 0;
+        // The first run with characters pressed and not yet seen that the text shows (runs
+        // before the latest one seen are over: their text could only be a later run's now).
+        int run = -1, shownLength = 0;
         for (size_t c = 0; c < m_plan.chars.size(); ++c) {
             const Plan::Char& ch = m_plan.chars[c];
             if (ch.stroke >= pressed)
                 break;
-            if (shownNs[c] != 0)
+            if (m_seenNs[c] != 0 || ch.run < m_latestSeenRun)
                 continue;
             if (ch.run != run) {
                 run = ch.run;
-                const QString& text = m_plan.runs[size_t(run)];
                 shownLength = 0;
+                const QString& text = m_plan.runs[size_t(run)];
                 for (int length = int(text.size()); length >= 1; --length) {
                     if (before.endsWith(text.left(length), Qt::CaseInsensitive)) {
                         shownLength = length;
@@ -232,12 +255,27 @@ private:
                 }
             }
             if (ch.pos < shownLength)
-                shownNs[c] = now;
+                break;
         }
+        if (run < 0 || shownLength == 0)
+            return;
+        for (size_t c = 0; c < m_plan.chars.size(); ++c) {
+            const Plan::Char& ch = m_plan.chars[c];
+            if (ch.run == run && ch.pos < shownLength && ch.stroke < pressed && m_seenNs[c] == 0) {
+                m_seenNs[c] = now;
+                ++m_unshown;
+            }
+        }
+        m_latestSeenRun = std::max(m_latestSeenRun, run);
     }
 
     const Plan& m_plan;
     const KeyEchoX::Typist& m_typist;
+    std::vector<qint64> m_seenNs;
+    int m_unshown = 0;
+    QString m_lastText;
+    QPointer<QWidget> m_lastFocus;
+    int m_latestSeenRun = -1;
 };
 
 // ---- what is stored -------------------------------------------------------------------------
@@ -881,6 +919,11 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
             continue;
         }
         ++result.chars;
+        if (tracing() && (!shown || shown - typist.pressedAt(ch.stroke) > 100'000'000LL))
+            std::fprintf(stderr, "  '%s' of \"%s\" (row %d, key %zu): %s %.1f ms\n",
+                         qPrintable(QString(plan.runs[size_t(ch.run)].at(ch.pos))), qPrintable(plan.runs[size_t(ch.run)]),
+                         plan.runRow[size_t(ch.run)], ch.stroke, shown ? "shown after" : "never shown",
+                         shown ? (shown - typist.pressedAt(ch.stroke)) / 1e6 : 0.0);
         if (shown)
             result.echoesMs.push_back((shown - typist.pressedAt(ch.stroke)) / 1e6);
         else
@@ -921,7 +964,7 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
         const bool storedOk = stored.rowAsTyped[size_t(row)] || (field >= 0 && stored.fields[size_t(row)][size_t(field)]
                                                                  && stored.fields[size_t(row)][3]
                                                                  && field != 3);
-        if (!watcher.shownNs[c] || !storedOk)
+        if (!watcher.seen(c) || !storedOk)
             ++result.keysLost;
     }
     result.otherRowsChanged += changedRows(hashesBefore, rowHashes());
