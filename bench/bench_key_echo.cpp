@@ -56,6 +56,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QAbstractButton>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -185,7 +187,8 @@ QString describe(const QObject* o)
 class EchoWatcher : public QObject {
 public:
     EchoWatcher(const Plan& plan, const KeyEchoX::Typist& typist)
-        : shownNs(plan.chars.size(), 0), m_plan(plan), m_typist(typist), m_seenNs(plan.chars.size(), 0)
+        : shownNs(plan.chars.size(), 0), m_plan(plan), m_typist(typist), m_seenNs(plan.chars.size(), 0),
+          m_closed(plan.runs.size(), false)
     {
         qApp->installEventFilter(this);
     }
@@ -234,14 +237,14 @@ private:
             return;
         const size_t pressed = m_typist.pressed();
         const qint64 now = nowNs();
-        // The first run with characters pressed and not yet seen that the text shows (runs
-        // before the latest one seen are over: their text could only be a later run's now).
+        // The first run with characters pressed and not yet seen that the text shows (a run of
+        // the same text as a later one seen is over: the text could only be the later one's).
         int run = -1, shownLength = 0;
         for (size_t c = 0; c < m_plan.chars.size(); ++c) {
             const Plan::Char& ch = m_plan.chars[c];
             if (ch.stroke >= pressed)
                 break;
-            if (m_seenNs[c] != 0 || ch.run < m_latestSeenRun)
+            if (m_seenNs[c] != 0 || m_closed[size_t(ch.run)])
                 continue;
             if (ch.run != run) {
                 run = ch.run;
@@ -266,7 +269,11 @@ private:
                 ++m_unshown;
             }
         }
-        m_latestSeenRun = std::max(m_latestSeenRun, run);
+        for (int earlier = 0; earlier < run; ++earlier)
+            if (m_plan.runs[size_t(earlier)] == m_plan.runs[size_t(run)])
+                m_closed[size_t(earlier)] = true;
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE_TEXT"))
+            std::fprintf(stderr, "  seen run %d \"%s\" up to %d\n", run, qPrintable(m_plan.runs[size_t(run)]), shownLength);
     }
 
     const Plan& m_plan;
@@ -275,7 +282,7 @@ private:
     int m_unshown = 0;
     QString m_lastText;
     QPointer<QWidget> m_lastFocus;
-    int m_latestSeenRun = -1;
+    std::vector<bool> m_closed;
 };
 
 // ---- what is stored -------------------------------------------------------------------------
@@ -981,9 +988,24 @@ void KeyBench::tidy(RegisterView* reg, QWidget* host, Result& result)
         ++result.windowsLeftOpen;
         if (tracing())
             std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(top)));
-        // Hidden, not closed: closing could ask about its typing, and nobody would answer.
-        top->hide();
-        top->deleteLater();
+        // Closed as the user would, its typing not kept: a question the closing asks is
+        // answered Don't Save (or cancelled) from inside its own event loop.
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Don"))) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+        answer.start();
+        top->close();
+        answer.stop();
         Bench::waitFor([] { return false; }, 200);
     }
     if (host->isVisible() && reg->isEditing) {
