@@ -407,19 +407,31 @@ class LockByThread : public Refusal {
 public:
     explicit LockByThread(QString path) : m_path(std::move(path)) {}
     ~LockByThread() override { finish(); }
-    void prepare() override { sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr); }
+    void prepare() override
+    {
+        sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        // Taken once the program's own reading of the moment is over, as another program's would.
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    // Taken on a thread of its own, so that the typist goes on at its pace meanwhile.
     void start() override
     {
-        if (m_db && sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
-            std::fprintf(stderr, "the lock was not taken: %s\n", sqlite3_errmsg(m_db));
+        m_taker = std::thread([this] {
+            if (m_db && sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                std::fprintf(stderr, "the lock was not taken: %s\n", sqlite3_errmsg(m_db));
+        });
     }
     void end() override
     {
+        if (m_taker.joinable())
+            m_taker.join();
         if (m_db)
             sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     }
     void finish() override
     {
+        if (m_taker.joinable())
+            m_taker.join();
         if (m_db)
             sqlite3_close_v2(m_db);
         m_db = nullptr;
@@ -428,6 +440,7 @@ public:
 private:
     QString m_path;
     sqlite3* m_db = nullptr;
+    std::thread m_taker;
 };
 
 // The same held by a child sqlite3 process, its commands written to its standard input.
@@ -453,23 +466,11 @@ public:
         }
         close(fds[0]);
         m_input = fds[1];
+        // It waits for the program's own reading of the moment, as any program on the file would.
+        say(".timeout 5000\n");
     }
-    void start() override
-    {
-        say("BEGIN EXCLUSIVE;\n");
-        // Taken once another connection is refused even a read.
-        sqlite3* probe = nullptr;
-        sqlite3_open_v2(m_path.toUtf8().constData(), &probe, SQLITE_OPEN_READONLY, nullptr);
-        bool taken = false;
-        for (int i = 0; i < 500 && probe && !taken; ++i) {
-            taken = sqlite3_exec(probe, "SELECT COUNT(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_BUSY;
-            if (!taken)
-                usleep(1000);
-        }
-        sqlite3_close_v2(probe);
-        if (!taken)
-            std::fprintf(stderr, "the sqlite3 process did not take the lock within 500 ms\n");
-    }
+    // (Not waited for here: the typist goes on at its pace while the lock is being taken.)
+    void start() override { say("BEGIN EXCLUSIVE;\n"); }
     void end() override { say("COMMIT;\n"); }
     void finish() override
     {
@@ -968,9 +969,9 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
             field = 2;
         else if (text != r.amount)
             field = -1; // the register's account typed into a New Transaction window
-        const bool storedOk = stored.rowAsTyped[size_t(row)] || (field >= 0 && stored.fields[size_t(row)][size_t(field)]
-                                                                 && stored.fields[size_t(row)][3]
-                                                                 && field != 3);
+        // The row was found by its amount; each field counts on its own.
+        const bool storedOk = stored.rowAsTyped[size_t(row)]
+                              || (field >= 0 && stored.fields[size_t(row)][3] && stored.fields[size_t(row)][size_t(field)]);
         if (!watcher.seen(c) || !storedOk)
             ++result.keysLost;
     }
@@ -1099,6 +1100,21 @@ void KeyBench::run()
     figure("every_row_stored_as_typed_and_no_other_changed", sound ? 1 : 0, sound ? "yes" : "no", 0);
 }
 
+// The copy of the company file, removed should the bench be stopped.
+char g_copyFile[4096];
+char g_copyJournal[4200];
+char g_copyFolder[4096];
+
+void removeCopyAndExit(int)
+{
+    if (g_copyFile[0]) {
+        unlink(g_copyFile);
+        unlink(g_copyJournal);
+        rmdir(g_copyFolder);
+    }
+    _exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1134,6 +1150,12 @@ int main(int argc, char** argv)
     const Bench::CompanyCopy copy(options.file);
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
+    std::snprintf(g_copyFile, sizeof g_copyFile, "%s", QFile::encodeName(copy.path()).constData());
+    std::snprintf(g_copyJournal, sizeof g_copyJournal, "%s-journal", g_copyFile);
+    std::snprintf(g_copyFolder, sizeof g_copyFolder, "%s",
+                  QFile::encodeName(QFileInfo(copy.path()).absolutePath()).constData());
+    signal(SIGTERM, removeCopyAndExit);
+    signal(SIGINT, removeCopyAndExit);
     // As the program's own open: its busy handling and change watch on the connection.
     Db::prepareConnection(*App().companyDb);
     App().companyFilePath = copy.path();
