@@ -366,7 +366,8 @@ StoredCheck checkStored(const Plan& plan, qint64 lastIdBefore, qint64 viewedAcco
         if (found < 0) {
             ++check.notTyped;
             if (tracing())
-                std::fprintf(stderr, "  stored row %lld (amount %.2f) was not typed\n", q.getColumn(0).getInt64(), amount);
+                std::fprintf(stderr, "  stored row %lld (amount %.2f) was not typed\n",
+                             static_cast<long long>(q.getColumn(0).getInt64()), amount);
             continue;
         }
         const TypedRow& r = plan.rows[size_t(found)];
