@@ -1,156 +1,291 @@
-// How soon a key typed after a save shows, on a large company file: the main window
-// (offscreen) shows the largest bank account's register; a row is typed into its entry row and
-// saved with Return, or typed into a New Transaction window and stored with OK, dated in the
-// fiscal year shown or in the one before (the save turns the year pop-up). From the moment of
-// the save on, a key is pressed every 20 ms for 1.5 s: a thread of its own presses it on time,
-// whatever the window is doing, and the key goes to the widget that has the focus once the
-// window takes it (as the window system's keys do). The echo of a key is the time from its
-// press to its text in the focused editor. Figures per case and over all of them: the median,
-// the slowest echo, and the keys that did not land in the new row.
+// How soon a key typed right after a save shows, and whether every typed key reaches the row it
+// was typed for, with keys a real window system delivers. The bench starts a private X server
+// (Xvfb) with a window manager (openbox), shows the program's windows on it, and a thread of its
+// own types through the X test extension, one key every 20 or 40 ms, as a fast typist does: a
+// row, the key that saves it (Return, OK, the answers to the questions that follow), and the
+// next row at once. The echo of a character is the time from its key press to the first paint
+// of the focused editor that shows it. Afterwards the stored rows are read back with SQL: each
+// typed row must be stored once, as typed, and every row that was on file before must be as it
+// was (a hash of each row, before and after).
 //
-//   bench_key_echo COMPANY_FILE      (works on a copy; the file itself is not changed)
+// Scenarios (all by default; --scenarios a,b,... picks some), each at every interval:
+//   register       rows typed into the main window's register entry row, Return saves
+//   account        the same in an account window
+//   ctrl_return_ok      Up to the stored row above, Ctrl+Return opens it in the transaction
+//                       window, Return presses OK, then the next row is typed in the register
+//   ctrl_return_cancel  the same, Escape presses Cancel
+//   ctrl_n         Ctrl+N opens a New Transaction window, filled and stored with Return (OK)
+//   quick_add      a payee not on file: Return saves, Return answers Quick Add, Return stores
+//                  the new person, Return answers Save
+//   new_account    an account name not on file: Return, Yes, the account window's OK, Save
+//   refused_lock          another connection of this process holds the file (BEGIN EXCLUSIVE) for
+//                         10 s from the save; the next row is typed during the wait
+//   refused_lock_process  the same held by a child sqlite3 process
+//   refused_full          the company file may not grow (RLIMIT_FSIZE 0) for 10 s from the save
+//   refused_readonly      the file and its folder made read-only (chmod) for 10 s from the save
+//                         (as root, the user-interface thread gives up its right to ignore it)
+// After a refusal the bench answers the error message itself (if the typed keys did not) and,
+// once the file takes writes again, presses Return to save the kept row.
+//
+//   bench_key_echo [--busy] [--scenarios LIST] [--intervals 20,40] [--rows 10]
+//                  [--refused-rows 2] COMPANY_FILE
+//   (works on a copy; the file is not changed. Needs Xvfb and openbox:
+//    bash scripts/install-deps.sh xvfb openbox)
+// --busy runs two spinning processes per processor for the whole run. QM_BENCH_TRACE=1 prints
+// every key press the program's widgets take and each row's check; QM_BENCH_TRACE_TEXT=1 also the
+// focused editor's text as it changes.
 #include "BenchSupport.h"
+#include "KeyEchoX.h"
+
+#include "app/App.h"
 #include "app/AppWindows.h"
-#include "controls/LocalizedPushButton.h"
-#include "entry/TransactionWindow.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/SidebarView.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
-#include "register/RegisterTextEditor.h"
 #include "register/RegisterView.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEvent>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QTimer>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <SQLiteCpp/SQLiteCpp.h>
+#include <X11/keysym.h>
 #include <algorithm>
-#include <chrono>
+#include <array>
+#include <fcntl.h>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
-#include <thread>
+#include <cstring>
+#include <linux/capability.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using Bench::figure;
+using KeyEchoX::nowNs;
+using KeyEchoX::Stroke;
 
 namespace {
 
-constexpr int KeyEveryMs = 20;
-constexpr int KeysPerSave = 76; // 0 to 1,500 ms
+bool tracing() { return qEnvironmentVariableIsSet("QM_BENCH_TRACE"); }
 
-// Sends a key press and release to the widget that has the focus now.
-void key(int code, const QString& text, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QWidget* target = QApplication::focusWidget();
-    if (!target)
-        return;
-    QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
-    QApplication::sendEvent(target, &press);
-    if (QWidget* now = QApplication::focusWidget()) {
-        QKeyEvent release(QEvent::KeyRelease, code, modifiers, text);
-        QApplication::sendEvent(now, &release);
+// ---- what is typed --------------------------------------------------------------------------
+
+// A row as the typist types it, and as it must be stored.
+struct TypedRow {
+    QDate date;
+    QString dateText, payee, account, amount;
+    bool expected = true; // false: typed ahead during a refusal (dropping it is right)
+};
+
+// A run of characters typed into one field, and the keys of a whole stream.
+struct Plan {
+    struct Char {
+        size_t stroke;
+        int run;
+        int pos;
+    };
+    std::vector<Stroke> strokes;
+    std::vector<Char> chars;
+    std::vector<QString> runs;
+    std::vector<int> runRow; // the row each run belongs to
+    std::vector<TypedRow> rows;
+    std::vector<size_t> refusalStarts; // strokes whose press starts a refusal
+
+    void key(unsigned long keysym, bool control = false) { strokes.push_back({keysym, control}); }
+    void type(const QString& text, int row)
+    {
+        const int run = int(runs.size());
+        runs.push_back(text);
+        runRow.push_back(row);
+        for (int i = 0; i < text.size(); ++i) {
+            chars.push_back({strokes.size(), run, i});
+            strokes.push_back({text.at(i).unicode(), false});
+        }
     }
+    int addRow(const TypedRow& row)
+    {
+        rows.push_back(row);
+        return int(rows.size()) - 1;
+    }
+};
+
+// A row typed into a register's entry row whose date editor has the focus: date, Number, Payee,
+// Account, Payment, Deposit (the amount), then Return.
+void typeRegisterRow(Plan& plan, int row)
+{
+    const TypedRow& r = plan.rows[size_t(row)];
+    plan.type(r.dateText, row);
+    plan.key(XK_Tab); // Number
+    plan.key(XK_Tab); // Payee
+    if (!r.payee.isEmpty())
+        plan.type(r.payee, row);
+    plan.key(XK_Tab); // Account
+    plan.type(r.account, row);
+    plan.key(XK_Tab); // Payment
+    plan.key(XK_Tab); // Deposit
+    plan.type(r.amount, row);
+    plan.key(XK_Return);
 }
 
-void typeText(const QString& text)
-{
-    for (const QChar c : text)
-        key(c.isDigit() ? Qt::Key_0 + c.digitValue() : int(c.toUpper().unicode()), QString(c));
-}
+// ---- what shows -----------------------------------------------------------------------------
 
-void settle(int ms)
+// The text left of the cursor in an editor, without a selection there (a completion selected
+// after the typed part, or a whole text selected to be typed over).
+QString textBeforeCursor(QWidget* w)
 {
-    Bench::waitFor([] { return false; }, ms);
-}
-
-// The text of the focused editor (a line edit, or the line edit of a combo box).
-QString focusedText()
-{
-    QWidget* w = QApplication::focusWidget();
-    if (auto* line = qobject_cast<QLineEdit*>(w))
-        return line->text();
-    if (auto* combo = qobject_cast<QComboBox*>(w))
-        return combo->currentText();
+    QLineEdit* line = qobject_cast<QLineEdit*>(w);
+    if (!line)
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            line = combo->lineEdit();
+    if (line) {
+        int end = line->cursorPosition();
+        if (line->hasSelectedText())
+            end = std::min(end, line->selectionStart());
+        return line->text().left(end);
+    }
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(w))
+        return plain->toPlainText().left(plain->textCursor().selectionStart());
+    if (auto* rich = qobject_cast<QTextEdit*>(w))
+        return rich->toPlainText().left(rich->textCursor().selectionStart());
     return QString();
 }
 
-// The keys pressed on time by a thread of their own, taken by the window in its event loop.
-class KeyPresser : public QObject {
+QString describe(const QObject* o)
+{
+    if (!o)
+        return QStringLiteral("(none)");
+    QString text = QString::fromLatin1(o->metaObject()->className()) + QLatin1Char('/') + o->objectName();
+    if (const auto* box = qobject_cast<const QMessageBox*>(o))
+        text += QStringLiteral(" \"") + box->text().left(80) + QLatin1Char('"');
+    return text;
+}
+
+// Watches the focused editor's text before every event the program handles, and every paint: a
+// typed character is in the editor once the text left of its cursor ends with the character's
+// run typed up to it (or further), and it has shown at the first paint of that window after
+// that (the editor's own, or the register's cell it was copied to when the editor moved on).
+// A run seen matches only while no later run of the same text has shown.
+class EchoWatcher : public QObject {
 public:
-    struct Press : QEvent {
-        explicit Press(int i) : QEvent(QEvent::User), index(i) {}
-        int index;
-    };
-    std::vector<qint64> pressedNs;
-    std::vector<double> echoMs;
-    int landed = 0; // keys whose text showed in the focused editor
-    QString typed;
-    QElapsedTimer clock;
-
-    void start()
+    EchoWatcher(const Plan& plan, const KeyEchoX::Typist& typist)
+        : shownNs(plan.chars.size(), 0), m_plan(plan), m_typist(typist), m_seenNs(plan.chars.size(), 0),
+          m_closed(plan.runs.size(), false)
     {
-        pressedNs.assign(KeysPerSave, 0);
-        echoMs.clear();
-        landed = 0;
-        typed.clear();
-        clock.start();
-        m_thread = std::thread([this] {
-            const auto begin = std::chrono::steady_clock::now();
-            for (int i = 0; i < KeysPerSave; ++i) {
-                std::this_thread::sleep_until(begin + std::chrono::milliseconds(i * KeyEveryMs));
-                pressedNs[size_t(i)] = clock.nsecsElapsed();
-                QCoreApplication::postEvent(this, new Press(i));
+        qApp->installEventFilter(this);
+    }
+    ~EchoWatcher() override { qApp->removeEventFilter(this); }
+    std::vector<qint64> shownNs;
+    // Characters that reached an editor, shown or not (yet).
+    bool seen(size_t c) const { return m_seenNs[c] != 0; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (tracing() && event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+            const auto* k = static_cast<QKeyEvent*>(event);
+            std::fprintf(stderr, "  key 0x%x '%s' to %s in %s\n", unsigned(k->key()), qPrintable(k->text()),
+                         qPrintable(describe(watched)),
+                         qPrintable(describe(static_cast<QWidget*>(watched)->window())));
+        }
+        look();
+        if (event->type() == QEvent::Paint && watched->isWidgetType() && m_unshown > 0) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus && static_cast<QWidget*>(watched)->window() == focus->window()) {
+                const qint64 now = nowNs();
+                for (size_t c = 0; c < m_plan.chars.size(); ++c)
+                    if (m_seenNs[c] != 0 && shownNs[c] == 0) {
+                        shownNs[c] = now;
+                        --m_unshown;
+                    }
             }
-        });
-    }
-    void finish()
-    {
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    bool done() const { return int(echoMs.size()) == KeysPerSave; }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() != QEvent::User)
-            return QObject::event(e);
-        m_waiting.push_back(static_cast<Press*>(e)->index);
-        drain();
-        return true;
+        }
+        return false;
     }
 
 private:
-    // The keys go on in their order to the focused widget; while no window has the focus
-    // (one has closed, the next is not active yet) they wait for it, as the application's
-    // hand-over of keys does.
-    void drain()
+    void look()
     {
-        while (!m_waiting.empty() && QApplication::focusWidget()) {
-            const int i = m_waiting.front();
-            m_waiting.erase(m_waiting.begin());
-            const QString text = QString::number(i % 10);
-            QWidget* before = QApplication::focusWidget();
-            key(Qt::Key_0 + i % 10, text);
-            if (focusedText().endsWith(text))
-                ++landed;
-            else if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-                std::fprintf(stderr, "key %d went to %s\n", i, before->metaObject()->className());
-            typed += text;
-            echoMs.push_back((clock.nsecsElapsed() - pressedNs[size_t(i)]) / 1e6);
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus)
+            return;
+        const QString before = textBeforeCursor(focus);
+        if (before == m_lastText && focus == m_lastFocus)
+            return;
+        m_lastText = before;
+        m_lastFocus = focus;
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE_TEXT"))
+            std::fprintf(stderr, "  text \"%s\" in %s\n", qPrintable(before), qPrintable(describe(focus)));
+        if (before.isEmpty())
+            return;
+        const size_t pressed = m_typist.pressed();
+        const qint64 now = nowNs();
+        // The first run with characters pressed and not yet seen that the text shows (a run of
+        // the same text as a later one seen is over: the text could only be the later one's).
+        int run = -1, shownLength = 0;
+        for (size_t c = 0; c < m_plan.chars.size(); ++c) {
+            const Plan::Char& ch = m_plan.chars[c];
+            if (ch.stroke >= pressed)
+                break;
+            if (m_seenNs[c] != 0 || m_closed[size_t(ch.run)])
+                continue;
+            if (ch.run != run) {
+                run = ch.run;
+                shownLength = 0;
+                const QString& text = m_plan.runs[size_t(run)];
+                for (int length = int(text.size()); length >= 1; --length) {
+                    if (before.endsWith(text.left(length), Qt::CaseInsensitive)) {
+                        shownLength = length;
+                        break;
+                    }
+                }
+            }
+            if (ch.pos < shownLength)
+                break;
         }
-        if (!m_waiting.empty())
-            QTimer::singleShot(1, this, [this] { drain(); });
+        if (run < 0 || shownLength == 0)
+            return;
+        for (size_t c = 0; c < m_plan.chars.size(); ++c) {
+            const Plan::Char& ch = m_plan.chars[c];
+            if (ch.run == run && ch.pos < shownLength && ch.stroke < pressed && m_seenNs[c] == 0) {
+                m_seenNs[c] = now;
+                ++m_unshown;
+            }
+        }
+        for (int earlier = 0; earlier < run; ++earlier)
+            if (m_plan.runs[size_t(earlier)] == m_plan.runs[size_t(run)])
+                m_closed[size_t(earlier)] = true;
+        if (qEnvironmentVariableIsSet("QM_BENCH_TRACE_TEXT"))
+            std::fprintf(stderr, "  seen run %d \"%s\" up to %d\n", run, qPrintable(m_plan.runs[size_t(run)]), shownLength);
     }
-    std::vector<int> m_waiting;
-    std::thread m_thread;
+
+    const Plan& m_plan;
+    const KeyEchoX::Typist& m_typist;
+    std::vector<qint64> m_seenNs;
+    int m_unshown = 0;
+    QString m_lastText;
+    QPointer<QWidget> m_lastFocus;
+    std::vector<bool> m_closed;
 };
+
+// ---- what is stored -------------------------------------------------------------------------
 
 qint64 scalar(const char* sql, qint64 bind = 0)
 {
@@ -160,169 +295,881 @@ qint64 scalar(const char* sql, qint64 bind = 0)
     return q.executeStep() ? q.getColumn(0).getInt64() : 0;
 }
 
+QString accountName(qint64 id)
+{
+    SQLite::Statement q(Db::conn(), "SELECT Name FROM Accounts WHERE ID = ?");
+    q.bind(1, static_cast<int64_t>(id));
+    return q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
+}
+
+// Every stored transaction row by ID, with a hash of all its columns.
+std::vector<std::pair<qint64, size_t>> rowHashes()
+{
+    std::vector<std::pair<qint64, size_t>> out;
+    SQLite::Statement q(Db::conn(),
+                        "SELECT ID, TransactionAttachedTo, FiscalYear, AccountFrom, AccountTo, Payee, DateCreated, "
+                        "Amount, ExchangeRate, Currency, Reconciled, CheckNumber, Memo, PaymentMethod, "
+                        "BrackenwellID, BrackenwellType, ExtraNotes, length(ImageData) FROM Transactions ORDER BY ID");
+    const int columns = q.getColumnCount();
+    while (q.executeStep()) {
+        QByteArray bytes;
+        for (int i = 1; i < columns; ++i) {
+            const SQLite::Column c = q.getColumn(i);
+            bytes += c.isNull() ? QByteArray("\x01N") : QByteArray(c.getText());
+            bytes += '\x1f';
+        }
+        out.emplace_back(q.getColumn(0).getInt64(), size_t(qHash(bytes)));
+    }
+    return out;
+}
+
+// Rows of `before` that are gone or changed in `after`.
+int changedRows(const std::vector<std::pair<qint64, size_t>>& before,
+                const std::vector<std::pair<qint64, size_t>>& after)
+{
+    int changed = 0;
+    size_t j = 0;
+    for (const auto& [id, hash] : before) {
+        while (j < after.size() && after[j].first < id)
+            ++j;
+        if (j == after.size() || after[j].first != id || after[j].second != hash)
+            ++changed;
+    }
+    return changed;
+}
+
+struct StoredCheck {
+    std::vector<bool> rowAsTyped;            // per typed row
+    std::vector<std::array<bool, 4>> fields; // date, payee, account, amount stored as typed
+    int notTyped = 0;                        // new rows that match no typed row
+};
+
+// The rows stored after `lastIdBefore`, matched to the typed rows by their amounts.
+StoredCheck checkStored(const Plan& plan, qint64 lastIdBefore, qint64 viewedAccount)
+{
+    StoredCheck check;
+    check.rowAsTyped.assign(plan.rows.size(), false);
+    check.fields.assign(plan.rows.size(), {false, false, false, false});
+    SQLite::Statement q(Db::conn(), "SELECT ID, AccountFrom, AccountTo, Payee, DateCreated, Amount FROM Transactions "
+                                    "WHERE ID > ? ORDER BY ID");
+    q.bind(1, static_cast<int64_t>(lastIdBefore));
+    std::vector<int> matches(plan.rows.size(), 0);
+    while (q.executeStep()) {
+        const qint64 from = q.getColumn(1).getInt64(), to = q.getColumn(2).getInt64();
+        const qint64 payee = q.getColumn(3).getInt64();
+        const QDate date = Db::readDate(q.getColumn(4)).date();
+        const double amount = std::fabs(q.getColumn(5).getDouble());
+        int found = -1;
+        for (size_t k = 0; k < plan.rows.size(); ++k)
+            if (std::fabs(ValueText::readNumber(plan.rows[k].amount) - amount) < 0.005)
+                found = int(k);
+        if (found < 0) {
+            ++check.notTyped;
+            if (tracing())
+                std::fprintf(stderr, "  stored row %lld (amount %.2f) was not typed\n",
+                             static_cast<long long>(q.getColumn(0).getInt64()), amount);
+            continue;
+        }
+        const TypedRow& r = plan.rows[size_t(found)];
+        const qint64 other = from == viewedAccount ? to : (to == viewedAccount ? from : -1);
+        std::array<bool, 4> ok{};
+        ok[0] = date == r.date;
+        ok[1] = r.payee.isEmpty()
+                    ? payee <= 0
+                    : payee > 0 && payee == Globals::idOnFileForName(Globals::NamedRecord::Person, r.payee);
+        ok[2] = other > 0 && accountName(other).compare(r.account, Qt::CaseInsensitive) == 0;
+        ok[3] = true;
+        if (++matches[size_t(found)] > 1)
+            ++check.notTyped; // stored twice
+        check.fields[size_t(found)] = ok;
+        check.rowAsTyped[size_t(found)] = matches[size_t(found)] == 1 && ok[0] && ok[1] && ok[2];
+        if (tracing() && !check.rowAsTyped[size_t(found)])
+            std::fprintf(stderr, "  row %d stored as: date %s payee %lld other account %s\n", found,
+                         qPrintable(date.toString(Qt::ISODate)), payee, qPrintable(accountName(other)));
+    }
+    return check;
+}
+
+// ---- refusals -------------------------------------------------------------------------------
+
+// Something that refuses the program's writes from its start() until its end() (both may be
+// called from the typist's thread; `onUserInterfaceThread` parts from the bench's own loop).
+class Refusal {
+public:
+    virtual ~Refusal() = default;
+    virtual void prepare() {}     // user-interface thread, before the typing
+    virtual void start() = 0;     // at the press of the save key
+    virtual void end() = 0;       // user-interface thread, 10 s later
+    virtual void finish() {}      // user-interface thread, after all
+};
+
+// Another connection's BEGIN EXCLUSIVE, on a thread of this process.
+class LockByThread : public Refusal {
+public:
+    explicit LockByThread(QString path) : m_path(std::move(path)) {}
+    ~LockByThread() override { finish(); }
+    void prepare() override
+    {
+        sqlite3_open_v2(m_path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
+        // Taken once the program's own reading of the moment is over, as another program's would.
+        sqlite3_busy_timeout(m_db, 5000);
+    }
+    // Taken on a thread of its own, so that the typist goes on at its pace meanwhile.
+    void start() override
+    {
+        m_taker = std::thread([this] {
+            if (m_db && sqlite3_exec(m_db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK)
+                std::fprintf(stderr, "the lock was not taken: %s\n", sqlite3_errmsg(m_db));
+        });
+    }
+    void end() override
+    {
+        if (m_taker.joinable())
+            m_taker.join();
+        if (m_db)
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    void finish() override
+    {
+        if (m_taker.joinable())
+            m_taker.join();
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+
+private:
+    QString m_path;
+    sqlite3* m_db = nullptr;
+    std::thread m_taker;
+};
+
+// The same held by a child sqlite3 process, its commands written to its standard input.
+class LockByProcess : public Refusal {
+public:
+    explicit LockByProcess(QString path) : m_path(std::move(path)) {}
+    ~LockByProcess() override { finish(); }
+    void prepare() override
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        const QByteArray path = QFile::encodeName(m_path);
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(fds[0], 0);
+            close(fds[0]);
+            close(fds[1]);
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execlp("sqlite3", "sqlite3", path.constData(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[0]);
+        m_input = fds[1];
+        // It waits for the program's own reading of the moment, as any program on the file would.
+        say(".timeout 5000\n");
+    }
+    // (Not waited for here: the typist goes on at its pace while the lock is being taken.)
+    void start() override { say("BEGIN EXCLUSIVE;\n"); }
+    void end() override { say("COMMIT;\n"); }
+    void finish() override
+    {
+        if (m_input >= 0) {
+            say(".quit\n");
+            close(m_input);
+            m_input = -1;
+        }
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    void say(const char* text)
+    {
+        if (m_input >= 0 && write(m_input, text, std::strlen(text)) < 0)
+            std::fprintf(stderr, "the sqlite3 process did not take its command\n");
+    }
+    QString m_path;
+    pid_t m_pid = -1;
+    int m_input = -1;
+};
+
+// No file may grow: RLIMIT_FSIZE 0 for the whole process (SIGXFSZ ignored, so a write fails
+// with EFBIG, as on a full disk it fails with ENOSPC).
+class FileMayNotGrow : public Refusal {
+public:
+    void prepare() override
+    {
+        signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_before);
+    }
+    void start() override
+    {
+        rlimit none = m_before;
+        none.rlim_cur = 0;
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    void end() override { setrlimit(RLIMIT_FSIZE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+// The company file and its folder read-only. The open connection's file stays writable through
+// its descriptor, but its journal cannot be made in the folder. Root ignores file modes, so the
+// user-interface thread (where the program writes) gives up that right meanwhile.
+class ReadOnlyFile : public Refusal {
+public:
+    explicit ReadOnlyFile(QString path) : m_path(std::move(path)) {}
+    void prepare() override
+    {
+        if (geteuid() != 0)
+            return;
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        syscall(SYS_capget, &header, m_caps);
+        __user_cap_data_struct fewer[2];
+        std::memcpy(fewer, m_caps, sizeof fewer);
+        for (const int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+            fewer[cap / 32].effective &= ~(1u << (cap % 32));
+        m_dropped = syscall(SYS_capset, &header, fewer) == 0;
+    }
+    void start() override
+    {
+        chmod(QFile::encodeName(m_path).constData(), 0444);
+        chmod(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), 0555);
+    }
+    void end() override
+    {
+        chmod(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(), 0755);
+        chmod(QFile::encodeName(m_path).constData(), 0644);
+        if (m_dropped) {
+            __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+            syscall(SYS_capset, &header, m_caps);
+            m_dropped = false;
+        }
+    }
+
+private:
+    QString m_path;
+    __user_cap_data_struct m_caps[2]{};
+    bool m_dropped = false;
+};
+
+// ---- the run --------------------------------------------------------------------------------
+
+struct Options {
+    std::vector<QString> scenarios;
+    std::vector<int> intervals{20, 40};
+    int rows = 10;
+    int refusedRows = 2;
+    bool busy = false;
+    QString file;
+};
+
+const std::vector<QString>& allScenarios()
+{
+    static const std::vector<QString> all{
+        QStringLiteral("register"),       QStringLiteral("account"),        QStringLiteral("ctrl_return_ok"),
+        QStringLiteral("ctrl_return_cancel"), QStringLiteral("ctrl_n"),    QStringLiteral("quick_add"),
+        QStringLiteral("new_account"),    QStringLiteral("refused_lock"),   QStringLiteral("refused_lock_process"),
+        QStringLiteral("refused_full"),   QStringLiteral("refused_readonly")};
+    return all;
+}
+
+bool parseOptions(int argc, char** argv, Options& o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const auto next = [&]() { return i + 1 < argc ? QString::fromLocal8Bit(argv[++i]) : QString(); };
+        if (a == QLatin1String("--busy"))
+            o.busy = true;
+        else if (a == QLatin1String("--scenarios"))
+            for (const QString& s : next().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                o.scenarios.push_back(s);
+        else if (a == QLatin1String("--intervals")) {
+            o.intervals.clear();
+            for (const QString& s : next().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                o.intervals.push_back(s.toInt());
+        } else if (a == QLatin1String("--rows"))
+            o.rows = next().toInt();
+        else if (a == QLatin1String("--refused-rows"))
+            o.refusedRows = next().toInt();
+        else if (a.startsWith(QLatin1String("--")))
+            return false;
+        else
+            o.file = a;
+    }
+    if (o.scenarios.empty())
+        o.scenarios = allScenarios();
+    for (const QString& s : o.scenarios)
+        if (std::find(allScenarios().begin(), allScenarios().end(), s) == allScenarios().end()) {
+            std::fprintf(stderr, "no scenario %s\n", qPrintable(s));
+            return false;
+        }
+    return !o.file.isEmpty() && o.rows > 0 && !o.intervals.empty();
+}
+
+// What one scenario at one interval measured.
+struct Result {
+    std::vector<double> echoesMs;
+    int keysLost = 0, keysNotShown = 0, chars = 0;
+    int rowsExpected = 0, rowsAsTyped = 0, rowsNotTyped = 0;
+    int otherRowsChanged = 0;
+    int windowsLeftOpen = 0;
+    int errorsShown = 0, errorsAnsweredByTypedAhead = 0;
+    int typedAheadRows = 0, typedAheadRowsStored = 0, typedAheadKeysShown = 0, typedAheadKeys = 0;
+};
+
+class KeyBench {
+public:
+    KeyBench(const Options& options, QString path, qint64 account)
+        : m_options(options), m_path(std::move(path)), m_account(account)
+    {
+    }
+    bool setUp();
+    void run();
+
+private:
+    struct Round {
+        Plan plan;
+        RegisterView* reg = nullptr;
+        QWidget* host = nullptr;
+        std::unique_ptr<Refusal> refusal;
+    };
+    RegisterView* hostRegister(const QString& scenario, QWidget** host);
+    bool bringUp(RegisterView* reg, QWidget* host);
+    void buildPlan(const QString& scenario, int interval, int round, Plan& plan);
+    TypedRow rowFor(const QString& scenario, int interval, int k, bool expected = true);
+    void typeAndSettle(Round& round, int interval, Result& result);
+    void tidy(RegisterView* reg, QWidget* host, Result& result);
+    void report(const QString& scenario, int interval, const Result& r);
+
+    const Options& m_options;
+    QString m_path;
+    qint64 m_account;
+    QString m_accountName, m_incomeName;
+    qint64 m_newestYear = 0;
+    QDate m_lastDay;
+    MainWindow* m_main = nullptr;
+    QPointer<QWidget> m_accountWindow;
+    Result m_all;
+    int m_scenarioIndex = 0;
+};
+
+bool KeyBench::setUp()
+{
+    m_accountName = accountName(m_account);
+    m_incomeName = accountName(scalar("SELECT ID FROM Accounts WHERE Type = 3 ORDER BY ID LIMIT 1"));
+    m_newestYear =
+        scalar("SELECT MAX(FiscalYear) FROM Transactions WHERE AccountFrom = ?1 OR AccountTo = ?1", m_account);
+    {
+        SQLite::Statement q(Db::conn(), "SELECT MAX(DateCreated) FROM Transactions WHERE FiscalYear = ? AND "
+                                        "(AccountFrom = ? OR AccountTo = ?)");
+        q.bind(1, static_cast<int64_t>(m_newestYear));
+        q.bind(2, static_cast<int64_t>(m_account));
+        q.bind(3, static_cast<int64_t>(m_account));
+        if (q.executeStep())
+            m_lastDay = Db::readDate(q.getColumn(0)).date();
+    }
+    App().hasOpenedMainWindow = true;
+    m_main = MainWindow::instance();
+    m_main->resize(1100, 700);
+    m_main->show();
+    m_main->activateWindow();
+    m_main->reloadAccountList();
+    m_main->chooseFiscalYear(m_newestYear);
+    m_main->selectAccountRow(m_account);
+    RegisterView* reg = m_main->registerView;
+    if (!Bench::waitFor([&] { return reg->viewedAccountID == m_account && !reg->IsLoading(); }, 300000))
+        return false;
+    Globals::waitForBalanceWorkers(-1);
+    Bench::waitFor([] { return false; }, 500);
+    figure("shown_rows", double(reg->listCount()), "rows", 0);
+    return true;
+}
+
+// The register a scenario types into, and its window (the account window opened on first use).
+RegisterView* KeyBench::hostRegister(const QString& scenario, QWidget** host)
+{
+    if (scenario != QLatin1String("account")) {
+        *host = m_main;
+        return m_main->registerView;
+    }
+    if (!m_accountWindow) {
+        Globals::openers().openAccountWindow(m_account, m_accountName);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top != m_main && top->isVisible() && top->findChild<RegisterView*>())
+                m_accountWindow = top;
+    }
+    *host = m_accountWindow;
+    return m_accountWindow ? m_accountWindow->findChild<RegisterView*>() : nullptr;
+}
+
+// The register's window in front with its entry row's date editor focused, nothing loading.
+bool KeyBench::bringUp(RegisterView* reg, QWidget* host)
+{
+    if (FiscalYearSplit::selectedFiscalYear != m_newestYear)
+        m_main->chooseFiscalYear(m_newestYear);
+    Bench::waitFor([&] { return !reg->IsLoading(); }, 300000);
+    Globals::waitForBalanceWorkers(-1);
+    host->raise();
+    host->activateWindow();
+    Bench::waitFor([&] { return host->isActiveWindow(); }, 5000);
+    reg->editEntryRow();
+    const bool ready = Bench::waitFor(
+        [&] { return host->isActiveWindow() && QApplication::focusWidget() && reg->isAncestorOf(QApplication::focusWidget()); },
+        5000);
+    Bench::waitFor([] { return false; }, 300);
+    if (!ready)
+        std::fprintf(stderr, "the register did not take the focus (focus on %s)\n",
+                     qPrintable(describe(QApplication::focusWidget())));
+    return ready;
+}
+
+TypedRow KeyBench::rowFor(const QString& scenario, int interval, int k, bool expected)
+{
+    TypedRow r;
+    // Days of the newest fiscal year shown, a different one for each row.
+    r.date = m_lastDay.addDays(-(k % 20));
+    if (FiscalYearSplit::fiscalYearForDate(QDateTime(r.date, QTime(12, 0))) != m_newestYear)
+        r.date = m_lastDay;
+    r.dateText = ValueText::formatDate(r.date);
+    r.account = m_incomeName;
+    // Amounts tell the rows apart: unique in the scenario.
+    r.amount = QStringLiteral("%1.%2").arg(31 + k).arg(interval % 100, 2, 10, QLatin1Char('0'));
+    const QString tag = QStringLiteral("%1 %2 %3").arg(m_scenarioIndex).arg(interval).arg(k);
+    if (scenario == QLatin1String("quick_add"))
+        r.payee = QStringLiteral("Zephyr Quill ") + tag;
+    if (scenario == QLatin1String("new_account"))
+        r.account = QStringLiteral("Zephyr Income ") + tag;
+    r.expected = expected;
+    return r;
+}
+
+void KeyBench::buildPlan(const QString& scenario, int interval, int round, Plan& plan)
+{
+    if (scenario.startsWith(QLatin1String("refused"))) {
+        // The refused row, and the next one typed at once.
+        const int refused = plan.addRow(rowFor(scenario, interval, 2 * round));
+        typeRegisterRow(plan, refused);
+        plan.refusalStarts.push_back(plan.strokes.size() - 1);
+        const int next = plan.addRow(rowFor(scenario, interval, 2 * round + 1, false));
+        typeRegisterRow(plan, next);
+        return;
+    }
+    for (int k = 0; k < m_options.rows; ++k) {
+        const int row = plan.addRow(rowFor(scenario, interval, k));
+        if (scenario.startsWith(QLatin1String("ctrl_return"))) {
+            plan.key(XK_Up);
+            plan.key(XK_Return, true);
+            plan.key(scenario.endsWith(QLatin1String("ok")) ? XK_Return : XK_Escape);
+            typeRegisterRow(plan, row);
+        } else if (scenario == QLatin1String("ctrl_n")) {
+            // The window opens with its account field focused: the register's account, the
+            // date, the line's account (left as it is), its amount, the next line's account
+            // (the other account), Return to take the line, Return (OK).
+            const TypedRow& r = plan.rows[size_t(row)];
+            plan.key(XK_n, true);
+            plan.type(m_accountName, row);
+            plan.key(XK_Tab);
+            plan.type(r.dateText, row);
+            plan.key(XK_Tab);
+            plan.key(XK_Tab);
+            plan.type(r.amount, row);
+            plan.key(XK_Tab);
+            plan.type(r.account, row);
+            plan.key(XK_Return); // takes the line
+            plan.key(XK_Return); // OK
+        } else {
+            typeRegisterRow(plan, row);
+            if (scenario == QLatin1String("quick_add") || scenario == QLatin1String("new_account")) {
+                plan.key(XK_Return); // Quick Add / Yes
+                plan.key(XK_Return); // the new person's or account's window: OK
+                plan.key(XK_Return); // Save
+            }
+        }
+    }
+}
+
+void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
+{
+    Plan& plan = round.plan;
+    RegisterView* reg = round.reg;
+    KeyEchoX::Typist typist;
+    EchoWatcher watcher(plan, typist);
+    const qint64 lastIdBefore = scalar("SELECT MAX(ID) FROM Transactions");
+    const auto hashesBefore = rowHashes();
+    if (round.refusal)
+        round.refusal->prepare();
+
+    std::atomic<qint64> refusalStartNs{0};
+    typist.start(plan.strokes, interval, [&](size_t i) {
+        if (round.refusal && std::find(plan.refusalStarts.begin(), plan.refusalStarts.end(), i) != plan.refusalStarts.end()) {
+            round.refusal->start();
+            refusalStartNs = nowNs();
+        }
+    });
+
+    // The bench's own part while the program works, run every millisecond from whatever
+    // event loop is running (a question's too): the end of a refusal, the answer to its message,
+    // the save of the kept row, and at last closing what the keys left open.
+    qint64 lastKeyNs = 0;
+    qint64 refusalEndedNs = 0, resavedNs = 0, quietSinceNs = 0, answeredNs = 0;
+    QPointer<QWidget> message;
+    bool messageAnsweredByBench = false;
+    const auto modal = [&]() -> QWidget* {
+        QWidget* m = QApplication::activeModalWidget();
+        return m && m->isVisible() ? m : nullptr;
+    };
+    const auto finished = [&]() {
+        const qint64 now = nowNs();
+        const bool allPressed = typist.pressed() == typist.count();
+        if (allPressed && lastKeyNs == 0)
+            lastKeyNs = now;
+        if (round.refusal && refusalStartNs != 0) {
+            // The message the refusal brought: answered by the typed keys, or by the bench.
+            if (message && !message->isVisible())
+                message = nullptr;
+            if (QWidget* m = modal(); m && m != message && refusalEndedNs == 0) {
+                message = m;
+                ++result.errorsShown;
+                messageAnsweredByBench = false;
+                if (tracing())
+                    std::fprintf(stderr, "  message at %.0f ms after the save: %s\n",
+                                 (now - refusalStartNs) / 1e6, qPrintable(describe(m)));
+            }
+            if (refusalEndedNs == 0 && now - refusalStartNs >= 10'000'000'000LL) {
+                round.refusal->end();
+                refusalEndedNs = now;
+            }
+        }
+        if (!allPressed || now - lastKeyNs < 2'000'000'000LL)
+            return false;
+        if (round.refusal) {
+            if (refusalEndedNs == 0)
+                return false;
+            if (QWidget* m = modal()) {
+                // The refusal's message still up once the typing is over and the file takes
+                // writes again: the bench answers it (Return). Any other question the typed keys
+                // brought up is left open by them, and cancelled.
+                if (m == message && !messageAnsweredByBench && now - refusalEndedNs > 300'000'000LL) {
+                    messageAnsweredByBench = true;
+                    answeredNs = now;
+                    KeyEchoX::Typist::pressOnce({XK_Return, false});
+                } else if (m != message || (messageAnsweredByBench && now - answeredNs > 3'000'000'000LL)) {
+                    ++result.windowsLeftOpen;
+                    if (tracing())
+                        std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(m)));
+                    if (auto* dialog = qobject_cast<QDialog*>(m))
+                        dialog->reject();
+                    else
+                        m->close();
+                }
+                return false;
+            }
+            if (resavedNs == 0) {
+                // The kept row is saved again with Return, where the program has left its edit.
+                if (quietSinceNs == 0)
+                    quietSinceNs = now;
+                if (now - quietSinceNs < 500'000'000LL)
+                    return false;
+                resavedNs = now;
+                if (tracing())
+                    std::fprintf(stderr, "  Return to save the kept row, focus on %s\n",
+                                 qPrintable(describe(QApplication::focusWidget())));
+                KeyEchoX::Typist::pressOnce({XK_Return, false});
+                return false;
+            }
+            if (now - resavedNs < 2'000'000'000LL)
+                return false;
+        }
+        if (QWidget* m = modal()) {
+            ++result.windowsLeftOpen;
+            if (tracing())
+                std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(m)));
+            if (auto* dialog = qobject_cast<QDialog*>(m))
+                dialog->reject();
+            else
+                m->close();
+            return false;
+        }
+        return !reg->IsLoading();
+    };
+    // A message seen and gone without the bench's answer was answered by typed keys.
+    const auto watch = [&]() {
+        QWidget* before = message;
+        const bool answered = messageAnsweredByBench;
+        const bool done = finished();
+        if (before && !message && !answered)
+            ++result.errorsAnsweredByTypedAhead;
+        return done;
+    };
+    if (!Bench::waitFor(watch, 300000))
+        std::fprintf(stderr, "the program did not settle\n");
+    typist.join();
+    if (round.refusal) {
+        if (refusalEndedNs == 0)
+            round.refusal->end();
+        round.refusal->finish();
+    }
+    Globals::waitForBalanceWorkers(-1);
+
+    // What showed.
+    for (size_t c = 0; c < plan.chars.size(); ++c) {
+        const Plan::Char& ch = plan.chars[c];
+        const bool expected = plan.rows[size_t(plan.runRow[size_t(ch.run)])].expected;
+        const qint64 shown = watcher.shownNs[c];
+        if (!expected) {
+            ++result.typedAheadKeys;
+            if (shown)
+                ++result.typedAheadKeysShown;
+            continue;
+        }
+        ++result.chars;
+        if (tracing() && (!shown || shown - typist.pressedAt(ch.stroke) > 100'000'000LL))
+            std::fprintf(stderr, "  '%s' of \"%s\" (row %d, key %zu): %s %.1f ms\n",
+                         qPrintable(QString(plan.runs[size_t(ch.run)].at(ch.pos))), qPrintable(plan.runs[size_t(ch.run)]),
+                         plan.runRow[size_t(ch.run)], ch.stroke, shown ? "shown after" : "never shown",
+                         shown ? (shown - typist.pressedAt(ch.stroke)) / 1e6 : 0.0);
+        if (shown)
+            result.echoesMs.push_back((shown - typist.pressedAt(ch.stroke)) / 1e6);
+        else
+            ++result.keysNotShown;
+    }
+    // What was stored.
+    const StoredCheck stored = checkStored(plan, lastIdBefore, reg->viewedAccountID);
+    for (size_t k = 0; k < plan.rows.size(); ++k) {
+        const TypedRow& r = plan.rows[k];
+        if (!r.expected) {
+            ++result.typedAheadRows;
+            if (stored.rowAsTyped[k])
+                ++result.typedAheadRowsStored;
+            continue;
+        }
+        ++result.rowsExpected;
+        if (stored.rowAsTyped[k])
+            ++result.rowsAsTyped;
+    }
+    result.rowsNotTyped += stored.notTyped;
+    // Keys lost: characters that never showed, or whose field was not stored as typed.
+    for (size_t c = 0; c < plan.chars.size(); ++c) {
+        const Plan::Char& ch = plan.chars[c];
+        const int row = plan.runRow[size_t(ch.run)];
+        if (!plan.rows[size_t(row)].expected)
+            continue;
+        const QString& text = plan.runs[size_t(ch.run)];
+        const TypedRow& r = plan.rows[size_t(row)];
+        int field = 3;
+        if (text == r.dateText)
+            field = 0;
+        else if (!r.payee.isEmpty() && text == r.payee)
+            field = 1;
+        else if (text == r.account)
+            field = 2;
+        else if (text != r.amount)
+            field = -1; // the register's account typed into a New Transaction window
+        // The row was found by its amount; each field counts on its own.
+        const bool storedOk = stored.rowAsTyped[size_t(row)]
+                              || (field >= 0 && stored.fields[size_t(row)][3] && stored.fields[size_t(row)][size_t(field)]);
+        if (!watcher.seen(c) || !storedOk)
+            ++result.keysLost;
+    }
+    result.otherRowsChanged += changedRows(hashesBefore, rowHashes());
+}
+
+// Puts the register back where a scenario starts: windows the keys left open closed, the entry
+// row's typing dropped.
+void KeyBench::tidy(RegisterView* reg, QWidget* host, Result& result)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == m_main || top == m_accountWindow || !top->isVisible() || top->isModal()
+            || !(top->windowType() == Qt::Window || top->windowType() == Qt::Dialog))
+            continue;
+        ++result.windowsLeftOpen;
+        if (tracing())
+            std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(top)));
+        // Closed as the user would, its typing not kept: a question the closing asks is
+        // answered Don't Save (or cancelled) from inside its own event loop.
+        QTimer answer;
+        answer.setInterval(100);
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Don"))) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+        answer.start();
+        top->close();
+        answer.stop();
+        Bench::waitFor([] { return false; }, 200);
+    }
+    if (host->isVisible() && reg->isEditing) {
+        host->activateWindow();
+        Bench::waitFor([&] { return host->isActiveWindow(); }, 2000);
+        KeyEchoX::Typist::pressOnce({XK_Escape, false});
+        Bench::waitFor([&] { return !reg->isEditing; }, 2000);
+        if (QWidget* m = QApplication::activeModalWidget())
+            if (auto* dialog = qobject_cast<QDialog*>(m))
+                dialog->reject();
+    }
+    Bench::waitFor([&] { return !reg->IsLoading(); }, 300000);
+    Globals::waitForBalanceWorkers(-1);
+}
+
+void KeyBench::report(const QString& scenario, int interval, const Result& r)
+{
+    const std::string stem = QStringLiteral("%1_%2ms_").arg(scenario).arg(interval).toStdString();
+    const auto name = [&stem](const char* what) { return stem + what; };
+    const double slowest = r.echoesMs.empty() ? 0 : *std::max_element(r.echoesMs.begin(), r.echoesMs.end());
+    figure(name("slowest_echo_ms").c_str(), slowest, "ms", "<= 100 ms");
+    figure(name("median_echo_ms").c_str(), Bench::median(r.echoesMs), "ms");
+    figure(name("keys_lost").c_str(), r.keysLost, (QStringLiteral("keys of %1").arg(r.chars)).toUtf8().constData(), 0);
+    figure(name("keys_never_shown").c_str(), r.keysNotShown, "keys", 0);
+    figure(name("rows_stored_as_typed").c_str(), r.rowsAsTyped,
+           (QStringLiteral("of %1").arg(r.rowsExpected)).toUtf8().constData(), 0);
+    figure(name("rows_stored_not_as_typed").c_str(), r.rowsNotTyped, "rows", 0);
+    figure(name("other_rows_changed").c_str(), r.otherRowsChanged, "rows", 0);
+    figure(name("windows_left_open").c_str(), r.windowsLeftOpen, "windows", 0);
+    if (scenario.startsWith(QLatin1String("refused"))) {
+        figure(name("error_shown").c_str(), r.errorsShown, "times", 0);
+        figure(name("error_answered_by_typed_ahead").c_str(), r.errorsAnsweredByTypedAhead, "times", 0);
+        figure(name("typed_ahead_keys_shown").c_str(), r.typedAheadKeysShown,
+               (QStringLiteral("of %1").arg(r.typedAheadKeys)).toUtf8().constData(), 0);
+        figure(name("typed_ahead_rows_stored").c_str(), r.typedAheadRowsStored,
+               (QStringLiteral("of %1").arg(r.typedAheadRows)).toUtf8().constData(), 0);
+    }
+}
+
+void KeyBench::run()
+{
+    for (const QString& scenario : m_options.scenarios) {
+        ++m_scenarioIndex;
+        const bool refused = scenario.startsWith(QLatin1String("refused"));
+        Preferences::confirmSavingChanges =
+            scenario == QLatin1String("quick_add") || scenario == QLatin1String("new_account");
+        for (const int interval : m_options.intervals) {
+            Result result;
+            const int rounds = refused ? m_options.refusedRows : 1;
+            for (int n = 0; n < rounds; ++n) {
+                Round round;
+                round.reg = hostRegister(scenario, &round.host);
+                if (!round.reg || !bringUp(round.reg, round.host)) {
+                    std::fprintf(stderr, "%s: no register to type in\n", qPrintable(scenario));
+                    break;
+                }
+                if (scenario == QLatin1String("refused_lock"))
+                    round.refusal = std::make_unique<LockByThread>(m_path);
+                else if (scenario == QLatin1String("refused_lock_process"))
+                    round.refusal = std::make_unique<LockByProcess>(m_path);
+                else if (scenario == QLatin1String("refused_full"))
+                    round.refusal = std::make_unique<FileMayNotGrow>();
+                else if (scenario == QLatin1String("refused_readonly"))
+                    round.refusal = std::make_unique<ReadOnlyFile>(m_path);
+                buildPlan(scenario, interval, n, round.plan);
+                if (tracing())
+                    std::fprintf(stderr, "%s at %d ms, round %d: %zu keys\n", qPrintable(scenario), interval, n,
+                                 round.plan.strokes.size());
+                typeAndSettle(round, interval, result);
+                tidy(round.reg, round.host, result);
+            }
+            report(scenario, interval, result);
+            m_all.echoesMs.insert(m_all.echoesMs.end(), result.echoesMs.begin(), result.echoesMs.end());
+            m_all.keysLost += result.keysLost;
+            m_all.chars += result.chars;
+            m_all.rowsExpected += result.rowsExpected;
+            m_all.rowsAsTyped += result.rowsAsTyped;
+            m_all.rowsNotTyped += result.rowsNotTyped;
+            m_all.otherRowsChanged += result.otherRowsChanged;
+        }
+    }
+    Preferences::confirmSavingChanges = false;
+    const double slowest = m_all.echoesMs.empty() ? 0 : *std::max_element(m_all.echoesMs.begin(), m_all.echoesMs.end());
+    figure("all_slowest_echo_ms", slowest, "ms", "<= 100 ms");
+    figure("all_keys_lost", m_all.keysLost, (QStringLiteral("keys of %1").arg(m_all.chars)).toUtf8().constData(), 0);
+    figure("all_rows_stored_as_typed", m_all.rowsAsTyped,
+           (QStringLiteral("of %1").arg(m_all.rowsExpected)).toUtf8().constData(), 0);
+    figure("all_rows_stored_not_as_typed", m_all.rowsNotTyped, "rows", 0);
+    figure("all_other_rows_changed", m_all.otherRowsChanged, "rows", 0);
+    const bool sound = m_all.rowsAsTyped == m_all.rowsExpected && m_all.rowsNotTyped == 0 && m_all.otherRowsChanged == 0;
+    figure("every_row_stored_as_typed_and_no_other_changed", sound ? 1 : 0, sound ? "yes" : "no", 0);
+}
+
+// The copy of the company file, removed should the bench be stopped.
+char g_copyFile[4096];
+char g_copyJournal[4200];
+char g_copyFolder[4096];
+
+void removeCopyAndExit(int)
+{
+    if (g_copyFile[0]) {
+        unlink(g_copyFile);
+        unlink(g_copyJournal);
+        rmdir(g_copyFolder);
+    }
+    _exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!Bench::checkArguments(argc, argv, 1, "COMPANY_FILE"))
+    Options options;
+    if (!parseOptions(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: %s [--busy] [--scenarios LIST] [--intervals 20,40] [--rows 10] [--refused-rows 2] "
+                     "COMPANY_FILE\n",
+                     argc > 0 ? argv[0] : "bench_key_echo");
         return 2;
-    const auto app = Bench::startApp(argc, argv);
+    }
+    KeyEchoX::initThreads();
+    KeyEchoX::Session x;
+    if (!x.start())
+        return 1;
+    std::unique_ptr<KeyEchoX::SpinningProcesses> busy;
+    if (options.busy)
+        busy = std::make_unique<KeyEchoX::SpinningProcesses>(2 * int(std::max(1u, std::thread::hardware_concurrency())));
+
+    QTemporaryDir home;
+    Bench::useFreshHome(home);
+    qputenv("QM_BENCH_PLATFORM", "xcb");
+    int qtArgc = 1;
+    const auto app = Bench::startApp(qtArgc, argv);
     Preferences::resetToDefaults();
     Preferences::registerSortOrder = 0;
     Preferences::confirmSavingChanges = false;
     AppWindows::registerAll();
+    app->installMenuBar(false); // the menu bar's commands and their keys, as the program's start
+    ValueText::dateReaderKind = ValueText::probeShortDateFormat();
 
-    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
+    const Bench::CompanyCopy copy(options.file);
     if (!copy.ok() || !Bench::openCompany(copy.path()))
         return 1;
+    std::snprintf(g_copyFile, sizeof g_copyFile, "%s", QFile::encodeName(copy.path()).constData());
+    std::snprintf(g_copyJournal, sizeof g_copyJournal, "%s-journal", g_copyFile);
+    std::snprintf(g_copyFolder, sizeof g_copyFolder, "%s",
+                  QFile::encodeName(QFileInfo(copy.path()).absolutePath()).constData());
+    signal(SIGTERM, removeCopyAndExit);
+    signal(SIGINT, removeCopyAndExit);
+    // As the program's own open: its busy handling and change watch on the connection.
+    Db::prepareConnection(*App().companyDb);
+    App().companyFilePath = copy.path();
     const Bench::LargestAccount account = Bench::largestBankAccount();
     if (account.id == 0)
         return 1;
-    figure("account_rows", double(account.rows), "rows");
-    const qint64 income = scalar("SELECT ID FROM Accounts WHERE Type = 3 ORDER BY ID LIMIT 1");
-    QString incomeName;
-    {
-        SQLite::Statement q(Db::conn(), "SELECT Name FROM Accounts WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(income));
-        if (q.executeStep())
-            incomeName = QString::fromStdString(q.getColumn(0).getString());
-    }
-    // The account's newest fiscal year is shown; a row of its last day stays in it, a row a
-    // year before turns it.
-    const qint64 newestYear =
-        scalar("SELECT MAX(FiscalYear) FROM Transactions WHERE AccountFrom = ?1 OR AccountTo = ?1", account.id);
-    QDateTime last;
-    {
-        SQLite::Statement q(Db::conn(), "SELECT MAX(DateCreated) FROM Transactions WHERE FiscalYear = ? AND "
-                                        "(AccountFrom = ? OR AccountTo = ?)");
-        q.bind(1, static_cast<int64_t>(newestYear));
-        q.bind(2, static_cast<int64_t>(account.id));
-        q.bind(3, static_cast<int64_t>(account.id));
-        if (q.executeStep())
-            last = Db::readDate(q.getColumn(0));
-    }
-    const QDate sameYearDay = last.date();
-    QDate turnDay = sameYearDay.addYears(-1);
-    if (FiscalYearSplit::fiscalYearForDate(QDateTime(turnDay, QTime(12, 0))) == newestYear)
-        turnDay = turnDay.addYears(-1);
+    figure("account_rows", double(account.rows), "rows", 0);
+    figure("busy_processes", busy ? 2.0 * std::max(1u, std::thread::hardware_concurrency()) : 0.0, "processes", 0);
 
-    App().hasOpenedMainWindow = true;
-    MainWindow* w = MainWindow::instance();
-    w->resize(1100, 700);
-    w->show();
-    w->activateWindow();
-    w->reloadAccountList();
-    w->chooseFiscalYear(newestYear);
-    w->selectAccountRow(account.id);
-    RegisterView* reg = w->registerView;
-    Bench::waitFor([&] { return reg->viewedAccountID == account.id && !reg->IsLoading(); }, 120000);
-    Globals::waitForBalanceWorkers(-1);
-    settle(500);
-    figure("shown_rows", double(reg->listCount()), "rows");
-
-    KeyPresser presser;
-    std::vector<double> all;
-    int lostAll = 0;
-    int round = 0;
-    const auto measure = [&](const char* name, bool turnsYear, bool window) {
-        std::vector<double> echoes, saves;
-        int lost = 0;
-        for (int run = 0; run < 3; ++run, ++round) {
-            if (FiscalYearSplit::selectedFiscalYear != newestYear) {
-                w->chooseFiscalYear(newestYear);
-                Bench::waitFor([&] { return !reg->IsLoading(); }, 120000);
-                Globals::waitForBalanceWorkers(-1);
-                settle(300);
-            }
-            const QDate day = turnsYear ? turnDay : sameYearDay;
-            const QString amount = QStringLiteral("%1.%2").arg(10 + round).arg(run + 11);
-            reg->editEntryRow();
-            if (!window) {
-                typeText(ValueText::formatDate(day));
-                for (int i = 0; i < 3; ++i)
-                    key(Qt::Key_Tab, QStringLiteral("\t"));
-                typeText(incomeName);
-                key(Qt::Key_Tab, QStringLiteral("\t"));
-                key(Qt::Key_Tab, QStringLiteral("\t"));
-                typeText(amount);
-                presser.start();
-                QElapsedTimer saving;
-                saving.start();
-                key(Qt::Key_Return, QStringLiteral("\r")); // Save
-                saves.push_back(saving.nsecsElapsed() / 1e6);
-            } else {
-                // New Transaction (Ctrl+N) from the register's entry row.
-                Globals::editTransaction(QVariant(qint64(-1)), -1);
-                auto* entry = qobject_cast<TransactionWindow*>(QApplication::activeWindow());
-                if (!entry) {
-                    for (QWidget* top : QApplication::topLevelWidgets())
-                        if (auto* t = qobject_cast<TransactionWindow*>(top); t && t->isVisible())
-                            entry = t;
-                }
-                if (!entry) {
-                    std::fprintf(stderr, "no transaction window\n");
-                    return;
-                }
-                entry->activateWindow();
-                settle(50);
-                entry->toAccountCombo->setFocus();
-                // The account by its name, then the date, the amount and the other account.
-                SQLite::Statement q(Db::conn(), "SELECT Name FROM Accounts WHERE ID = ?");
-                q.bind(1, static_cast<int64_t>(account.id));
-                const QString bank = q.executeStep() ? QString::fromStdString(q.getColumn(0).getString()) : QString();
-                typeText(bank);
-                key(Qt::Key_Tab, QStringLiteral("\t"));
-                key(Qt::Key_A, QStringLiteral("\x01"), Qt::ControlModifier);
-                typeText(ValueText::formatDate(day));
-                key(Qt::Key_Tab, QStringLiteral("\t"));
-                key(Qt::Key_Tab, QStringLiteral("\t"));
-                typeText(amount);
-                key(Qt::Key_Tab, QStringLiteral("\t"));
-                typeText(incomeName);
-                key(Qt::Key_Return, QStringLiteral("\r"));
-                presser.start();
-                QElapsedTimer saving;
-                saving.start();
-                entry->okButton->click(); // OK
-                saves.push_back(saving.nsecsElapsed() / 1e6);
-                // (The window manager's part, offscreen: the main window is active again.)
-                w->activateWindow();
-            }
-            Bench::waitFor([&] { return presser.done(); }, 60000);
-            presser.finish();
-            const int misplaced = KeysPerSave - presser.landed;
-            // The keys must all stand in the new row's date.
-            const bool inNewRow = reg->isEditing && reg->editedTransactionID == -1
-                                  && reg->textEditor->text().endsWith(presser.typed);
-            lost += inNewRow ? misplaced : KeysPerSave;
-            echoes.insert(echoes.end(), presser.echoMs.begin(), presser.echoMs.end());
-            if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-                std::fprintf(stderr, "%s run %d: max %.1f ms, first %.1f ms, later max %.1f ms, misplaced %d, in new row %d\n",
-                             name, run, *std::max_element(presser.echoMs.begin(), presser.echoMs.end()),
-                             presser.echoMs.front(), *std::max_element(presser.echoMs.begin() + 1, presser.echoMs.end()),
-                             misplaced, int(inNewRow));
-            key(Qt::Key_Escape, QString());
-            Bench::waitFor([&] { return !reg->IsLoading(); }, 120000);
-            Globals::waitForBalanceWorkers(-1);
-            settle(300);
-        }
-        const std::string stem = std::string("key_echo_") + name;
-        Bench::runFigures(stem.c_str(), echoes, "ms", "max <= 100 ms");
-        figure((stem + "_keys_lost").c_str(), double(lost), "keys", 0);
-        // The save itself, before the window takes the next key.
-        Bench::runFigures((std::string("save_") + name).c_str(), saves, "ms");
-        all.insert(all.end(), echoes.begin(), echoes.end());
-        lostAll += lost;
-    };
-    measure("register_same_year", false, false);
-    measure("register_year_turn", true, false);
-    measure("window_same_year", false, true);
-    measure("window_year_turn", true, true);
-    if (!all.empty()) {
-        figure("key_echo_median_ms", Bench::median(all), "ms");
-        figure("key_echo_max_ms", *std::max_element(all.begin(), all.end()), "ms", "<= 100 ms");
-    }
-    figure("keys_lost", double(lostAll), "keys", 0);
-    reg->stopBackgroundWork();
+    KeyBench bench(options, copy.path(), account.id);
+    if (!bench.setUp())
+        return 1;
+    bench.run();
+    MainWindow::instance()->registerView->stopBackgroundWork();
     return 0;
 }
