@@ -8,7 +8,7 @@ PACKAGES=(
   fonts-dejavu-core fontconfig shared-mime-info desktop-file-utils xdg-utils
   ca-certificates tzdata
   poppler-utils
-  libxtst-dev
+  libxtst-dev libxcb1-dev
 )
 PACKAGES+=("$@") # a build of its own may ask for more (scripts/test-sanitized.sh)
 missing=()

@@ -11,6 +11,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#ifdef QM_HAS_XCB
+#include <QAbstractNativeEventFilter>
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
 namespace {
 KeyRouter* g_instance = nullptr;
 int g_keyTurns = 0;  // keys being handled on the user-interface thread
@@ -53,6 +61,64 @@ QList<CatchableKey> catchableKeys()
     }
     return keys;
 }
+
+#ifdef QM_HAS_XCB
+xcb_connection_t* x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// Keys the X server sent to a window of the program that has closed since: Qt delivers none of
+// them (the window is off the screen), so they go on as keys of the window that takes the keys
+// now, where the router hands them on in their order.
+class ClosedWindowKeys : public QAbstractNativeEventFilter {
+public:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        auto* event = static_cast<xcb_generic_event_t*>(message);
+        const uint8_t type = event->response_type & 0x7f;
+        if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
+            return false;
+        auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (const QWidget* window : windows) {
+            const QWindow* handle = window->windowHandle();
+            if (handle && window->isVisible() && xcb_window_t(handle->winId()) == key->event)
+                return false; // a window on screen: Qt delivers the key as it is
+        }
+        // A window hidden or already gone with its widget.
+        KeyRouter* router = KeyRouter::instance();
+        QWidget* to = router ? router->windowForKeysOfClosedWindow() : nullptr;
+        if (to && to->windowHandle()) {
+            key->event = xcb_window_t(to->windowHandle()->winId());
+            key->child = XCB_NONE;
+        }
+        return false;
+    }
+};
+
+// Gives the window system's keyboard focus to `window` at once. Asking the window manager to
+// activate it takes a round trip through another program (longer on a busy machine), and a
+// window that closes leaves the keyboard focus with no window of the program meanwhile: keys
+// typed then would reach nothing. On X11 the program sets the focus itself, ahead of any later
+// key; the window manager's activation follows.
+void moveInputFocus(QWidget* window)
+{
+    xcb_connection_t* connection = x11Connection();
+    if (!connection || !window->isVisible() || window->isMinimized() || !window->windowHandle())
+        return;
+    xcb_set_input_focus(connection, XCB_INPUT_FOCUS_PARENT, xcb_window_t(window->windowHandle()->winId()),
+                        XCB_CURRENT_TIME);
+    xcb_flush(connection);
+}
+#else
+void moveInputFocus(QWidget*) {}
+#endif
 
 bool isKeyEvent(QEvent::Type type)
 {
@@ -130,6 +196,22 @@ void KeyRouter::install()
         return;
     g_instance = new KeyRouter;
     qApp->installEventFilter(g_instance);
+#ifdef QM_HAS_XCB
+    if (x11Connection()) {
+        static ClosedWindowKeys closedWindowKeys;
+        qApp->installNativeEventFilter(&closedWindowKeys);
+    }
+#endif
+}
+
+QWidget* KeyRouter::windowForKeysOfClosedWindow() const
+{
+    if (QWidget* front = frontWindow())
+        return front;
+    if (m_handedBackTo && m_handedBackTo->isVisible())
+        return m_handedBackTo;
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
 }
 
 KeyRouter* KeyRouter::instance() { return g_instance; }
@@ -439,8 +521,11 @@ void KeyRouter::onWindowHidden(QWidget* window)
     // Asked also when it is still the active one: a question answered by keys typed ahead
     // closes before the window system has even made it active, and that late activation must
     // not be the last word.
-    if (to)
+    m_handedBackTo = to;
+    if (to) {
+        moveInputFocus(to);
         to->activateWindow();
+    }
     if (!m_keys.isEmpty())
         scheduleDelivery();
 }

@@ -92,6 +92,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // The window that takes the keys the window system still sends to a window that has
+    // closed: the one in front by the program's account, else the one it handed back to.
+    QWidget* windowForKeysOfClosedWindow() const;
+
 private:
     struct HeldKey {
         int key = 0;
@@ -139,6 +143,7 @@ private:
 
     QList<HeldKey> m_keys;
     QList<Question> m_questions;   // open questions, innermost last
+    QPointer<QWidget> m_handedBackTo; // where the window that closed last handed the keys
     QPointer<QWidget> m_front;     // in front by the program's account, not yet by the window system's
     QElapsedTimer m_frontSince;    // when the program put it in front
     // Another window made active sooner than this after the program put a window in front is
