@@ -208,6 +208,9 @@ QWidget* KeyRouter::windowForKeysOfClosedWindow() const
 {
     if (QWidget* front = frontWindow())
         return front;
+    // A modal window open now blocks every other: a key sent to another would be dropped.
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal->window();
     if (m_handedBackTo && m_handedBackTo->isVisible())
         return m_handedBackTo;
     QWidget* active = QApplication::activeWindow();

@@ -93,7 +93,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     // The window that takes the keys the window system still sends to a window that has
-    // closed: the one in front by the program's account, else the one it handed back to.
+    // closed: the one in front by the program's account, else a modal window open now, else
+    // the one it handed back to.
     QWidget* windowForKeysOfClosedWindow() const;
 
 private:
