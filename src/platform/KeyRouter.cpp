@@ -17,6 +17,8 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
+#include <cstdlib>
+#include <cstring>
 #endif
 
 namespace {
@@ -71,10 +73,22 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
-// Keys the X server sent to a window of the program that has closed since: Qt delivers none of
-// them (the window is off the screen), so they go on as keys of the window that takes the keys
-// now, where the router hands them on in their order.
+// Keys the X server sent to a window of the program that has closed since, or to one that a
+// modal window opened since blocks (the window system has not made the modal window the focus
+// yet): Qt delivers none of them, so they go on as keys of the window that takes the keys now,
+// where the router hands them on in their order.
 class ClosedWindowKeys : public QAbstractNativeEventFilter {
+    // Whether the modal window open now blocks `window`.
+    static bool isBlockedByModal(const QWidget* window)
+    {
+        const QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || modal == window || modal->isAncestorOf(window))
+            return false;
+        if (modal->windowModality() == Qt::WindowModal)
+            return window->isAncestorOf(modal);
+        return true;
+    }
+
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -88,10 +102,14 @@ public:
         const QWidgetList windows = QApplication::topLevelWidgets();
         for (const QWidget* window : windows) {
             const QWindow* handle = window->windowHandle();
-            if (handle && window->isVisible() && xcb_window_t(handle->winId()) == key->event)
-                return false; // a window on screen: Qt delivers the key as it is
+            if (handle && window->isVisible() && xcb_window_t(handle->winId()) == key->event) {
+                if (!isBlockedByModal(window))
+                    return false; // a window on screen: Qt delivers the key as it is
+                break;
+            }
         }
-        // A window hidden or already gone with its widget.
+        // A window hidden, already gone with its widget, or blocked by a modal window that the
+        // window system has not made the active one yet (Qt drops a key sent there).
         KeyRouter* router = KeyRouter::instance();
         QWidget* to = router ? router->windowForKeysOfClosedWindow() : nullptr;
         if (to && to->windowHandle()) {
@@ -116,9 +134,112 @@ void moveInputFocus(QWidget* window)
                         XCB_CURRENT_TIME);
     xcb_flush(connection);
 }
+
+// Between a window going off the screen and the window manager giving the focus to another, the
+// window system sends keys to no window of the program: to the window manager's own window, or
+// (focus on "pointer root") to whatever lies under the mouse. The window manager answers the
+// closing window in its own time and may take away a focus the program set meanwhile. So while
+// a window change settles, the program holds the keyboard: every key the window system would
+// send elsewhere comes to the window the keys are handed to (keys for the program's own windows
+// go there as usual). The hold ends once the window system's focus and the window manager's
+// active window are both the window in front by the program's account.
+class KeyboardHold {
+public:
+    void start(QWidget* to)
+    {
+        xcb_connection_t* connection = x11Connection();
+        if (!connection || !to || !to->isVisible() || !to->windowHandle())
+            return;
+        if (m_activeWindowAtom == XCB_NONE)
+            m_activeWindowAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
+        // Keys the window system would send to a window of the program still go there.
+        const xcb_grab_keyboard_cookie_t cookie =
+            xcb_grab_keyboard(connection, 1, xcb_window_t(to->windowHandle()->winId()), XCB_CURRENT_TIME,
+                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(connection, cookie, nullptr);
+        const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        if (!held)
+            return; // another program holds it: nothing to do
+        m_holding = true;
+        m_since.start();
+    }
+
+    bool isHolding() const { return m_holding; }
+
+    // Ends the hold once the window system and the window manager have caught up with `front`,
+    // or the window manager does not tell its active window and the focus is on `front`.
+    void settle(const QWidget* front)
+    {
+        if (!m_holding)
+            return;
+        xcb_connection_t* connection = x11Connection();
+        if (!connection) {
+            m_holding = false;
+            return;
+        }
+        bool settled = m_since.elapsed() > longestHoldMs;
+        if (!settled && front && front->isVisible() && front->windowHandle()) {
+            const xcb_window_t want = xcb_window_t(front->windowHandle()->winId());
+            xcb_get_input_focus_reply_t* focus =
+                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+            const bool focused = focus && focus->focus == want;
+            std::free(focus);
+            settled = focused && activeWindowIs(connection, want);
+        }
+        if (!settled)
+            return;
+        m_holding = false;
+        // A list or menu open now holds the keyboard for itself.
+        if (!QApplication::activePopupWidget()) {
+            xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+            xcb_flush(connection);
+        }
+    }
+
+private:
+    static xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+    {
+        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+        std::free(reply);
+        return atom;
+    }
+
+    // Whether the window manager's active window is `window` (true when it does not tell).
+    bool activeWindowIs(xcb_connection_t* connection, xcb_window_t window) const
+    {
+        if (m_activeWindowAtom == XCB_NONE)
+            return true;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        xcb_get_property_reply_t* reply = xcb_get_property_reply(
+            connection, xcb_get_property(connection, 0, root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        bool is = true;
+        if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
+            is = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply)) == window;
+        std::free(reply);
+        return is;
+    }
+
+    // A window manager that never makes the window active must not keep the keyboard from
+    // other programs: the hold ends by then whatever the focus.
+    static constexpr int longestHoldMs = 3000;
+    bool m_holding = false;
+    QElapsedTimer m_since;
+    xcb_atom_t m_activeWindowAtom = XCB_NONE;
+};
 #else
 void moveInputFocus(QWidget*) {}
+class KeyboardHold {
+public:
+    void start(QWidget*) {}
+    bool isHolding() const { return false; }
+    void settle(const QWidget*) {}
+};
 #endif
+
+KeyboardHold g_keyboardHold;
 
 bool isKeyEvent(QEvent::Type type)
 {
@@ -182,6 +303,20 @@ KeyRouter::KeyRouter() : QObject(qApp)
     m_settle = new QTimer(this);
     m_settle->setSingleShot(true);
     connect(m_settle, &QTimer::timeout, this, [this] { deliver(); });
+    m_keyboardHoldCheck = new QTimer(this);
+    m_keyboardHoldCheck->setInterval(10);
+    connect(m_keyboardHoldCheck, &QTimer::timeout, this, [this] {
+        g_keyboardHold.settle(windowForKeysOfClosedWindow());
+        if (!g_keyboardHold.isHolding())
+            m_keyboardHoldCheck->stop();
+    });
+}
+
+void KeyRouter::holdKeyboardFor(QWidget* to)
+{
+    g_keyboardHold.start(to);
+    if (g_keyboardHold.isHolding() && !m_keyboardHoldCheck->isActive())
+        m_keyboardHoldCheck->start();
 }
 
 KeyRouter::~KeyRouter()
@@ -353,6 +488,10 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
         if (widget->isWindow())
             onWindowActivated(widget);
         break;
+    case QEvent::Close:
+        if (widget->isWindow())
+            onWindowClosing(widget);
+        break;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (event->spontaneous())
@@ -492,27 +631,62 @@ void KeyRouter::onWindowShown(QWidget* window)
         scheduleDelivery();
 }
 
-void KeyRouter::onWindowHidden(QWidget* window)
+bool KeyRouter::isInFront(const QWidget* window) const
 {
-    bool question = false;
-    for (const Question& q : std::as_const(m_questions))
-        question = question || q.window == window;
-    const bool inFront = window == m_front || question || QApplication::activeWindow() == window
-                         || (!frontWindow() && m_lastActive == window);
-    QWidget* from = takeOpenedFrom(window);
-    if (!inFront)
-        return;
-    if (m_catchingFor == window)
-        stopCatchingBlockedKeys();
-    // The window hands back to the window it was opened over (a modal one to its parent), and
-    // asks it to be the active one at once, before the window system picks one (or none).
+    for (const Question& q : m_questions)
+        if (q.window == window)
+            return true;
+    return window == m_front || QApplication::activeWindow() == window || (!frontWindow() && m_lastActive == window);
+}
+
+// The window a closing window hands the keys back to: the one it was opened over (a modal one
+// its parent), else the active one.
+QWidget* KeyRouter::handBackTarget(const QWidget* window) const
+{
     QWidget* to = window->isModal() && window->parentWidget() ? window->parentWidget()->window() : nullptr;
-    if (!to || !to->isVisible() || to == window)
-        to = from;
+    if (!to || !to->isVisible() || to == window) {
+        to = nullptr;
+        for (const auto& [opened, from] : m_openedFrom)
+            if (opened == window)
+                to = from;
+    }
     if (!to || !to->isVisible() || to == window) {
         QWidget* active = QApplication::activeWindow();
         to = active && active != window && active->isVisible() ? active : nullptr;
     }
+    return to;
+}
+
+void KeyRouter::onWindowClosing(QWidget* window)
+{
+    // The window system takes the keyboard focus from a window as it goes off the screen and
+    // gives it to the window manager's frame around it until another window is given the focus:
+    // keys typed in between reach no window of the program. The window the keys are handed back
+    // to takes the focus now, while the closing window is still on the screen; keys the window
+    // system sends there meanwhile still go to the closing window while it is open (it blocks
+    // the one behind it) and on from there once it has gone.
+    if (!window->isVisible() || !takesKeys(window) || !isInFront(window))
+        return;
+    if (QWidget* to = handBackTarget(window)) {
+        holdKeyboardFor(to);
+        moveInputFocus(to);
+        // A window that refuses to close keeps the focus.
+        QTimer::singleShot(0, this, [window = QPointer<QWidget>(window)] {
+            if (window && window->isVisible() && !QApplication::activeModalWidget())
+                moveInputFocus(window);
+        });
+    }
+}
+
+void KeyRouter::onWindowHidden(QWidget* window)
+{
+    const bool inFront = isInFront(window);
+    QWidget* to = inFront ? handBackTarget(window) : nullptr;
+    takeOpenedFrom(window);
+    if (!inFront)
+        return;
+    if (m_catchingFor == window)
+        stopCatchingBlockedKeys();
     m_front = to;
     m_frontSince.start();
     ++m_windowChanges;
@@ -526,6 +700,8 @@ void KeyRouter::onWindowHidden(QWidget* window)
     // not be the last word.
     m_handedBackTo = to;
     if (to) {
+        if (!g_keyboardHold.isHolding())
+            holdKeyboardFor(to);
         moveInputFocus(to);
         to->activateWindow();
     }

@@ -123,7 +123,11 @@ private:
     bool routesKeyFor(const QWidget* window) const;
     void takeKey(const HeldKey& key);
     void onWindowShown(QWidget* window);
+    void onWindowClosing(QWidget* window);
+    void holdKeyboardFor(QWidget* to);
     void onWindowHidden(QWidget* window);
+    bool isInFront(const QWidget* window) const;
+    QWidget* handBackTarget(const QWidget* window) const;
     void onWindowActivated(QWidget* window);
     void onClick(QWidget* receiver);
     // Hands the held keys on, one at a time, while their window is there.
@@ -167,4 +171,5 @@ private:
     int m_passedKeyCode = 0;
     QPointer<QWidget> m_passedKeyReceiver;
     QTimer* m_settle = nullptr; // hands the keys on from the event loop
+    QTimer* m_keyboardHoldCheck = nullptr; // ends the window system's keyboard hold once settled
 };
