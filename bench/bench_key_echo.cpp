@@ -897,13 +897,18 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
         }
         return !reg->IsLoading();
     };
-    // A message seen and gone without the bench's answer was answered by typed keys.
+    // A message seen and gone without the bench's answer was answered by typed keys. (Gone may
+    // mean deleted: the pointer to it is no witness.)
+    const QWidget* messageUp = nullptr;
     const auto watch = [&]() {
-        QWidget* before = message;
-        const bool answered = messageAnsweredByBench;
         const bool done = finished();
-        if (before && !message && !answered)
-            ++result.errorsAnsweredByTypedAhead;
+        if (message && message->isVisible()) {
+            messageUp = message;
+        } else if (messageUp) {
+            if (!messageAnsweredByBench)
+                ++result.errorsAnsweredByTypedAhead;
+            messageUp = nullptr;
+        }
         return done;
     };
     if (!Bench::waitFor(watch, 300000))

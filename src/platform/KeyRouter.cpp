@@ -358,7 +358,7 @@ void KeyRouter::putFirstAmongFilters() { qApp->installEventFilter(this); }
 
 // ---- scopes ---------------------------------------------------------------------------------
 
-KeyRouter::KeyTurn::KeyTurn(const QObject* receiver, const QEvent* event)
+KeyRouter::KeyTurn::KeyTurn(const QObject* receiver, const QEvent* event) : m_event(event)
 {
     const QEvent::Type type = event->type();
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut) && qApp
@@ -372,6 +372,9 @@ KeyRouter::KeyTurn::~KeyTurn()
 {
     if (m_counted)
         --g_keyTurns;
+    // The next key event may be made at the same address.
+    if (g_instance && g_instance->m_notedPress == m_event)
+        g_instance->m_notedPress = nullptr;
 }
 
 KeyRouter::HoldScope::HoldScope()
@@ -458,6 +461,14 @@ bool KeyRouter::isHolding() const
            || (!m_questions.isEmpty() && !m_questions.last().shown);
 }
 
+bool KeyRouter::waitsForReader() const
+{
+    if (m_questions.isEmpty())
+        return false;
+    const Question& q = m_questions.last();
+    return q.asking == Asking::Message && !q.takesKeys;
+}
+
 bool KeyRouter::isSettling() const { return m_settleLevel > 0 && loopLevel() >= m_settleLevel; }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -536,6 +547,8 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
     if (event == m_sending)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    if (type == QEvent::KeyPress && event->spontaneous() && !key->isAutoRepeat())
+        notePress(event, key->timestamp());
     if (m_sending && !event->spontaneous()) {
         // Qt asks about shortcuts before a key that is sent on, and a control may pass the key
         // to another: part of handing it on.
@@ -580,13 +593,31 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
     return true;
 }
 
+void KeyRouter::notePress(const QEvent* event, quint64 serverMs)
+{
+    if (event && event == m_notedPress)
+        return;
+    m_notedPress = event;
+    const bool sameClock = serverMs != 0 && m_lastPressServerMs != 0 && serverMs >= m_lastPressServerMs;
+    const qint64 since = sameClock ? qint64(serverMs - m_lastPressServerMs)
+                                   : (m_lastPressAt.isValid() ? m_lastPressAt.elapsed() : qint64(answerPauseMs));
+    m_pressAfterPause = since >= answerPauseMs;
+    m_lastPressServerMs = serverMs;
+    m_lastPressAt.start();
+}
+
 void KeyRouter::takeKey(const HeldKey& key)
 {
     if (Question* message = refusingMessage()) {
-        // Typed before the message was on screen.
-        if (!std::exchange(message->beeped, true))
-            Beeper::beep();
-        return;
+        if (message->onScreen && m_pressAfterPause) {
+            // The user read the message: this key and the ones after it are its answer.
+            message->takesKeys = true;
+        } else {
+            // Typed before the message was on screen, or on at the typist's pace since.
+            if (!std::exchange(message->beeped, true))
+                Beeper::beep();
+            return;
+        }
     }
     m_keys.append(key);
     scheduleDelivery();
@@ -714,7 +745,7 @@ void KeyRouter::onWindowActivated(QWidget* window)
     m_lastActive = window;
     for (Question& q : m_questions)
         if (q.window == window)
-            q.takesKeys = true; // on screen: keys from now on are the user's answer
+            q.onScreen = true; // a key pressed after a pause from now on is the user's answer
     // The catchers stay while the modal window is open: the window system may still make the
     // window it blocks the active one for a moment, and send keys there.
     // The window system agrees with the program: it delivers to the window in front from now
@@ -869,7 +900,10 @@ void KeyRouter::catchBlockedKeys(QWidget* modal)
         catcher->setContext(Qt::ApplicationShortcut);
         catcher->setAutoRepeat(true);
         const HeldKey held{int(k.combination.key()), k.combination.keyboardModifiers(), k.text, false, 0, 0, 0};
-        const auto take = [this, held] { takeKey(held); };
+        const auto take = [this, held] {
+            notePress(nullptr, 0);
+            takeKey(held);
+        };
         connect(catcher, &QShortcut::activated, this, take);
         connect(catcher, &QShortcut::activatedAmbiguously, this, take);
         m_catchers.append(catcher);

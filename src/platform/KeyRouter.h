@@ -41,6 +41,12 @@ public:
     static void install();
     static KeyRouter* instance(); // nullptr until installed
 
+    // A message takes a key only when the user could have read it first: the key is pressed
+    // once the message is the active window, after a pause of at least this long since the key
+    // before it. A typist who has not looked up from the keyboard types on at their pace, and
+    // each of those keys is typed ahead: dropped, with one beep.
+    static constexpr int answerPauseMs = 400;
+
     enum class Asking {
         // Asked for by the typist's own key in the flow of typing (the save question, Quick Add,
         // setting up an account named in a row, a line of text): it takes the keys typed ahead.
@@ -60,6 +66,9 @@ public:
     // True while keys are held or waiting to be handed on, a wait is open, or the code that
     // closed a modal window has not yet acted on it.
     bool isHolding() const;
+    // True while a message is on screen that no key has answered: it takes a key pressed after
+    // a pause (answerPauseMs).
+    bool waitsForReader() const;
     int heldKeyCount() const { return int(m_keys.size()); }
 
     // Holds the user's input from construction to destruction (user-interface thread): keys are
@@ -88,6 +97,7 @@ public:
 
     private:
         bool m_counted = false;
+        const QEvent* m_event = nullptr;
     };
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -110,7 +120,8 @@ private:
     struct Question {
         Asking asking = Asking::Message;
         QPointer<QWidget> window; // once shown
-        bool takesKeys = false;   // a message: once it is the active window
+        bool takesKeys = false;   // a message: once a key answers it (see answerPauseMs)
+        bool onScreen = false;    // the active window: the user may have seen it
         bool shown = false;
         bool beeped = false;      // keys typed before it were dropped, with one beep
     };
@@ -122,6 +133,9 @@ private:
     bool onKey(QWidget* receiver, QEvent* event);
     bool routesKeyFor(const QWidget* window) const;
     void takeKey(const HeldKey& key);
+    // Notes the press of a key the user typed; `serverMs` is the window system's time of the
+    // press (0 when unknown: then the time the program got it counts).
+    void notePress(const QEvent* event, quint64 serverMs);
     void onWindowShown(QWidget* window);
     void onWindowClosing(QWidget* window);
     void holdKeyboardFor(QWidget* to);
@@ -171,5 +185,11 @@ private:
     int m_passedKeyCode = 0;
     QPointer<QWidget> m_passedKeyReceiver;
     QTimer* m_settle = nullptr; // hands the keys on from the event loop
+    // The user's last key press (a key event passes the router once for each widget it
+    // reaches), and whether it came after a pause in the typing.
+    const QEvent* m_notedPress = nullptr;
+    quint64 m_lastPressServerMs = 0;
+    QElapsedTimer m_lastPressAt;
+    bool m_pressAfterPause = true;
     QTimer* m_keyboardHoldCheck = nullptr; // ends the window system's keyboard hold once settled
 };

@@ -122,12 +122,18 @@ struct Host {
 
 // A question that is never answered goes away unanswered (no button pressed), so that a
 // test fails instead of hanging.
-void giveUpAfter(int ms)
+// Closes the question left open `ms` from now, should the keys not answer it; the test keeps the
+// timer for as long as it runs (a later test's question is none of its business).
+[[nodiscard]] std::unique_ptr<QTimer> giveUpAfter(int ms)
 {
-    QTimer::singleShot(ms, qApp, [] {
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    QObject::connect(timer.get(), &QTimer::timeout, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->hide();
     });
+    timer->start(ms);
+    return timer;
 }
 
 Prompter::Request saveQuestion(QWidget* parent)
@@ -165,8 +171,16 @@ private:
         QWidget* modal = QApplication::activeModalWidget();
         const bool ready = answers ? modal && modal->isActiveWindow() && !KeyRouter::instance()->isHolding()
                                    : !modal && !KeyRouter::instance()->isHolding();
-        if (!ready || !QApplication::focusWidget())
+        if (!ready || !QApplication::focusWidget()) {
+            m_readySince.invalidate();
             return;
+        }
+        // The user reads the question before answering it.
+        if (!m_readySince.isValid())
+            m_readySince.start();
+        if (answers && m_readySince.elapsed() < KeyRouter::answerPauseMs + 100)
+            return;
+        m_readySince.invalidate();
         m_keys.removeFirst();
         if (beforeKey)
             beforeKey();
@@ -175,6 +189,7 @@ private:
     }
     Keys m_keys;
     QTimer m_timer;
+    QElapsedTimer m_readySince;
 };
 
 // The register of a new company's bank account, its entry row open at the Date cell; the
@@ -296,7 +311,7 @@ private slots:
         Host host;
         QVERIFY(QTest::qWaitForWindowActive(&host.window));
         useRealQuestions();
-        giveUpAfter(3000);
+        const auto givingUp = giveUpAfter(3000);
         std::unique_ptr<OnNextWindowShown> typing;
         if (arrival == QLatin1String("posted"))
             postKeys(host.field, keys);
@@ -329,7 +344,7 @@ private slots:
         Host host;
         QVERIFY(QTest::qWaitForWindowActive(&host.window));
         useRealQuestions();
-        giveUpAfter(3000);
+        const auto givingUp = giveUpAfter(3000);
         // Return closes the window; "4", "5" and "6" were typed right behind it and reach the
         // window (hidden now) the window system still sends them to.
         const auto closeAndTypeOn = [throughWindowSystem](QWidget* window) {
@@ -457,7 +472,7 @@ private slots:
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab); // Deposit
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("77"));
         useRealQuestions();
-        giveUpAfter(5000);
+        const auto givingUp = giveUpAfter(5000);
         RegisterLoadTimer::holdsEnd = holdReload;
         // All typed before the program has handled the first Return.
         Keys keys{Qt::Key_Return, Qt::Key_Return, Qt::Key_6, Qt::Key_Slash, Qt::Key_1};
@@ -530,7 +545,7 @@ private slots:
             TestEnv::reopenCompany(SQLite::OPEN_READONLY);
         }
         useRealQuestions();
-        giveUpAfter(isMessage ? 15000 : 8000);
+        const auto givingUp = giveUpAfter(isMessage ? 15000 : 8000);
         TestEnv::beeper().count = 0;
         // What the typist types on after the Return that finishes the row.
         Keys keys = isMessage ? Keys{Qt::Key_Return, Qt::Key_4, Qt::Key_4}
@@ -678,7 +693,7 @@ private slots:
         QPointer<QWidget> editor;
         connect(host.field, &QLineEdit::returnPressed, &host.window,
                 [&] { created = AccountWindow::createNamed(QStringLiteral("Travel"), {}, &host.window); });
-        giveUpAfter(8000);
+        const auto givingUp = giveUpAfter(8000);
         OnNextWindowShown saving([&](QWidget* window) {
             editor = window;
             QTRY_COMPARE(QApplication::activeWindow(), window);
@@ -711,7 +726,7 @@ private slots:
         Host host;
         QVERIFY(QTest::qWaitForWindowActive(&host.window));
         useRealQuestions();
-        giveUpAfter(3000);
+        const auto givingUp = giveUpAfter(3000);
         TestEnv::beeper().count = 0;
         int heldInWait = -1;
         QString answer = QStringLiteral("-");
@@ -725,6 +740,7 @@ private slots:
         if (messageAfterWait) {
             OnNextWindowShown answering([](QWidget* box) {
                 QTRY_COMPARE(QApplication::activeWindow(), box);
+                QTest::qWait(KeyRouter::answerPauseMs + 50); // read before answered
                 QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
             });
             Prompter::Request r;
@@ -737,6 +753,41 @@ private slots:
         QCOMPARE(host.field->text(), messageAfterWait ? QString() : QStringLiteral("abcd"));
         QCOMPARE(answer, messageAfterWait ? QStringLiteral("OK") : QStringLiteral("-"));
         QCOMPARE(TestEnv::beeper().count, messageAfterWait ? 1 : 0);
+    }
+
+    // A typist who has not looked up types on at their pace once a message shows: none of
+    // those keys answers it (Return and Space included), each is dropped with the one beep.
+    // A key pressed after a pause, once the user has read it, answers it.
+    void typingOnAtPaceDoesNotAnswerAMessage()
+    {
+        Host host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        useRealQuestions();
+        const auto givingUp = giveUpAfter(5000);
+        TestEnv::beeper().count = 0;
+        QTest::keyClick(host.field, Qt::Key_A);
+        bool openAfterTyping = false;
+        int beepsAfterTyping = -1;
+        OnNextWindowShown answering([&](QWidget* box) {
+            QTRY_COMPARE(QApplication::activeWindow(), box);
+            for (const Qt::Key key : {Qt::Key_B, Qt::Key_Space, Qt::Key_Return, Qt::Key_C, Qt::Key_Escape, Qt::Key_Return}) {
+                QTest::qWait(30);
+                QTest::keyClick(TestEnv::focused(), key);
+            }
+            openAfterTyping = box->isVisible();
+            beepsAfterTyping = TestEnv::beeper().count;
+            QTest::qWait(KeyRouter::answerPauseMs + 50);
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        });
+        Prompter::Request r;
+        r.message = QStringLiteral("The company file is locked.");
+        r.parent = &host.window;
+        const QString answer = prompter().ask(r);
+        QVERIFY(openAfterTyping);
+        QCOMPARE(beepsAfterTyping, 1);
+        QCOMPARE(answer, QStringLiteral("OK"));
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        QCOMPARE(host.field->text(), QStringLiteral("a"));
     }
 };
 

@@ -1,5 +1,7 @@
 #include "ModalAnswerer.h"
 
+#include "platform/KeyRouter.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
@@ -34,6 +36,9 @@ void ModalAnswerer::answer()
     // Sent from a timer of their own: a key that opens a further window waits in that window's
     // loop, and this timer must go on answering meanwhile.
     QTimer::singleShot(0, this, [keys] {
+        // A message takes only keys pressed once the user has paused to read it.
+        if (KeyRouter::instance() && KeyRouter::instance()->waitsForReader())
+            QTest::qWait(KeyRouter::answerPauseMs + 50);
         for (const QKeyCombination& key : keys) {
             QWidget* target = QApplication::focusWidget();
             if (!target)
