@@ -179,13 +179,18 @@ public:
             return;
         }
         bool settled = m_since.elapsed() > longestHoldMs;
-        if (!settled && front && front->isVisible() && front->windowHandle()) {
-            const xcb_window_t want = xcb_window_t(front->windowHandle()->winId());
-            xcb_get_input_focus_reply_t* focus =
-                xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-            const bool focused = focus && focus->focus == want;
-            std::free(focus);
-            settled = focused && activeWindowIs(connection, want);
+        if (!settled) {
+            const xcb_window_t active = activeWindow(connection);
+            if (active != XCB_NONE && !isOwnWindow(active)) {
+                settled = true; // the user went to another program: its keys are its own
+            } else if (front && front->isVisible() && front->windowHandle()) {
+                const xcb_window_t want = xcb_window_t(front->windowHandle()->winId());
+                xcb_get_input_focus_reply_t* focus =
+                    xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+                const bool focused = focus && focus->focus == want;
+                std::free(focus);
+                settled = focused && (active == want || m_activeWindowAtom == XCB_NONE);
+            }
         }
         if (!settled)
             return;
@@ -207,19 +212,28 @@ private:
         return atom;
     }
 
-    // Whether the window manager's active window is `window` (true when it does not tell).
-    bool activeWindowIs(xcb_connection_t* connection, xcb_window_t window) const
+    // The window manager's active window (none when it does not tell).
+    xcb_window_t activeWindow(xcb_connection_t* connection) const
     {
         if (m_activeWindowAtom == XCB_NONE)
-            return true;
+            return XCB_NONE;
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
         xcb_get_property_reply_t* reply = xcb_get_property_reply(
             connection, xcb_get_property(connection, 0, root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        bool is = true;
+        xcb_window_t active = XCB_NONE;
         if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
-            is = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply)) == window;
+            active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
         std::free(reply);
-        return is;
+        return active;
+    }
+
+    static bool isOwnWindow(xcb_window_t window)
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        for (const QWidget* w : windows)
+            if (w->windowHandle() && xcb_window_t(w->windowHandle()->winId()) == window)
+                return true;
+        return false;
     }
 
     // A window manager that never makes the window active must not keep the keyboard from
