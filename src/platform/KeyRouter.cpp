@@ -585,7 +585,7 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
     if (type == QEvent::ShortcutOverride && m_catchingFor && !m_catchers.isEmpty()
         && receiver->window() != m_catchingFor)
         return false;
-    if (!routesKeyFor(receiver->window())) {
+    if (!routesKeyFor(receiver->window()) && !isCommandForInactiveWindow(receiver, key)) {
         // A key typed into the open modal window itself is its own at once: the catchers are
         // for the windows it blocks.
         if (type == QEvent::ShortcutOverride && m_catchingFor && receiver->window() == m_catchingFor
@@ -605,6 +605,31 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
         event->accept(); // no shortcut of the window it reached: the key is routed instead
     }
     return true;
+}
+
+// A command key (Ctrl+N) the window system sent to the window in front by the program's account
+// that is not the active one yet (one just handed the keys back to, whose activation the window
+// manager has still to make).
+// Qt would give it to the focused control as a plain key, since a window's shortcuts count only
+// while it is active: the router hands it on, to the control or else the menu item it chooses.
+bool KeyRouter::isCommandForInactiveWindow(const QWidget* receiver, const QKeyEvent* key) const
+{
+    const QEvent::Type type = key->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
+        || !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_Shift:
+    case Qt::Key_AltGr:
+        return false;
+    default:
+        break;
+    }
+    const QWidget* window = receiver->window();
+    return window == frontWindow() && QApplication::activeWindow() != window && !QApplication::activePopupWidget();
 }
 
 void KeyRouter::notePress(const QEvent* event, quint64 serverMs)

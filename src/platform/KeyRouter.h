@@ -7,6 +7,7 @@
 #include <QString>
 #include <utility>
 
+class QKeyEvent;
 class QShortcut;
 class QTimer;
 class QWidget;
@@ -132,6 +133,7 @@ private:
     void putFirstAmongFilters();
     bool onKey(QWidget* receiver, QEvent* event);
     bool routesKeyFor(const QWidget* window) const;
+    bool isCommandForInactiveWindow(const QWidget* receiver, const QKeyEvent* key) const;
     void takeKey(const HeldKey& key);
     // Notes the press of a key the user typed; `serverMs` is the window system's time of the
     // press (0 when unknown: then the time the program got it counts).

@@ -789,6 +789,49 @@ private slots:
         QTRY_VERIFY(!KeyRouter::instance()->isHolding());
         QCOMPARE(host.field->text(), QStringLiteral("a"));
     }
+
+    // A command key the window system sends to a window of the program before that window is
+    // the active one (the window manager still busy with the window that closed) chooses its
+    // menu item all the same, instead of reaching the focused control as a plain letter.
+    void commandKeyForWindowNotYetActiveChoosesItsMenuItem()
+    {
+        EntryRow row;
+        App().installMenuBar(false); // Ctrl+N: New Transaction...
+        QVERIFY(row.open());
+        const auto transactionWindow = [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->inherits("TransactionWindow"))
+                    return w;
+            return static_cast<QWidget*>(nullptr);
+        };
+        QTest::keyClick(row.reg->textEditor, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(transactionWindow() && transactionWindow()->isActiveWindow());
+        // As the window closes, the window system makes another window the active one for a
+        // moment, and the next Ctrl+N reaches the main window while it is not active.
+        QWidget other;
+        other.setWindowTitle(QStringLiteral("Other"));
+        other.show();
+        struct PicksOther : QObject {
+            QWidget* pick = nullptr;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Hide && watched->inherits("TransactionWindow"))
+                    pick->activateWindow();
+                return false;
+            }
+        } picksOther;
+        picksOther.pick = &other;
+        qApp->installEventFilter(&picksOther);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        qApp->removeEventFilter(&picksOther);
+        QTRY_VERIFY(!transactionWindow());
+        QVERIFY(QApplication::activeWindow() != row.main);
+        const QString typed = row.reg->textEditor->text();
+        QTest::keyClick(row.reg->textEditor, Qt::Key_N, Qt::ControlModifier);
+        QTRY_VERIFY(transactionWindow());
+        QCOMPARE(row.reg->textEditor->text(), typed);
+        transactionWindow()->close();
+    }
 };
 
 QM_TEST_MAIN(TestKeyRouter)
