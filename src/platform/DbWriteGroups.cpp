@@ -1,7 +1,8 @@
 // Db's groups of writes: the process-wide write lock and its waits (a group of the
 // user-interface thread waiting, the window painting, for a worker's group or for another
-// program's lock at BEGIN IMMEDIATE; COMMIT waiting out another program's read), WriteGroup
-// and runWrite, and the long groups of runBulkWrite with the readers they hold off.
+// program's lock at BEGIN IMMEDIATE, a save's read waiting for it the same way; COMMIT waiting
+// out another program's read), WriteGroup and runWrite, and the long groups of runBulkWrite
+// with the readers they hold off.
 #include "platform/Db.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/DbFileState.h"
