@@ -407,6 +407,10 @@ bool BillWindow::save()
         dateField->selectAll();
         return false;
     }
+    // The checks below read the file: while another program holds it, the save waits for the
+    // lock as its write would, and held past that time it says so and keeps what was typed.
+    if (!BusyFile::waitToSave())
+        return false;
     // A window opened while another program held the file learns only now, at the latest,
     // which account holds its items.
     if (!findHoldingAccount(true))

@@ -20,6 +20,7 @@
 #include "model/ValueText.h"
 #include "app/App.h"
 #include "controls/LocalizedPopupMenu.h"
+#include "platform/BusyFile.h"
 #include "platform/Clock.h"
 #include "platform/Db.h"
 #include "platform/LocalDays.h"
@@ -306,6 +307,10 @@ bool TransactionWindow::saveTransaction(bool)
             return false;
         }
     }
+    // The checks below read the file: while another program holds it, the save waits for the
+    // lock as its write would, and held past that time it says so and keeps what was typed.
+    if (!BusyFile::waitToSave())
+        return false;
     if (!checkToAccount())
         return false;
     if (!clearBlanksAndCheckAccounts(-1))

@@ -214,6 +214,14 @@ void showNoticeIn(QWidget* where, QWidget* place)
 
 void reportRefusedRead() { Db::reportError(SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY))); }
 
+bool waitToSave()
+{
+    if (Db::waitUntilFree(fileIsFree))
+        return true;
+    Db::reportError(SQLITE_BUSY_TIMEOUT, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
+    return false;
+}
+
 bool isWaiting(const QWidget* where)
 {
     for (const Kept& k : g_kept)

@@ -38,6 +38,13 @@ void showNoticeIn(QWidget* where, QWidget* place);
 // program's lock refused the read: as a refused statement is reported, through Db's error sink.
 void reportRefusedRead();
 
+// Before a save the user asked for reads the file: waits while another program holds it, as a
+// group of writes waits for the lock (the window painting, the keys held, the lock-wait notice
+// showing), up to Db::BusyTimeoutMs. True once a read can begin; false when the file is still
+// held then, after saying so through Db's error sink as a group that waited its time says it
+// (the change was not saved). User-interface thread only.
+bool waitToSave();
+
 // A read of the file can begin now: false while another program's lock refuses it.
 bool fileIsFree();
 

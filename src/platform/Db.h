@@ -187,6 +187,11 @@ inline constexpr int BusyTimeoutMs = 5000;
 // holds the file and starts to wait for it (true), and when that wait is over (false), either
 // way: the application shows a notice meanwhile. Set once at start-up.
 void setLockWaitNotice(std::function<void(bool waiting)> notice);
+// Waits as a group of writes waits for another program's lock (the window painting, the keys
+// held, the notice above shown once the first look was refused) until `isFree` answers true;
+// false once BusyTimeoutMs has passed with the file still held. For a save that must read the
+// file before it writes.
+bool waitUntilFree(const std::function<bool()>& isFree);
 // How long a worker's statement waits for another program's lock while it holds the shared
 // connection (milliseconds). A statement of the user-interface thread never waits for it: it
 // fails at once with SQLITE_BUSY.

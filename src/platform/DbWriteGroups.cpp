@@ -1,7 +1,8 @@
 // Db's groups of writes: the process-wide write lock and its waits (a group of the
 // user-interface thread waiting, the window painting, for a worker's group or for another
-// program's lock at BEGIN IMMEDIATE; COMMIT waiting out another program's read), WriteGroup
-// and runWrite, and the long groups of runBulkWrite with the readers they hold off.
+// program's lock at BEGIN IMMEDIATE, a save's read waiting for it the same way; COMMIT waiting
+// out another program's read), WriteGroup and runWrite, and the long groups of runBulkWrite
+// with the readers they hold off.
 #include "platform/Db.h"
 #include "platform/BulkWriteGate.h"
 #include "platform/DbFileState.h"
@@ -81,17 +82,15 @@ std::function<void(bool)> g_lockWaitNotice;
 // lock (lockForGroup): its wait for another program's lock gets the rest of BusyTimeoutMs.
 thread_local qint64 t_lockWaitedMs = 0;
 
-// Runs `sql` (BEGIN IMMEDIATE, COMMIT) again while another program holds the file, up to
-// BusyTimeoutMs in all (`alreadyWaitedMs` counted in); then the SQLITE_BUSY failure goes to the
-// caller. BEGIN waits with the window painting (no transaction is open yet); COMMIT, with the
-// group's transaction open, waits asleep: only another program's read holds it up, and a read
-// ends soon.
-void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alreadyWaitedMs = 0)
+// Tries `attempt` again while another program's lock refuses it (it answers false), up to
+// BusyTimeoutMs in all (`alreadyWaitedMs` counted in); answers whether it got through. With
+// `paint` the window paints between tries; once the lock has refused the first try, the window
+// (on the user-interface thread) says that it waits and holds the keys typed, until the wait
+// is over. Without it the thread sleeps between tries.
+bool retryWhileLocked(const std::function<bool()>& attempt, bool paint, qint64 alreadyWaitedMs)
 {
     QElapsedTimer waited;
     waited.start();
-    // Once another program's lock has refused the first try, the window (painting meanwhile)
-    // says that it waits and holds the keys typed, until the wait is over.
     std::optional<KeyRouter::HoldScope> held;
     struct Notice {
         bool shown = false;
@@ -102,17 +101,10 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
         }
     } notice;
     for (;;) {
-        try {
-            db.exec(sql);
-            return;
-        } catch (const SQLite::Exception& e) {
-            if (!isBusy(e))
-                throw;
-            // A group that waited its time for the lock says so by its code: its change was not
-            // saved, where a read refused by the same lock (plain SQLITE_BUSY) changed nothing.
-            if (alreadyWaitedMs + waited.elapsed() >= BusyTimeoutMs)
-                throw SQLite::Exception(e.what(), SQLITE_BUSY_TIMEOUT);
-        }
+        if (attempt())
+            return true;
+        if (alreadyWaitedMs + waited.elapsed() >= BusyTimeoutMs)
+            return false;
         if (paint && !held && onUserInterfaceThread()) {
             held.emplace();
             notice.shown = bool(g_lockWaitNotice);
@@ -125,11 +117,40 @@ void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alre
             QThread::msleep(5);
     }
 }
+
+// Runs `sql` (BEGIN IMMEDIATE, COMMIT) again while another program holds the file, up to
+// BusyTimeoutMs in all (`alreadyWaitedMs` counted in); then the SQLITE_BUSY failure goes to the
+// caller. BEGIN waits with the window painting (no transaction is open yet); COMMIT, with the
+// group's transaction open, waits asleep: only another program's read holds it up, and a read
+// ends soon.
+void execWhenFree(SQLite::Database& db, const char* sql, bool paint, qint64 alreadyWaitedMs = 0)
+{
+    std::string refusal;
+    const bool done = retryWhileLocked(
+        [&] {
+            try {
+                db.exec(sql);
+                return true;
+            } catch (const SQLite::Exception& e) {
+                if (!isBusy(e))
+                    throw;
+                refusal = e.what();
+                return false;
+            }
+        },
+        paint, alreadyWaitedMs);
+    // A group that waited its time for the lock says so by its code: its change was not saved,
+    // where a read refused by the same lock (plain SQLITE_BUSY) changed nothing.
+    if (!done)
+        throw SQLite::Exception(refusal, SQLITE_BUSY_TIMEOUT);
+}
 } // namespace
 
 std::recursive_mutex& writeLock() { return g_writeLock; }
 
 void setLockWaitNotice(std::function<void(bool waiting)> notice) { g_lockWaitNotice = std::move(notice); }
+
+bool waitUntilFree(const std::function<bool()>& isFree) { return retryWhileLocked(isFree, true, 0); }
 
 void setGroupSteps(std::function<void(SQLite::Database&)> prepare, std::function<void(SQLite::Database&)> beforeCommit)
 {

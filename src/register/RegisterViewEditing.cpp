@@ -379,10 +379,10 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // person and the account the row names exist (they stay on file when it is answered
     // Cancel or Don't Save).
     // The checks below read the file. While another program holds it, none of them can tell
-    // (a refused read is no answer, least of all "not compatible"): the save says the file is
-    // busy and keeps the edit, in the first name it could not look up, if any.
-    if (!BusyFile::fileIsFree()) {
-        BusyFile::reportRefusedRead();
+    // (a refused read is no answer, least of all "not compatible"): the save waits for the lock
+    // as its write would; held past that time, it says so and keeps the edit, in the first name
+    // it could not look up, if any.
+    if (!BusyFile::waitToSave()) {
         int cell = int(currentEditColumn);
         for (const int column : {int(Payee), int(Account)}) {
             if (cellTag(row, column).toLongLong() < 1 && showsName(row, column)) {

@@ -413,7 +413,7 @@ private slots:
 
     // Ctrl+B or Ctrl+R while another program holds the file: the fields show at once (the
     // explanation above them says the file is busy) and take a whole item typed by keys. OK
-    // meanwhile says the file is busy and keeps every key. Once the other program lets go the
+    // meanwhile waits for the lock, then says the file is locked and keeps every key. Once the other program lets go the
     // window finds its account (made now when missing) and fills its lists without touching
     // what was typed, and Return stores the item as typed.
     void itemTypedDuringAnotherProgramsLockIsStoredAfter_data()
@@ -471,7 +471,7 @@ private slots:
             type(typed.at(4));
             key(Qt::Key_Return); // OK while the file is still held
             QCOMPARE(TestEnv::prompter().messages().size(), 1);
-            QVERIFY2(TestEnv::prompter().lastMessage().contains(QStringLiteral("The company file is busy.")),
+            QVERIFY2(TestEnv::prompter().lastMessage().contains(QStringLiteral("The company file is locked by another program.")),
                      qPrintable(TestEnv::prompter().lastMessage()));
             QTest::qWait(2 * BusyFile::checkIntervalMs); // still held: nothing is read or changed
             QVERIFY(w && w->holdingAccountID <= 0 && w->accountCombo->count() == 0);

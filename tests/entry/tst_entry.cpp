@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "TextRecorder.h"
 
+#include "app/LockWaitNotice.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/TypeAhead.h"
@@ -42,6 +43,8 @@
 #include "reports/ReportWindows.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QComboBox>
 #include <QAction>
 #include <QLabel>
@@ -314,8 +317,9 @@ private slots:
     }
 
     // A name typed while the lists could not be read stays in sight (the summary line says the
-    // file is busy) and is not called new: OK says the file is busy (nothing asked about
-    // creating it), and once the lock ends the row saves to the account on file.
+    // file is busy) and is not called new: OK, the lock held past the save's wait, says the file
+    // is locked (nothing asked about creating it), and once the lock ends the row saves to the
+    // account on file.
     void accountTypedDuringAnotherProgramsLockSavesToTheAccountOnFile()
     {
         QStringList proposed;
@@ -348,7 +352,7 @@ private slots:
             QVERIFY(!w->saveTransaction(false));
             const QStringList said = TestEnv::prompter().messages();
             QCOMPARE(said.size(), 1);
-            QVERIFY2(said.at(0).contains(QStringLiteral("The company file is busy.")), qPrintable(said.at(0)));
+            QVERIFY2(said.at(0).contains(QStringLiteral("The company file is locked by another program.")), qPrintable(said.at(0)));
         }
         QCOMPARE(rowCount(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!BusyFile::isWaiting(w->toAccountCombo), 5000);
@@ -368,8 +372,9 @@ private slots:
     // is that person or account when the entry is saved, in the transaction window (opened by
     // Ctrl+N while another program holds the file), in the register's entry row (typed while the
     // other program holds the file) and in the bill window (its lists read before the person and
-    // the account were made in another window). Saved while the other program still holds the
-    // file, the entry says the file is busy, asks nothing and keeps what was typed; saved once
+    // the account were made in another window). Saved while the other program holds the file
+    // past the save's wait, the entry says the file is locked, asks nothing and keeps what was
+    // typed; saved once
     // it lets go, nothing is asked and the row names the records on file, made once. A name
     // really not on file is still offered for setting up.
     void nameOnFileIsFoundWhenTheEntryIsSaved_data()
@@ -485,7 +490,7 @@ private slots:
             save();
             const QStringList said = TestEnv::prompter().messages();
             QCOMPARE(said.size(), 1);
-            QVERIFY2(said.at(0).contains(QStringLiteral("The company file is busy.")), qPrintable(said.at(0)));
+            QVERIFY2(said.at(0).contains(QStringLiteral("The company file is locked by another program.")), qPrintable(said.at(0)));
             const QStringList kept = shown();
             if (!payee.isEmpty())
                 QCOMPARE(kept.at(0), payee);
@@ -517,6 +522,118 @@ private slots:
                      1);
         }
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+    }
+
+    // A save asked for while another program holds the file (BEGIN EXCLUSIVE) waits for the lock
+    // as a group of writes does, in the transaction window, the register's entry row and the
+    // bill window alike: the lock-wait notice shows while the window goes on painting. Let go
+    // within the wait, the entry is stored and nothing is said; held past the wait, the save
+    // says the file is locked in the words of a write that waited its time, nothing is stored,
+    // and the entry stays as typed (the register's editor open on the amount).
+    void saveWaitsForAnotherProgramsLock_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("letGo");
+        const QList<QPair<const char*, int>> windows{
+            {"transaction window", TransactionEntry}, {"register", RegisterEntry}, {"bill window", BillEntry}};
+        for (const auto& [name, window] : windows) {
+            const QByteArray w(name);
+            QTest::newRow(w + ": let go after a second") << window << true;
+            QTest::newRow(w + ": held past the wait") << window << false;
+        }
+    }
+    void saveWaitsForAnotherProgramsLock()
+    {
+        QFETCH(int, window);
+        QFETCH(bool, letGo);
+        std::unique_ptr<TransactionWindow> entryWindow;
+        QPointer<RegisterView> reg;
+        QPointer<BillWindow> bill;
+        const auto closeWindows = qScopeGuard([&] {
+            if (reg)
+                delete reg->window();
+            delete bill.data();
+        });
+        std::function<void()> save;
+        std::function<QStringList()> shown; // the account and the amount the entry shows
+        const QStringList typed{QStringLiteral("Office Supplies"), QStringLiteral("25.00")};
+        if (window == TransactionEntry) {
+            entryWindow = shownWindow(checking, {{office, QStringLiteral("25.00")}});
+            QVERIFY(entryWindow);
+            save = [&] { QTest::mouseClick(entryWindow->previousButton, Qt::LeftButton); }; // Save and Create Another
+            shown = [&] {
+                return QStringList{entryWindow->lineList->cellText(0, SplitLineList::ColAccount),
+                                   entryWindow->lineList->cellText(0, SplitLineList::ColAmount)};
+            };
+        } else if (window == RegisterEntry) {
+            reg = AccountRegisterWindow::openFor(checking, QStringLiteral("Checking"))->registerView;
+            QVERIFY(QTest::qWaitForWindowActive(reg->window()));
+            QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+            const int blank = reg->model()->rowOfTransaction(-1);
+            const QRect account = reg->visualRect(reg->model()->index(blank, RegisterColumns::Account));
+            QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, account.center());
+            QCOMPARE(reg->currentEditColumn, qint64(RegisterColumns::Account));
+            typeKeys(typed.at(0));
+            pressKey(Qt::Key_Tab);
+            typeKeys(typed.at(1));
+            save = [] { pressKey(Qt::Key_Return); };
+            shown = [&reg] {
+                const int row = reg->model()->rowOfTransaction(-1);
+                QWidget* focus = QApplication::focusWidget();
+                const bool editing = reg->isEditing && reg->currentEditColumn == RegisterColumns::Amount5
+                                     && focus == reg->textEditor;
+                return QStringList{reg->cellText(row, RegisterColumns::Account),
+                                   editing ? reg->textEditor->text() : QStringLiteral("(no editor)")};
+            };
+        } else {
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
+            Globals::openBillWindow(6);
+            bill = BillWindow::current();
+            QVERIFY(bill);
+            QVERIFY(QTest::qWaitForWindowActive(bill));
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
+            typeKeys(typed.at(0));
+            pressKey(Qt::Key_Tab);
+            pressKey(Qt::Key_Tab); // past the payee
+            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->amountField));
+            typeKeys(QStringLiteral("25"));
+            save = [&bill] { QTest::mouseClick(bill->okButton, Qt::LeftButton); };
+            shown = [&bill] {
+                return bill ? QStringList{bill->accountCombo->currentText(), bill->amountField->text()}
+                            : QStringList{QStringLiteral("(closed)")};
+            };
+        }
+        auto other = std::make_unique<TestEnv::OtherProgramLock>();
+        bool noticeShown = false;
+        QTimer::singleShot(300, [&] { noticeShown = LockWaitNotice::shown() != nullptr; });
+        if (letGo)
+            QTimer::singleShot(1000, [&] { other->release(); });
+        QElapsedTimer waited;
+        waited.start();
+        save();
+        const qint64 ms = waited.elapsed();
+        other.reset();
+        QVERIFY(noticeShown);
+        QVERIFY(!LockWaitNotice::shown());
+        if (letGo) {
+            QVERIFY2(ms >= 900 && ms < Db::BusyTimeoutMs, qPrintable(QString::number(ms)));
+            QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join('|')));
+            QCOMPARE(rowCount(), 1);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountFrom = ? OR AccountTo = ?",
+                                    {office, office}),
+                     1);
+        } else {
+            QVERIFY2(ms >= Db::BusyTimeoutMs && ms < 2 * Db::BusyTimeoutMs, qPrintable(QString::number(ms)));
+            const QStringList said = TestEnv::prompter().messages();
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.at(0).startsWith(QStringLiteral("Database Error: The company file is locked by another "
+                                                          "program.\n\nAnother program (perhaps another copy of "
+                                                          "Quillmark) kept the company file locked for several "
+                                                          "seconds, so the change was not saved.")),
+                     qPrintable(said.at(0)));
+            QCOMPARE(rowCount(), 0);
+            QCOMPARE(shown(), typed);
+        }
     }
 
     // ---- saving ---------------------------------------------------------------------------------

@@ -1230,7 +1230,7 @@ private slots:
         QTest::addColumn<QString>("refusal");
         QTest::addColumn<bool>("withPayee");
         QTest::addColumn<QString>("message");
-        const QString busy = QStringLiteral("Database Error: The company file is busy.");
+        const QString busy = QStringLiteral("Database Error: The company file is locked by another program.");
         QTest::newRow("busy while typed") << "busy" << true << busy;
         QTest::newRow("busy while typed, account alone") << "busy" << false << busy;
         QTest::newRow("busy at the save") << "locked" << true << busy;
