@@ -823,6 +823,16 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
         QWidget* m = QApplication::activeModalWidget();
         return m && m->isVisible() ? m : nullptr;
     };
+    // A question the typed keys left open: counted, and cancelled.
+    const auto closeLeftOpen = [&](QWidget* m) {
+        ++result.windowsLeftOpen;
+        if (tracing())
+            std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(m)));
+        if (auto* dialog = qobject_cast<QDialog*>(m))
+            dialog->reject();
+        else
+            m->close();
+    };
     const auto finished = [&]() {
         const qint64 now = nowNs();
         const bool allPressed = typist.pressed() == typist.count();
@@ -859,13 +869,7 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
                     answeredNs = now;
                     KeyEchoX::Typist::pressOnce({XK_Return, false});
                 } else if (m != message || (messageAnsweredByBench && now - answeredNs > 3'000'000'000LL)) {
-                    ++result.windowsLeftOpen;
-                    if (tracing())
-                        std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(m)));
-                    if (auto* dialog = qobject_cast<QDialog*>(m))
-                        dialog->reject();
-                    else
-                        m->close();
+                    closeLeftOpen(m);
                 }
                 return false;
             }
@@ -886,13 +890,7 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
                 return false;
         }
         if (QWidget* m = modal()) {
-            ++result.windowsLeftOpen;
-            if (tracing())
-                std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(m)));
-            if (auto* dialog = qobject_cast<QDialog*>(m))
-                dialog->reject();
-            else
-                m->close();
+            closeLeftOpen(m);
             return false;
         }
         return !reg->IsLoading();

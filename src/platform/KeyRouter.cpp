@@ -73,6 +73,16 @@ xcb_connection_t* x11Connection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// The program's top-level window that is the X window `id`, if any.
+const QWidget* ownWindow(xcb_window_t id)
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (const QWidget* window : windows)
+        if (window->windowHandle() && xcb_window_t(window->windowHandle()->winId()) == id)
+            return window;
+    return nullptr;
+}
+
 // Keys the X server sent to a window of the program that has closed since, or to one that a
 // modal window opened since blocks (the window system has not made the modal window the focus
 // yet): Qt delivers none of them, so they go on as keys of the window that takes the keys now,
@@ -99,15 +109,9 @@ public:
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (const QWidget* window : windows) {
-            const QWindow* handle = window->windowHandle();
-            if (handle && window->isVisible() && xcb_window_t(handle->winId()) == key->event) {
-                if (!isBlockedByModal(window))
-                    return false; // a window on screen: Qt delivers the key as it is
-                break;
-            }
-        }
+        const QWidget* window = ownWindow(key->event);
+        if (window && window->isVisible() && !isBlockedByModal(window))
+            return false; // a window on screen: Qt delivers the key as it is
         // A window hidden, already gone with its widget, or blocked by a modal window that the
         // window system has not made the active one yet (Qt drops a key sent there).
         KeyRouter* router = KeyRouter::instance();
@@ -181,7 +185,7 @@ public:
         bool settled = m_since.elapsed() > longestHoldMs;
         if (!settled) {
             const xcb_window_t active = activeWindow(connection);
-            if (active != XCB_NONE && !isOwnWindow(active)) {
+            if (active != XCB_NONE && !ownWindow(active)) {
                 settled = true; // the user went to another program: its keys are its own
             } else if (front && front->isVisible() && front->windowHandle()) {
                 const xcb_window_t want = xcb_window_t(front->windowHandle()->winId());
@@ -225,15 +229,6 @@ private:
             active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
         std::free(reply);
         return active;
-    }
-
-    static bool isOwnWindow(xcb_window_t window)
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        for (const QWidget* w : windows)
-            if (w->windowHandle() && xcb_window_t(w->windowHandle()->winId()) == window)
-                return true;
-        return false;
     }
 
     // A window manager that never makes the window active must not keep the keyboard from
