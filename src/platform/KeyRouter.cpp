@@ -299,6 +299,32 @@ QWidget* firstFocusable(QWidget* window)
 
 int loopLevel() { return QThread::currentThread()->loopLevel(); }
 
+// Qt moves the focus inside a window that is not the active one without telling the controls:
+// no focus-out for the one left, no focus-in for the one reached. A date field reached by Tab
+// would not select its text (the typed date would be added to the one shown), a field left
+// would not finish its edit. While the window in front is not yet the active one, the controls
+// a key moved the focus between are told as the active window tells them.
+void tellFocusMoved(QWidget* window, QWidget* from, int key)
+{
+    if (!window->isVisible() || window->isActiveWindow())
+        return; // the active window told them itself
+    QWidget* to = window->focusWidget();
+    if (to == from)
+        return;
+    const Qt::FocusReason reason = key == Qt::Key_Tab       ? Qt::TabFocusReason
+                                   : key == Qt::Key_Backtab ? Qt::BacktabFocusReason
+                                                            : Qt::OtherFocusReason;
+    const QPointer<QWidget> reached(to);
+    if (from && from->window() == window) {
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(from, &out);
+    }
+    if (reached && reached->isVisible() && window->focusWidget() == reached) {
+        QFocusEvent in(QEvent::FocusIn, reason);
+        QApplication::sendEvent(reached, &in);
+    }
+}
+
 // Counts a key's handling that does not pass through the application's notify (a menu item
 // chosen for a held key).
 struct CountedKeyTurn {
@@ -382,8 +408,16 @@ KeyRouter::KeyTurn::~KeyTurn()
     if (m_counted)
         --g_keyTurns;
     // The next key event may be made at the same address.
-    if (g_instance && g_instance->m_notedPress == m_event)
-        g_instance->m_notedPress = nullptr;
+    if (g_instance) {
+        if (g_instance->m_notedPress == m_event)
+            g_instance->m_notedPress = nullptr;
+        g_instance->forgetPassedKey(m_event);
+    }
+}
+
+void KeyRouter::forgetPassedKey(const QEvent* event)
+{
+    m_passedKeys.removeIf([event](const PassedKey& passed) { return passed.event == event; });
 }
 
 KeyRouter::HoldScope::HoldScope()
@@ -527,8 +561,9 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
 QWidget* KeyRouter::frontWindow() const { return m_front && m_front->isVisible() ? m_front.data() : nullptr; }
 
 // Whether a key that reached `window` is the router's to hand on, rather than Qt's to deliver
-// where it is.
-bool KeyRouter::routesKeyFor(const QWidget* window) const
+// where it is. `typed`: the key comes from the keyboard, not from a control passing on a key
+// it was given (a list open over a field gives the field the keys it does not take).
+bool KeyRouter::routesKeyFor(const QWidget* window, bool typed) const
 {
     if (g_holdDepth > 0)
         return true;
@@ -546,8 +581,11 @@ bool KeyRouter::routesKeyFor(const QWidget* window) const
         return true;
     if (window->windowType() == Qt::Popup)
         return false; // a list or menu open over the window in front
+    // Every key while the window system has not yet made the window in front the active one:
+    // Qt gives a window that is not active its keys without its shortcuts (Ctrl+N would type an
+    // "n") and moves the focus in it without telling the controls (see tellFocusMoved).
     const QWidget* front = frontWindow();
-    return front && window != front;
+    return front && (window != front || typed);
 }
 
 bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
@@ -571,60 +609,47 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
             return false;
         }
     }
-    // A key its widget left to its parent: it was let through already.
-    if (event == m_passedKey && type == m_passedKeyType && key->key() == m_passedKeyCode && m_passedKeyReceiver
-        && receiver->isAncestorOf(m_passedKeyReceiver))
-        return false;
+    // A key its widget left to its parent: it was let through already (perhaps before a window
+    // it opened, with keys of its own, closed).
+    for (const PassedKey& passed : m_passedKeys)
+        if (passed.event == event && passed.type == type && passed.code == key->key() && passed.receiver
+            && receiver->isAncestorOf(passed.receiver))
+            return false;
     // A key the window system sent to a window that a modal window not yet active blocks: the
     // shortcuts that catch keys for it take the key (Qt delivers none to a blocked window).
     if (type == QEvent::ShortcutOverride && m_catchingFor && !m_catchers.isEmpty()
         && receiver->window() != m_catchingFor)
         return false;
-    if (!routesKeyFor(receiver->window()) && !isCommandForInactiveWindow(receiver, key)) {
+    const bool typed = event->spontaneous() || type == QEvent::ShortcutOverride;
+    if (!routesKeyFor(receiver->window(), typed)) {
         // A key typed into the open modal window itself is its own at once: the catchers are
         // for the windows it blocks.
         if (type == QEvent::ShortcutOverride && m_catchingFor && receiver->window() == m_catchingFor
             && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
             event->accept();
-        m_passedKey = event;
-        m_passedKeyType = type;
-        m_passedKeyCode = key->key();
-        m_passedKeyReceiver = receiver;
+        forgetPassedKey(event);
+        if (m_passedKeys.size() >= 16)
+            m_passedKeys.removeFirst(); // delivered by no notify that ends its turn (a bare application)
+        m_passedKeys.append({event, type, key->key(), receiver});
         return false;
     }
-    m_passedKey = nullptr;
+    forgetPassedKey(event);
     if (type == QEvent::KeyPress) {
-        takeKey({key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->nativeScanCode(),
-                 key->nativeVirtualKey(), key->nativeModifiers()});
+        const HeldKey held{key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers()};
+        if (m_keys.isEmpty() && receiver->window() == frontWindow() && g_holdDepth == 0 && !isSettling()
+            && !pendingQuestion() && !refusingMessage()) {
+            // The window in front got the key itself, with none before it to wait for: it goes
+            // on at once to the control it reached, as in the active window.
+            m_keys.append(held);
+            sendHeldKey(receiver);
+        } else {
+            takeKey(held);
+        }
     } else if (type == QEvent::ShortcutOverride) {
         event->accept(); // no shortcut of the window it reached: the key is routed instead
     }
     return true;
-}
-
-// A command key (Ctrl+N) the window system sent to the window in front by the program's account
-// that is not the active one yet (one just handed the keys back to, whose activation the window
-// manager has still to make).
-// Qt would give it to the focused control as a plain key, since a window's shortcuts count only
-// while it is active: the router hands it on, to the control or else the menu item it chooses.
-bool KeyRouter::isCommandForInactiveWindow(const QWidget* receiver, const QKeyEvent* key) const
-{
-    const QEvent::Type type = key->type();
-    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
-        || !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
-        return false;
-    switch (key->key()) {
-    case Qt::Key_Control:
-    case Qt::Key_Alt:
-    case Qt::Key_Meta:
-    case Qt::Key_Shift:
-    case Qt::Key_AltGr:
-        return false;
-    default:
-        break;
-    }
-    const QWidget* window = receiver->window();
-    return window == frontWindow() && QApplication::activeWindow() != window && !QApplication::activePopupWidget();
 }
 
 void KeyRouter::notePress(const QEvent* event, quint64 serverMs)
@@ -906,6 +931,8 @@ bool KeyRouter::sendHeldKey(QWidget* receiver)
         if (!to)
             return true;
     }
+    const QPointer<QWidget> window(to->window());
+    const QPointer<QWidget> focusBefore(window->focusWidget());
     for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
         if (!to)
             break;
@@ -917,6 +944,8 @@ bool KeyRouter::sendHeldKey(QWidget* receiver)
             return false;
         m_sending = before;
     }
+    if (window)
+        tellFocusMoved(window, focusBefore, key.key);
     return true;
 }
 

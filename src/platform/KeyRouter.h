@@ -132,8 +132,7 @@ private:
 
     void putFirstAmongFilters();
     bool onKey(QWidget* receiver, QEvent* event);
-    bool routesKeyFor(const QWidget* window) const;
-    bool isCommandForInactiveWindow(const QWidget* receiver, const QKeyEvent* key) const;
+    bool routesKeyFor(const QWidget* window, bool typed) const;
     void takeKey(const HeldKey& key);
     // Notes the press of a key the user typed; `serverMs` is the window system's time of the
     // press (0 when unknown: then the time the program got it counts).
@@ -161,6 +160,7 @@ private:
     void stopCatchingBlockedKeys();
     void deleteClosedWindows();
     QWidget* takeOpenedFrom(const QWidget* window);
+    void forgetPassedKey(const QEvent* event);
 
     QList<HeldKey> m_keys;
     QList<Question> m_questions;   // open questions, innermost last
@@ -182,10 +182,15 @@ private:
     quint64 m_windowChanges = 0; // windows shown or closed in front
 
     const QEvent* m_sending = nullptr; // a held key being handed on
-    const QEvent* m_passedKey = nullptr; // the last key let through, and where it went
-    QEvent::Type m_passedKeyType = QEvent::None;
-    int m_passedKeyCode = 0;
-    QPointer<QWidget> m_passedKeyReceiver;
+    // Keys let through whose delivery has not ended, and where each went: a key its control
+    // leaves to the control's parent passes again (after the window it opened closed, perhaps).
+    struct PassedKey {
+        const QEvent* event = nullptr;
+        QEvent::Type type = QEvent::None;
+        int code = 0;
+        QPointer<QWidget> receiver;
+    };
+    QList<PassedKey> m_passedKeys;
     QTimer* m_settle = nullptr; // hands the keys on from the event loop
     // The user's last key press (a key event passes the router once for each widget it
     // reaches), and whether it came after a pause in the typing.

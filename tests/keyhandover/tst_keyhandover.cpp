@@ -31,6 +31,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <functional>
 
 using namespace RegisterColumns;
@@ -415,6 +416,43 @@ private slots:
         QTRY_VERIFY(!KeyRouter::instance()->isHolding());
         QCOMPARE(field->text(), clickElsewhere ? QString() : QStringLiteral("12"));
         QCOMPARE(host.field->text(), clickElsewhere ? QStringLiteral("12") : QString());
+    }
+
+    // Keys that reach the window the keys were handed back to before the window system has made
+    // it the active one: Tab goes on as in the active window. The field left finishes its edit,
+    // and the field reached selects its text, so the date typed there replaces the one shown.
+    void tabInWindowNotYetActiveSelectsTheFieldItReaches()
+    {
+        Host host;
+        auto* date = new QLineEdit(QStringLiteral("1/1/2020"), &host.window);
+        host.window.layout()->addWidget(date);
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        int finished = 0;
+        connect(host.field, &QLineEdit::editingFinished, &host.window, [&finished] { ++finished; });
+        QDialog window(&host.window);
+        window.setModal(false);
+        (new QVBoxLayout(&window))->addWidget(new QLineEdit(&window));
+        connect(host.field, &QLineEdit::returnPressed, &window, [&window] { window.show(); });
+        QTest::keyClick(host.field, Qt::Key_Return); // opens the window
+        QTRY_VERIFY(window.isActiveWindow());
+        // The window system is slow to make the host the active one again as the window closes.
+        host.window.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus);
+        const auto acceptingFocus = qScopeGuard(
+            [&host] { host.window.windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false); });
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        QTRY_VERIFY(!window.isVisible());
+        QTest::qWait(20);
+        QVERIFY(!host.window.isActiveWindow());
+        finished = 0;
+        // Each key to the control the window system's key reaches: the host's focused field.
+        for (const QKeyCombination key : Keys{Qt::Key_X, Qt::Key_Tab, Qt::Key_2, Qt::Key_Slash, Qt::Key_3})
+            QTest::keyClick(host.window.focusWidget(), key.key(), key.keyboardModifiers());
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        QVERIFY(!host.window.isActiveWindow());
+        QCOMPARE(host.field->text(), QStringLiteral("x"));
+        QCOMPARE(date->text(), QStringLiteral("2/3"));
+        QCOMPARE(finished, 1);
+        QCOMPARE(host.window.focusWidget(), date);
     }
 
     // The register's entry row, typed as a fast typist does: Return to finish the row,
