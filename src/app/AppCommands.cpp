@@ -486,7 +486,7 @@ void QuillmarkApp::installMenuBar(bool braintreeVisible)
 
 void QuillmarkApp::enableAppMenuItems()
 {
-    if (isLocked || !Db::isOpen())
+    if (isLocked || !Db::isOpen() || MenuCommands::isShortcutPass())
         return;
     MenuBar& bar = MenuBar::instance();
     if (QAction* caption = bar.item(QStringLiteral("CompanyCompanyName"))) {

@@ -27,6 +27,11 @@ struct Registry {
     QSet<QString> appBound;                   // lower-cased
     QSet<QString> alwaysDisabled;             // lower-cased
     bool inPass = false;
+    bool shortcutPass = false;
+    // The state each item is given by the pass running now: set once the pass is over, on the
+    // items whose state changes (an item turned off and on again would have every menu and
+    // shortcut that shows it updated, twice, on each key with Ctrl).
+    QHash<QAction*, bool> wanted;
     bool hookInstalled = false;
 };
 
@@ -146,6 +151,22 @@ void offerShortcutsTo(QWidget* window)
 // the ShortcutOverride event, and only enabled actions answer. A text field claims some
 // Ctrl keys for itself (Ctrl+E moves to the end of the line, Ctrl+K cuts to it): a menu
 // item's shortcut goes to the menu item instead, as it does from any other control.
+bool isModifierKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Control:
+    case Qt::Key_Shift:
+    case Qt::Key_Alt:
+    case Qt::Key_AltGr:
+    case Qt::Key_Meta:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 class ShortcutHook : public QObject {
 public:
     using QObject::QObject;
@@ -155,8 +176,8 @@ public:
             offerShortcutsTo(static_cast<QWidget*>(watched));
         if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType()) {
             auto* ke = static_cast<QKeyEvent*>(event);
-            if (ke->modifiers() & Qt::ControlModifier) {
-                runEnablingPass();
+            if ((ke->modifiers() & Qt::ControlModifier) && !isModifierKey(ke->key())) {
+                runEnablingPass(Pass::ShortcutMatch);
                 if (watched == QApplication::focusWidget() && focusedTextField() && enabledMenuShortcut(ke)) {
                     ke->ignore(); // not the field's: Qt goes on to the menu item's shortcut
                     return true;
@@ -226,7 +247,7 @@ bool dispatch(const QString& itemName)
 
 bool triggerShortcut(const QKeyEvent* key)
 {
-    runEnablingPass();
+    runEnablingPass(Pass::ShortcutMatch);
     QAction* item = key ? enabledMenuShortcut(key) : nullptr;
     if (!item)
         return false;
@@ -240,15 +261,23 @@ void enable(const QString& itemName, bool on)
     QAction* a = reg().byName.value(lower);
     if (!a)
         return;
-    a->setEnabled(on && !reg().alwaysDisabled.contains(lower));
+    const bool state = on && !reg().alwaysDisabled.contains(lower);
+    if (reg().inPass)
+        reg().wanted.insert(a, state);
+    else
+        a->setEnabled(state);
 }
 
-void runEnablingPass()
+bool isShortcutPass() { return reg().inPass && reg().shortcutPass; }
+
+void runEnablingPass(Pass pass)
 {
     Registry& r = reg();
     if (r.inPass)
         return;
     r.inPass = true;
+    r.shortcutPass = pass == Pass::ShortcutMatch;
+    r.wanted.clear();
     const bool textFocus = focusedTextField() != nullptr;
     for (const QPointer<QAction>& a : r.actions) {
         if (!a || a->isSeparator() || a->menu())
@@ -261,7 +290,7 @@ void runEnablingPass()
             on = true;
         else if (editItems().contains(lower))
             on = textFocus;
-        a->setEnabled(on);
+        r.wanted.insert(a.data(), on);
     }
     if (r.app)
         r.app->enableMenuItems();
@@ -270,6 +299,13 @@ void runEnablingPass()
     for (auto it = chain.crbegin(); it != chain.crend(); ++it)
         (*it)->enableMenuItems();
     r.inPass = false;
+    r.shortcutPass = false;
+    for (const QPointer<QAction>& a : r.actions) {
+        const auto want = a ? r.wanted.constFind(a.data()) : r.wanted.cend();
+        if (want != r.wanted.cend() && a->isEnabled() != *want)
+            a->setEnabled(*want);
+    }
+    r.wanted.clear();
 }
 
 } // namespace MenuCommands

@@ -47,8 +47,13 @@ bool triggerShortcut(const QKeyEvent* key);
 
 // Enables or disables an item (for enableMenuItems() overrides); unknown names do nothing.
 void enable(const QString& itemName, bool on = true);
-// Runs the enabling pass now.
-void runEnablingPass();
+// Runs the enabling pass now: before a menu shows, or before a key is matched against the
+// items' shortcuts, when only which items are enabled counts.
+enum class Pass { MenuShows, ShortcutMatch };
+void runEnablingPass(Pass pass = Pass::MenuShows);
+// True during a pass run for a shortcut: what only a menu on screen shows (a caption, a list of
+// names) is left for the pass before it shows.
+bool isShortcutPass();
 
 // Items that are never enabled (captions only).
 void setAlwaysDisabled(const QString& itemName);

@@ -392,6 +392,26 @@ private slots:
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(field->selectedText(), QStringLiteral("abc"));
         AppCommands::hooks().showCharts = savedCharts;
+
+        // The pass before a shortcut changes no item that keeps its state (a change updates
+        // every menu and shortcut that shows the item), and leaves the lists only a menu on
+        // screen shows: a fast typist's Ctrl keys cost no more than their letters.
+        QAction* find = MenuCommands::action(QStringLiteral("EditFind"));
+        QMenu* perAccount = MenuBar::instance().menu(QStringLiteral("ReportsSpecificAccountReport"));
+        const QList<QAction*> names = perAccount->actions();
+        int changes = 0;
+        connect(find, &QAction::changed, &win, [&changes] { ++changes; });
+        win.rec.got.clear();
+        QTest::keyClick(field, Qt::Key_Control, Qt::ControlModifier);
+        QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(win.rec.got, QStringList{"window:EditFind"});
+        QVERIFY(find->isEnabled());
+        QCOMPARE(changes, 0);
+        QCOMPARE(perAccount->actions(), names);
+        win.enables.clear();
+        MenuCommands::runEnablingPass();
+        QVERIFY(!find->isEnabled());
+        QCOMPARE(changes, 1);
     }
 
     void enablingPass()
