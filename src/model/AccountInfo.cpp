@@ -880,15 +880,23 @@ qint64 AccountInfo::nextCheckNumber() const
         const qint64 type = accountType();
         if (type == 3 || type == 4)
             return -1;
-        SQLite::Statement st(Db::conn(),
-                             "SELECT CheckNumber FROM Transactions WHERE CheckNumber > 0 AND "
-                             "((AccountTo = ? AND Amount < 0) OR (AccountFrom = ? AND Amount > 0)) "
-                             "ORDER BY CheckNumber DESC LIMIT 1");
-        st.bind(1, static_cast<int64_t>(AccountNumber));
-        st.bind(2, static_cast<int64_t>(AccountNumber));
-        qint64 number = 0;
-        if (st.executeStep())
-            number = st.getColumn(0).getInt64();
+        const auto highest = [this](const char* sql) {
+            SQLite::Statement st(Db::conn(), sql);
+            st.bind(1, static_cast<int64_t>(AccountNumber));
+            st.bind(2, static_cast<int64_t>(AccountNumber));
+            return st.executeStep() && !st.getColumn(0).isNull() ? qint64(st.getColumn(0).getInt64()) : qint64(0);
+        };
+        // Asked as the entry row's Number cell opens, so at the typist's pace. An account's last
+        // check is most often among the highest numbers on file: those are read by the check
+        // number's index, a few rows. The account's highest among them is its highest of all
+        // (every check left out has a lower number). Only when none of them is the account's
+        // are all of the account's rows read (a hundred thousand in a large file).
+        qint64 number = highest("SELECT MAX(CheckNumber) FROM (SELECT CheckNumber, AccountTo, AccountFrom, Amount "
+                                "FROM Transactions WHERE CheckNumber > 0 ORDER BY CheckNumber DESC LIMIT 2000) "
+                                "WHERE (AccountTo = ? AND Amount < 0) OR (AccountFrom = ? AND Amount > 0)");
+        if (number <= 0)
+            number = highest("SELECT MAX(CheckNumber) FROM Transactions WHERE CheckNumber > 0 AND "
+                             "((AccountTo = ? AND Amount < 0) OR (AccountFrom = ? AND Amount > 0))");
         return number > 0 ? number + 1 : -1;
     } catch (...) {
         return -1;

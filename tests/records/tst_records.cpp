@@ -208,6 +208,19 @@ private slots:
         addTx(exp, bank, -10, QStringLiteral("2026-01-04 00:00:00"), 2026, 0, "CU-1111", 3000); // money out
         QCOMPARE(AccountInfo(bank).nextCheckNumber(), 3001);
         QCOMPARE(AccountInfo(exp).nextCheckNumber(), -1);
+        // Another account's checks, thousands of them, all numbered higher: each account still
+        // gets its own next number, whether its last check is among the highest on file or not.
+        const qint64 other = addAccount(QStringLiteral("Other bank"), 0);
+        Fixture::exec("WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n WHERE k < 2499) "
+                      "INSERT INTO Transactions (AccountFrom, AccountTo, Amount, DateCreated, "
+                      "TransactionAttachedTo, Currency, ExchangeRate, CheckNumber) "
+                      "SELECT ?, ?, 5, '2026-02-01 00:00:00', 0, 'CU-1111', 0.0, 5000 + k FROM n",
+                      {other, exp});
+        QCOMPARE(AccountInfo(other).nextCheckNumber(), 7500);
+        QCOMPARE(AccountInfo(bank).nextCheckNumber(), 3001);
+        addTx(exp, bank, -10, QStringLiteral("2026-03-01 00:00:00"), 2026, 0, "CU-1111", 6000);
+        QCOMPARE(AccountInfo(bank).nextCheckNumber(), 6001);
+        QCOMPARE(AccountInfo(other).nextCheckNumber(), 7500);
     }
 
     void startingBalanceAndStartDate()
