@@ -147,10 +147,7 @@ void offerShortcutsTo(QWidget* window)
     window->addActions(adding);
 }
 
-// Runs the enabling pass before a menu shortcut is matched: Qt matches shortcuts right after
-// the ShortcutOverride event, and only enabled actions answer. A text field claims some
-// Ctrl keys for itself (Ctrl+E moves to the end of the line, Ctrl+K cuts to it): a menu
-// item's shortcut goes to the menu item instead, as it does from any other control.
+// Ctrl, Shift, Alt or Meta pressed alone: no shortcut of an item.
 bool isModifierKey(int key)
 {
     switch (key) {
@@ -167,6 +164,10 @@ bool isModifierKey(int key)
     }
 }
 
+// Runs the enabling pass before a menu shortcut is matched: Qt matches shortcuts right after
+// the ShortcutOverride event, and only enabled actions answer. A text field claims some
+// Ctrl keys for itself (Ctrl+E moves to the end of the line, Ctrl+K cuts to it): a menu
+// item's shortcut goes to the menu item instead, as it does from any other control.
 class ShortcutHook : public QObject {
 public:
     using QObject::QObject;
