@@ -495,7 +495,7 @@ void MainWindow::setCachedRecurringCount(qint64 value)
         return;
     m_cachedRecurringCount = value;
     if (sidebar)
-        sidebar->repaint();
+        sidebar->update();
 }
 
 // ---- window events --------------------------------------------------------------------------
@@ -538,14 +538,14 @@ void MainWindow::onActivate()
 {
     isFrontWindow = true;
     if (toolbarStrip)
-        toolbarStrip->repaint();
+        toolbarStrip->update();
 }
 
 void MainWindow::onDeactivate()
 {
     isFrontWindow = false;
     if (toolbarStrip)
-        toolbarStrip->repaint();
+        toolbarStrip->update();
 }
 
 void MainWindow::onMoved() { recordLocation(); }

@@ -377,7 +377,7 @@ void MainWindow::onBalanceUpdateTimeout()
     // The balance texts are read again before the repaint, so the sidebar shows the
     // balances the workers have just stored.
     const QVector<qint64> updated = Globals::drainBalanceUpdates(
-        [this](const QVector<qint64>&) { sidebar->refreshBalanceTexts(); }, [this] { sidebar->repaint(); });
+        [this](const QVector<qint64>&) { sidebar->refreshBalanceTexts(); }, [this] { sidebar->update(); });
     // The figures of the overview and the search follow the balances just stored.
     if (!updated.isEmpty())
         refreshFigureViews();

@@ -491,7 +491,7 @@ void MainWindow::fillAccountList()
         }
     }
     reloadRecurringItems();
-    sidebar->repaint();
+    sidebar->update();
 }
 
 void MainWindow::showRegisterHeading()

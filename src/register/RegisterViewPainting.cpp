@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <QApplication>
+#include <QCache>
+#include <QPixmap>
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
@@ -64,13 +66,9 @@ public:
         initStyleOption(&opt, index);
         opt.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
         opt.backgroundBrush = Qt::NoBrush;
-        opt.palette.setColor(QPalette::Text, pen);
-        opt.palette.setColor(QPalette::HighlightedText, pen);
-        opt.font.setItalic(italic);
-        opt.font.setBold(column == Balance && r.balanceBold);
-        const QWidget* w = opt.widget;
-        QStyle* style = w ? w->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+        const bool bold = column == Balance && r.balanceBold;
+        if (!drawKeptCell(painter, opt, pen, italic, bold, marked ? QColor(225, 225, 225) : QColor(255, 255, 255)))
+            drawCell(painter, opt, pen, italic, bold);
 
         if (column != Count - 1) {
             painter->setPen(QColor(220, 220, 240));
@@ -85,7 +83,104 @@ public:
     }
 
 private:
+    static void drawCell(QPainter* painter, QStyleOptionViewItem& opt, const QColor& pen, bool italic, bool bold)
+    {
+        opt.palette.setColor(QPalette::Text, pen);
+        opt.palette.setColor(QPalette::HighlightedText, pen);
+        opt.font.setItalic(italic);
+        opt.font.setBold(bold);
+        const QWidget* w = opt.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, w);
+    }
+
+    // A cell as the style draws it, kept as an image: the register repaints after every save
+    // and every key typed in the entry row, and laying out each cell's text again (shaping it,
+    // measuring it for the ellipsis) was most of the cost of a paint, while the typist's next
+    // keys waited. The image is drawn by the style itself on the cell's own background, so it
+    // shows exactly what the style would; it is used only where the painter maps it onto whole
+    // pixels (a device pixel ratio of 1, 2, ...).
+    struct CellLook {
+        QString text;
+        QSize size;
+        int ratio = 1;
+        int alignment = 0;
+        int elide = 0;
+        int features = 0;
+        int state = 0;
+        int check = 0;
+        int direction = 0;
+        QRgb pen = 0;
+        QRgb background = 0;
+        bool italic = false;
+        bool bold = false;
+        bool operator==(const CellLook& o) const
+        {
+            return size == o.size && ratio == o.ratio && alignment == o.alignment && elide == o.elide
+                   && features == o.features && state == o.state && check == o.check && direction == o.direction
+                   && pen == o.pen && background == o.background && italic == o.italic && bold == o.bold
+                   && text == o.text;
+        }
+        friend size_t qHash(const CellLook& k, size_t seed = 0)
+        {
+            return qHashMulti(seed, k.text, k.size.width(), k.size.height(), k.ratio, k.alignment, k.features,
+                              k.state, k.check, k.pen, k.background, k.italic, k.bold);
+        }
+    };
+
+    bool drawKeptCell(QPainter* painter, const QStyleOptionViewItem& opt, const QColor& pen, bool italic, bool bold,
+                      const QColor& background) const
+    {
+        if ((opt.features & QStyleOptionViewItem::HasDecoration) || opt.rect.isEmpty())
+            return false; // a picture: the style draws it directly
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QTransform& t = painter->transform();
+        if (ratio != std::floor(ratio) || t.type() > QTransform::TxTranslate || t.dx() != std::floor(t.dx())
+            || t.dy() != std::floor(t.dy()))
+            return false;
+        // The cell's font is the register's, made italic or bold: a new font empties the store.
+        if (opt.font != m_imagesFont) {
+            m_images.clear();
+            m_imagesFont = opt.font;
+        }
+        CellLook look;
+        look.text = opt.text;
+        look.size = opt.rect.size();
+        look.ratio = int(ratio);
+        look.alignment = int(opt.displayAlignment);
+        look.elide = int(opt.textElideMode);
+        look.features = int(opt.features);
+        look.state = int(opt.state);
+        look.check = int(opt.checkState);
+        look.direction = int(opt.direction);
+        look.pen = pen.rgba();
+        look.background = background.rgba();
+        look.italic = italic;
+        look.bold = bold;
+        if (const QPixmap* image = m_images.object(look)) {
+            painter->drawPixmap(opt.rect.topLeft(), *image);
+            return true;
+        }
+        auto* image = new QPixmap(opt.rect.size() * look.ratio);
+        image->setDevicePixelRatio(ratio);
+        image->fill(background);
+        {
+            QPainter p(image);
+            p.setFont(painter->font());
+            p.setRenderHints(painter->renderHints());
+            QStyleOptionViewItem at = opt;
+            at.rect = QRect(QPoint(0, 0), opt.rect.size());
+            drawCell(&p, at, pen, italic, bold);
+        }
+        painter->drawPixmap(opt.rect.topLeft(), *image);
+        const int kb = std::max(1, int(qint64(image->width()) * image->height() * 4 / 1024));
+        m_images.insert(look, image, kb);
+        return true;
+    }
+
     RegisterView* m_view;
+    mutable QCache<CellLook, QPixmap> m_images{8 * 1024}; // cost in KB
+    mutable QFont m_imagesFont;
 };
 
 } // namespace
