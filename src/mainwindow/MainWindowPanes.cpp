@@ -18,6 +18,7 @@
 #include "mainwindow/SearchJob.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/TotalsBarView.h"
+#include "model/AccountTree.h"
 #include "model/AccountInfo.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Formatters.h"
@@ -438,9 +439,10 @@ void MainWindow::fillAccountList()
     sidebar->insertSpecialRow(QStringLiteral("People"), QStringLiteral("PEOPLE"), false);
     try {
         const QStringList associations = Globals::listAssociations();
+        const AccountTree accounts;
         for (const QString& name : associations)
-            sidebar->addAssociation(name, true, filter);
-        sidebar->addAssociation(localized("None"), true, filter);
+            sidebar->addAssociation(accounts, name, true, filter);
+        sidebar->addAssociation(accounts, localized("None"), true, filter);
         sidebar->refreshBalanceTexts();
     } catch (const SQLite::Exception& e) {
         if (!BusyFile::isBusyCode(e.getErrorCode())) // a busy file is read again (reloadAccountList)

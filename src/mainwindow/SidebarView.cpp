@@ -5,6 +5,7 @@
 #include "controls/TypeAhead.h"
 #include "mainwindow/InterfacePictures.h"
 #include "model/AccountInfo.h"
+#include "model/AccountTree.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/StoredDates.h"
@@ -302,7 +303,8 @@ qint64 SidebarView::calculateMaxHeight()
 
 // ---- filling ---------------------------------------------------------------------------------
 
-void SidebarView::addAssociation(const QString& name, bool /*flag*/, const QString& typeFilter)
+void SidebarView::addAssociation(const AccountTree& accounts, const QString& name, bool /*flag*/,
+                                 const QString& typeFilter)
 {
     // The list of associations takes names that differ only in letter case ("Büro", "BÜRO")
     // as one, so the group gathers the accounts of every spelling; an account stored without
@@ -329,38 +331,19 @@ void SidebarView::addAssociation(const QString& name, bool /*flag*/, const QStri
             rowLevels.append(QVariant(qint64(0)));
             rowIconKinds.append(-1);
         }
-        addAccount(q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)), 1, true);
+        addAccount(accounts, q.getColumn(1).getInt64(), Db::readText(q.getColumn(2)), 1);
     }
 }
 
-void SidebarView::addAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts)
+void SidebarView::addAccount(const AccountTree& accounts, qint64 accountID, const QString& name, qint64 level)
 {
     addRow(name, false);
     setCellTag(lastIndex, 0, QVariant(accountID));
     rowLevels.append(QVariant(level));
-    {
-        SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(accountID));
-        qint64 kind = -1;
-        try {
-            if (q.executeStep())
-                kind = q.getColumn(1).getInt() != 0 ? -1 : q.getColumn(0).getInt64();
-        } catch (const SQLite::Exception&) {
-            kind = -1;
-        }
-        rowIconKinds.append(kind);
-    }
-    if (!withSubAccounts)
-        return;
-    QVector<QPair<qint64, QString>> children;
-    {
-        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");
-        q.bind(1, static_cast<int64_t>(accountID));
-        while (q.executeStep())
-            children.append({q.getColumn(0).getInt64(), Db::readText(q.getColumn(1))});
-    }
-    for (const auto& child : children)
-        addAccount(child.first, child.second, level + 1, true);
+    const AccountTree::Account* account = accounts.account(accountID);
+    rowIconKinds.append(account && !account->tax ? account->type : -1);
+    for (const AccountTree::Account& sub : accounts.subAccounts(accountID))
+        addAccount(accounts, sub.id, sub.name, level + 1);
 }
 
 void SidebarView::refreshBalanceTexts()
@@ -435,9 +418,10 @@ bool SidebarView::fillAccountRows(const QString& typeFilter)
     insertSpecialRow(Localization::localText(QStringLiteral("People")), QStringLiteral("PEOPLE"), false);
     bool ok = true;
     try {
+        const AccountTree accounts;
         for (const QString& association : Globals::listAssociations())
-            addAssociation(association, true, typeFilter);
-        addAssociation(Localization::localText(QStringLiteral("None")), true, typeFilter);
+            addAssociation(accounts, association, true, typeFilter);
+        addAssociation(accounts, Localization::localText(QStringLiteral("None")), true, typeFilter);
     } catch (const SQLite::Exception& e) {
         ok = false;
         if (!BusyFile::isBusyCode(e.getErrorCode()))

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <functional>
 
+class AccountTree;
 class QPainter;
 
 // A tag of the sidebar: empty (an invalid QVariant), a 64-bit integer or a text.
@@ -49,8 +50,9 @@ public:
 //   refill:  isLoading = true; remember SidebarTag::toNumber(cellTag(listIndex(), 0));
 //            removeAllRows(); rowLevels.clear(); rowIconKinds.clear();
 //            insertSpecialRow("Company Overview", "OVERVIEW", false), ("Recurring Transactions",
-//            "RECURRING", false), ("People", "PEOPLE", false); addAssociation(name, true, filter)
-//            for each of Globals::listAssociations() then for "None"; refreshBalanceTexts();
+//            "RECURRING", false), ("People", "PEOPLE", false); addAssociation(accounts, name, true,
+//            filter) for each of Globals::listAssociations() then for "None", with one
+//            AccountTree read for all; refreshBalanceTexts();
 //            select the remembered account (or row 0); update(); isLoading = false.
 //            fillAccountRows() does all of this in one call.
 //   search:  insertSpecialRow(text, "SEARCHROW", !peopleSelected) / removeSearchRow().
@@ -118,8 +120,9 @@ public:
     // "bank", "bankinc", "expense"), each followed by its sub-accounts depth first. The name
     // is matched without regard to letter case; "%" and "_" in it are plain characters.
     // Throws SQLite::Exception when a statement fails.
-    void addAssociation(const QString& name, bool flag, const QString& typeFilter);
-    void addAccount(qint64 accountID, const QString& name, qint64 level, bool withSubAccounts);
+    // `accounts` is the file's accounts, read once for all the associations of a fill.
+    void addAssociation(const AccountTree& accounts, const QString& name, bool flag, const QString& typeFilter);
+    void addAccount(const AccountTree& accounts, qint64 accountID, const QString& name, qint64 level);
     // Reads the balance texts again without computing any here: a balance being recalculated
     // keeps the text shown last (painted grey) until its worker has stored the new one.
     void refreshBalanceTexts();
