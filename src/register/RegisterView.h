@@ -302,6 +302,23 @@ private:
     QFont m_designFont;
     bool m_hasDesignFont = false;
     bool m_fittingFont = false;
+    // What the widths were last fitted to, and what they came to: a reload with the same
+    // inputs (every save reloads the registers) leaves the register as it is instead of
+    // setting its font down the steps again (each change of font reaches every control in it).
+    struct FittedWidths {
+        QStringList inputs;
+        std::array<QStringList, RegisterColumns::Count> figures;
+        QFont designFont;
+        QFont font;
+        QVector<int> sections; // each column's width, -1 hidden, -2 stretched
+        bool operator==(const FittedWidths& o) const
+        {
+            return inputs == o.inputs && figures == o.figures && designFont == o.designFont && font == o.font
+                   && sections == o.sections;
+        }
+    };
+    FittedWidths fittedWidthsNow() const;
+    FittedWidths m_fittedWidths;
     bool m_forAccount = false; // set up for an account (setUpForAccount)
     RegisterLoadJob* m_loader = nullptr;
     QPointer<RegisterLoadTimer> m_loadTimer;

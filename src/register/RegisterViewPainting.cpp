@@ -261,6 +261,9 @@ void RegisterView::applyWidths()
         m_designFont = font();
         m_hasDesignFont = true;
     }
+    const FittedWidths before = fittedWidthsNow();
+    if (before == m_fittedWidths)
+        return;
     const QStringList fields = m_columnWidths.split(QLatin1Char(','));
     QHeaderView* h = horizontalHeader();
     QFont f = m_designFont;
@@ -321,6 +324,27 @@ void RegisterView::applyWidths()
         setHorizontalScrollBarPolicy(share.fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
         break;
     }
+    m_fittedWidths = fittedWidthsNow();
+}
+
+RegisterView::FittedWidths RegisterView::fittedWidthsNow() const
+{
+    FittedWidths now;
+    const QHeaderView* h = horizontalHeader();
+    now.inputs << m_columnWidths << QString::number(width()) << QString::number(frameWidth())
+               << QString::number(verticalScrollBar()->sizeHint().width())
+               << QString::number(m_forAccount && CurrencyRates::currenciesEnabled())
+               << QString::number(TextFit::widestDateWidth(m_designFont)) << h->font().toString();
+    for (int c = 0; c < Count; ++c)
+        now.inputs << (m_model ? m_model->headerData(c, Qt::Horizontal).toString() : QString());
+    now.figures = m_figureTexts;
+    now.designFont = m_designFont;
+    now.font = font();
+    for (int c = 0; c < Count; ++c)
+        now.sections << (isColumnHidden(c)                                        ? -1
+                         : h->sectionResizeMode(c) == QHeaderView::Stretch ? -2
+                                                                           : h->sectionSize(c));
+    return now;
 }
 
 void RegisterView::changeEvent(QEvent* event)
