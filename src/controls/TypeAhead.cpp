@@ -1,7 +1,10 @@
 #include "controls/TypeAhead.h"
 
+#include <QAbstractItemModel>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSignalBlocker>
 #include <memory>
 
@@ -22,15 +25,78 @@ int findRow(const QStringList& names, const QString& typed)
     return -1;
 }
 
+namespace {
+
+// A combo box's row texts, kept until its list changes: every key typed into a name cell looks
+// them up (twice in a register cell), and reading a few hundred rows through the model on each
+// key made fast typing wait on a busy machine.
+class KeptNames : public QObject {
+public:
+    static constexpr const char* objectNameOfKept = "typeAheadKeptNames";
+    explicit KeptNames(QComboBox* combo) : QObject(combo), m_combo(combo)
+    {
+        setObjectName(QLatin1String(objectNameOfKept));
+    }
+
+    const QStringList& names()
+    {
+        if (m_model != m_combo->model() || m_column != m_combo->modelColumn()
+            || m_root != QPersistentModelIndex(m_combo->rootModelIndex()))
+            watch();
+        if (!m_valid) {
+            m_names.clear();
+            m_names.reserve(m_combo->count());
+            for (int i = 0; i < m_combo->count(); ++i)
+                m_names.append(m_combo->itemText(i));
+            m_valid = true;
+        }
+        return m_names;
+    }
+
+private:
+    void watch()
+    {
+        for (const QMetaObject::Connection& c : std::as_const(m_connections))
+            disconnect(c);
+        m_connections.clear();
+        m_model = m_combo->model();
+        m_column = m_combo->modelColumn();
+        m_root = QPersistentModelIndex(m_combo->rootModelIndex());
+        m_valid = false;
+        if (!m_model)
+            return;
+        const auto stale = [this] { m_valid = false; };
+        m_connections << connect(m_model, &QAbstractItemModel::dataChanged, this, stale)
+                      << connect(m_model, &QAbstractItemModel::rowsInserted, this, stale)
+                      << connect(m_model, &QAbstractItemModel::rowsRemoved, this, stale)
+                      << connect(m_model, &QAbstractItemModel::rowsMoved, this, stale)
+                      << connect(m_model, &QAbstractItemModel::columnsInserted, this, stale)
+                      << connect(m_model, &QAbstractItemModel::columnsRemoved, this, stale)
+                      << connect(m_model, &QAbstractItemModel::modelReset, this, stale)
+                      << connect(m_model, &QAbstractItemModel::layoutChanged, this, stale);
+    }
+
+    QComboBox* m_combo;
+    QPointer<QAbstractItemModel> m_model;
+    int m_column = 0;
+    QPersistentModelIndex m_root;
+    QList<QMetaObject::Connection> m_connections;
+    QStringList m_names;
+    bool m_valid = false;
+};
+
+} // namespace
+
 QStringList rowNames(const QComboBox* combo)
 {
-    QStringList names;
     if (!combo)
-        return names;
-    names.reserve(combo->count());
-    for (int i = 0; i < combo->count(); ++i)
-        names.append(combo->itemText(i));
-    return names;
+        return {};
+    // (KeptNames has no meta-object of its own: it is found by its name.)
+    auto* kept = static_cast<KeptNames*>(
+        combo->findChild<QObject*>(QLatin1String(KeptNames::objectNameOfKept), Qt::FindDirectChildrenOnly));
+    if (!kept)
+        kept = new KeptNames(const_cast<QComboBox*>(combo));
+    return kept->names();
 }
 
 QString typedPart(const QComboBox* combo)

@@ -19,6 +19,7 @@
 #include "controls/CalendarWindow.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/TextFit.h"
+#include "controls/TypeAhead.h"
 #include "controls/TodayField.h"
 #include "model/ValueText.h"
 #include "platform/CalendarDay.h"
@@ -35,6 +36,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QPointer>
 #include <QTimer>
 #include <QDir>
@@ -134,6 +136,43 @@ private slots:
         QTest::newRow("typed back to the proposal") << 0 << "retype" << QDate(2026, 12, 31);
         QTest::newRow("put in by the window") << 0 << "set" << QDate(2026, 12, 30);
     }
+    // A typed name completes to the list as it is now, whatever changed it since the last key:
+    // a renamed, added, removed or reordered row, a list emptied and filled again, another model.
+    void typeAheadFollowsTheList()
+    {
+        QComboBox combo;
+        combo.setEditable(true);
+        TypeAhead::install(&combo);
+        combo.addItems({QStringLiteral("Carl"), QStringLiteral("Dora")});
+        const auto typed = [&combo](const QString& text) {
+            combo.setEditText(QString());
+            QTest::keyClicks(combo.lineEdit(), text);
+            return combo.lineEdit()->text();
+        };
+        QCOMPARE(typed(QStringLiteral("Ca")), QStringLiteral("Carl"));
+        combo.setItemText(0, QStringLiteral("Cato"));
+        QCOMPARE(typed(QStringLiteral("Ca")), QStringLiteral("Cato"));
+        combo.insertItem(0, QStringLiteral("Cam"));
+        QCOMPARE(typed(QStringLiteral("Ca")), QStringLiteral("Cam"));
+        combo.removeItem(0);
+        QCOMPARE(typed(QStringLiteral("Ca")), QStringLiteral("Cato"));
+        combo.model()->sort(0, Qt::DescendingOrder);
+        combo.addItem(QStringLiteral("Cab"));
+        combo.model()->sort(0);
+        QCOMPARE(typed(QStringLiteral("Ca")), QStringLiteral("Cab"));
+        combo.clear();
+        combo.addItem(QStringLiteral("Eve"));
+        QCOMPARE(typed(QStringLiteral("Ca")), QStringLiteral("Ca"));
+        QCOMPARE(typed(QStringLiteral("e")), QStringLiteral("eve"));
+        QCOMPARE(TypeAhead::rowNames(&combo), QStringList{QStringLiteral("Eve")});
+        QStandardItemModel other;
+        other.appendRow(new QStandardItem(QStringLiteral("Finn")));
+        combo.setModel(&other);
+        QCOMPARE(TypeAhead::rowNames(&combo), QStringList{QStringLiteral("Finn")});
+        other.item(0)->setText(QStringLiteral("Fay"));
+        QCOMPARE(TypeAhead::rowNames(&combo), QStringList{QStringLiteral("Fay")});
+    }
+
     void todayFieldFollowsTheCalendar()
     {
         QFETCH(int, daysAhead);
