@@ -40,8 +40,9 @@ public:
 
     const QStringList& names()
     {
+        // (An editable combo box reads its rows' edit texts, another one their display texts.)
         if (m_model != m_combo->model() || m_column != m_combo->modelColumn()
-            || m_root != QPersistentModelIndex(m_combo->rootModelIndex()))
+            || m_root != QPersistentModelIndex(m_combo->rootModelIndex()) || m_editable != m_combo->isEditable())
             watch();
         if (!m_valid) {
             m_names.clear();
@@ -62,6 +63,7 @@ private:
         m_model = m_combo->model();
         m_column = m_combo->modelColumn();
         m_root = QPersistentModelIndex(m_combo->rootModelIndex());
+        m_editable = m_combo->isEditable();
         m_valid = false;
         if (!m_model)
             return;
@@ -80,6 +82,7 @@ private:
     QPointer<QAbstractItemModel> m_model;
     int m_column = 0;
     QPersistentModelIndex m_root;
+    bool m_editable = false;
     QList<QMetaObject::Connection> m_connections;
     QStringList m_names;
     bool m_valid = false;
