@@ -4,6 +4,7 @@
 #include "controls/GraphicsExtras.h"
 #include "mainwindow/InterfacePictures.h"
 #include "model/AccountInfo.h"
+#include "model/AccountTree.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/ValueText.h"
@@ -12,6 +13,7 @@
 #include "prefs/Preferences.h"
 
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 #include <SQLiteCpp/SQLiteCpp.h>
 
@@ -81,8 +83,14 @@ void AccountTreeList::clearRowInfo()
     rowIconKinds.clear();
 }
 
-void AccountTreeList::addAssociation(const QString& association, bool, const QString& typeFilter)
+void AccountTreeList::addAssociation(const QString& association, bool expanded, const QString& typeFilter)
 {
+    if (!m_accounts) {
+        const AccountTree accounts;
+        const QScopedValueRollback<const AccountTree*> reading(m_accounts, &accounts);
+        addAssociation(association, expanded, typeFilter);
+        return;
+    }
     struct Row {
         qint64 type, id;
         QString name;
@@ -139,50 +147,32 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
         Row(row)->setToolTip(0, name); // the whole name, where the row's room cuts it
     rowLevels.append(depth);
 
-    bool found = false;
-    try {
-        SQLite::Statement q(Db::conn(), "SELECT Type, TaxAccount FROM Accounts WHERE ID = ?");
-        q.bind(1, static_cast<int64_t>(accountID));
-        if (q.executeStep()) {
-            found = true;
-            const qint64 type = q.getColumn(0).getInt64();
-            const bool tax = !q.getColumn(1).isNull() && q.getColumn(1).getInt64() != 0;
-            rowIconKinds.append(tax ? -1 : type);
-            const QuillmarkApp& app = App();
-            if (isForSetup && type >= 0 && type < app.accountTypeNames.size()) {
-                const qint64 nameIndex = app.accountTypeIDs.value(type, -1);
-                if (nameIndex >= 0 && nameIndex < app.accountTypeNames.size())
-                    setCellText(row, 1, app.accountTypeNames.at(nameIndex));
-            }
-        }
-    } catch (const std::exception&) {
-        found = false;
+    const AccountTree::Account* account = m_accounts ? m_accounts->account(accountID) : nullptr;
+    rowIconKinds.append(account && !account->tax ? account->type : -1);
+    const QuillmarkApp& app = App();
+    if (account && isForSetup && account->type >= 0 && account->type < app.accountTypeNames.size()) {
+        const qint64 nameIndex = app.accountTypeIDs.value(account->type, -1);
+        if (nameIndex >= 0 && nameIndex < app.accountTypeNames.size())
+            setCellText(row, 1, app.accountTypeNames.at(nameIndex));
     }
-    if (!found)
-        rowIconKinds.append(-1);
 }
 
 void AccountTreeList::addAccount(qint64 accountID, const QString& name, qint64 depth, bool withSubAccounts)
 {
+    if (!m_accounts) {
+        const AccountTree accounts;
+        const QScopedValueRollback<const AccountTree*> reading(m_accounts, &accounts);
+        addAccount(accountID, name, depth, withSubAccounts);
+        return;
+    }
     if (m_path.contains(accountID))
         return; // a loop in AccountAttachedTo: this account is listed above already
     appendAccountRow(accountID, name, depth);
     if (!withSubAccounts)
         return;
-    struct Sub {
-        qint64 id;
-        QString name;
-    };
-    QVector<Sub> subs;
-    {
-        SQLite::Statement q(Db::conn(), "SELECT ID, Name FROM Accounts WHERE AccountAttachedTo = ? ORDER BY Type, Name");
-        q.bind(1, static_cast<int64_t>(accountID));
-        while (q.executeStep())
-            subs.append({q.getColumn(0).getInt64(), Db::readText(q.getColumn(1))});
-    }
     m_path.insert(accountID);
-    for (const Sub& s : subs)
-        addAccount(s.id, s.name, depth + 1, true);
+    for (const AccountTree::Account& sub : m_accounts->subAccounts(accountID))
+        addAccount(sub.id, sub.name, depth + 1, true);
     m_path.remove(accountID);
 }
 
@@ -193,6 +183,8 @@ void AccountTreeList::loadAccountTree(const QString& typeFilter)
     clearRowInfo();
     balanceTexts.clear();
     try {
+        const AccountTree accounts;
+        const QScopedValueRollback<const AccountTree*> reading(m_accounts, &accounts);
         // With blankAssociationIsNone, an account without an association (NULL, empty or "None"
         // in any letter case) is listed at the top level, never under a group of its own.
         for (const QString& association : Globals::listAssociations())

@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <QVector>
 
+class AccountTree;
 class QPainter;
 
 // The chart of accounts as an indented, flat list: association headers, each group's
@@ -87,5 +88,8 @@ protected:
 private:
     void appendAccountRow(qint64 accountID, const QString& name, qint64 depth);
     QSet<qint64> m_path; // accounts on the path of the addAccount in progress
+    // The accounts read once for the fill in progress (none between fills: a call from outside
+    // reads them for itself).
+    const AccountTree* m_accounts = nullptr;
     ShownBalances::ViewMemory m_balances;
 };
