@@ -574,7 +574,7 @@ void MainWindow::onSidebarChanged()
     transactionActionsButton->setEnabled(selected);
     if (TotalsBarView* bar = totalsBar()) {
         bar->isLoading = true;
-        bar->repaint();
+        bar->update();
     }
 }
 

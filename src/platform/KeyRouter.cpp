@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 #include <cstdlib>
 #include <cstring>
 #endif
@@ -149,22 +150,26 @@ void moveInputFocus(QWidget* window)
 // active window are both the window in front by the program's account.
 class KeyboardHold {
 public:
+    // Nothing here waits for the window system's answer: on a busy machine each answer waits
+    // for the window system's turn, and the typist's next keys with it. The requests go out at
+    // once (the window system carries them out in order, so the hold is in place before any
+    // later request of the program); their answers are read on a later check, once they are in.
     void start(QWidget* to)
     {
         xcb_connection_t* connection = x11Connection();
         if (!connection || !to || !to->isVisible() || !to->windowHandle())
             return;
-        if (m_activeWindowAtom == XCB_NONE)
-            m_activeWindowAtom = internAtom(connection, "_NET_ACTIVE_WINDOW");
+        if (!m_atomKnown) {
+            const char* name = "_NET_ACTIVE_WINDOW";
+            m_atomCookie = xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name).sequence;
+            m_atomKnown = true;
+        }
+        forgetQuestions(connection);
         // Keys the window system would send to a window of the program still go there.
-        const xcb_grab_keyboard_cookie_t cookie =
-            xcb_grab_keyboard(connection, 1, xcb_window_t(to->windowHandle()->winId()), XCB_CURRENT_TIME,
-                              XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
-        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(connection, cookie, nullptr);
-        const bool held = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-        std::free(reply);
-        if (!held)
-            return; // another program holds it: nothing to do
+        m_grabCookie = xcb_grab_keyboard(connection, 1, xcb_window_t(to->windowHandle()->winId()), XCB_CURRENT_TIME,
+                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
+                           .sequence;
+        xcb_flush(connection);
         m_holding = true;
         m_since.start();
     }
@@ -173,6 +178,8 @@ public:
 
     // Ends the hold once the window system and the window manager have caught up with `front`,
     // or the window manager does not tell its active window and the focus is on `front`.
+    // Called every few milliseconds while holding: each call asks the window system where the
+    // focus is and reads the answer to the call before.
     void settle(const QWidget* front)
     {
         if (!m_holding)
@@ -182,23 +189,49 @@ public:
             m_holding = false;
             return;
         }
-        bool settled = m_since.elapsed() > longestHoldMs;
-        if (!settled) {
-            const xcb_window_t active = activeWindow(connection);
-            if (active != XCB_NONE && !ownWindow(active)) {
-                settled = true; // the user went to another program: its keys are its own
-            } else if (front && front->isVisible() && front->windowHandle()) {
-                const xcb_window_t want = xcb_window_t(front->windowHandle()->winId());
-                xcb_get_input_focus_reply_t* focus =
-                    xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
-                const bool focused = focus && focus->focus == want;
-                std::free(focus);
-                settled = focused && (active == want || m_activeWindowAtom == XCB_NONE);
+        const bool overdue = m_since.elapsed() > longestHoldMs;
+        if (m_atomCookie && !overdue) {
+            xcb_intern_atom_reply_t* atom = nullptr;
+            if (!take(connection, m_atomCookie, atom))
+                return;
+            m_activeWindowAtom = atom ? atom->atom : XCB_NONE;
+            std::free(atom);
+        }
+        if (m_grabCookie && !overdue) {
+            xcb_grab_keyboard_reply_t* grab = nullptr;
+            if (!take(connection, m_grabCookie, grab))
+                return;
+            const bool held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+            std::free(grab);
+            if (!held) {
+                m_holding = false; // another program holds it: nothing to do
+                forgetQuestions(connection);
+                return;
             }
         }
-        if (!settled)
+        bool settled = overdue;
+        if (!settled && m_asked) {
+            if ((m_activeCookie && !take(connection, m_activeCookie, m_activeReply))
+                || (m_focusCookie && !take(connection, m_focusCookie, m_focusReply)))
+                return; // asked, not answered yet
+            const xcb_window_t active = activeWindowOf(m_activeReply);
+            const xcb_window_t focus = m_focusReply ? m_focusReply->focus : XCB_NONE;
+            const xcb_window_t want = m_askedFor;
+            clearAnswers();
+            if (active != XCB_NONE && !ownWindow(active)) {
+                settled = true; // the user went to another program: its keys are its own
+            } else if (front && front->isVisible() && front->windowHandle()
+                       && xcb_window_t(front->windowHandle()->winId()) == want) {
+                settled = focus == want && (active == want || m_activeWindowAtom == XCB_NONE);
+            }
+        }
+        if (!settled) {
+            if (!m_asked && front && front->isVisible() && front->windowHandle())
+                ask(connection, xcb_window_t(front->windowHandle()->winId()));
             return;
+        }
         m_holding = false;
+        forgetQuestions(connection);
         // A list or menu open now holds the keyboard for itself.
         if (!QApplication::activePopupWidget()) {
             xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
@@ -207,28 +240,56 @@ public:
     }
 
 private:
-    static xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
+    // Takes the answer to request `cookie` once it is in (an error answers with none) and
+    // marks the request answered; false while it is still out.
+    template<typename Reply>
+    static bool take(xcb_connection_t* connection, unsigned int& cookie, Reply*& reply)
     {
-        xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
-        std::free(reply);
-        return atom;
+        void* got = nullptr;
+        xcb_generic_error_t* error = nullptr;
+        if (!xcb_poll_for_reply(connection, cookie, &got, &error))
+            return false;
+        std::free(error);
+        reply = static_cast<Reply*>(got);
+        cookie = 0;
+        return true;
     }
 
-    // The window manager's active window (none when it does not tell).
-    xcb_window_t activeWindow(xcb_connection_t* connection) const
+    // Asks for the window manager's active window and the keyboard focus, to compare with
+    // `want` once answered.
+    void ask(xcb_connection_t* connection, xcb_window_t want)
     {
-        if (m_activeWindowAtom == XCB_NONE)
-            return XCB_NONE;
-        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        xcb_get_property_reply_t* reply = xcb_get_property_reply(
-            connection, xcb_get_property(connection, 0, root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        xcb_window_t active = XCB_NONE;
+        m_asked = true;
+        m_askedFor = want;
+        if (m_activeWindowAtom != XCB_NONE) {
+            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+            m_activeCookie = xcb_get_property(connection, 0, root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1).sequence;
+        }
+        m_focusCookie = xcb_get_input_focus(connection).sequence;
+        xcb_flush(connection);
+    }
+
+    static xcb_window_t activeWindowOf(const xcb_get_property_reply_t* reply)
+    {
         if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
-            active = *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        std::free(reply);
-        return active;
+            return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+        return XCB_NONE;
+    }
+
+    void clearAnswers()
+    {
+        std::free(std::exchange(m_activeReply, nullptr));
+        std::free(std::exchange(m_focusReply, nullptr));
+        m_asked = false;
+    }
+
+    // Drops the questions still out: their answers are thrown away as they come.
+    void forgetQuestions(xcb_connection_t* connection)
+    {
+        for (unsigned int* cookie : {&m_grabCookie, &m_activeCookie, &m_focusCookie})
+            if (const unsigned int out = std::exchange(*cookie, 0u))
+                xcb_discard_reply(connection, out);
+        clearAnswers();
     }
 
     // A window manager that never makes the window active must not keep the keyboard from
@@ -237,6 +298,15 @@ private:
     bool m_holding = false;
     QElapsedTimer m_since;
     xcb_atom_t m_activeWindowAtom = XCB_NONE;
+    bool m_atomKnown = false;        // asked for once: a window manager without it keeps none
+    unsigned int m_atomCookie = 0;   // the atom's name asked for, until answered
+    unsigned int m_grabCookie = 0;   // the hold's grab, until answered
+    bool m_asked = false;            // the focus and active window asked for, not yet compared
+    unsigned int m_activeCookie = 0; // the active window asked for, until answered
+    unsigned int m_focusCookie = 0;  // the focus asked for, until answered
+    xcb_get_property_reply_t* m_activeReply = nullptr;
+    xcb_get_input_focus_reply_t* m_focusReply = nullptr;
+    xcb_window_t m_askedFor = XCB_NONE;
 };
 #else
 void moveInputFocus(QWidget*) {}
@@ -682,10 +752,29 @@ void KeyRouter::takeKey(const HeldKey& key)
     scheduleDelivery();
 }
 
+namespace {
+const QEvent::Type deliveryEvent = QEvent::Type(QEvent::registerEventType());
+} // namespace
+
 void KeyRouter::scheduleDelivery(int ms)
 {
-    if (!m_settle->isActive() || ms == 0)
+    if (ms == 0) {
+        m_settle->stop();
+        if (!std::exchange(m_deliveryPosted, true))
+            QCoreApplication::postEvent(this, new QEvent(deliveryEvent));
+        return;
+    }
+    if (!m_settle->isActive() && !m_deliveryPosted)
         m_settle->start(ms);
+}
+
+bool KeyRouter::event(QEvent* event)
+{
+    if (event->type() != deliveryEvent)
+        return QObject::event(event);
+    m_deliveryPosted = false;
+    deliver();
+    return true;
 }
 
 void KeyRouter::onWindowShown(QWidget* window)

@@ -102,6 +102,7 @@ public:
     };
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
     // The window that takes the keys the window system still sends to a window that has
     // closed: the one in front by the program's account, else a modal window open now, else
@@ -191,7 +192,11 @@ private:
         QPointer<QWidget> receiver;
     };
     QList<PassedKey> m_passedKeys;
-    QTimer* m_settle = nullptr; // hands the keys on from the event loop
+    QTimer* m_settle = nullptr; // hands the keys on from the event loop after a pause
+    // A hand-on asked for at once: a posted event, so that the keys go ahead of the repaint
+    // that is waiting (a window's repaint is posted behind every other event), and the
+    // repaint shows them.
+    bool m_deliveryPosted = false;
     // The user's last key press (a key event passes the router once for each widget it
     // reaches), and whether it came after a pause in the typing.
     const QEvent* m_notedPress = nullptr;
