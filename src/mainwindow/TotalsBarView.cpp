@@ -1,5 +1,6 @@
 #include "mainwindow/TotalsBarView.h"
 #include "platform/BusyFile.h"
+#include "platform/ConnectionLocks.h"
 
 #include "app/App.h"
 #include "model/AccountInfo.h"
@@ -56,6 +57,7 @@ bool TotalsBarJob::waitForAll(int msecs)
     // Workers are deleted only on this (the user-interface) thread, so none goes away here.
     QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
     bool allDone = true;
+    const ConnectionLocks::WindowWaitsForWorkers waiting;
     for (TotalsBarJob* w : workers)
         allDone = w->wait(deadline) && allDone;
     return allDone;

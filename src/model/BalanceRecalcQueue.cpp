@@ -6,6 +6,7 @@
 #include "model/FiscalYearSplit.h"
 #include "platform/Db.h"
 #include "platform/WorkerThread.h"
+#include "platform/ConnectionLocks.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -165,6 +166,7 @@ bool waitIdle(int msecs)
 {
     Queue& q = queue();
     QDeadlineTimer deadline(msecs < 0 ? QDeadlineTimer::Forever : QDeadlineTimer(msecs));
+    const ConnectionLocks::WindowWaitsForWorkers waiting;
     for (;;) {
         std::vector<RecalcWorker*> running;
         bool idle = false;

@@ -1,6 +1,7 @@
 #include "platform/BackgroundJob.h"
 
 #include "platform/BusyFile.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
 
 #include <QPointer>
@@ -38,6 +39,7 @@ void BackgroundJobCore::cancel()
 void BackgroundJobCore::cancelAndWait()
 {
     cancel();
+    const ConnectionLocks::WindowWaitsForWorkers waiting;
     for (QThread* t : m_threads) {
         t->requestInterruption();
         t->wait();

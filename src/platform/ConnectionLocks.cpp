@@ -39,6 +39,12 @@ constexpr int LastStatic = SQLITE_MUTEX_STATIC_VFS3;
 Lock g_static[LastStatic - FirstStatic + 1];
 
 std::atomic<bool> g_installed{false};
+// When the window's thread began handling a key (steady clock, ns; 0: it handles none), and
+// when it last took the shared connection meanwhile.
+std::atomic<qint64> g_keySince{0};
+std::atomic<qint64> g_windowUsedConnection{0};
+std::atomic<int> g_windowWaitsForWorkers{0};
+std::atomic<quint64> g_keptOutForKeys{0};
 std::atomic<quint64> g_windowWaits{0};
 std::atomic<quint64> g_givenWays{0};
 
@@ -75,6 +81,26 @@ void keepOutOfWindowTurn(Lock* p)
         ends = std::max(ends, p->windowTurnEnds.load(std::memory_order_relaxed));
     }
     p->windowTurnEnds.compare_exchange_strong(ends, 0, std::memory_order_relaxed);
+}
+
+bool windowHandlesKeyNow(qint64 now)
+{
+    const qint64 since = g_keySince.load(std::memory_order_relaxed);
+    return since != 0 && now - since < qint64(KeyLongestMilliseconds) * 1000000
+           && now - g_windowUsedConnection.load(std::memory_order_relaxed) < qint64(KeyQuietMicroseconds) * 1000
+           && g_windowWaitsForWorkers.load(std::memory_order_relaxed) == 0;
+}
+
+// A worker about to take the connection, holding no lock of SQLite's, while the window's
+// thread handles a key: it stays out until the key is handled (see setWindowHandlesKey).
+void keepOutWhileWindowHandlesKey()
+{
+    if (g_keySince.load(std::memory_order_relaxed) == 0 || !windowHandlesKeyNow(nowNs()))
+        return;
+    g_keptOutForKeys.fetch_add(1, std::memory_order_relaxed);
+    do
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    while (windowHandlesKeyNow(nowNs()));
 }
 
 // A worker has let a lock go while the window's thread waits for it: the worker waits until
@@ -132,6 +158,8 @@ void enterLock(sqlite3_mutex* m)
 {
     Lock* p = lockOf(m);
     if (onWindowThread()) {
+        if (!isStatic(p) && g_keySince.load(std::memory_order_relaxed) != 0)
+            g_windowUsedConnection.store(nowNs(), std::memory_order_relaxed);
         if (pthread_mutex_trylock(&p->mutex) != 0) {
             g_windowWaits.fetch_add(1, std::memory_order_relaxed);
             p->windowWaiting.fetch_add(1, std::memory_order_release);
@@ -140,8 +168,11 @@ void enterLock(sqlite3_mutex* m)
             p->windowTurnEnds.store(nowNs() + qint64(TurnMicroseconds) * 1000, std::memory_order_relaxed);
         }
     } else {
-        if (t_held == 0)
+        if (t_held == 0) {
             keepOutOfWindowTurn(p);
+            if (!isStatic(p))
+                keepOutWhileWindowHandlesKey();
+        }
         pthread_mutex_lock(&p->mutex);
     }
     ++t_held;
@@ -179,8 +210,20 @@ bool install()
     return installed;
 }
 
+void setWindowHandlesKey(bool handles)
+{
+    const qint64 now = handles ? nowNs() : 0;
+    if (handles)
+        g_windowUsedConnection.store(now, std::memory_order_relaxed);
+    g_keySince.store(now, std::memory_order_relaxed);
+}
+
+WindowWaitsForWorkers::WindowWaitsForWorkers() { g_windowWaitsForWorkers.fetch_add(1, std::memory_order_relaxed); }
+WindowWaitsForWorkers::~WindowWaitsForWorkers() { g_windowWaitsForWorkers.fetch_sub(1, std::memory_order_relaxed); }
+
 bool isInstalled() { return g_installed.load(); }
 quint64 windowWaits() { return g_windowWaits.load(); }
 quint64 givenWays() { return g_givenWays.load(); }
+quint64 keptOutForKeys() { return g_keptOutForKeys.load(); }
 
 } // namespace ConnectionLocks

@@ -29,9 +29,37 @@ constexpr int TurnMicroseconds = 2000;
 // How long a worker waits at most for the window's thread to take a lock it let go.
 constexpr int GiveWayMicroseconds = 5000;
 
+// While the window's thread handles a key the user typed, the shared connection is the
+// window's: a worker about to take it, holding no lock of SQLite's, waits until the key is
+// handled. The window's statements for one key (a save with its questions and windows) come in
+// short bursts between the window system's answers; on a busy machine a worker switched out
+// while it holds the connection would make each burst wait for the worker's next turn on a
+// processor, and the keys typed after it with them. The wait ends early:
+//  - once the window's thread has not used the connection for KeyQuietMicroseconds (it waits
+//    for something else: the window system, the user, or a worker's end);
+//  - KeyLongestMilliseconds after the key's handling began (a key that opened a window the user
+//    works in for a while);
+//  - while a WindowWaitsForWorkers scope is open (the window waits for workers to end).
+// Set by the key router as each key's handling begins and ends.
+void setWindowHandlesKey(bool handles);
+constexpr int KeyQuietMicroseconds = 30000;
+constexpr int KeyLongestMilliseconds = 1000;
+
+// Open while the window's thread waits for workers to end (a cancelled read, the balances):
+// no worker stays out for the window's key meanwhile.
+class WindowWaitsForWorkers {
+public:
+    WindowWaitsForWorkers();
+    ~WindowWaitsForWorkers();
+    WindowWaitsForWorkers(const WindowWaitsForWorkers&) = delete;
+    WindowWaitsForWorkers& operator=(const WindowWaitsForWorkers&) = delete;
+};
+
 // Counts since the start, for benchmarks and tests: how often the window's thread had to wait
 // for a lock, and how often a worker let it go first.
 quint64 windowWaits();
 quint64 givenWays();
+// How often a worker stayed out for a key the window handled.
+quint64 keptOutForKeys();
 
 } // namespace ConnectionLocks

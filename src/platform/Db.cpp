@@ -778,6 +778,7 @@ void waitForWorkers()
     // cancelled and finishes. A worker between two statements may start another, so the
     // interruption is repeated while it runs.
     SQLite::Database* db = connection();
+    const ConnectionLocks::WindowWaitsForWorkers waiting;
     for (const QPointer<QThread>& w : running) {
         if (!w || w == QThread::currentThread())
             continue;

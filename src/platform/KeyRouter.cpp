@@ -1,6 +1,7 @@
 #include "platform/KeyRouter.h"
 
 #include "platform/Beeper.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/MenuCommands.h"
 
 #include <QApplication>
@@ -398,8 +399,16 @@ void tellFocusMoved(QWidget* window, QWidget* from, int key)
 // Counts a key's handling that does not pass through the application's notify (a menu item
 // chosen for a held key).
 struct CountedKeyTurn {
-    CountedKeyTurn() { ++g_keyTurns; }
-    ~CountedKeyTurn() { --g_keyTurns; }
+    CountedKeyTurn()
+    {
+        if (g_keyTurns++ == 0)
+            ConnectionLocks::setWindowHandlesKey(true);
+    }
+    ~CountedKeyTurn()
+    {
+        if (--g_keyTurns == 0)
+            ConnectionLocks::setWindowHandlesKey(false);
+    }
 };
 } // namespace
 
@@ -469,14 +478,15 @@ KeyRouter::KeyTurn::KeyTurn(const QObject* receiver, const QEvent* event) : m_ev
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut) && qApp
         && receiver->thread() == qApp->thread()) {
         m_counted = true;
-        ++g_keyTurns;
+        if (g_keyTurns++ == 0)
+            ConnectionLocks::setWindowHandlesKey(true);
     }
 }
 
 KeyRouter::KeyTurn::~KeyTurn()
 {
-    if (m_counted)
-        --g_keyTurns;
+    if (m_counted && --g_keyTurns == 0)
+        ConnectionLocks::setWindowHandlesKey(false);
     // The next key event may be made at the same address.
     if (g_instance) {
         if (g_instance->m_notedPress == m_event)

@@ -18,6 +18,7 @@
 #include "prefs/Preferences.h"
 #include "register/RegisterComboEditor.h"
 #include "register/RegisterTextEditor.h"
+#include "platform/ConnectionLocks.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -273,6 +274,7 @@ void RegisterView::stopBackgroundWork()
     stopBalanceTimer();
     if (m_editorPlaceTimer)
         m_editorPlaceTimer->stop();
+    const ConnectionLocks::WindowWaitsForWorkers waiting;
     if (m_loader) {
         m_loader->cancel();
         m_loader->wait();

@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // A worker reading through the shared connection until it is stopped.
@@ -524,6 +525,95 @@ private slots:
         QVERIFY(windowRead.executeStep()); // waits for the worker's lock
         worker.join();
         QVERIFY(windowRanWhenTakenAgain.load());
+    }
+
+    // While the window's thread handles a typed key (a save, its questions and windows),
+    // workers stay out of the shared connection: a worker switched out while it holds the
+    // connection would hold up every statement of the key, and the keys typed after it. The
+    // worker goes on once the key is handled, once the window has not used the connection for
+    // a while, once the key has taken a second, or while the window waits for workers.
+    void workersStayOutWhileWindowHandlesKey_data()
+    {
+        QTest::addColumn<int>("readEveryMs"); // 0: the key's handling uses no connection
+        QTest::addColumn<int>("handlingMs");
+        QTest::addColumn<bool>("waitsForWorkers");
+        QTest::addColumn<int>("workerInAfterMsMin"); // when the worker first has the connection
+        QTest::addColumn<int>("workerInAfterMsMax");
+        QTest::newRow("reads all along: out until handled") << 5 << 300 << false << 300 << 2000;
+        QTest::newRow("no reads: in after a short quiet") << 0 << 300 << false << 0 << 200;
+        QTest::newRow("reads while waiting for workers") << 5 << 300 << true << 0 << 200;
+        QTest::newRow("a long key: in after a second") << 5 << 1600 << false << 800 << 1500;
+    }
+
+    void workersStayOutWhileWindowHandlesKey()
+    {
+        QFETCH(int, readEveryMs);
+        QFETCH(int, handlingMs);
+        QFETCH(bool, waitsForWorkers);
+        QFETCH(int, workerInAfterMsMin);
+        QFETCH(int, workerInAfterMsMax);
+        QVERIFY(ConnectionLocks::isInstalled());
+        sqlite3* handle = Db::conn().getHandle();
+
+        // The worker takes the connection now and then, as a reader between its rows does.
+        std::atomic<bool> stop{false};
+        std::atomic<qint64> keyStartedNs{0}, workerInNs{0};
+        QElapsedTimer clock;
+        clock.start();
+        std::thread worker([&] {
+            sqlite3_mutex* lock = sqlite3_db_mutex(handle);
+            while (!stop.load()) {
+                sqlite3_mutex_enter(lock);
+                const qint64 started = keyStartedNs.load();
+                if (started != 0 && workerInNs.load() == 0)
+                    workerInNs = clock.nsecsElapsed();
+                sqlite3_mutex_leave(lock);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+
+        // A control whose key reads the company file every few milliseconds, for a while.
+        struct KeyReader : QWidget {
+            int everyMs = 0, forMs = 0;
+            bool waits = false;
+            std::atomic<qint64>* startedNs = nullptr;
+            QElapsedTimer* clock = nullptr;
+            void keyPressEvent(QKeyEvent*) override
+            {
+                // The key's handling has begun: the worker may be inside the connection right
+                // now, and leaves it at the end of its turn.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                startedNs->store(clock->nsecsElapsed());
+                std::optional<ConnectionLocks::WindowWaitsForWorkers> waiting;
+                if (waits)
+                    waiting.emplace();
+                QElapsedTimer handling;
+                handling.start();
+                while (handling.elapsed() < forMs) {
+                    if (everyMs > 0) {
+                        SQLite::Statement q(Db::conn(), "SELECT 1");
+                        q.executeStep();
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(everyMs > 0 ? everyMs : 5));
+                }
+            }
+        } reader;
+        reader.everyMs = readEveryMs;
+        reader.forMs = handlingMs;
+        reader.waits = waitsForWorkers;
+        reader.startedNs = &keyStartedNs;
+        reader.clock = &clock;
+        reader.setFocusPolicy(Qt::StrongFocus);
+        reader.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&reader));
+        reader.setFocus();
+        QTest::keyClick(&reader, Qt::Key_A);
+        QTRY_VERIFY(workerInNs.load() != 0);
+        stop = true;
+        worker.join();
+        const qint64 afterMs = (workerInNs.load() - keyStartedNs.load()) / 1000000;
+        QVERIFY2(afterMs >= workerInAfterMsMin && afterMs <= workerInAfterMsMax,
+                 qPrintable(QStringLiteral("the worker had the connection %1 ms after the key").arg(afterMs)));
     }
 };
 
