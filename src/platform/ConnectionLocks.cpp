@@ -50,6 +50,8 @@ std::atomic<quint64> g_givenWays{0};
 
 // SQLite locks this thread holds (each taking counted, a lock taken again too).
 thread_local int t_held = 0;
+// Open ThreadWrites scopes of this thread.
+thread_local int t_writes = 0;
 // Whether this thread is the window's: -1 not known yet.
 thread_local int t_window = -1;
 
@@ -95,7 +97,7 @@ bool windowHandlesKeyNow(qint64 now)
 // thread handles a key: it stays out until the key is handled (see setWindowHandlesKey).
 void keepOutWhileWindowHandlesKey()
 {
-    if (g_keySince.load(std::memory_order_relaxed) == 0 || !windowHandlesKeyNow(nowNs()))
+    if (g_keySince.load(std::memory_order_relaxed) == 0 || t_writes > 0 || !windowHandlesKeyNow(nowNs()))
         return;
     g_keptOutForKeys.fetch_add(1, std::memory_order_relaxed);
     do
@@ -220,6 +222,9 @@ void setWindowHandlesKey(bool handles)
 
 WindowWaitsForWorkers::WindowWaitsForWorkers() { g_windowWaitsForWorkers.fetch_add(1, std::memory_order_relaxed); }
 WindowWaitsForWorkers::~WindowWaitsForWorkers() { g_windowWaitsForWorkers.fetch_sub(1, std::memory_order_relaxed); }
+
+ThreadWrites::ThreadWrites() { ++t_writes; }
+ThreadWrites::~ThreadWrites() { --t_writes; }
 
 bool isInstalled() { return g_installed.load(); }
 quint64 windowWaits() { return g_windowWaits.load(); }

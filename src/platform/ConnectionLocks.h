@@ -55,6 +55,16 @@ public:
     WindowWaitsForWorkers& operator=(const WindowWaitsForWorkers&) = delete;
 };
 
+// Open while a thread holds the program's write lock (a worker's group of writes): the window
+// may be waiting for the group to end, so the thread never stays out for a key meanwhile.
+class ThreadWrites {
+public:
+    ThreadWrites();
+    ~ThreadWrites();
+    ThreadWrites(const ThreadWrites&) = delete;
+    ThreadWrites& operator=(const ThreadWrites&) = delete;
+};
+
 // Counts since the start, for benchmarks and tests: how often the window's thread had to wait
 // for a lock, and how often a worker let it go first.
 quint64 windowWaits();

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/ConnectionLocks.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -98,6 +100,7 @@ public:
 private:
     SQLite::Database& m_db;
     std::unique_lock<std::recursive_mutex> m_lock;
+    ConnectionLocks::ThreadWrites m_writes; // from the lock's taking to its end
     int m_depth = 0;
     bool m_done = false;
     bool m_joinedForeign = false; // joined a transaction that no group had opened

@@ -615,6 +615,55 @@ private slots:
         QVERIFY2(afterMs >= workerInAfterMsMin && afterMs <= workerInAfterMsMax,
                  qPrintable(QStringLiteral("the worker had the connection %1 ms after the key").arg(afterMs)));
     }
+
+    // A worker in the middle of a group of writes goes on while the window handles a key: the
+    // key's own save waits for that group to end, with the window reading meanwhile (painting).
+    void workerWritingGoesOnWhileWindowHandlesKey()
+    {
+        std::atomic<bool> groupOpen{false};
+        std::thread worker([&] {
+            Db::WriteGroup group(Db::conn());
+            groupOpen = true;
+            for (int i = 0; i < 10; ++i) {
+                SQLite::Statement insert(Db::conn(), "INSERT INTO T (ID, V) VALUES (?, 'worker')");
+                insert.bind(1, i);
+                insert.exec();
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            group.commit();
+        });
+        QTRY_VERIFY(groupOpen.load());
+
+        struct KeySaver : QWidget {
+            qint64 savedAfterMs = -1;
+            void keyPressEvent(QKeyEvent*) override
+            {
+                // The window reads every few milliseconds while its save waits for the lock.
+                QTimer reads;
+                QObject::connect(&reads, &QTimer::timeout, [] {
+                    SQLite::Statement q(Db::conn(), "SELECT COUNT(*) FROM T");
+                    q.executeStep();
+                });
+                reads.start(3);
+                QElapsedTimer clock;
+                clock.start();
+                const bool saved = Db::runWrite([] { Db::conn().exec("INSERT INTO T (ID, V) VALUES (99, 'key')"); });
+                savedAfterMs = saved ? clock.elapsed() : -1;
+            }
+        } saver;
+        saver.setFocusPolicy(Qt::StrongFocus);
+        saver.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&saver));
+        saver.setFocus();
+        QTest::keyClick(&saver, Qt::Key_Return);
+        worker.join();
+        QVERIFY(saver.savedAfterMs >= 0);
+        QVERIFY2(saver.savedAfterMs < ConnectionLocks::KeyLongestMilliseconds / 2,
+                 qPrintable(QStringLiteral("the key's save waited %1 ms").arg(saver.savedAfterMs)));
+        SQLite::Statement count(Db::conn(), "SELECT COUNT(*) FROM T");
+        QVERIFY(count.executeStep());
+        QCOMPARE(count.getColumn(0).getInt(), 11);
+    }
 };
 
 QM_TEST_MAIN(TestDb)
