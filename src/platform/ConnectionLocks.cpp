@@ -44,7 +44,6 @@ std::atomic<bool> g_installed{false};
 std::atomic<qint64> g_keySince{0};
 std::atomic<qint64> g_windowUsedConnection{0};
 std::atomic<int> g_windowWaitsForWorkers{0};
-std::atomic<quint64> g_keptOutForKeys{0};
 std::atomic<quint64> g_windowWaits{0};
 std::atomic<quint64> g_givenWays{0};
 
@@ -99,7 +98,6 @@ void keepOutWhileWindowHandlesKey()
 {
     if (g_keySince.load(std::memory_order_relaxed) == 0 || t_writes > 0 || !windowHandlesKeyNow(nowNs()))
         return;
-    g_keptOutForKeys.fetch_add(1, std::memory_order_relaxed);
     do
         std::this_thread::sleep_for(std::chrono::microseconds(300));
     while (windowHandlesKeyNow(nowNs()));
@@ -229,6 +227,5 @@ ThreadWrites::~ThreadWrites() { --t_writes; }
 bool isInstalled() { return g_installed.load(); }
 quint64 windowWaits() { return g_windowWaits.load(); }
 quint64 givenWays() { return g_givenWays.load(); }
-quint64 keptOutForKeys() { return g_keptOutForKeys.load(); }
 
 } // namespace ConnectionLocks

@@ -69,7 +69,5 @@ public:
 // for a lock, and how often a worker let it go first.
 quint64 windowWaits();
 quint64 givenWays();
-// How often a worker stayed out for a key the window handled.
-quint64 keptOutForKeys();
 
 } // namespace ConnectionLocks
