@@ -148,7 +148,7 @@ void AccountTreeList::appendAccountRow(qint64 accountID, const QString& name, qi
     rowLevels.append(depth);
 
     const AccountTree::Account* account = m_accounts ? m_accounts->account(accountID) : nullptr;
-    rowIconKinds.append(account && !account->tax ? account->type : -1);
+    rowIconKinds.append(m_accounts ? m_accounts->iconKind(accountID) : -1);
     const QuillmarkApp& app = App();
     if (account && isForSetup && account->type >= 0 && account->type < app.accountTypeNames.size()) {
         const qint64 nameIndex = app.accountTypeIDs.value(account->type, -1);

@@ -340,8 +340,7 @@ void SidebarView::addAccount(const AccountTree& accounts, qint64 accountID, cons
     addRow(name, false);
     setCellTag(lastIndex, 0, QVariant(accountID));
     rowLevels.append(QVariant(level));
-    const AccountTree::Account* account = accounts.account(accountID);
-    rowIconKinds.append(account && !account->tax ? account->type : -1);
+    rowIconKinds.append(accounts.iconKind(accountID));
     for (const AccountTree::Account& sub : accounts.subAccounts(accountID))
         addAccount(accounts, sub.id, sub.name, level + 1);
 }

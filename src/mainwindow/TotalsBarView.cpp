@@ -1,6 +1,5 @@
 #include "mainwindow/TotalsBarView.h"
 #include "platform/BusyFile.h"
-#include "platform/ConnectionLocks.h"
 
 #include "app/App.h"
 #include "model/AccountInfo.h"
@@ -9,6 +8,7 @@
 #include "model/StoredDates.h"
 #include "model/ValueText.h"
 #include "platform/CalendarDay.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Prompter.h"

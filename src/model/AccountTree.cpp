@@ -34,3 +34,9 @@ const AccountTree::Account* AccountTree::account(qint64 accountID) const
     const auto it = m_accounts.constFind(accountID);
     return it == m_accounts.cend() ? nullptr : &*it;
 }
+
+qint64 AccountTree::iconKind(qint64 accountID) const
+{
+    const Account* a = account(accountID);
+    return a && !a->tax ? a->type : -1;
+}

@@ -22,6 +22,9 @@ public:
     const QVector<Account>& subAccounts(qint64 accountID) const;
     // The account, or nullptr when it is not on file.
     const Account* account(qint64 accountID) const;
+    // The kind of icon the lists show for the account: its type, or -1 for a tax account or
+    // one not on file.
+    qint64 iconKind(qint64 accountID) const;
 
 private:
     QHash<qint64, Account> m_accounts;

@@ -4,9 +4,9 @@
 #include "model/Globals.h"
 #include "model/GlobalsInternal.h"
 #include "model/FiscalYearSplit.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
 #include "platform/WorkerThread.h"
-#include "platform/ConnectionLocks.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -396,19 +396,24 @@ void tellFocusMoved(QWidget* window, QWidget* from, int key)
     }
 }
 
+// A key's handling begins and ends; while one is under way the shared connection is the window's.
+void beginKeyTurn()
+{
+    if (g_keyTurns++ == 0)
+        ConnectionLocks::setWindowHandlesKey(true);
+}
+
+void endKeyTurn()
+{
+    if (--g_keyTurns == 0)
+        ConnectionLocks::setWindowHandlesKey(false);
+}
+
 // Counts a key's handling that does not pass through the application's notify (a menu item
 // chosen for a held key).
 struct CountedKeyTurn {
-    CountedKeyTurn()
-    {
-        if (g_keyTurns++ == 0)
-            ConnectionLocks::setWindowHandlesKey(true);
-    }
-    ~CountedKeyTurn()
-    {
-        if (--g_keyTurns == 0)
-            ConnectionLocks::setWindowHandlesKey(false);
-    }
+    CountedKeyTurn() { beginKeyTurn(); }
+    ~CountedKeyTurn() { endKeyTurn(); }
 };
 } // namespace
 
@@ -478,15 +483,14 @@ KeyRouter::KeyTurn::KeyTurn(const QObject* receiver, const QEvent* event) : m_ev
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride || type == QEvent::Shortcut) && qApp
         && receiver->thread() == qApp->thread()) {
         m_counted = true;
-        if (g_keyTurns++ == 0)
-            ConnectionLocks::setWindowHandlesKey(true);
+        beginKeyTurn();
     }
 }
 
 KeyRouter::KeyTurn::~KeyTurn()
 {
-    if (m_counted && --g_keyTurns == 0)
-        ConnectionLocks::setWindowHandlesKey(false);
+    if (m_counted)
+        endKeyTurn();
     // The next key event may be made at the same address.
     if (g_instance) {
         if (g_instance->m_notedPress == m_event)

@@ -14,11 +14,11 @@
 #include "platform/Clock.h"
 #include "platform/BusyFile.h"
 #include "platform/CalendarDay.h"
+#include "platform/ConnectionLocks.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterComboEditor.h"
 #include "register/RegisterTextEditor.h"
-#include "platform/ConnectionLocks.h"
 
 #include <QApplication>
 #include <QHeaderView>
