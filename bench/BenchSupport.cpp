@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 #include "platform/ProcessTimeZone.h"
+#include "platform/ShortSlices.h"
 #include "app/CompanySchema.h"
 
 #include "model/CurrencyRates.h"
@@ -172,7 +173,8 @@ std::unique_ptr<QuillmarkApp> startApp(int& argc, char** argv)
     // Offscreen, unless QM_BENCH_PLATFORM names another platform (xcb, to measure on a display).
     const QByteArray platform = qgetenv("QM_BENCH_PLATFORM");
     qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
-    ProcessTimeZone::lookUpOnce(); // as the program does
+    ShortSlices::useForThisThread(); // as the program does
+    ProcessTimeZone::lookUpOnce();
     auto app = std::make_unique<QuillmarkApp>(argc, argv);
     app->loadAccountTypes();
     app->loadCompanySettingDefaults();

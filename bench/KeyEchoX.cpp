@@ -1,5 +1,7 @@
 #include "KeyEchoX.h"
 
+#include "platform/ShortSlices.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -217,6 +219,8 @@ void Typist::start(const std::vector<Stroke>& strokes, int intervalMs, std::func
     m_pressedNs.assign(strokes.size(), 0);
     m_pressed.store(0);
     m_thread = std::thread([this, strokes, intervalMs, beforePress = std::move(beforePress)] {
+        // The typist stands for another program: it keeps the system's turns, not the program's.
+        ShortSlices::useDefaultForThisThread();
         Display* display = XOpenDisplay(nullptr);
         if (!display) {
             std::fprintf(stderr, "the typist cannot connect to the X server\n");

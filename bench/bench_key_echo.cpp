@@ -622,6 +622,12 @@ struct Result {
     int typedAheadRows = 0, typedAheadRowsStored = 0, typedAheadKeysShown = 0, typedAheadKeys = 0;
 };
 
+// How many keys showed later than the given time: the slowest echo alone is one key of a run.
+double echoesOver(const std::vector<double>& echoesMs, double ms)
+{
+    return double(std::count_if(echoesMs.begin(), echoesMs.end(), [ms](double e) { return e > ms; }));
+}
+
 class KeyBench {
 public:
     KeyBench(const Options& options, QString path, qint64 account)
@@ -1033,6 +1039,7 @@ void KeyBench::report(const QString& scenario, int interval, const Result& r)
     const double slowest = r.echoesMs.empty() ? 0 : *std::max_element(r.echoesMs.begin(), r.echoesMs.end());
     figure(name("slowest_echo_ms").c_str(), slowest, "ms", "<= 100 ms");
     figure(name("median_echo_ms").c_str(), Bench::median(r.echoesMs), "ms");
+    figure(name("echoes_over_50_ms").c_str(), echoesOver(r.echoesMs, 50), "keys", 0);
     figure(name("keys_lost").c_str(), r.keysLost, (QStringLiteral("keys of %1").arg(r.chars)).toUtf8().constData(), 0);
     figure(name("keys_never_shown").c_str(), r.keysNotShown, "keys", 0);
     figure(name("rows_stored_as_typed").c_str(), r.rowsAsTyped,
@@ -1095,6 +1102,8 @@ void KeyBench::run()
     Preferences::confirmSavingChanges = false;
     const double slowest = m_all.echoesMs.empty() ? 0 : *std::max_element(m_all.echoesMs.begin(), m_all.echoesMs.end());
     figure("all_slowest_echo_ms", slowest, "ms", "<= 100 ms");
+    figure("all_echoes_over_50_ms", echoesOver(m_all.echoesMs, 50), "keys", 0);
+    figure("all_echoes_over_100_ms", echoesOver(m_all.echoesMs, 100), "keys", 0);
     figure("all_keys_lost", m_all.keysLost, (QStringLiteral("keys of %1").arg(m_all.chars)).toUtf8().constData(), 0);
     figure("all_rows_stored_as_typed", m_all.rowsAsTyped,
            (QStringLiteral("of %1").arg(m_all.rowsExpected)).toUtf8().constData(), 0);

@@ -1,11 +1,14 @@
 #include "app/App.h"
 #include "app/AppDocuments.h"
 #include "platform/ProcessTimeZone.h"
+#include "platform/ShortSlices.h"
 
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts (Qt's own included), so that every one takes it.
+    ShortSlices::useForThisThread();
     ProcessTimeZone::lookUpOnce();
     QApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
     QuillmarkApp app(argc, argv);

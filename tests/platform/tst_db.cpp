@@ -5,6 +5,7 @@
 #include "platform/Db.h"
 #include "platform/DbFileState.h"
 #include "platform/Memory.h"
+#include "platform/ShortSlices.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -38,6 +39,53 @@ protected:
         }
     }
 };
+
+namespace {
+
+// A worker that takes the shared connection every millisecond, as a reader between its
+// rows does, and notes when it first has it after a key's handling began (keyStartedNs, set
+// by the control the key goes to).
+struct ConnectionWorker {
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> keyStartedNs{0}, inNs{0};
+    QElapsedTimer clock;
+    std::thread thread;
+    ConnectionWorker()
+    {
+        clock.start();
+        thread = std::thread([this] {
+            sqlite3_mutex* lock = sqlite3_db_mutex(Db::conn().getHandle());
+            while (!stop.load()) {
+                sqlite3_mutex_enter(lock);
+                if (keyStartedNs.load() != 0 && inNs.load() == 0)
+                    inNs = clock.nsecsElapsed();
+                sqlite3_mutex_leave(lock);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    ~ConnectionWorker()
+    {
+        stop = true;
+        thread.join();
+    }
+    // Types a key into `control`: how long after the key began the worker had the connection
+    // (-1: it never had).
+    qint64 msAfterKeyTo(QWidget& control)
+    {
+        control.setFocusPolicy(Qt::StrongFocus);
+        control.show();
+        if (!QTest::qWaitForWindowExposed(&control))
+            return -1;
+        control.setFocus();
+        QTest::keyClick(&control, Qt::Key_A);
+        if (!QTest::qWaitFor([this] { return inNs.load() != 0; }, 5000))
+            return -1;
+        return (inNs.load() - keyStartedNs.load()) / 1000000;
+    }
+};
+
+} // namespace
 
 // The write group: nesting joins the outer group, failure rolls back, and a worker's short
 // write waits for the user interface's open group instead of mixing with it.
@@ -540,7 +588,8 @@ private slots:
         QTest::addColumn<int>("workerInAfterMsMin"); // when the worker first has the connection
         QTest::addColumn<int>("workerInAfterMsMax");
         QTest::newRow("reads all along: out until handled") << 5 << 300 << false << 300 << 2000;
-        QTest::newRow("no reads: in after a short quiet") << 0 << 300 << false << 0 << 200;
+        QTest::newRow("no reads: in after the quiet")
+            << 0 << 600 << false << 0 << ConnectionLocks::KeyQuietMicroseconds / 1000 + 200;
         QTest::newRow("reads while waiting for workers") << 5 << 300 << true << 0 << 200;
         QTest::newRow("a long key: in after a second") << 5 << 1600 << false << 800 << 1500;
     }
@@ -553,24 +602,7 @@ private slots:
         QFETCH(int, workerInAfterMsMin);
         QFETCH(int, workerInAfterMsMax);
         QVERIFY(ConnectionLocks::isInstalled());
-        sqlite3* handle = Db::conn().getHandle();
-
-        // The worker takes the connection now and then, as a reader between its rows does.
-        std::atomic<bool> stop{false};
-        std::atomic<qint64> keyStartedNs{0}, workerInNs{0};
-        QElapsedTimer clock;
-        clock.start();
-        std::thread worker([&] {
-            sqlite3_mutex* lock = sqlite3_db_mutex(handle);
-            while (!stop.load()) {
-                sqlite3_mutex_enter(lock);
-                const qint64 started = keyStartedNs.load();
-                if (started != 0 && workerInNs.load() == 0)
-                    workerInNs = clock.nsecsElapsed();
-                sqlite3_mutex_leave(lock);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        });
+        ConnectionWorker worker;
 
         // A control whose key reads the company file every few milliseconds, for a while.
         struct KeyReader : QWidget {
@@ -601,19 +633,67 @@ private slots:
         reader.everyMs = readEveryMs;
         reader.forMs = handlingMs;
         reader.waits = waitsForWorkers;
-        reader.startedNs = &keyStartedNs;
-        reader.clock = &clock;
-        reader.setFocusPolicy(Qt::StrongFocus);
-        reader.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reader));
-        reader.setFocus();
-        QTest::keyClick(&reader, Qt::Key_A);
-        QTRY_VERIFY(workerInNs.load() != 0);
-        stop = true;
-        worker.join();
-        const qint64 afterMs = (workerInNs.load() - keyStartedNs.load()) / 1000000;
+        reader.startedNs = &worker.keyStartedNs;
+        reader.clock = &worker.clock;
+        const qint64 afterMs = worker.msAfterKeyTo(reader);
         QVERIFY2(afterMs >= workerInAfterMsMin && afterMs <= workerInAfterMsMax,
                  qPrintable(QStringLiteral("the worker had the connection %1 ms after the key").arg(afterMs)));
+    }
+
+    // A key typed into a window an earlier key opened (a question, the window a row set up)
+    // begins the window's claim on the connection anew: the second key's handling keeps the
+    // worker out past a second from the first key.
+    void keyTypedInOpenedWindowClaimsConnectionAnew()
+    {
+        QVERIFY(ConnectionLocks::isInstalled());
+        ConnectionWorker worker;
+
+        // The first key opens a "window" (a local event loop) for 1.6 s, reading the company
+        // file every few milliseconds as a window does when it paints; 700 ms in, the user types
+        // a key into it.
+        QWidget opened;
+        struct Opener : QWidget {
+            QWidget* opened = nullptr;
+            std::atomic<qint64>* startedNs = nullptr;
+            QElapsedTimer* clock = nullptr;
+            void keyPressEvent(QKeyEvent*) override
+            {
+                startedNs->store(clock->nsecsElapsed());
+                QEventLoop loop;
+                QTimer reads;
+                QObject::connect(&reads, &QTimer::timeout, [] {
+                    SQLite::Statement q(Db::conn(), "SELECT 1");
+                    q.executeStep();
+                });
+                reads.start(5);
+                QTimer::singleShot(700, opened, [this] { QTest::keyClick(opened, Qt::Key_B); });
+                QTimer::singleShot(1600, &loop, &QEventLoop::quit);
+                loop.exec();
+            }
+        } opener;
+        opener.opened = &opened;
+        opener.startedNs = &worker.keyStartedNs;
+        opener.clock = &worker.clock;
+        const qint64 afterMs = worker.msAfterKeyTo(opener);
+        QVERIFY2(afterMs >= 1400, qPrintable(QStringLiteral("the worker had the connection %1 ms after the first key").arg(afterMs)));
+    }
+
+    // The short turns the program asks for as it starts reach every thread started afterwards
+    // (Qt's own, the workers'), and a thread can give them back.
+    void shortSlicesReachThreadsStartedAfter()
+    {
+        if (!ShortSlices::useForThisThread())
+            QSKIP("this system keeps its own turns on the processor");
+        int startedAfter = 0, givenBack = 0;
+        std::thread([&] { startedAfter = ShortSlices::thisThreadSliceMicroseconds(); }).join();
+        std::thread([&] {
+            ShortSlices::useDefaultForThisThread();
+            givenBack = ShortSlices::thisThreadSliceMicroseconds();
+        }).join();
+        ShortSlices::useDefaultForThisThread();
+        QCOMPARE(startedAfter, ShortSlices::SliceMicroseconds);
+        QVERIFY2(givenBack > ShortSlices::SliceMicroseconds, qPrintable(QString::number(givenBack)));
+        QCOMPARE(ShortSlices::thisThreadSliceMicroseconds(), givenBack);
     }
 
     // A worker in the middle of a group of writes goes on while the window handles a key: the
