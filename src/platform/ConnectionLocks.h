@@ -36,15 +36,13 @@ constexpr int GiveWayMicroseconds = 5000;
 // while it holds the connection would make each burst wait for the worker's next turn on a
 // processor, and the keys typed after it with them. The wait ends early:
 //  - once the window's thread has not used the connection for KeyQuietMicroseconds (it waits
-//    for something else: the user, or a worker's end). The quiet is long enough to cover the
-//    window system's answers while a window is made and shown on a busy machine (each can take
-//    several milliseconds): the key's statements before and after them are one claim;
-//  - KeyLongestMilliseconds after the last key's handling began (a key that opened a window the
-//    user works in for a while);
+//    for something else: the window system, the user, or a worker's end);
+//  - KeyLongestMilliseconds after the key's handling began (a key that opened a window the user
+//    works in for a while);
 //  - while a WindowWaitsForWorkers scope is open (the window waits for workers to end).
 // Set by the key router as each key's handling begins and ends.
 void setWindowHandlesKey(bool handles);
-constexpr int KeyQuietMicroseconds = 150000;
+constexpr int KeyQuietMicroseconds = 30000;
 constexpr int KeyLongestMilliseconds = 1000;
 
 // Open while the window's thread waits for workers to end (a cancelled read, the balances):

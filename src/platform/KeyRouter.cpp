@@ -397,12 +397,10 @@ void tellFocusMoved(QWidget* window, QWidget* from, int key)
 }
 
 // A key's handling begins and ends; while one is under way the shared connection is the window's.
-// A key typed into a window an earlier key opened (its question, the window it set up) begins the
-// window's claim anew: the user is still typing.
 void beginKeyTurn()
 {
-    ++g_keyTurns;
-    ConnectionLocks::setWindowHandlesKey(true);
+    if (g_keyTurns++ == 0)
+        ConnectionLocks::setWindowHandlesKey(true);
 }
 
 void endKeyTurn()

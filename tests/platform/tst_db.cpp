@@ -589,7 +589,7 @@ private slots:
         QTest::addColumn<int>("workerInAfterMsMax");
         QTest::newRow("reads all along: out until handled") << 5 << 300 << false << 300 << 2000;
         QTest::newRow("no reads: in after the quiet")
-            << 0 << 600 << false << 0 << ConnectionLocks::KeyQuietMicroseconds / 1000 + 200;
+            << 0 << 300 << false << 0 << ConnectionLocks::KeyQuietMicroseconds / 1000 + 170;
         QTest::newRow("reads while waiting for workers") << 5 << 300 << true << 0 << 200;
         QTest::newRow("a long key: in after a second") << 5 << 1600 << false << 800 << 1500;
     }
@@ -638,44 +638,6 @@ private slots:
         const qint64 afterMs = worker.msAfterKeyTo(reader);
         QVERIFY2(afterMs >= workerInAfterMsMin && afterMs <= workerInAfterMsMax,
                  qPrintable(QStringLiteral("the worker had the connection %1 ms after the key").arg(afterMs)));
-    }
-
-    // A key typed into a window an earlier key opened (a question, the window a row set up)
-    // begins the window's claim on the connection anew: the second key's handling keeps the
-    // worker out past a second from the first key.
-    void keyTypedInOpenedWindowClaimsConnectionAnew()
-    {
-        QVERIFY(ConnectionLocks::isInstalled());
-        ConnectionWorker worker;
-
-        // The first key opens a "window" (a local event loop) for 1.6 s, reading the company
-        // file every few milliseconds as a window does when it paints; 700 ms in, the user types
-        // a key into it.
-        QWidget opened;
-        struct Opener : QWidget {
-            QWidget* opened = nullptr;
-            std::atomic<qint64>* startedNs = nullptr;
-            QElapsedTimer* clock = nullptr;
-            void keyPressEvent(QKeyEvent*) override
-            {
-                startedNs->store(clock->nsecsElapsed());
-                QEventLoop loop;
-                QTimer reads;
-                QObject::connect(&reads, &QTimer::timeout, [] {
-                    SQLite::Statement q(Db::conn(), "SELECT 1");
-                    q.executeStep();
-                });
-                reads.start(5);
-                QTimer::singleShot(700, opened, [this] { QTest::keyClick(opened, Qt::Key_B); });
-                QTimer::singleShot(1600, &loop, &QEventLoop::quit);
-                loop.exec();
-            }
-        } opener;
-        opener.opened = &opened;
-        opener.startedNs = &worker.keyStartedNs;
-        opener.clock = &worker.clock;
-        const qint64 afterMs = worker.msAfterKeyTo(opener);
-        QVERIFY2(afterMs >= 1400, qPrintable(QStringLiteral("the worker had the connection %1 ms after the first key").arg(afterMs)));
     }
 
     // The short turns the program asks for as it starts reach every thread started afterwards
