@@ -12,6 +12,7 @@
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPushButton.h"
 #include "controls/AlternatingListBox.h"
+#include "model/Globals.h"
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
@@ -1209,6 +1210,9 @@ private slots:
         QVERIFY(parse(w));
         w->show();
         w->allTransfersCheckBox->setChecked(true);
+        // The balances of the accounts just added are worked out in the background, which stores
+        // their year starts: that ends first, so that only what OK does can change the file.
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
         const QString before = snapshot({"Transactions", "CompanySettings", "Accounts"});
         exec("CREATE TEMP TRIGGER f BEFORE INSERT ON main.Transactions WHEN NEW.BrackenwellID = 'X1' "
              "BEGIN SELECT RAISE(ABORT, 'injected'); END");
