@@ -4,8 +4,10 @@
 // programs' threads. Linux (6.12 and later) lets a thread ask for shorter turns: it then runs
 // as soon as it wakes, ahead of a thread that has been running, and gets no more processor time
 // over all than before. The user-interface thread wakes for each answer of the window system
-// and each key; a worker switched out while it holds the shared connection keeps the window
-// waiting until its next turn. Shorter turns cut both waits from milliseconds to fractions.
+// and each key, and each wake waited for the end of another thread's turn (a few milliseconds
+// on a busy machine); a worker switched out while it holds the shared connection keeps the
+// window waiting until its next turn. Shorter turns cut the first wait to a fraction of a
+// millisecond and bring a switched-out worker back sooner.
 namespace ShortSlices {
 
 // How long a turn the program's threads ask for.
