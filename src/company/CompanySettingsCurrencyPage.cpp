@@ -332,7 +332,7 @@ bool CompanySettingsWindow::onExchangeRateEdited()
     const QString stored = CurrencyRates::currencies().value(int(CurrencyRates::currencyIndex(id))).value(3);
     const double before = ValueText::readNumberText(stored);
     bool whole = false;
-    const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
+    const double rate = ValueText::readTypedRate(exchangeRateField->text(), &whole);
     // A field left as it was shown is no edit, whatever the stored rate.
     const bool edited = exchangeRateField->isModified();
     const bool refused = edited && (!whole || !ValueRanges::rateInRange(rate));

@@ -289,7 +289,7 @@ bool TransactionWindow::saveTransaction(bool)
     // refused rather than stored as some other figure.
     if (exchangeRateField->isEnabled()) {
         bool whole = false;
-        const double rate = ValueText::readNumber(exchangeRateField->text(), &whole);
+        const double rate = ValueText::readTypedRate(exchangeRateField->text(), &whole);
         if (!whole || !std::isfinite(rate) || rate <= 0) {
             prompter().showMessageBox(uiText("The exchange rate ") + kQuote + exchangeRateField->text() + kQuote + uiText(" cannot be read."),
                               uiText("Please type a rate above 0, such as ") + ValueText::formatMoneyValue(1.25, true)
@@ -593,7 +593,7 @@ void TransactionWindow::saveLine(qint64 row)
     // The money chosen, at the rate typed (a rate that does not read: the currency's now).
     const CurrencyRates::RowCurrency money =
         TransactionWriter::storedMoney(currencyIndex >= 0 ? currencyPopup->rowTag(currencyIndex).toString() : QString(),
-                                       ValueText::readNumber(exchangeRateField->text()));
+                                       ValueText::readTypedRate(exchangeRateField->text()));
     const QString& currency = money.currency;
     const double rate = money.rate;
     const QString memo = lineList->cellText(r, SplitLineList::ColMemo);

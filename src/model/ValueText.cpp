@@ -178,7 +178,11 @@ double roundHalfAway(double value, int decimals)
     return out == 0 ? 0.0 : out; // no negative zero
 }
 
-double readNumber(const QString& input, bool* ok)
+namespace {
+
+// readNumber's reader; with `withPowerOfTen`, the digits may end in a power of ten ("1e9",
+// "2.5E-3", "1E+6"), which must be whole: an exponent without digits is no number.
+double readLocaleNumber(const QString& input, bool* ok, bool withPowerOfTen)
 {
     const QLocale loc;
     const QString dec = loc.decimalPoint();
@@ -196,6 +200,7 @@ double readNumber(const QString& input, bool* ok)
     bool grouped = false;      // a grouping mark was read
     size_t beforeGroups = 0;   // length of `c` at the first grouping mark
     const auto groupsEnd = [&] { return !grouped || groupDigits == 3; };
+    std::string exponent;      // the power of ten read after the digits ("e-3"), if any
     int i = 0;
     const int n = static_cast<int>(text.size());
     if (i < n && (isMinus(text[i]) || text[i] == u'+')) {
@@ -235,6 +240,22 @@ double readNumber(const QString& input, bool* ok)
             grouped = true;
             groupDigits = 0;
             i += text.mid(i).startsWith(group) ? static_cast<int>(group.size()) : 1;
+        } else if (withPowerOfTen && anyDigit && (ch == u'e' || ch == u'E') && groupsEnd()) {
+            int j = i + 1;
+            std::string power = "e";
+            if (j < n && (isMinus(text[j]) || text[j] == u'+')) {
+                if (isMinus(text[j]))
+                    power += '-';
+                ++j;
+            }
+            const int powerDigits = j;
+            while (j < n && text[j].isDigit() && text[j].unicode() < 128)
+                power += static_cast<char>(text[j++].unicode());
+            if (j == powerDigits || j < n)
+                whole = false;
+            if (j > powerDigits)
+                exponent = power;
+            break;
         } else {
             whole = false;
             break;
@@ -257,13 +278,19 @@ double readNumber(const QString& input, bool* ok)
     if (c.back() == '.')
         c.pop_back();
     const bool negative = c[0] == '-';
-    std::string digits = "0" + (negative ? c.substr(1) : c);
+    std::string digits = "0" + (negative ? c.substr(1) : c) + exponent;
     double v = 0;
     std::from_chars(digits.data(), digits.data() + digits.size(), v);
     if (negative)
         v = -v;
     return v == 0 ? 0.0 : v;
 }
+
+} // namespace
+
+double readNumber(const QString& input, bool* ok) { return readLocaleNumber(input, ok, false); }
+
+double readTypedRate(const QString& input, bool* ok) { return readLocaleNumber(input, ok, true); }
 
 AmountText checkAmount(const QString& input, double& value)
 {

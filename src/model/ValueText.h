@@ -35,6 +35,10 @@ QString formatCount(qint64 count);
 // separator ("1,2,3", "12,50", ",5") makes it no number and only the digits before the first
 // separator read. `ok` tells whether the whole text was a number.
 double readNumber(const QString& text, bool* ok = nullptr);
+// A typed exchange rate: what readNumber reads, and such a number followed by a power of ten
+// ("1e9", "2.5E-3", "1e+12"), as the tiny and huge rates of the rate limits are often written.
+// A power without digits ("1e") makes the text no number. Amounts take no power of ten.
+double readTypedRate(const QString& text, bool* ok = nullptr);
 // How a typed amount reads: wholly and within ValueRanges::amountInRange, not as a number,
 // or as a number too large for the company file.
 enum class AmountText { Read, Unreadable, TooLarge };

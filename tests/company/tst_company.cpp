@@ -1817,6 +1817,11 @@ private slots:
         QTest::newRow("below the smallest") << "0.000000004" << tab << 2.0 << true;
         QTest::newRow("negative") << "-2" << tab << 2.0 << true;
         QTest::newRow("emptied") << "" << tab << 2.0 << true;
+        // the forms the limits are named in as powers of ten
+        QTest::newRow("a power of ten") << "1e9" << tab << 1e9 << false;
+        QTest::newRow("the smallest as a power of ten") << "1E-8" << enter << 0.00000001 << false;
+        QTest::newRow("a power above the largest") << "1e13" << tab << 2.0 << true;
+        QTest::newRow("a power without digits") << "1e" << tab << 2.0 << true;
     }
 
     void rateFieldEdits()

@@ -319,6 +319,40 @@ private slots:
         QCOMPARE(ok, whole);
     }
 
+    // A typed exchange rate reads as the number reader reads it, and also with a power of ten
+    // after its digits, as the limits' tiny and huge rates are often written; an amount does not.
+    void ratesRead_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("a billion") << "us" << "1e9" << 1e9 << true;
+        QTest::newRow("the smallest, capital E") << "us" << "1E-8" << 1e-8 << true;
+        QTest::newRow("plus sign and decimals") << "us" << "2.5e+3" << 2500.0 << true;
+        QTest::newRow("decimal comma") << "de" << "2,5e3" << 2500.0 << true;
+        QTest::newRow("grouped") << "us" << "1,000e3" << 1e6 << true;
+        QTest::newRow("plain") << "us" << "1.25" << 1.25 << true;
+        QTest::newRow("power without digits") << "us" << "1e" << 1.0 << false;
+        QTest::newRow("letters after the power") << "us" << "1e9x" << 1e9 << false;
+        QTest::newRow("no digits before the power") << "us" << "e9" << 0.0 << false;
+    }
+    void ratesRead()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, text);
+        QFETCH(double, value);
+        QFETCH(bool, whole);
+        useLocale(localeNamed(locale));
+        bool ok = !whole;
+        QCOMPARE(ValueText::readTypedRate(text, &ok), value);
+        QCOMPARE(ok, whole);
+        // the number reader of amounts takes no power of ten
+        bool amountWhole = true;
+        ValueText::readNumber(text, &amountWhole);
+        QCOMPARE(amountWhole, whole && !text.contains(u'e', Qt::CaseInsensitive));
+    }
+
     // A typed amount reads only as a whole, within what a double holds to the cent.
     void amountsRead_data()
     {
