@@ -6,6 +6,7 @@
 #include "controls/TypeAhead.h"
 #include "entry/SplitComboEditor.h"
 #include "entry/SplitTextEditor.h"
+#include "model/CurrencyRates.h"
 #include "model/ValueRanges.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
@@ -639,15 +640,20 @@ QString SplitLineList::summarySentence()
     const QString other = several ? Localization::localText(QStringLiteral("multiple accounts."))
                                   : quote + firstAccount + quote + QStringLiteral(".");
     const QString lead = Localization::localText(QStringLiteral("A total of "));
+    // The total names the money it is in: "100.00 EUR".
+    QString currency;
+    if (currencyBox && currencyBox->currentIndex() >= 0)
+        currency = QStringLiteral(" ") + CurrencyRates::currencyDescription(currencyBox->currentData().toString());
+    const auto amountText = [&currency](double amount) { return moneyText(amount) + currency; };
     // Nothing to pay yet (a blank line, or lines that cancel out): the sentence names no way
     // the money goes, which the first amount typed could contradict.
     if (std::abs(total) < 0.005)
-        return lead + moneyText(0) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid between "))
+        return lead + amountText(0) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid between "))
                + toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("and")) + QStringLiteral(" ") + other;
     if (total > 0)
-        return lead + moneyText(total) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid to ")) +
+        return lead + amountText(total) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid to ")) +
                toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("from")) + QStringLiteral(" ") + other;
-    return lead + moneyText(-total) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid from ")) +
+    return lead + amountText(-total) + QStringLiteral(" ") + Localization::localText(QStringLiteral("will be paid from ")) +
            toPart + QStringLiteral(" ") + Localization::localText(QStringLiteral("to")) + QStringLiteral(" ") + other;
 }
 

@@ -33,6 +33,8 @@ public:
     bool isEditing = false;
     QPointer<QComboBox> toAccountBox;
     QPointer<QLabel> totalLabel;
+    // The window's currency box: the summary sentence names the currency chosen there.
+    QPointer<QComboBox> currencyBox;
 
     // ---- events raised to the window ---------------------------------------------------------
     std::function<void(qint64 lineID)> rowDeleted;

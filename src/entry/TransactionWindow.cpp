@@ -35,6 +35,7 @@
 #include "prefs/Preferences.h"
 
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -143,6 +144,7 @@ TransactionWindow::TransactionWindow(QWidget* parent) : LocalizedWindow(parent, 
 {
     setUpFrame();
     createControls();
+    followToAccountOnChanges();
     // The controls' opening steps, done now so that a transaction can be loaded before the
     // window is shown.
     lineTextEditor->lineList = lineList;
@@ -154,7 +156,11 @@ TransactionWindow::TransactionWindow(QWidget* parent) : LocalizedWindow(parent, 
     exchangeRateField->allowsEitherSign = true;
 }
 
-TransactionWindow::~TransactionWindow() = default;
+TransactionWindow::~TransactionWindow()
+{
+    // The To field says it was left as the window goes: the window is no longer there to follow it.
+    stopFollowingToAccount();
+}
 
 void TransactionWindow::setUpFrame()
 {
@@ -363,10 +369,15 @@ void TransactionWindow::onCurrencyChanged()
 {
     if (isLoading)
         return;
+    // Not selected by the window itself: the user's choice, which the To account no longer moves.
+    if (!m_fillingCurrencies)
+        m_currencyPicked = true;
     const int index = currencyPopup->listIndex();
     if (index < 0)
         return;
     exchangeRateField->setText(ValueText::formatMoneyValue(CurrencyRates::currentExchangeRate(currencyPopup->rowTag(index).toString()), true));
+    if (!m_followingTypedName)
+        lineList->updateSummary(); // the sentence names the currency
 }
 
 bool TransactionWindow::onPictureWellPressed(qint64, qint64)
@@ -558,6 +569,7 @@ void TransactionWindow::loadBlankTransaction(bool keep)
     }
     m_buttonMode = 1;
     clearAllFields(keep);
+    m_storedToAccount = -1;
     m_storedLines.clear();
     m_firstStoredLine = -1;
     m_linesStoredFromWindowSide.clear();
@@ -567,7 +579,9 @@ void TransactionWindow::loadBlankTransaction(bool keep)
     pictureWell->clear();
     receiptPicture.clear();
     if (!keep) {
-        Globals::fillNameCombo(toAccountCombo, 0, -1, QString(), -2, -1, keepCleanAcrossRefill());
+        m_currencyPicked = false;
+        m_currencyAccount = -1;
+        fillToAccountList(-1);
         loadCurrencies(QString());
     }
     lineList->addBlankLine(false);
@@ -655,6 +669,12 @@ void TransactionWindow::loadTransaction()
             exchangeRateField->setText(
                 ValueText::formatAmount(TransactionWriter::storedMoney(currency, storedRate).rate, true));
             isLoading = false;
+            // Kept while the To account stays the one read; another one brings its own currency.
+            m_currencyPicked = false;
+            m_storedToAccount = m_currencyAccount = toAccountID;
+            m_storedCurrency = currencyPopup->listIndex() >= 0 ? currencyPopup->rowTag(currencyPopup->listIndex()).toString()
+                                                               : currency;
+            m_storedRateText = exchangeRateField->text();
             m_storedLines = storedLinesNow();
             m_firstStoredLine = transactionID;
         } catch (const SQLite::Exception& e) {
@@ -674,17 +694,8 @@ void TransactionWindow::loadTransaction()
 
 void TransactionWindow::loadToAccountMenu(qint64 accountID)
 {
-    toAccountCombo->clear();
-    toAccountCombo->setEditText(QString());
-    Globals::fillNameCombo(toAccountCombo, 0, accountID, QString(), -2, -1, keepCleanAcrossRefill());
-    QString currency;
-    try {
-        currency = AccountInfo(accountID).currencyID();
-    } catch (...) {
-        currency.clear();
-    }
-    if (transactionID == 0 && !currency.isEmpty())
-        loadCurrencies(currency);
+    // A new transaction's currency follows the account; a stored one keeps the currency read.
+    fillToAccountList(accountID);
 }
 
 // ---- helpers ------------------------------------------------------------------------------
@@ -782,8 +793,10 @@ void TransactionWindow::loadCurrencies(const QString& currencyID)
     }
     if (position < 0 || position >= currencyPopup->count())
         position = CurrencyRates::currencyIndex(QStringLiteral("none"));
-    if (position >= 0 && position < currencyPopup->count())
+    if (position >= 0 && position < currencyPopup->count()) {
+        const QScopedValueRollback own(m_fillingCurrencies, true);
         currencyPopup->setListIndex(int(position)); // raises the change handling
+    }
 }
 
 QSize TransactionWindow::thumbnailSize(const QSize& source, const QSize& well)

@@ -64,9 +64,13 @@ protected:
 // neither brought back nor overwritten; the save writes nothing, says so and keeps the window
 // as typed.
 //
-// Its members are defined in three files: TransactionWindow.cpp (building, loading, pictures,
-// closing), TransactionWindowLines.cpp (the line list) and TransactionWindowSaving.cpp
-// (checking and saving).
+// The currency follows the To account the user picks or types (an account of no currency of
+// its own: the default's) until the user chooses one in the currency box; a stored transaction
+// keeps its stored currency and rate while its To account stays the one it was read with.
+//
+// Its members are defined in four files: TransactionWindow.cpp (building, loading, pictures,
+// closing), TransactionWindowLines.cpp (the line list), TransactionWindowSaving.cpp
+// (checking and saving) and TransactionWindowCurrency.cpp (the currency and the To account).
 class TransactionWindow : public LocalizedWindow, public UnsavedWork {
     Q_OBJECT
     Q_PROPERTY(qint64 transactionID MEMBER transactionID)
@@ -225,6 +229,27 @@ private:
     // Stored lines whose row holds the window's account as AccountFrom (the program writes it
     // as AccountTo; another program may not): the save writes them back in that form.
     QSet<qint64> m_linesStoredFromWindowSide;
+
+    // ---- the currency following the To account (TransactionWindowCurrency.cpp) ----
+    void followToAccountOnChanges();
+    void stopFollowingToAccount();
+    // Fills the To account list with accountID selected; the currency follows once it is full
+    // (also when another program held the file and the list fills later), not row by row.
+    void fillToAccountList(qint64 accountID);
+    // The account the To box's text names by the type-ahead rule (its name, else the first
+    // name that begins with it); -1 for none. Selects nothing.
+    qint64 accountNamedInToBox() const;
+    // Shows the currency of the account the To box names, unless the user chose one here;
+    // `typing`: while the name is typed, the summary sentence waits for the field to be left.
+    void followToAccountCurrency(bool typing);
+    bool m_currencyPicked = false;      // the user chose the currency in this window
+    bool m_fillingCurrencies = false;   // loadCurrencies is selecting the row
+    bool m_fillingToAccounts = false;   // the To account list is being filled
+    bool m_followingTypedName = false;  // the currency follows a name being typed
+    qint64 m_currencyAccount = -1;      // the To account whose currency the box shows
+    qint64 m_storedToAccount = -1;      // the stored transaction's To account (-1: a new one)
+    QString m_storedCurrency;           // its currency and rate as read
+    QString m_storedRateText;
     QWidget* m_content = nullptr;
     AnchorLayout* m_layout = nullptr;
     QString contentSnapshot() const;

@@ -2,6 +2,7 @@
 // file into it, and the commands on the selected line.
 #include "entry/TransactionWindow.h"
 
+#include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
 #include "entry/SplitComboEditor.h"
 #include "entry/SplitLineList.h"
@@ -35,6 +36,7 @@ void TransactionWindow::onLineListOpened()
     lineList->comboEditor = lineComboEditor;
     lineList->toAccountBox = toAccountCombo;
     lineList->totalLabel = summaryLabel;
+    lineList->currencyBox = currencyPopup;
     if (QTreeWidgetItem* header = lineList->headerItem())
         header->setTextAlignment(SplitLineList::ColAmount, Qt::AlignRight | Qt::AlignVCenter);
     if (lineList->numberSortColumns.size() > 1)

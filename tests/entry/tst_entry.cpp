@@ -1594,7 +1594,7 @@ private slots:
             QCOMPARE(w->toAccountCombo->currentText(), QStringLiteral("Checking"));
             if (w->buttonMode() == 1) {
                 ++blank;
-                QCOMPARE(w->summaryLabel->text(), QStringLiteral("A total of .00 will be paid between \"Checking\" and \"Account...\"."));
+                QCOMPARE(w->summaryLabel->text(), QStringLiteral("A total of .00 USD will be paid between \"Checking\" and \"Account...\"."));
             } else {
                 QCOMPARE(w->transactionID, id);
                 QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAccount), QStringLiteral("Office Supplies"));
@@ -1794,7 +1794,7 @@ private slots:
         QCOMPARE(w->lineTextEditor->text(), QStringLiteral("12.5"));
         QCOMPARE(w->lineList->cellText(0, SplitLineList::ColAmount), QStringLiteral("12.50"));
         QCOMPARE(w->lineList->cellText(0, SplitLineList::ColState), QStringLiteral("change"));
-        QVERIFY(w->summaryLabel->text().startsWith(QStringLiteral("A total of 12.50 will be paid to \"Checking\"")));
+        QVERIFY(w->summaryLabel->text().startsWith(QStringLiteral("A total of 12.50 USD will be paid to \"Checking\"")));
         // payment methods complete to the first that begins so
         w->lineList->editCell(0, SplitLineList::ColPmtMeth, false);
         QCOMPARE(w->lineComboEditor->count(), 10);
@@ -1871,19 +1871,19 @@ private slots:
         QTest::newRow("no To account") << QString() << QStringList{"50"}
                                        << "Please select the Account this transaction belongs to.";
         QTest::newRow("paid to") << "Office Supplies" << QStringList{"50"}
-                                 << "A total of 50.00 will be paid to \"Office Supplies\" from \"Checking\".";
+                                 << "A total of 50.00 USD will be paid to \"Office Supplies\" from \"Checking\".";
         QTest::newRow("paid from, several accounts") << "Checking" << QStringList{"-20", "-30"}
-                                                     << "A total of 50.00 will be paid from \"Checking\" to multiple accounts.";
+                                                     << "A total of 50.00 USD will be paid from \"Checking\" to multiple accounts.";
         // Before any amount no way is named: the first line's amount may go either way.
-        QTest::newRow("zero total") << "Checking" << QStringList{"0"} << "A total of .00 will be paid between \"Checking\" and \"Savings\".";
+        QTest::newRow("zero total") << "Checking" << QStringList{"0"} << "A total of .00 USD will be paid between \"Checking\" and \"Savings\".";
         QTest::newRow("lines that cancel out") << "Checking" << QStringList{"12", "-12"}
-                                               << "A total of .00 will be paid between \"Checking\" and multiple accounts.";
+                                               << "A total of .00 USD will be paid between \"Checking\" and multiple accounts.";
         QTest::newRow("paid to, first line") << "Checking" << QStringList{"12"}
-                                             << "A total of 12.00 will be paid to \"Checking\" from \"Savings\".";
+                                             << "A total of 12.00 USD will be paid to \"Checking\" from \"Savings\".";
         QTest::newRow("prefix completes") << "off" << QStringList{"5"}
-                                          << "A total of 5.00 will be paid to \"Office Supplies\" from \"Checking\".";
+                                          << "A total of 5.00 USD will be paid to \"Office Supplies\" from \"Checking\".";
         QTest::newRow("not on file") << "Nowh" << QStringList{"5"}
-                                     << "A total of 5.00 will be paid to new account named \"Nowh\" from \"Checking\".";
+                                     << "A total of 5.00 USD will be paid to new account named \"Nowh\" from \"Checking\".";
     }
     void summarySentences()
     {
@@ -2246,7 +2246,7 @@ private slots:
         QCOMPARE(w->toAccountCombo->currentText(), split ? QStringLiteral("Processor Sales") : QStringLiteral("Processor Fees"));
         if (split)
             QCOMPARE(w->summaryLabel->text(),
-                     QStringLiteral("A total of 10.00 will be paid from \"Processor Sales\" to multiple accounts."));
+                     QStringLiteral("A total of 10.00 USD will be paid from \"Processor Sales\" to multiple accounts."));
         const int feeLine = split ? 1 : 0;
         QCOMPARE(w->lineList->cellText(feeLine, SplitLineList::ColAccount),
                  split ? QStringLiteral("Processor Fees") : QStringLiteral("Processor Sales"));
@@ -2377,7 +2377,7 @@ private slots:
         QCOMPARE(w->lineList->cellText(1, SplitLineList::ColAccount), QStringLiteral("Travel"));
         QCOMPARE(w->lineList->cellText(1, SplitLineList::ColAmount), QStringLiteral("-15.50"));
         QCOMPARE(w->summaryLabel->text(),
-                 QStringLiteral("A total of 55.50 will be paid from \"Checking\" to multiple accounts."));
+                 QStringLiteral("A total of 55.50 USD will be paid from \"Checking\" to multiple accounts."));
         screenshot(QStringLiteral("transaction-window.png"));
 
         QTest::mouseClick(w->okButton, Qt::LeftButton);

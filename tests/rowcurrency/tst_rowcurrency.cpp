@@ -51,7 +51,10 @@
 #include "sync/SyncImport.h"
 #include "sync/SyncProtocol.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -865,6 +868,149 @@ private slots:
         }
         QCOMPARE(std::abs(transactionColumn(id, "Amount").toDouble()), 5.0);
         QCOMPARE(storedMoney(), kEuro + QStringLiteral(" 1.25"));
+    }
+
+    // A new transaction's currency box follows the To account picked from its list or typed
+    // (completed as it is typed, or left in part with Tab), with the currency's rate; an account
+    // of no currency ("none") gives the default. Once the user chooses a currency in the box,
+    // the To account no longer moves it. The summary names the currency, and OK stores the row
+    // in it at its rate: the To account's own figure rises by what the row is worth there.
+    void newTransactionCurrencyFollowsItsToAccount_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("toAccount");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("stored");  // the row's Currency and ExchangeRate
+        QTest::addColumn<double>("balance");  // the To account's balance in its own currency
+        const QString euro = kEuro + QStringLiteral(" 1.25"), pound = kPound + QStringLiteral(" 1.5");
+        QTest::newRow("typed") << QStringList{"type Euro Bank"} << "Euro Bank" << "EUR" << euro << 100.0;
+        QTest::newRow("completed as typed, Tab") << QStringList{"type Eur", "Tab"} << "Euro Bank" << "EUR" << euro << 100.0;
+        QTest::newRow("picked from the list") << QStringList{"pick Euro Bank"} << "Euro Bank" << "EUR" << euro << 100.0;
+        QTest::newRow("euro bank, then one of no currency")
+            << QStringList{"type Euro Bank", "type Cash"} << "Cash" << "USD" << kDollar + QStringLiteral(" 1") << 100.0;
+        QTest::newRow("picked, then typed") << QStringList{"pick Cash", "type Euro Bank"} << "Euro Bank" << "EUR" << euro
+                                            << 100.0;
+        // 100 pounds are 150 dollars, 120 euros
+        QTest::newRow("pounds chosen first")
+            << QStringList{"choose \u00a3 (GBP)", "type Euro Bank"} << "Euro Bank" << "GBP" << pound << 120.0;
+        QTest::newRow("pounds chosen, then other accounts")
+            << QStringList{"type Euro Bank", "choose \u00a3 (GBP)", "pick Cash", "type Euro Bank", "type Cash"} << "Cash"
+            << "GBP" << pound << 150.0;
+        QTest::newRow("the default chosen") << QStringList{"choose $ (USD) DEFAULT", "pick Euro Bank"} << "Euro Bank"
+                                            << "USD" << kDollar + QStringLiteral(" 1") << 80.0;
+    }
+    void newTransactionCurrencyFollowsItsToAccount()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, toAccount);
+        QFETCH(QString, code);
+        QFETCH(QString, stored);
+        QFETCH(double, balance);
+        setCurrencies(false);
+        const QHash<QString, qint64> accounts{{QStringLiteral("Euro Bank"), account(QStringLiteral("Euro Bank"), 0, kEuro)},
+                                              {QStringLiteral("Cash"), accountKeeping(QStringLiteral("Cash"), 0, QStringLiteral("none"))}};
+        const qint64 sales = account(QStringLiteral("Sales"), 3, QString());
+        // As Ctrl+N opens it with no account chosen in the sidebar.
+        TransactionWindow w;
+        w.loadBlankTransaction(false);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QCOMPARE(w.currencyPopup->currentText(), QStringLiteral("$ (USD) DEFAULT"));
+        const auto clickRow = [](QComboBox* box, const QString& text) {
+            QAbstractItemView* list = box->view();
+            QTRY_VERIFY(list->isVisible());
+            const int row = box->findText(text);
+            QVERIFY(row >= 0);
+            // The pointer goes over the list onto the row, then clicks: a list opened under the
+            // pointer takes a click only once the pointer has moved.
+            const QPoint at = list->visualRect(list->model()->index(row, 0)).center();
+            QTest::mouseMove(list->viewport(), QPoint(list->viewport()->width() - 2, list->viewport()->height() - 2));
+            QTest::mouseMove(list->viewport(), at);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+            QTRY_VERIFY(!list->isVisible());
+        };
+        for (const QString& step : std::as_const(steps)) {
+            const QString what = step.section(u' ', 1);
+            if (step.startsWith(QLatin1String("type "))) {
+                // a click into the To field, its text selected with the keys and typed over
+                QTest::mouseClick(w.toAccountCombo->lineEdit(), Qt::LeftButton);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
+                QTest::keyClicks(QApplication::focusWidget(), what);
+            } else if (step == QLatin1String("Tab")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w.dateField));
+            } else if (step.startsWith(QLatin1String("pick "))) {
+                const QRect box = w.toAccountCombo->rect();
+                QTest::mouseClick(w.toAccountCombo, Qt::LeftButton, {}, QPoint(box.right() - 4, box.center().y()));
+                clickRow(w.toAccountCombo, what);
+            } else {
+                QTest::mouseClick(w.currencyPopup, Qt::LeftButton);
+                clickRow(w.currencyPopup, what);
+            }
+            if (QTest::currentTestFailed())
+                return;
+        }
+        QCOMPARE(w.toAccountCombo->currentText(), toAccount);
+        QVERIFY2(w.currencyPopup->currentText().contains(code), qPrintable(w.currencyPopup->currentText()));
+        const double rate = code == QLatin1String("EUR") ? kEuroRate : code == QLatin1String("GBP") ? 1.5 : 1.0;
+        QCOMPARE(w.exchangeRateField->text(), ValueText::formatMoneyValue(rate, true));
+        // 100.00 from sales
+        w.lineList->currentEditRow = 0;
+        w.lineList->currentEditColumn = SplitLineList::ColAccount;
+        w.lineList->takeEditorText(QStringLiteral("x"), sales);
+        w.lineList->setCellText(0, SplitLineList::ColAccount, QStringLiteral("Sales"));
+        w.lineList->currentEditColumn = SplitLineList::ColAmount;
+        w.lineList->takeEditorText(QStringLiteral("100.00"), -1);
+        QCOMPARE(w.summaryLabel->text(), QStringLiteral("A total of 100.00 %1 will be paid to \"%2\" from \"Sales\".").arg(code, toAccount));
+        QTest::mouseClick(w.okButton, Qt::LeftButton);
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        QVERIFY(!w.isVisible());
+        QCOMPARE(storedMoney(), stored);
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE AccountTo = ? AND AccountFrom = ? AND Amount = 100",
+                       {accounts.value(toAccount), sales}),
+                 1);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        const QString own = toAccount == QLatin1String("Euro Bank") ? kEuro : kDollar;
+        QCOMPARE(balanceIn(accounts.value(toAccount), own), balance);
+    }
+
+    // A stored transaction keeps the currency and rate it was stored with while its To account
+    // stays; another To account brings that account's currency at its rate, and going back to
+    // the first brings back the stored money.
+    void storedTransactionKeepsItsCurrency()
+    {
+        setCurrencies(true);
+        const qint64 bank = account(QStringLiteral("Euro Bank"), 0, kEuro);
+        const qint64 pounds = account(QStringLiteral("Pound Bank"), 0, kPound);
+        const qint64 sales = account(QStringLiteral("Sales"), 3, QString());
+        const qint64 id = addTransaction(sales, bank, 100, QStringLiteral("2026-03-01 00:00:00"),
+                                         {{"Currency", kEuro}, {"ExchangeRate", 1.2}, {"TransactionAttachedTo", 0}});
+        TransactionWindow w;
+        w.transactionID = w.openedTransactionID = id;
+        w.toAccountID = w.openedAccountID = bank;
+        w.loadTransaction();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        const auto typeToAccount = [&w](const QString& name) {
+            QTest::mouseClick(w.toAccountCombo->lineEdit(), Qt::LeftButton);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home, Qt::ShiftModifier);
+            QTest::keyClicks(QApplication::focusWidget(), name);
+        };
+        const auto shows = [&w] { return w.currencyPopup->currentText() + u' ' + w.exchangeRateField->text(); };
+        QCOMPARE(shows(), QStringLiteral("\u20ac (EUR) 1.20"));
+        typeToAccount(QStringLiteral("Euro Bank")); // the same account typed again
+        QCOMPARE(shows(), QStringLiteral("\u20ac (EUR) 1.20"));
+        typeToAccount(QStringLiteral("Pound Bank"));
+        QCOMPARE(shows(), QStringLiteral("\u00a3 (GBP) 1.50"));
+        typeToAccount(QStringLiteral("Euro Bank"));
+        QCOMPARE(shows(), QStringLiteral("\u20ac (EUR) 1.20"));
+        typeToAccount(QStringLiteral("Pound Bank"));
+        QTest::mouseClick(w.okButton, Qt::LeftButton);
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().messages().join(u'|')));
+        QCOMPARE(storedMoney(), kPound + QStringLiteral(" 1.5"));
+        QCOMPARE(count("SELECT COUNT(*) FROM Transactions WHERE AccountTo = ? AND AccountFrom = ?", {pounds, sales}), 1);
     }
 
     // The delimited import's Currency box starts on the default, follows the account the rows
