@@ -1,14 +1,16 @@
 // An account saved in another currency on a large company file of an earlier version: every row
 // is stored without a currency (Currency and ExchangeRate NULL) and the accounts name none, so
-// every row of the largest bank account is read in the currency the bank keeps. Euros (at 1.25)
-// are added; the bank is then saved in euros in the account window (its question answered with
-// Save), then in None Specified again, and so on. Each save gives the bank's rows the dollars
-// they were read in, in its group of writes; between two runs the rows lose their currency
-// again (not measured). Figures over the runs (median, lowest, highest):
+// every row of the largest bank account is read in the default currency. Euros (at 1.25) are
+// added; the bank is then saved in euros in the account window (its question answered with
+// Save), which gives the bank's rows the dollars they were read in, in its group of writes.
+// Before each run the bank and its rows are put back as the earlier file had them (not
+// measured). Figures over the runs (median, lowest, highest):
 //  - has_rows: the window's look whether the bank has rows, before it asks;
 //  - window_save: from the click on OK until the window has stored the account and closed (the
 //    rows given their currency, the bank's balances computed again; all on the user-interface
 //    thread);
+//  - window_save_rows_with_currency: the same save when the rows carry their currency already
+//    (nothing to give them: what the save costs without the rows' part);
 //  - keep_rows_worth: the rows given their currency alone, in a group of its own;
 //  - plain_update: the limit, one plain UPDATE of the same rows' Currency and ExchangeRate and
 //    its COMMIT, through a connection of its own on a second copy of the file (run between the
@@ -69,6 +71,15 @@ void forgetCurrencies(SQLite::Database& db, qint64 account)
     db.exec("BEGIN IMMEDIATE");
     up.exec();
     db.exec("COMMIT");
+}
+
+// The account and its rows as an earlier file stores them, its balances computed for that
+// (not measured).
+void asEarlierFile(qint64 account)
+{
+    Db::conn().exec("UPDATE Accounts SET Currency = NULL WHERE ID = " + std::to_string(account));
+    forgetCurrencies(Db::conn(), account);
+    AccountInfo(account).calculateBalance(0, {}, {}, {}, false, QString(), -2);
 }
 
 // Every balance account's balance in dollars, to the cent.
@@ -162,39 +173,43 @@ int main(int argc, char** argv)
                                .getDouble();
     std::map<qint64, long long> before = balancesInDollars();
 
-    std::vector<double> hasRows, saves, worths, limits, ratios;
+    std::vector<double> hasRows, saves, savesWithCurrency, worths, limits, ratios;
     bool kept = true;
-    int stamped = 0;
+    qint64 stamped = 0;
     for (int run = 0; run < runs; ++run) {
-        // Through the window: the bank in euros, then in None Specified again.
-        for (const QString& currency : {kEuro, QStringLiteral("none")}) {
-            forgetCurrencies(Db::conn(), largest.id);
-            const double ms = windowSaveMs(largest.id, currency);
-            if (ms < 0) {
-                std::fprintf(stderr, "the account was not saved\n");
-                return 1;
-            }
-            saves.push_back(ms);
-            Globals::waitForBalanceWorkers();
-            std::map<qint64, long long> after = balancesInDollars();
-            // The bank's own figure moves by its opening balance read in the other currency.
-            const double openingShift = currency == kEuro ? opening * (kEuroRate - 1) : -opening * (kEuroRate - 1);
-            after[largest.id] -= std::llround(100 * openingShift);
-            for (const auto& [id, cents] : after)
-                if (std::llabs(cents - before[id]) > 1) {
-                    kept = false;
-                    std::fprintf(stderr, "account %lld: %lld -> %lld cents\n", static_cast<long long>(id),
-                                 before[id], cents);
-                }
+        // Through the window: the bank, kept in no currency, saved in euros.
+        asEarlierFile(largest.id);
+        const double ms = windowSaveMs(largest.id, kEuro);
+        if (ms < 0) {
+            std::fprintf(stderr, "the account was not saved\n");
+            return 1;
         }
-        stamped += int(Db::conn()
-                           .execAndGet("SELECT COUNT(*) FROM Transactions WHERE Currency IS NOT NULL AND (AccountFrom = "
-                                       + std::to_string(largest.id) + " OR AccountTo = " + std::to_string(largest.id)
-                                       + ")")
-                           .getInt64());
+        saves.push_back(ms);
+        stamped += Db::conn()
+                       .execAndGet("SELECT COUNT(*) FROM Transactions WHERE Currency IS NOT NULL AND (AccountFrom = "
+                                   + std::to_string(largest.id) + " OR AccountTo = " + std::to_string(largest.id) + ")")
+                       .getInt64();
+        Globals::waitForBalanceWorkers();
+        std::map<qint64, long long> after = balancesInDollars();
+        // The bank's own figure moves by its opening balance read in euros.
+        after[largest.id] -= std::llround(100 * opening * (kEuroRate - 1));
+        for (const auto& [id, cents] : after)
+            if (std::llabs(cents - before[id]) > 1) {
+                kept = false;
+                std::fprintf(stderr, "account %lld: %lld -> %lld cents\n", static_cast<long long>(id), before[id],
+                             cents);
+            }
+
+        // The same save when every row carries its currency already: nothing to give.
+        Db::conn().exec("UPDATE Accounts SET Currency = NULL WHERE ID = " + std::to_string(largest.id));
+        AccountInfo(largest.id).calculateBalance(0, {}, {}, {}, false, QString(), -2);
+        const double keptMs = windowSaveMs(largest.id, kEuro);
+        if (keptMs < 0)
+            return 1;
+        savesWithCurrency.push_back(keptMs);
 
         // The look and the rows alone.
-        forgetCurrencies(Db::conn(), largest.id);
+        asEarlierFile(largest.id);
         QElapsedTimer t;
         t.start();
         if (!AccountCurrencyChange::hasRows(largest.id))
@@ -216,9 +231,10 @@ int main(int argc, char** argv)
     figure("bank_rows", double(largest.rows), "rows", 0);
     figure("runs", runs, "runs", 0);
     figure("questions_asked", prompter.asked, "count", 0);
-    figure("rows_given_currency_per_run", runs > 0 ? stamped / runs : 0, "rows", 0);
+    figure("rows_given_currency_per_run", runs > 0 ? double(stamped) / runs : 0, "rows", 0);
     Bench::runFigures("has_rows", hasRows, "ms", nullptr, 3);
     Bench::runFigures("window_save", saves, "ms");
+    Bench::runFigures("window_save_rows_with_currency", savesWithCurrency, "ms");
     Bench::runFigures("keep_rows_worth", worths, "ms");
     Bench::runFigures("plain_update_commit", limits, "ms");
     Bench::runFigures("worth_vs_plain", ratios, "x", nullptr, 2);
