@@ -117,20 +117,6 @@ const QHash<QString, Help>& helpTable()
     return table;
 }
 
-// The currency an account's figures are computed in, for telling whether a save changes it:
-// no currency, "none" and a currency the table no longer holds all stand for the default one
-// (the empty text here).
-QString effectiveCurrency(const QString& id)
-{
-    if (id.isEmpty() || id.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0)
-        return {};
-    for (const QStringList& row : CurrencyRates::currencies()) {
-        if (row.value(0).compare(id, Qt::CaseInsensitive) == 0)
-            return row.value(0).toLower();
-    }
-    return {};
-}
-
 } // namespace
 
 AccountWindow::AccountWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
@@ -915,7 +901,7 @@ bool AccountWindow::writeAccount()
                 changed = true;
             // The cached balances are figures in the account's currency.
             const QString storedCurrency = Db::readText(q.getColumn(2));
-            if (effectiveCurrency(storedCurrency) != effectiveCurrency(currency))
+            if (AccountCurrencyChange::changesCurrency(storedCurrency, currency))
                 changed = true;
             // Its rows stored without a currency keep the one they are read in now, so that no
             // row, and no figure of another account, changes worth with the account's currency.

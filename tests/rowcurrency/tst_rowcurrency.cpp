@@ -1262,6 +1262,48 @@ private slots:
         QCOMPARE(rowWorth(row), worth);
     }
 
+    // Whole or none: a save whose account row or one of whose rows cannot be written stores
+    // nothing (no row keeps a currency given on the way), says so and stays open; OK again
+    // once the file takes it stores all.
+    void accountCurrencyChangeIsWholeOrNone_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("the account") << "CREATE TEMP TRIGGER f BEFORE UPDATE OF Currency ON main.Accounts "
+                                        "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("its last row") << "CREATE TEMP TRIGGER f BEFORE UPDATE ON main.Transactions WHEN OLD.ID = "
+                                         "(SELECT MAX(t.ID) FROM main.Transactions t JOIN main.Accounts a "
+                                         "ON a.ID = t.AccountTo WHERE a.Name = 'Bank 1' AND t.Currency IS NULL) "
+                                         "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+    }
+    void accountCurrencyChangeIsWholeOrNone()
+    {
+        QFETCH(QString, trigger);
+        setCurrencies(false);
+        const SettingsBooks b = settingsBooks();
+        settleBalances();
+        const auto stored = [] { return snapshot({"Accounts", "Transactions"}); };
+        const QString before = stored();
+        exec(trigger.toStdString());
+
+        QPointer<AccountWindow> w = saveAccountIn(b.bank1, kEuro, QStringLiteral("Save"));
+        ScriptedPrompter& p = TestEnv::prompter();
+        QVERIFY2(p.lastMessage().startsWith(QStringLiteral("Database Error: ")), qPrintable(p.lastMessage()));
+        QVERIFY(p.lastMessage().contains(QStringLiteral("injected")));
+        QVERIFY(w && w->isVisible());
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+        QCOMPARE(stored(), before);
+
+        exec("DROP TRIGGER f");
+        p.reset();
+        p.answers = {QStringLiteral("Save")};
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        QTRY_VERIFY(!w || !w->isVisible());
+        QCOMPARE(accountColumn(b.bank1, "Currency").toString(), kEuro);
+        // The three rows into Bank 1: two were read in dollars by it, one carries its euros.
+        QCOMPARE(texts("SELECT Currency FROM Transactions WHERE AccountTo = ? ORDER BY ID", {b.bank1}),
+                 (QStringList{kDollar, kDollar, kEuro}));
+    }
+
     // Saving a stored account in another currency first says what changes, when the account
     // has an opening balance or rows; Cancel keeps the window open as it was and stores
     // nothing, Save stores the currency. A change that keeps the currency the account is read
