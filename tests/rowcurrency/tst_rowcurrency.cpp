@@ -16,6 +16,8 @@
 #include "bills/BillWindows.h"
 #include "bills/OpenItems.h"
 #include "charts/ChartSeries.h"
+#include "company/CompanySettingsWindow.h"
+#include "company/CompanySettingsWindows.h"
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/MoneyField.h"
@@ -35,6 +37,7 @@
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/TotalsBarView.h"
 #include "model/AccountInfo.h"
+#include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Globals.h"
@@ -226,6 +229,176 @@ double shownOn(qint64 account, const std::function<QString(MainWindow*)>& read)
 {
     const QString text = TestEnv::textOnNewMainWindow(account, read);
     return text.isEmpty() ? std::nan("") : ValueText::readNumber(text);
+}
+
+
+// ---- Remove Currency ---------------------------------------------------------------------------
+
+const QString kFranc = QStringLiteral("400000");
+
+// A dollar company with per-item rates on, so a stored rate shows wherever it would count:
+// euros at 1.25, pounds at 1.50 and francs at 1.10 (used by nothing). A bank in each of the
+// three, the dollar bank naming the default's ID; income and rent kept in none.
+//   r1 sales to the euro bank 100.00 in euros at 1.25, r2 rent 40.00 from it in euros at 1.25,
+//   r3 sales to the dollar bank 200.00 in dollars, r4 sales to the pound bank 30.00 in pounds at
+//   a rate of its own, 1.60, r5 20.00 from the euro bank to the pound bank stored as an earlier
+//   file stores it (no currency: the euros of its From account, at the table's rate).
+// Two recurring items from the euro bank, one in euros, one in no currency.
+struct RemovalBooks {
+    qint64 euroBank = 0, dollarBank = 0, poundBank = 0, sales = 0, rent = 0;
+    QList<qint64> rows; // r1 .. r5
+};
+
+RemovalBooks removalBooks()
+{
+    setCurrencies(true);
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    table.append({kFranc, QStringLiteral("Fr"), QStringLiteral("CHF"), ValueText::storedNumberText(1.1), "0", "", ""});
+    CurrencyRates::setCurrencies(table);
+    CurrencyRates::setCurrenciesEnabled(true);
+    [] { QVERIFY(CurrencyRates::saveCurrencies()); }();
+    RemovalBooks b;
+    b.euroBank = accountKeeping(QStringLiteral("Euro Bank"), 0, QVariant(kEuro));
+    b.dollarBank = accountKeeping(QStringLiteral("Dollar Bank"), 0, QVariant(kDollar));
+    b.poundBank = accountKeeping(QStringLiteral("Pound Bank"), 0, QVariant(kPound));
+    b.sales = accountKeeping(QStringLiteral("Sales"), 3, QVariant());
+    b.rent = accountKeeping(QStringLiteral("Rent"), 4, QVariant());
+    const auto row = [](qint64 from, qint64 to, double amount, int day, const QVariant& currency, const QVariant& rate) {
+        return insert("Transactions", {{"AccountFrom", from},
+                                       {"AccountTo", to},
+                                       {"Amount", amount},
+                                       {"DateCreated", QDateTime(QDate(2026, 6, day), QTime(0, 0))},
+                                       {"TransactionAttachedTo", 0},
+                                       {"FiscalYear", 2026},
+                                       {"Currency", currency},
+                                       {"ExchangeRate", rate}});
+    };
+    b.rows << row(b.sales, b.euroBank, 100, 1, kEuro, kEuroRate) << row(b.euroBank, b.rent, 40, 2, kEuro, kEuroRate)
+           << row(b.sales, b.dollarBank, 200, 3, kDollar, 1.0) << row(b.sales, b.poundBank, 30, 4, kPound, 1.6)
+           << row(b.euroBank, b.poundBank, 20, 5, QVariant(), QVariant());
+    insert("RecurringTransactions", {{"AccountFrom", b.euroBank}, {"AccountTo", b.rent}, {"Currency", kEuro}});
+    insert("RecurringTransactions", {{"AccountFrom", b.euroBank}, {"AccountTo", b.poundBank}});
+    return b;
+}
+
+CompanySettingsWindow* currenciesPage()
+{
+    CompanySettingsWindow::openSettingsEditor(2);
+    CompanySettingsWindow* w = CompanySettingsWindow::existing();
+    if (w) {
+        w->activateWindow();
+        QApplication::processEvents();
+    }
+    return w;
+}
+
+// Selects the currency in the page's list and clicks Remove Currency.
+void clickRemove(CompanySettingsWindow* w, const QString& id)
+{
+    for (int r = 0; r < w->currencyList->listCount(); ++r)
+        if (w->currencyList->cellText(r, 0) == id)
+            w->currencyList->setListIndex(r);
+    QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
+}
+
+// The accounts the worth table reads, in its order.
+QList<std::pair<QString, qint64>> worthAccounts(const RemovalBooks& b)
+{
+    return {{QStringLiteral("Euro Bank"), b.euroBank},
+            {QStringLiteral("Dollar Bank"), b.dollarBank},
+            {QStringLiteral("Pound Bank"), b.poundBank},
+            {QStringLiteral("Rent"), b.rent}};
+}
+
+// What `reader` shows of each account of worthAccounts, three figures each: in the account's
+// own currency, in the default currency and in pounds; NaN where the reader shows none. Figures
+// that a reader shows below zero for an expense account (the register, the overview) are
+// turned over, so every reader's figure is the worth. The sidebar and the balance it keeps are
+// read for the banks.
+QList<double> figuresOf(const QString& reader, const RemovalBooks& b)
+{
+    const double none = std::nan("");
+    const QString def = CurrencyRates::defaultCurrency();
+    QList<double> out;
+    const auto accounts = worthAccounts(b);
+    if (reader == QLatin1String("sidebar")) {
+        const QList<std::pair<QString, qint64>> banks = accounts.mid(0, 3);
+        const QString shown = TestEnv::textOnNewMainWindow(b.euroBank, [&banks](MainWindow* w) {
+            QStringList texts;
+            for (const auto& [name, id] : banks)
+                for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+                    if (w->sidebar->cellText(r, 0) == name && !w->sidebar->balanceTexts.value(int(r)).isEmpty())
+                        texts << w->sidebar->balanceTexts.value(int(r));
+            return texts.size() == banks.size() ? texts.join(u'|') : QString();
+        });
+        for (const QString& t : shown.split(u'|'))
+            out << ValueText::readNumber(t) << none << none;
+        return out << none << none << none;
+    }
+    for (const auto& [name, id] : accounts) {
+        const double sign = id == b.rent ? -1 : 1;
+        if (reader == QLatin1String("balance")) {
+            out << balanceIn(id, QString()) << balanceIn(id, def) << balanceIn(id, kPound);
+        } else if (reader == QLatin1String("cached balance")) {
+            out << (id == b.rent ? none : cents(accountColumn(id, "CurrentBalance").toDouble())) << none << none;
+        } else if (reader == QLatin1String("register")) {
+            const qint64 last = id == b.dollarBank ? b.rows[2] : id == b.rent ? b.rows[1] : b.rows[4];
+            out << sign * ValueText::readNumber(registerCell(id, last, RegisterColumns::Balance)) << none << none;
+        } else if (reader == QLatin1String("totals bar")) {
+            out << shownOn(id,
+                           [](MainWindow* w) {
+                               TotalsBarView* bar = w->totalsBar();
+                               return bar->totalsAccountID > 0 && !bar->isLoading
+                                          ? bar->slotFigures.value(bar->slotKinds.indexOf(0))
+                                          : QString();
+                           })
+                << none << none;
+        } else if (reader == QLatin1String("balance sheet")) {
+            out << none;
+            for (const QString& currency : {def, kPound})
+                out << (id == b.rent ? none : drawn(Reports::BalanceSheet, currency).amountBeside(name));
+        } else if (reader == QLatin1String("profit and loss")) {
+            out << none;
+            for (const QString& currency : {def, kPound}) {
+                Reports::Options o;
+                o.reportType = Reports::ProfitAndLoss;
+                o.startDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+                o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+                o.displayedCurrency = currency;
+                out << (id == b.rent ? cents(Reports::load(o).blocks.value(id).counted) : none);
+            }
+        } else if (reader == QLatin1String("overview")) {
+            OverviewJob overview;
+            overview.prepareStart();
+            overview.compute();
+            out << none << cents(sign * overview.accountBalances->value(id).balance) << none;
+        }
+    }
+    return out;
+}
+
+// The figures that a reader shows, as a text naming each (for a failure message).
+QString figureText(const QList<double>& figures, const RemovalBooks& b)
+{
+    QStringList parts;
+    const auto accounts = worthAccounts(b);
+    const char* kinds[] = {"own", "default", "GBP"};
+    for (int i = 0; i < figures.size(); ++i)
+        if (!std::isnan(figures[i]))
+            parts << accounts.value(i / 3).first + u' ' + QLatin1String(kinds[i % 3]) + u' '
+                         + QString::number(figures[i], 'f', 2);
+    return parts.join(QStringLiteral(", "));
+}
+
+// Whether `shown` agrees with `expected` to the cent wherever the reader shows a figure.
+bool sameFigures(const QList<double>& shown, const QList<double>& expected)
+{
+    if (shown.size() != expected.size())
+        return false;
+    for (int i = 0; i < shown.size(); ++i)
+        if (!std::isnan(shown[i]) && std::abs(shown[i] - expected[i]) > 0.005)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -424,6 +597,8 @@ private slots:
         BraintreeImportWindow::RebuildDelayMs = 0;
         Bills::registerBillWindows();
         DelimitedImportWindows::registerDelimitedImport();
+        CompanySettingsWindows::registerCompanySettingsWindows();
+        CompanySettingsWindow::currencyServiceUrl.clear(); // no rate requests
     }
 
     void init()
@@ -439,6 +614,10 @@ private slots:
 
     void cleanup()
     {
+        if (CompanySettingsWindow* w = CompanySettingsWindow::existing()) {
+            w->isFinished = true;
+            w->close();
+        }
         if (DelimitedImportWindow* w = DelimitedImportWindow::existing()) {
             (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
             delete w;
@@ -915,6 +1094,188 @@ private slots:
             QCOMPARE(cents(ValueText::readNumber(AccountInfo(bank).calculateBalance(0, {}, {}, {}, false, kEuro, -1))),
                      15.0);
         }
+    }
+
+    // Remove Currency, after its question, makes what used the currency count as the default
+    // currency's in every reader, the amounts as typed; what it did not use keeps its worth.
+    // Each account of the books (removalBooks) in its own currency, in the default currency and
+    // in pounds:
+    //                 before            EUR removed       CHF removed   USD removed (EUR default)
+    //   Euro Bank     40 / 50 / 33.33   40 / 40 / 26.67   as before     40 / 40 / 33.33
+    //   Dollar Bank   200 / 200 / 133.33  (unchanged)     as before     200 / 200 / 166.67
+    //   Pound Bank    46.67 / 73 / 46.67  43.33 / 68 / 43.33  as before  46.67 / 58.40 / 46.67
+    //   Rent          50 / 50 / 33.33   40 / 40 / 26.67   as before     40 / 40 / 33.33
+    // Removing the euro, its rows' 100, 40 and 20 (the row without a currency counted in the
+    // euro bank's euros) are dollars; left carrying the removed ID at 1.25 they counted 50.00
+    // where the register showed "40.00 USD", and the row without a currency turned into pounds
+    // once the bank named no currency. Removing the default, the euro becomes the default: the
+    // dollar rows count as euros as typed, everything else keeps its worth (pounds at 1.50 / 1.25).
+    void worthAfterRemovingACurrency_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QList<double>>("before");
+        QTest::addColumn<QList<double>>("after");
+        const QList<double> before{40, 50, 33.33, 200, 200, 133.33, 46.67, 73, 46.67, 50, 50, 33.33};
+        const QList<std::tuple<const char*, QString, QList<double>>> changes{
+            {"Remove Currency used (EUR)", kEuro, {40, 40, 26.67, 200, 200, 133.33, 43.33, 68, 43.33, 40, 40, 26.67}},
+            {"Remove Currency unused (CHF)", kFranc, before},
+            {"Remove Currency of the default (USD)", kDollar,
+             {40, 40, 33.33, 200, 200, 166.67, 46.67, 58.4, 46.67, 40, 40, 33.33}}};
+        for (const auto& [change, removed, after] : changes)
+            for (const char* reader : {"balance", "cached balance", "sidebar", "totals bar", "register", "balance sheet",
+                                       "profit and loss", "overview"})
+                QTest::addRow("%s, %s", change, reader) << removed << QString::fromLatin1(reader) << before << after;
+    }
+    void worthAfterRemovingACurrency()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, reader);
+        QFETCH(QList<double>, before);
+        QFETCH(QList<double>, after);
+        const RemovalBooks b = removalBooks();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        const QList<double> shownBefore = figuresOf(reader, b);
+        QVERIFY2(sameFigures(shownBefore, before), qPrintable(figureText(shownBefore, b)));
+
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 3, 10000);
+        w->isFinished = true;
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        const QList<double> shownAfter = figuresOf(reader, b);
+        QVERIFY2(sameFigures(shownAfter, after), qPrintable(figureText(shownAfter, b)));
+    }
+
+    // What the removal stores: the rows and recurring items counted in the removed currency in
+    // the default's ID (the transactions at rate 1), the accounts that kept it in the default's
+    // ID, a row without a currency given the one it counted in where its accounts would name
+    // another; the question counts what counts in the currency by the same rule. The register
+    // names the dollars of the euro bank's rent.
+    void removalStoresWhatUsedTheCurrencyAsTheDefaults_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("asked");  // the question's explanation, empty for none
+        QTest::addColumn<QString>("rows");   // storedMoney() after
+        QTest::addColumn<QStringList>("accounts"); // the banks' Currency after
+        QTest::addColumn<QStringList>("recurring");
+        const QString usesIt = QStringLiteral(" use it; their amounts will count as the default currency's.");
+        const QString untouched = kEuro + " 1.25;" + kEuro + " 1.25;" + kDollar + " 1;" + kPound + " 1.6;NULL NULL";
+        QTest::newRow("used")
+            << kEuro << QStringLiteral("1 account, 3 transactions and 2 recurring transactions") + usesIt
+            << kDollar + " 1;" + kDollar + " 1;" + kDollar + " 1;" + kPound + " 1.6;" + kDollar + " 1"
+            << QStringList{kDollar, kDollar, kPound} << QStringList{kDollar, kDollar};
+        QTest::newRow("unused") << kFranc << QString() << untouched << QStringList{kEuro, kDollar, kPound}
+                                << QStringList{kEuro, QStringLiteral("NULL")};
+        // The dollars are the euros' now; the pounds' own rate is brought over as the table's
+        // (1.60 / 1.25); the row without a currency keeps its euros, which its pound account
+        // would otherwise decide once the euro bank names the default.
+        QTest::newRow("the default")
+            << kDollar
+            << QStringLiteral("3 accounts, 1 transaction and 0 recurring transactions") + usesIt
+                   + QStringLiteral(" The first remaining currency becomes the default currency.")
+            << kEuro + " 1;" + kEuro + " 1;" + kEuro + " 1;" + kPound + " 1.28;" + kEuro + " NULL"
+            << QStringList{kEuro, kEuro, kPound} << QStringList{kEuro, kEuro};
+    }
+    void removalStoresWhatUsedTheCurrencyAsTheDefaults()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, asked);
+        QFETCH(QString, rows);
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, recurring);
+        const RemovalBooks b = removalBooks();
+        if (QTest::currentTestFailed())
+            return;
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 3, 10000);
+        QCOMPARE(TestEnv::prompter().asked.isEmpty() ? QString() : TestEnv::prompter().asked.at(0).explanation, asked);
+        QCOMPARE(TestEnv::prompter().asked.size(), asked.isEmpty() ? 0 : 1);
+        QCOMPARE(w->currencyList->listCount(), 3);
+        QCOMPARE(storedMoney(), rows);
+        QCOMPARE(texts("SELECT COALESCE(Currency, 'NULL') FROM Accounts WHERE Name LIKE '% Bank' ORDER BY ID"), accounts);
+        QCOMPARE(texts("SELECT COALESCE(Currency, 'NULL') FROM RecurringTransactions ORDER BY ID"), recurring);
+        const QString stored = Globals::readCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13).toString();
+        QVERIFY(!stored.contains(QStringLiteral("<INFOITEM0>") + removed + QStringLiteral("<INFOITEM0>")));
+        QCOMPARE(CurrencyRates::defaultCurrency(), removed == kDollar ? kEuro : kDollar);
+        QVERIFY(Globals::readCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14)
+                    .toString()
+                    .startsWith(CurrencyRates::defaultCurrency() + QStringLiteral("////")));
+        w->isFinished = true;
+        w->close();
+        if (removed == kEuro) {
+            QCOMPARE(registerCell(b.euroBank, b.rows[1], RegisterColumns::Currency), QStringLiteral("USD"));
+            QCOMPARE(ValueText::readNumber(registerCell(b.euroBank, b.rows[1], RegisterColumns::Amount5)), 40.0);
+        }
+    }
+
+    // The removal is one group of writes: any of its steps failing (the rows, the recurring
+    // items, the accounts, the stored table) leaves every table, the currency table and the
+    // default as they were, the currency listed, and the failure shown once. Once the file
+    // takes writes again, the same click removes it.
+    void removalIsWholeOrNone_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("failing"); // the table whose writes fail
+        for (const auto& [name, removed] : {std::pair{"used", kEuro}, std::pair{"the default", kDollar}})
+            for (const char* table : {"Transactions", "RecurringTransactions", "Accounts", "CompanySettings"})
+                QTest::addRow("%s, %s refused", name, table) << removed << QString::fromLatin1(table);
+    }
+    void removalIsWholeOrNone()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, failing);
+        removalBooks();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        const QList<const char*> tables{"Transactions", "RecurringTransactions", "Accounts", "CompanySettings"};
+        const QString before = snapshot(tables);
+        const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+        for (const char* when : {"INSERT", "UPDATE"})
+            exec(QStringLiteral("CREATE TEMP TRIGGER fail%1 BEFORE %1 ON main.%2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                     .arg(QLatin1String(when), failing)
+                     .toStdString());
+
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        // The question, then the failure, once.
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::prompter().messages().size() >= 2, 10000);
+        QTest::qWait(100); // nothing more is shown
+        const QStringList shown = TestEnv::prompter().messages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0), QStringLiteral("This currency is still in use. Remove it anyway?"));
+        QVERIFY2(shown.at(1).startsWith(QStringLiteral("Database Error: ")) && shown.at(1).contains(QStringLiteral("injected")),
+                 qPrintable(shown.at(1)));
+        QCOMPARE(snapshot(tables), before);
+        QCOMPARE(CurrencyRates::currencies(), table);
+        QCOMPARE(CurrencyRates::defaultCurrency(), kDollar);
+        QCOMPARE(w->currencyList->listCount(), 4);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+
+        for (const char* when : {"INSERT", "UPDATE"})
+            exec(QStringLiteral("DROP TRIGGER fail%1").arg(QLatin1String(when)).toStdString());
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 3, 10000);
+        QCOMPARE(TestEnv::prompter().messages().size(), 1); // the question only
+        QVERIFY(snapshot(tables) != before);
+        w->isFinished = true;
+        w->close();
     }
 };
 
