@@ -1277,6 +1277,75 @@ private slots:
         w->isFinished = true;
         w->close();
     }
+
+    // Rows that an earlier Remove Currency left carrying the removed ID at its rate (per-item
+    // rates on), in a bank that names the removed ID too: every reader counts them as dollars,
+    // the amounts as typed (100.00 in, 40.00 of rent out: 60.00 in the bank), never at the 1.25
+    // they carry; the register names them "USD". Made the default, the euro takes them as the
+    // dollars they count as: 60.00 dollars are 48.00 euros.
+    void aRowOfARemovedCurrencyCountsAsTheDefaults()
+    {
+        setCurrencies(true);
+        CurrencyRates::setCurrenciesEnabled(true);
+        const QString gone = QStringLiteral("778618");
+        const qint64 bank = accountKeeping(QStringLiteral("Old Bank"), 0, QVariant(gone));
+        const qint64 sales = accountKeeping(QStringLiteral("Sales"), 3, QVariant());
+        const qint64 rent = accountKeeping(QStringLiteral("Rent"), 4, QVariant());
+        const auto row = [&](qint64 from, qint64 to, double amount, int day) {
+            return insert("Transactions", {{"AccountFrom", from}, {"AccountTo", to}, {"Amount", amount},
+                                           {"DateCreated", QDateTime(QDate(2026, 6, day), QTime(0, 0))},
+                                           {"TransactionAttachedTo", 0}, {"FiscalYear", 2026},
+                                           {"Currency", gone}, {"ExchangeRate", kEuroRate}});
+        };
+        row(sales, bank, 100, 1);
+        const qint64 paid = row(bank, rent, 40, 2);
+
+        QCOMPARE(balanceIn(bank, QString()), 60.0);
+        QCOMPARE(balanceIn(bank, kDollar), 60.0);
+        QCOMPARE(balanceIn(bank, kPound), 40.0);
+        QCOMPARE(balanceIn(rent, QString()), 40.0);
+        bool counted = false;
+        QString otherSide;
+        QCOMPARE(TransactionInfo(paid).valueForAccount(rent, counted, otherSide), -40.0);
+        QCOMPARE(registerCell(bank, paid, RegisterColumns::Currency), QStringLiteral("USD"));
+        QCOMPARE(ValueText::readNumber(registerCell(bank, paid, RegisterColumns::Amount5)), 40.0);
+        QCOMPARE(ValueText::readNumber(registerCell(bank, paid, RegisterColumns::Balance)), 60.0);
+        QCOMPARE(drawn(Reports::BalanceSheet, kDollar).amountBeside(QStringLiteral("Old Bank")), 60.0);
+        QCOMPARE(drawn(Reports::BalanceSheet, kPound).amountBeside(QStringLiteral("Old Bank")), 40.0);
+        Reports::Options o;
+        o.reportType = Reports::ProfitAndLoss;
+        o.startDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+        o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+        QCOMPARE(Reports::load(o).blocks.value(rent).counted, 40.0);
+        ChartSeries::ChartData chart;
+        chart.chartChoice = rent;
+        chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
+        QString error;
+        QCOMPARE(ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error),
+                 ChartSeries::Outcome::Done);
+        QCOMPARE(std::accumulate(chart.firstAmounts.cbegin(), chart.firstAmounts.cend(), 0.0), 40.0);
+        AccountExport::Rows rows;
+        QVERIFY(AccountExport::readRows(rent, {}, {}, CurrencyRates::Snapshot(), rows));
+        QCOMPARE(rows.row(0).value, -40.0);
+        OverviewJob overview;
+        overview.prepareStart();
+        overview.compute();
+        QCOMPARE(overview.accountBalances->value(bank).balance, 60.0);
+
+        // Set as Default on the euro.
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        for (int r = 0; r < w->currencyList->listCount(); ++r)
+            if (w->currencyList->cellText(r, 0) == kEuro)
+                w->currencyList->setListIndex(r);
+        QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::defaultCurrency(), kEuro, 10000);
+        QCOMPARE(texts("SELECT Currency || ' ' || ExchangeRate FROM Transactions ORDER BY ID"),
+                 (QStringList{kDollar + " 0.8", kDollar + " 0.8"}));
+        QCOMPARE(balanceIn(bank, QString()), 60.0);
+        QCOMPARE(balanceIn(bank, kEuro), 48.0);
+        QCOMPARE(balanceIn(rent, kDollar), 40.0);
+    }
 };
 
 QM_TEST_MAIN(TestRowCurrency)
