@@ -13,11 +13,12 @@
 #include "controls/MoneyField.h"
 #include "controls/RefusedInput.h"
 #include "controls/UnsavedQuestion.h"
+#include "model/AccountCurrencies.h"
+#include "model/AccountCurrencyChange.h"
 #include "model/AccountInfo.h"
 #include "model/AccountTypes.h"
 #include "model/Formatters.h"
 #include "model/Globals.h"
-#include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
 #include "model/RecordChanges.h"
 #include "model/ValueText.h"
@@ -524,10 +525,10 @@ void AccountWindow::loadAccount()
             taxAccountCheckBox()->setChecked(c->getInt() != 0);
         if (auto c = column("StartingBalance"))
             openingBalanceField()->setText(Formatters::formatMoney(ValueText::formatAmount(c->getDouble()), false, false, QString()));
+        m_loadedCurrency = QString();
         if (auto c = column("Currency"))
-            loadCurrencies(Db::readText(*c));
-        else
-            loadCurrencies(QString());
+            m_loadedCurrency = Db::readText(*c);
+        loadCurrencies(m_loadedCurrency);
     } catch (const SQLite::Exception& e) {
         m_loadFailed = true;
         App().showDatabaseError(false, e.getErrorCode(), QString::fromUtf8(e.what()));
@@ -758,6 +759,8 @@ bool AccountWindow::saveAccount()
         return false;
     if (!Globals::checkAccountNameFree(name, accountID, true))
         return false;
+    if (!confirmCurrencyChange(openingBalance))
+        return false; // Cancel: nothing stored, the window stays open as it was
     if (!writeAccount())
         return false; // shown; nothing stored, the window stays open
     // The company settings window the editor was opened from lists the account at once; so
@@ -769,6 +772,64 @@ bool AccountWindow::saveAccount()
     markClean();
     accept();
     return true;
+}
+
+bool AccountWindow::confirmCurrencyChange(double openingBalance)
+{
+    if (accountID == -1)
+        return true;
+    const int currencyRow = currencyPopup()->listIndex();
+    const QString currency = currencyRow >= 0 ? currencyPopup()->rowTag(currencyRow).toString() : QString();
+    QString stored = m_loadedCurrency;
+    bool hasRows = true; // a file that cannot be read now is asked about as if it had rows
+    try {
+        SQLite::Statement q(Db::conn(), "SELECT Currency FROM Accounts WHERE ID = ?");
+        q.bind(1, static_cast<int64_t>(accountID));
+        if (!q.executeStep())
+            return true; // gone: the save says so
+        stored = Db::readText(q.getColumn(0));
+        if (!AccountCurrencyChange::changesCurrency(stored, currency))
+            return true;
+        hasRows = AccountCurrencyChange::hasRows(accountID);
+    } catch (const SQLite::Exception&) {
+        if (!AccountCurrencyChange::changesCurrency(stored, currency))
+            return true;
+    }
+    if (openingBalance == 0 && !hasRows)
+        return true;
+    const CurrencyRates::Snapshot rates;
+    const QString before = AccountCurrencies::ofAccountCurrency(rates, stored);
+    const QString after = AccountCurrencies::ofAccountCurrency(rates, currency);
+    const QString beforeName = CurrencyRates::currencyDescription(before);
+    const QString afterName = CurrencyRates::currencyDescription(after);
+    const QString message = localText(QStringLiteral("The currency of \"")) + accountNameField()->text()
+                            + localText(QStringLiteral("\" changes from ")) + beforeName
+                            + localText(QStringLiteral(" to ")) + afterName + QLatin1Char('.');
+    QStringList said;
+    if (openingBalance != 0) {
+        QString opening = localText(QStringLiteral("Its opening balance of ")) + ValueText::formatAmount(openingBalance)
+                          + localText(QStringLiteral(" will be read in ")) + afterName;
+        // What that is worth in the default currency, before and after, when the two differ.
+        const QString def = rates.defaultCurrency();
+        const double worthBefore = ValueText::roundHalfAway(rates.convertAmount(openingBalance, before, def, 0), 2);
+        const double worthAfter = ValueText::roundHalfAway(rates.convertAmount(openingBalance, after, def, 0), 2);
+        if (worthBefore != worthAfter) {
+            const QString defName = CurrencyRates::currencyDescription(def);
+            opening += localText(QStringLiteral(", worth ")) + ValueText::formatAmount(worthAfter) + QLatin1Char(' ')
+                       + defName + localText(QStringLiteral(" instead of ")) + ValueText::formatAmount(worthBefore)
+                       + QLatin1Char(' ') + defName;
+        }
+        said << opening;
+    }
+    if (hasRows)
+        said << localText(QStringLiteral("its transactions keep their worth"));
+    QString explanation = said.join(QStringLiteral("; ")) + QLatin1Char('.');
+    explanation[0] = explanation.at(0).toUpper();
+    // The question only tells what the change the user asked for does: Return saves it.
+    const QString save = localText(QStringLiteral("Save"));
+    return prompter().askButtons(Prompter::Kind::Confirm, message, explanation,
+                                 {save, localText(QStringLiteral("Cancel"))}, 1, Prompter::Icon::Caution, this)
+           == save;
 }
 
 bool AccountWindow::writeAccount()
@@ -838,7 +899,7 @@ bool AccountWindow::writeAccount()
         return true;
     }
 
-    bool currencyChanged = false;
+    qint64 rowsGivenCurrency = 0;
     const bool saved = Db::runWrite([&] {
         bool changed = false;
         {
@@ -856,9 +917,9 @@ bool AccountWindow::writeAccount()
             const QString storedCurrency = Db::readText(q.getColumn(2));
             if (effectiveCurrency(storedCurrency) != effectiveCurrency(currency))
                 changed = true;
-            // Whether the currency it keeps for rows stored without one changes.
-            currencyChanged = CurrencyRates::currencyOfRow(QString(), storedCurrency, QString())
-                              != CurrencyRates::currencyOfRow(QString(), currency, QString());
+            // Its rows stored without a currency keep the one they are read in now, so that no
+            // row, and no figure of another account, changes worth with the account's currency.
+            rowsGivenCurrency = AccountCurrencyChange::keepRowsWorth(accountID, storedCurrency, currency);
         }
         SQLite::Statement up(Db::conn(),
                              hasDate ? "UPDATE Accounts SET Type = ?, Name = ?, Association = ?, AccountAttachedTo = ?, "
@@ -888,10 +949,10 @@ bool AccountWindow::writeAccount()
         if (changed)
             recalc(accountID);
     });
-    // The rows stored without a currency between this account and others are in the currency
-    // their accounts keep: the other accounts' figures change with it too.
-    if (saved && currencyChanged)
-        BalanceRebuild::request();
+    // The rows given a currency are worth what they were: only this account's figures, counted
+    // above, change.
+    if (saved && rowsGivenCurrency > 0)
+        Globals::announceRecordsChanged(Globals::RecordKind::Transactions);
     return saved;
 }
 

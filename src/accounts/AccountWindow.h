@@ -140,6 +140,10 @@ protected:
 
 private:
     void buildControls();
+    // When a stored account with an opening balance or rows is saved with another currency:
+    // says what changes (its opening balance is read in the new currency, its rows keep their
+    // worth) and asks Save / Cancel. True when the save may go on.
+    bool confirmCurrencyChange(double openingBalance);
     // Writes the row (insert or update) inside one group of writes; false after a reported
     // failure.
     bool writeAccount();
@@ -154,5 +158,6 @@ private:
     bool m_loadFailed = false;
     // The row the window was opened for by showModal.
     AccountForRow m_row;
+    QString m_loadedCurrency; // the stored Currency the window was loaded with
     QString m_cleanSnapshot; // the fields as loaded or last stored
 };

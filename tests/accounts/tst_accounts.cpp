@@ -24,7 +24,6 @@
 #include "model/AccountInfo.h"
 #include "model/CompanySettings.h"
 #include "model/Globals.h"
-#include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
@@ -469,15 +468,13 @@ private slots:
 
         auto w = editorFor(bank);
         w->loadCurrencies(QStringLiteral("CU2"));
+        TestEnv::prompter().answers = {QStringLiteral("Save")}; // what the change of currency does
         const bool saved = w->saveAccount();
         const double cached = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
         const QString cachedYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
         AccountInfo(bank).calculateBalance(0, {}, {}, {}, false, QString(), -2);
         const double fresh = Fixture::accountColumn(bank, "CurrentBalance").toDouble();
         const QString freshYears = Fixture::accountColumn(bank, "YearStartBalances").toString();
-        // Rows without a currency of other accounts may take the new one: every balance is
-        // rebuilt, in this file.
-        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
         CurrencyRates::setCurrencies(before);
         CurrencyRates::setDefaultCurrency(beforeDefault);
 

@@ -48,6 +48,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -341,6 +342,23 @@ private slots:
             << "Would you like to save the changes to this Account?"
             << QStringList{QStringLiteral("Save"), QStringLiteral("Don't Save"), cancel}
             << Prompter::Kind::Confirm << QStringLiteral("Save") << cancel;
+        QTest::newRow("save an account in another currency")
+            << std::function<void()>([] {
+                   CurrencyRates::setCurrencies(
+                       {{"CU-1111", "$", "USD", "1", "0", "", ""}, {"200000", "EUR", "EUR", "1.25", "0", "", ""}});
+                   CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
+                   const auto tableAsBefore = qScopeGuard([] { CurrencyRates::reset(); });
+                   AccountWindow w;
+                   w.loadAccountTypes();
+                   w.accountID = g_company.bank;
+                   w.loadAccount();
+                   w.show();
+                   w.currencyPopup()->setListIndex(w.currencyPopup()->findData(QStringLiteral("200000")));
+                   QTest::mouseClick(w.okButton(), Qt::LeftButton);
+               })
+            << "The currency of \"Checking\" changes from USD to EUR."
+            << QStringList{QStringLiteral("Save"), cancel} << Prompter::Kind::Confirm << QStringLiteral("Save")
+            << cancel;
         QTest::newRow("close a person editor with typed work")
             << std::function<void()>([] {
                    QPointer<PersonWindow> w = new PersonWindow;

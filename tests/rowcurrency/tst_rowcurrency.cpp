@@ -10,6 +10,7 @@
 #include "ShownFigures.h"
 #include "ImportWizards.h"
 
+#include "accounts/AccountWindow.h"
 #include "accounts/AccountWindows.h"
 #include "app/AppCommands.h"
 #include "bills/BillWindow.h"
@@ -36,6 +37,7 @@
 #include "mainwindow/OverviewJob.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/TotalsBarView.h"
+#include "model/AccountCurrencies.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
@@ -401,6 +403,242 @@ bool sameFigures(const QList<double>& shown, const QList<double>& expected)
     return true;
 }
 
+// ---- a change of settings and the worth of every account ---------------------------------------
+
+// What is changed in the books of settingsBooks().
+enum class SettingsChange {
+    AccountCurrencyOfRows,    // Equipment (rows without a currency, no opening balance) to euros
+    AccountCurrencyOfOpening, // Bank 1 (an opening balance and rows without a currency) to euros
+    SetAsDefault,             // the euro made the default currency
+    RemoveUsed,               // Remove Currency of the euro, which one row is in
+    RemoveUnused,             // Remove Currency of the pound, which nothing uses
+    RemoveDefault,            // Remove Currency of the dollar: the euro becomes the default
+};
+// Where an account's worth is read.
+enum class WorthReader {
+    Balance,      // AccountInfo::calculateBalance in the currency asked for
+    Sidebar,      // the main window's account list, in the account's own currency
+    TotalsBar,    // the totals bar under the account's register, in its own currency
+    Register,     // the balance of the last row of its register, in its own currency
+    BalanceSheet, // the balance sheet in the currency asked for
+};
+
+} // namespace
+Q_DECLARE_METATYPE(SettingsChange)
+Q_DECLARE_METATYPE(WorthReader)
+namespace {
+
+// An earlier file's books (no row and no account names a currency) in a dollar company that
+// has added the euro at 1.25:
+//   Bank 1     opening balance 1,000.00; 500.00 of sales and 200.00 from Equipment in,
+//              and 40.00 euros of sales (the one row stored with a currency): 1,750.00 USD
+//   Bank 2     300.00 of sales in, 80.00 out to Equipment:                    220.00 USD
+//   Equipment  200.00 out to Bank 1, 80.00 in from Bank 2:                   -120.00 USD
+// Every figure is exact in euros too (USD / 1.25).
+struct SettingsBooks {
+    qint64 bank1 = 0, bank2 = 0, equipment = 0, sales = 0;
+    QVector<qint64> shown() const { return {bank1, bank2, equipment}; }
+};
+
+SettingsBooks settingsBooks()
+{
+    SettingsBooks b;
+    b.bank1 = addAccount(QStringLiteral("Bank 1"), 0,
+                         {{"StartDate", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}, {"StartingBalance", 1000.0}});
+    b.bank2 = accountKeeping(QStringLiteral("Bank 2"), 0, QVariant());
+    b.equipment = accountKeeping(QStringLiteral("Equipment"), 7, QVariant());
+    b.sales = accountKeeping(QStringLiteral("Sales"), 3, QVariant());
+    const QDate day(2026, 3, 14);
+    rowWithoutCurrency(b.sales, b.bank1, 500, day);
+    rowWithoutCurrency(b.equipment, b.bank1, 200, day);
+    rowWithoutCurrency(b.sales, b.bank2, 300, day);
+    rowWithoutCurrency(b.bank2, b.equipment, 80, day);
+    insert("Transactions", {{"AccountFrom", b.sales},
+                            {"AccountTo", b.bank1},
+                            {"Amount", 40.0},
+                            {"Currency", kEuro},
+                            {"ExchangeRate", kEuroRate},
+                            {"DateCreated", QDateTime(day, QTime(0, 0))},
+                            {"TransactionAttachedTo", 0},
+                            {"FiscalYear", day.year()}});
+    return b;
+}
+
+// The balances being worked out and the year-start balances stored: what every reader reads.
+void settleBalances()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+    QVERIFY(Globals::waitForBalanceWorkers(10000));
+}
+
+// Opens the account in its window, as the account list's Edit does, chooses `currency` in the
+// Currency menu and clicks OK; the window's question (if it asks) is answered with `answer`.
+// The window is handed back while it is still open (a refused or cancelled save).
+QPointer<AccountWindow> saveAccountIn(qint64 accountID, const QString& currency, const QString& answer)
+{
+    auto* w = new AccountWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->loadAccountTypes();
+    w->accountID = accountID;
+    w->loadAccount();
+    w->show();
+    LocalizedPopupMenu* menu = w->currencyPopup();
+    for (int r = 0; r < menu->listCount(); ++r)
+        if (menu->rowTag(r).toString() == currency)
+            menu->setListIndex(r);
+    TestEnv::prompter().answers = {answer};
+    QTest::mouseClick(w->okButton(), Qt::LeftButton);
+    return w;
+}
+
+// Chooses the currency's row on the Currencies page and clicks Set as Default.
+void clickSetAsDefault(const QString& id)
+{
+    CompanySettingsWindow* w = currenciesPage();
+    QVERIFY(w);
+    for (int r = 0; r < w->currencyList->listCount(); ++r)
+        if (w->currencyList->cellText(r, 0) == id)
+            w->currencyList->setListIndex(r);
+    QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
+    QCOMPARE(CurrencyRates::defaultCurrency(), id);
+    w->isFinished = true;
+    w->close();
+}
+
+void applyChange(SettingsChange change, const SettingsBooks& b)
+{
+    switch (change) {
+    case SettingsChange::AccountCurrencyOfRows:
+    case SettingsChange::AccountCurrencyOfOpening: {
+        const qint64 id = change == SettingsChange::AccountCurrencyOfRows ? b.equipment : b.bank1;
+        const QPointer<AccountWindow> w = saveAccountIn(id, kEuro, QStringLiteral("Save"));
+        QTRY_VERIFY(!w || !w->isVisible());
+        QCOMPARE(accountColumn(id, "Currency").toString(), kEuro);
+        break;
+    }
+    case SettingsChange::SetAsDefault:
+        clickSetAsDefault(kEuro);
+        break;
+    case SettingsChange::RemoveUsed:
+    case SettingsChange::RemoveUnused:
+    case SettingsChange::RemoveDefault: {
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, change == SettingsChange::RemoveUsed     ? kEuro
+                       : change == SettingsChange::RemoveUnused ? kPound
+                                                                : kDollar);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 2, 10000);
+        w->isFinished = true;
+        w->close();
+        break;
+    }
+    }
+}
+
+bool removesACurrency(SettingsChange change)
+{
+    return change == SettingsChange::RemoveUsed || change == SettingsChange::RemoveUnused
+           || change == SettingsChange::RemoveDefault;
+}
+
+// The two currencies the worth table reads each account in, and one unit of the second in the
+// first: dollars and euros, or, where the change removes one of them, the default currency
+// and pounds.
+struct WorthIn {
+    QString first, second;
+    double secondRate = kEuroRate;
+};
+WorthIn worthIn(SettingsChange change, bool after)
+{
+    if (change == SettingsChange::RemoveUsed || (change == SettingsChange::RemoveDefault && !after))
+        return {kDollar, kPound, 1.5};
+    if (change == SettingsChange::RemoveDefault)
+        return {kEuro, kPound, 1.5 / kEuroRate}; // the pound rebased on the euro
+    return {kDollar, kEuro, kEuroRate};
+}
+
+// An account's figure as `reader` shows it, in its own currency (the sidebar, the totals bar
+// and the register) or in `currency` (the balance and the balance sheet); NaN when none shows.
+double shownFigure(WorthReader reader, qint64 account, const QString& currency)
+{
+    const QString name = accountColumn(account, "Name").toString();
+    switch (reader) {
+    case WorthReader::Balance:
+        return ValueText::readNumber(AccountInfo(account).calculateBalance(0, {}, {}, {}, false, currency, -1));
+    case WorthReader::Sidebar:
+        return shownOn(account, [&name](MainWindow* w) {
+            for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+                if (w->sidebar->cellText(r, 0) == name)
+                    return w->sidebar->balanceTexts.value(int(r));
+            return QString();
+        });
+    case WorthReader::TotalsBar:
+        return shownOn(account, [](MainWindow* w) {
+            TotalsBarView* bar = w->totalsBar();
+            return bar->totalsAccountID > 0 && !bar->isLoading ? bar->slotFigures.value(bar->slotKinds.indexOf(0))
+                                                               : QString();
+        });
+    case WorthReader::Register: {
+        const qint64 last = count("SELECT MAX(ID) FROM Transactions WHERE AccountFrom = ? OR AccountTo = ?",
+                                  {account, account});
+        return ValueText::readNumber(registerCell(account, last, RegisterColumns::Balance));
+    }
+    case WorthReader::BalanceSheet:
+        return drawn(Reports::BalanceSheet, currency).amountBeside(name);
+    }
+    return std::nan("");
+}
+
+// Every account's worth as `reader` reads it, in the two currencies of `in` (dollars and euros:
+// "Bank 1 1750.00 1400.00"), one line per account joined by "; ". A figure shown in the
+// account's own currency is taken at the table's rate of now.
+QString worths(WorthReader reader, const SettingsBooks& b, const WorthIn& in)
+{
+    QStringList lines;
+    const CurrencyRates::Snapshot rates;
+    for (qint64 account : b.shown()) {
+        QString line = accountColumn(account, "Name").toString();
+        const QString own = AccountCurrencies::ofAccountCurrency(rates, accountColumn(account, "Currency").toString());
+        const bool inOwn = reader == WorthReader::Sidebar || reader == WorthReader::TotalsBar
+                           || reader == WorthReader::Register;
+        const double figure = inOwn ? shownFigure(reader, account, own) : 0;
+        for (const QString& currency : {in.first, in.second}) {
+            const double worth =
+                inOwn ? rates.convertAmount(figure, own, currency, 0) : shownFigure(reader, account, currency);
+            line += QLatin1Char(' ') + QString::number(cents(worth), 'f', 2);
+        }
+        lines << line;
+    }
+    return lines.join(QStringLiteral("; "));
+}
+
+// What worths() gives for figures of Bank 1, Bank 2 and Equipment in the first currency of `in`.
+QString expectedWorths(const QVector<double>& dollars, const WorthIn& in)
+{
+    QStringList lines;
+    const QStringList names{QStringLiteral("Bank 1"), QStringLiteral("Bank 2"), QStringLiteral("Equipment")};
+    for (int i = 0; i < names.size(); ++i)
+        lines << names.at(i) + QLatin1Char(' ') + QString::number(dollars.value(i), 'f', 2) + QLatin1Char(' ')
+                     + QString::number(cents(dollars.value(i) / in.secondRate), 'f', 2);
+    return lines.join(QStringLiteral("; "));
+}
+
+// A row's worth in dollars, its currency named by the rule every reader follows.
+double rowWorth(qint64 row)
+{
+    SQLite::Statement q(Db::conn(), "SELECT t.Amount, t.ExchangeRate, t.Currency, f.Currency, a.Currency "
+                                    "FROM Transactions t LEFT JOIN Accounts f ON f.ID = t.AccountFrom "
+                                    "LEFT JOIN Accounts a ON a.ID = t.AccountTo WHERE t.ID = ?");
+    q.bind(1, static_cast<int64_t>(row));
+    if (!q.executeStep())
+        return std::nan("");
+    const QString currency = CurrencyRates::currencyOfRow(Db::readText(q.getColumn(2)), Db::readText(q.getColumn(3)),
+                                                          Db::readText(q.getColumn(4)));
+    return CurrencyRates::recordAmountIn(q.getColumn(0).getDouble(), CurrencyRates::readRate(q.getColumn(1)), currency,
+                                         kDollar);
+}
+
 } // namespace
 
 class TestRowCurrency : public QObject {
@@ -623,6 +861,10 @@ private slots:
             delete w;
         }
         delete BillWindow::current();
+        if (CompanySettingsWindow* w = CompanySettingsWindow::existing()) {
+            w->isFinished = true;
+            w->close();
+        }
         if (MainWindow* m = MainWindow::existing()) {
             m->close();
             m->deleteLater();
@@ -1123,8 +1365,8 @@ private slots:
             {"Remove Currency of the default (USD)", kDollar,
              {40, 40, 33.33, 200, 200, 166.67, 46.67, 58.4, 46.67, 40, 40, 33.33}}};
         for (const auto& [change, removed, after] : changes)
-            for (const char* reader : {"balance", "cached balance", "sidebar", "totals bar", "register", "balance sheet",
-                                       "profit and loss", "overview"})
+            for (const char* reader :
+                 {"balance", "cached balance", "sidebar", "register", "balance sheet", "profit and loss", "overview"})
                 QTest::addRow("%s, %s", change, reader) << removed << QString::fromLatin1(reader) << before << after;
     }
     void worthAfterRemovingACurrency()
@@ -1332,19 +1574,229 @@ private slots:
         overview.compute();
         QCOMPARE(overview.accountBalances->value(bank).balance, 60.0);
 
-        // Set as Default on the euro.
-        CompanySettingsWindow* w = currenciesPage();
-        QVERIFY(w);
-        for (int r = 0; r < w->currencyList->listCount(); ++r)
-            if (w->currencyList->cellText(r, 0) == kEuro)
-                w->currencyList->setListIndex(r);
-        QTest::mouseClick(w->setDefaultCurrencyButton, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::defaultCurrency(), kEuro, 10000);
+        clickSetAsDefault(kEuro);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(texts("SELECT Currency || ' ' || ExchangeRate FROM Transactions ORDER BY ID"),
                  (QStringList{kDollar + " 0.8", kDollar + " 0.8"}));
         QCOMPARE(balanceIn(bank, QString()), 60.0);
         QCOMPARE(balanceIn(bank, kEuro), 48.0);
         QCOMPARE(balanceIn(rent, kDollar), 40.0);
+    }
+
+    // A change of settings changes no account's worth but the one the user changed: what every
+    // reader shows for each account before and after, in dollars and in euros (the second
+    // figure of each is the first / 1.25). Saving Equipment in euros leaves its rows in the
+    // dollars they were read in: without that, Bank 1 rose to 1,800.00 and Bank 2 fell to
+    // 200.00. Saving Bank 1 in euros reads its opening balance of 1,000.00 in euros (1,250.00
+    // dollars, as the window's question said); its rows keep their worth. Remove Currency makes
+    // what used the currency the default's, as its question says: Bank 1's 40.00 euros count as
+    // 40.00 dollars (1,740.00; left at the removed ID and its 1.25 they counted 50.00 where
+    // its register said 40.00 USD). Removing the dollar makes the euro the default and the
+    // dollar amounts count as euros as typed (1,740.00 euros). A removal's figures are read in
+    // the default currency and in pounds.
+    void worthAfterSettingsChange_data()
+    {
+        QTest::addColumn<SettingsChange>("change");
+        QTest::addColumn<WorthReader>("reader");
+        QTest::addColumn<QVector<double>>("before"); // dollars of Bank 1, Bank 2, Equipment
+        QTest::addColumn<QVector<double>>("after");
+
+        const QVector<double> books{1750, 220, -120};
+        const QList<std::pair<const char*, WorthReader>> readers{{"balance", WorthReader::Balance},
+                                                                 {"sidebar", WorthReader::Sidebar},
+                                                                 {"totals bar", WorthReader::TotalsBar},
+                                                                 {"register", WorthReader::Register},
+                                                                 {"balance sheet", WorthReader::BalanceSheet}};
+        for (const auto& [readerName, reader] : readers) {
+            QTest::addRow("account currency, rows without one: %s", readerName)
+                << SettingsChange::AccountCurrencyOfRows << reader << books << books;
+            QTest::addRow("account currency, an opening balance: %s", readerName)
+                << SettingsChange::AccountCurrencyOfOpening << reader << books << QVector<double>{2000, 220, -120};
+            QTest::addRow("Set as Default: %s", readerName) << SettingsChange::SetAsDefault << reader << books << books;
+            QTest::addRow("Remove Currency used: %s", readerName)
+                << SettingsChange::RemoveUsed << reader << books << QVector<double>{1740, 220, -120};
+            QTest::addRow("Remove Currency unused: %s", readerName)
+                << SettingsChange::RemoveUnused << reader << books << books;
+            QTest::addRow("Remove Currency of the default: %s", readerName)
+                << SettingsChange::RemoveDefault << reader << books << QVector<double>{1740, 220, -120};
+        }
+    }
+    void worthAfterSettingsChange()
+    {
+        QFETCH(SettingsChange, change);
+        QFETCH(WorthReader, reader);
+        QFETCH(QVector<double>, before);
+        QFETCH(QVector<double>, after);
+        BalanceRebuild::QuietMs = 50;
+        // A removal with per-item rates on: a row left at the removed currency's rate would show.
+        setCurrencies(removesACurrency(change));
+        CurrencyRates::setCurrenciesEnabled(true);
+        const SettingsBooks b = settingsBooks();
+        settleBalances();
+        QCOMPARE(worths(reader, b, worthIn(change, false)), expectedWorths(before, worthIn(change, false)));
+
+        if (MainWindow* m = MainWindow::existing())
+            m->hide();
+        applyChange(change, b);
+        if (QTest::currentTestFailed())
+            return;
+        settleBalances();
+        QCOMPARE(worths(reader, b, worthIn(change, true)), expectedWorths(after, worthIn(change, true)));
+    }
+
+    // Each row without a currency of its own that touches the account saved in another currency
+    // keeps the currency it was read in, and with it its worth: it is given that currency when
+    // the change would move it, and left as it is when the other account's currency decides
+    // either way. It takes the rate it converts at now: its own with per-item rates on, else
+    // the table's (1 for the default).
+    void accountCurrencyChangeKeepsEachRowsWorth_data()
+    {
+        QTest::addColumn<QString>("before");     // the account's stored Currency ("NULL": none)
+        QTest::addColumn<QString>("after");      // the currency chosen in its window
+        QTest::addColumn<QString>("other");      // the other account's stored Currency
+        QTest::addColumn<QString>("side");       // the account's side: "From", "To" or "both"
+        QTest::addColumn<QString>("rowCurrency"); // the row's stored Currency ("NULL": none)
+        QTest::addColumn<double>("rowRate");     // its ExchangeRate (0: NULL)
+        QTest::addColumn<bool>("itemRates");
+        QTest::addColumn<QString>("stored");     // "Currency rate" afterwards
+
+        const QString null = QStringLiteral("NULL");
+        QTest::newRow("no currency to euros, paid out") << null << kEuro << null << "From" << null << 0.0 << false
+                                                        << "CU-1111 1";
+        QTest::newRow("no currency to euros, paid in") << null << kEuro << null << "To" << null << 0.0 << false
+                                                       << "CU-1111 1";
+        QTest::newRow("to euros, paid in from a pound account") << null << kEuro << kPound << "To" << null << 0.0
+                                                                << false << "NULL NULL";
+        QTest::newRow("to euros, paid out to a pound account") << null << kEuro << kPound << "From" << null << 0.0
+                                                               << false << kPound + " 1.5";
+        QTest::newRow("the same, its own rate kept") << null << kEuro << kPound << "From" << null << 1.4 << true
+                                                     << kPound + " 1.4";
+        QTest::newRow("the same, per-item rates off: the table's") << null << kEuro << kPound << "From" << null << 1.4
+                                                                   << false << kPound + " 1.5";
+        QTest::newRow("to euros, paid out to a euro account") << null << kEuro << kEuro << "From" << null << 0.0
+                                                              << false << "NULL NULL";
+        QTest::newRow("euros to none, paid out") << kEuro << "none" << null << "From" << null << 0.0 << false
+                                                 << kEuro + " 1.25";
+        QTest::newRow("euros to none, paid out to a euro account") << kEuro << "none" << kEuro << "From" << null << 0.0
+                                                                   << false << "NULL NULL";
+        QTest::newRow("euros to pounds, paid in") << kEuro << kPound << null << "To" << null << 0.0 << false
+                                                  << kEuro + " 1.25";
+        QTest::newRow("euros to pounds, paid in from a euro account") << kEuro << kPound << kEuro << "To" << null
+                                                                      << 0.0 << false << "NULL NULL";
+        QTest::newRow("euros to pounds, paid out to a euro account") << kEuro << kPound << kEuro << "From" << null
+                                                                     << 0.0 << false << kEuro + " 1.25";
+        QTest::newRow("a transfer within the account") << null << kEuro << null << "both" << null << 0.0 << false
+                                                       << "CU-1111 1";
+        QTest::newRow("a dollar row at a euro rate: 1") << null << kEuro << null << "From" << null << 1.25 << true
+                                                        << "CU-1111 1";
+        QTest::newRow("an empty Currency") << null << kEuro << null << "From" << "" << 0.0 << false << "CU-1111 1";
+        QTest::newRow("the other account names no currency it keeps") << null << kEuro << "999999" << "To" << null
+                                                                       << 0.0 << false << "CU-1111 1";
+        QTest::newRow("a row of its own currency stays") << null << kEuro << null << "From" << kPound << 1.5 << false
+                                                         << kPound + " 1.5";
+        QTest::newRow("the text none stays") << null << kEuro << null << "To" << "none" << 0.0 << false << "none NULL";
+    }
+    void accountCurrencyChangeKeepsEachRowsWorth()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, other);
+        QFETCH(QString, side);
+        QFETCH(QString, rowCurrency);
+        QFETCH(double, rowRate);
+        QFETCH(bool, itemRates);
+        QFETCH(QString, stored);
+        setCurrencies(itemRates);
+        const qint64 bank = accountKeeping(QStringLiteral("Bank"), 0, before);
+        const qint64 supplies = accountKeeping(QStringLiteral("Supplies"), 4, other);
+        const qint64 from = side == QLatin1String("To") ? supplies : bank;
+        const qint64 to = side == QLatin1String("From") ? supplies : bank;
+        const QDate day(2026, 3, 14);
+        const qint64 row = insert(
+            "Transactions",
+            {{"AccountFrom", from},
+             {"AccountTo", to},
+             {"Amount", 40.0},
+             {"Currency", rowCurrency == QLatin1String("NULL") ? QVariant() : QVariant(rowCurrency)},
+             {"ExchangeRate", rowRate == 0 ? QVariant() : QVariant(rowRate)},
+             {"DateCreated", QDateTime(day, QTime(0, 0))},
+             {"TransactionAttachedTo", 0},
+             {"FiscalYear", day.year()}});
+        const double worth = rowWorth(row);
+
+        const QPointer<AccountWindow> w = saveAccountIn(bank, after, QStringLiteral("Save"));
+        QTRY_VERIFY(!w || !w->isVisible());
+        QCOMPARE(accountColumn(bank, "Currency").toString(), after);
+        QCOMPARE(storedMoney(), stored);
+        QCOMPARE(rowWorth(row), worth);
+    }
+
+    // Saving a stored account in another currency first says what changes, when the account
+    // has an opening balance or rows; Cancel keeps the window open as it was and stores
+    // nothing, Save stores the currency. A change that keeps the currency the account is read
+    // in (None Specified over no currency, the default named) asks nothing.
+    void accountCurrencyChangeSaysWhatChanges_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("currency");
+        QTest::addColumn<QString>("explanation"); // empty: no question
+
+        QTest::newRow("opening balance and rows") << "Bank 1" << kEuro
+                                                  << "Its opening balance of 1,000.00 will be read in EUR, worth "
+                                                     "1,250.00 USD instead of 1,000.00 USD; its transactions keep "
+                                                     "their worth.";
+        QTest::newRow("rows only") << "Equipment" << kPound << "Its transactions keep their worth.";
+        QTest::newRow("opening balance only") << "Savings" << kPound
+                                              << "Its opening balance of 500.00 will be read in GBP, worth 750.00 "
+                                                 "USD instead of 500.00 USD.";
+        QTest::newRow("neither") << "Unused" << kEuro << "";
+        QTest::newRow("None Specified over no currency") << "Bank 1" << "none" << "";
+        QTest::newRow("the default named") << "Bank 1" << kDollar << "";
+    }
+    void accountCurrencyChangeSaysWhatChanges()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, currency);
+        QFETCH(QString, explanation);
+        setCurrencies(false);
+        settingsBooks();
+        addAccount(QStringLiteral("Savings"), 0,
+                   {{"StartDate", QDateTime(QDate(2020, 1, 1), QTime(0, 0))}, {"StartingBalance", 500.0}});
+        accountKeeping(QStringLiteral("Unused"), 0, QVariant());
+        const qint64 id = count("SELECT ID FROM Accounts WHERE Name = ?", {account});
+        settleBalances();
+        const auto stored = [] { return snapshot({"Accounts", "Transactions"}); };
+        const QString before = stored();
+        ScriptedPrompter& p = TestEnv::prompter();
+
+        QPointer<AccountWindow> w = saveAccountIn(id, currency, QStringLiteral("Cancel"));
+        if (explanation.isEmpty()) {
+            QCOMPARE(p.messages(), QStringList{});
+            QTRY_VERIFY(!w || !w->isVisible());
+            QCOMPARE(accountColumn(id, "Currency").toString(), currency);
+            return;
+        }
+        QCOMPARE(p.asked.size(), 1);
+        const Prompter::Request asked = p.asked.first();
+        QCOMPARE(asked.message, QStringLiteral("The currency of \"") + account + QStringLiteral("\" changes from USD to ")
+                                    + CurrencyRates::currencyDescription(currency) + QLatin1Char('.'));
+        QCOMPARE(asked.explanation, explanation);
+        QCOMPARE(asked.buttons, (QStringList{QStringLiteral("Save"), QStringLiteral("Cancel")}));
+        QCOMPARE(asked.buttons.value(asked.defaultIndex), QStringLiteral("Save"));
+        QCOMPARE(asked.buttons.value(asked.cancelIndex), QStringLiteral("Cancel"));
+        // Cancel: the window stays open with the new currency chosen, and nothing is stored.
+        QVERIFY(w && w->isVisible());
+        QCOMPARE(w->currencyPopup()->rowTag(w->currencyPopup()->listIndex()).toString(), currency);
+        QVERIFY(w->hasUnsavedWork());
+        QCOMPARE(stored(), before);
+        // Save: the currency is stored and the window closes.
+        p.reset();
+        p.answers = {QStringLiteral("Save")};
+        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        QCOMPARE(p.asked.size(), 1);
+        QTRY_VERIFY(!w || !w->isVisible());
+        QCOMPARE(accountColumn(id, "Currency").toString(), currency);
     }
 };
 
