@@ -46,6 +46,8 @@
 #include "model/TransactionInfo.h"
 #include "model/TransactionWriter.h"
 #include "model/ValueText.h"
+#include "model/YearStartMarks.h"
+#include "model/YearStartRefresh.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "recurring/RecurringCreate.h"
@@ -1480,10 +1482,23 @@ private slots:
         removalBooks();
         if (QTest::currentTestFailed())
             return;
+        // The new accounts' balances and year starts stored first (the marked ones rebuilt in
+        // the background), so that only the removal could change the file.
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
+        YearStartRefresh::request();
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && !BalanceRebuild::isPending(), 10000);
         QVERIFY(Globals::waitForBalanceWorkers(10000));
-        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        QCOMPARE(YearStartMarks::read(), QSet<qint64>());
         const QList<const char*> tables{"Transactions", "RecurringTransactions", "Accounts", "CompanySettings"};
-        const QString before = snapshot(tables);
+        QStringList before;
+        for (const char* t : tables)
+            before << snapshot({t});
+        const auto unchanged = [&] {
+            for (int i = 0; i < tables.size(); ++i)
+                if (snapshot({tables[i]}) != before[i])
+                    return QString::fromLatin1(tables[i]) + QStringLiteral(" changed: ") + snapshot({tables[i]});
+            return QString();
+        };
         const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
         for (const char* when : {"INSERT", "UPDATE"})
             exec(QStringLiteral("CREATE TEMP TRIGGER fail%1 BEFORE %1 ON main.%2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
@@ -1502,7 +1517,7 @@ private slots:
         QCOMPARE(shown.at(0), QStringLiteral("This currency is still in use. Remove it anyway?"));
         QVERIFY2(shown.at(1).startsWith(QStringLiteral("Database Error: ")) && shown.at(1).contains(QStringLiteral("injected")),
                  qPrintable(shown.at(1)));
-        QCOMPARE(snapshot(tables), before);
+        QCOMPARE(unchanged(), QString());
         QCOMPARE(CurrencyRates::currencies(), table);
         QCOMPARE(CurrencyRates::defaultCurrency(), kDollar);
         QCOMPARE(w->currencyList->listCount(), 4);
@@ -1515,7 +1530,7 @@ private slots:
         clickRemove(w, removed);
         QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 3, 10000);
         QCOMPARE(TestEnv::prompter().messages().size(), 1); // the question only
-        QVERIFY(snapshot(tables) != before);
+        QVERIFY(!unchanged().isEmpty());
         w->isFinished = true;
         w->close();
     }
