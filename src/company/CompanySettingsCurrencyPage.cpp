@@ -21,6 +21,7 @@
 #include "model/ValueText.h"
 #include "model/CurrencyRates.h"
 #include "model/BalanceRebuild.h"
+#include "model/CurrencyRemoval.h"
 #include "model/DefaultCurrencyChange.h"
 #include "model/RecordChanges.h"
 #include "platform/WorkerWait.h"
@@ -44,6 +45,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace CompanySettingsParts;
 
@@ -559,83 +561,48 @@ void CompanySettingsWindow::onRemoveCurrencyClicked()
         }
         removeCurrency(id);
     };
-    // Rows name their currency by ID; an empty ID, "none" or an ID the table lacks means the
-    // default currency. Each table is read row by row on the worker and counted here.
-    QSet<QString> known;
-    for (const QStringList& c : CurrencyRates::currencies())
-        known.insert(c.value(0).toCaseFolded());
-    m_removalCount->start([id, isDefault, known](JobRun<QVector<qint64>>& run) {
-        const QString wanted = id.toCaseFolded();
-        QVector<qint64> counts;
-        for (const char* sql : {"SELECT Currency FROM Accounts", "SELECT Currency FROM Transactions",
-                                "SELECT Currency FROM RecurringTransactions"}) {
-            SQLite::Statement q(Db::conn(), sql);
-            qint64 n = 0;
-            qint64 read = 0;
-            QString last;
-            bool lastUses = false;
-            while (q.executeStep()) {
-                if ((++read & 4095) == 0 && run.cancelled())
-                    return;
-                const QString currency = Db::readText(q.getColumn(0)).toCaseFolded();
-                if (read == 1 || currency != last) { // rows of one currency often follow each other
-                    last = currency;
-                    lastUses = currency == wanted || (isDefault && !known.contains(currency));
-                }
-                if (lastUses)
-                    ++n;
-            }
-            counts << n;
-        }
-        run.post(std::move(counts));
+    // Rows and accounts are counted by the currency every reader counts them in, on the worker.
+    const CurrencyRates::Snapshot rates;
+    m_removalCount->start([id, rates](JobRun<QVector<qint64>>& run) {
+        const std::optional<CurrencyRemoval::Uses> uses =
+            CurrencyRemoval::countUses(rates, id, [&run] { return run.cancelled(); });
+        if (uses)
+            run.post(QVector<qint64>{uses->accounts, uses->transactions, uses->recurring});
     });
 }
 
+// What used the currency counts as the default currency's from now on, as the question said:
+// rewritten with the table in one long group of writes on a worker (CurrencyRemoval). A
+// failure leaves the file and the table as they were, and is shown once.
 void CompanySettingsWindow::removeCurrency(const QString& id)
 {
-    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
-    if (table.size() <= 1)
-        return; // the last currency stays
-    for (int i = 0; i < table.size(); ++i) {
-        if (table.at(i).value(0).compare(id, Qt::CaseInsensitive) == 0) {
-            table.remove(i);
-            break;
-        }
-    }
-    const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();
-    CurrencyRates::setCurrencies(table);
-    // A removed default gives way to the first currency, which is stored with the table.
-    const QString oldDefault = CurrencyRates::defaultCurrency();
-    CurrencyRates::currencyIndex(oldDefault);
-    if (id.compare(oldDefault, Qt::CaseInsensitive) == 0
-        && !rebaseRatesOnDefault(uiText("The currency is not removed."))) {
-        CurrencyRates::setCurrencies(before);
-        CurrencyRates::setDefaultCurrency(oldDefault);
+    QString message, explanation;
+    const std::optional<CurrencyRemoval::Removal> removal = CurrencyRemoval::prepare(id, &message, &explanation);
+    if (!removal) {
+        if (!message.isEmpty())
+            Prompter::instance().showMessageBox(message, explanation, this);
         return;
     }
+    // A rate page arriving meanwhile would store rates of the table being replaced.
+    abandonRateRequest();
+    CurrencyRemoval::Outcome outcome;
+    Db::WriteError error;
+    bool ok = false;
+    WorkerWait::run([&] { ok = CurrencyRemoval::apply(*removal, outcome, &error); },
+                    uiText("Removing the currency..."), this);
+    if (!ok) {
+        Db::reportError(error.code, error.message);
+        loadCurrencyList();
+        return;
+    }
+    BalanceRebuild::request();
+    if (outcome.accountsChanged > 0)
+        Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
+    if (outcome.transactionsChanged > 0)
+        Globals::announceRecordsChanged(Globals::RecordKind::Transactions);
     currencyList->setListIndex(-1);
-    saveCurrencies();
     loadCurrencyList();
     requestExchangeRates();
-}
-
-bool CompanySettingsWindow::rebaseRatesOnDefault(const QString& refusal)
-{
-    const qint64 spot = CurrencyRates::currencyIndex(CurrencyRates::defaultCurrency());
-    // A rebased rate outside the limits is never stored as another rate: named, as the rates
-    // of an update that are not taken are, and the table stays as it was.
-    QStringList outside;
-    const CurrencyRates::CurrencyTable table =
-        DefaultCurrencyChange::rebasedTable(CurrencyRates::currencies(), spot, &outside);
-    if (!outside.isEmpty()) {
-        Prompter::instance().showMessageBox(CurrencyRates::refusedRatesMessage(outside),
-                                            refusal + QLatin1Char(' ')
-                                                + uiText("Change or remove the currencies named first."),
-                                            this);
-        return false;
-    }
-    CurrencyRates::setCurrencies(table);
-    return true;
 }
 
 // The books keep their worth: what the file holds is brought over to the new default in one
@@ -831,11 +798,7 @@ void CompanySettingsWindow::onUpdateRatesClicked()
 void CompanySettingsWindow::requestExchangeRates()
 {
     App().addToMethodTrail(QStringLiteral("1810602"));
-    if (m_rateReply) { // a newer request replaces the outstanding one
-        QNetworkReply* old = m_rateReply;
-        m_rateReply = nullptr;
-        old->abort();
-    }
+    abandonRateRequest(); // a newer request replaces the outstanding one
     m_reportThisRequest = m_reportRates;
     if (currencyServiceUrl.isEmpty())
         return;
@@ -859,6 +822,12 @@ void CompanySettingsWindow::requestExchangeRates()
         reply->deleteLater();
         onRatePageReceived(reply);
     });
+}
+
+void CompanySettingsWindow::abandonRateRequest()
+{
+    if (QNetworkReply* old = std::exchange(m_rateReply, nullptr))
+        old->abort();
 }
 
 void CompanySettingsWindow::onRatePageReceived(QNetworkReply* reply)

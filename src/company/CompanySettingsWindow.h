@@ -182,11 +182,8 @@ public:
     void loadCurrencies();
     void loadCurrencyList();
     bool saveCurrencies();
-    // Rates are worths in the default currency: makes the default's rate 1 and divides every
-    // other rate by the default's old one. When a rate would leave the limits of a rate, names
-    // them in one message (after `refusal`, what is kept) and changes nothing: false.
-    bool rebaseRatesOnDefault(const QString& refusal);
-    // Takes the currency out of the table (the default gives way to the first one), stores it.
+    // Takes the currency out of the table (the default gives way to the first one) and makes
+    // what used it the default currency's, in one group of writes on a worker.
     void removeCurrency(const QString& id);
     void loadPresetSets();
     // Adds the accounts of the preset set chosen in presetPopup that are not on file yet.
@@ -244,6 +241,8 @@ public:
     // Sends the rate request for the default currency's online tag; an outstanding one is
     // dropped. The reply comes later through onRatePageReceived.
     void requestExchangeRates();
+    // Drops the rate request outstanding, if any: its page is never applied.
+    void abandonRateRequest();
     void onRatePageReceived(QNetworkReply* reply);
     // The check formats and the bank accounts with their formats.
     void loadCheckFormats();

@@ -111,11 +111,15 @@ bool usable(double rate) { return std::isfinite(rate) && rate > 0; }
 
 double rateOfRow(const QStringList& row) { return ValueText::readNumberText(row.value(3)); }
 
-// The conversion rules over any rate lookup.
-template <typename RateOf>
-double convert(double amount, const QString& from, const QString& to, double itemRate, const QString& def,
-               bool useItemRates, RateOf rateOf)
+// The conversion rules over any table: `known` tells the IDs it holds, `rateOf` their rates. An
+// ID the table lacks stands for the default currency, as every lookup reads it: an amount in it
+// counts at 1 in the default, never at a rate stored for a currency that is gone.
+template <typename Known, typename RateOf>
+double convert(double amount, const QString& givenFrom, const QString& givenTo, double itemRate,
+               const QString& def, bool useItemRates, Known known, RateOf rateOf)
 {
+    const QString& from = known(givenFrom) ? givenFrom : def;
+    const QString& to = known(givenTo) ? givenTo : def;
     if (sameText(from, to))
         return amount;
     const bool itemRateApplies = useItemRates && usable(itemRate);
@@ -392,8 +396,10 @@ double convertAmount(double amount, const QString& from, const QString& to, doub
     if (sameText(from, to))
         return amount;
     findSpot(s, s.def); // an empty table gets its built-in row first
-    return convert(amount, from, to, itemRate, s.def, s.useItemRates,
-                   [](const QString& id) { return rateAt(g_state, findSpot(g_state, id)); });
+    return convert(
+        amount, from, to, itemRate, s.def, s.useItemRates,
+        [&s](const QString& id) { return indexOf(s.table, id) >= 0; },
+        [&s](const QString& id) { return rateAt(s, findSpot(s, id)); });
 }
 
 double storedRate(sqlite3_stmt* st, int col)
@@ -466,10 +472,23 @@ double recordAmountIn(SQLite::Statement* row, const QString& target)
 
 Snapshot::Snapshot()
 {
-    std::lock_guard lock(g_mutex);
-    m_table = g_state.table;
-    m_default = g_state.def;
-    m_useItemRates = g_state.useItemRates;
+    {
+        std::lock_guard lock(g_mutex);
+        m_table = g_state.table;
+        m_default = g_state.def;
+        m_useItemRates = g_state.useItemRates;
+    }
+    settle();
+}
+
+Snapshot::Snapshot(const CurrencyTable& table, const QString& defaultID, bool useItemRates)
+    : m_table(normalTable(table)), m_default(defaultID), m_useItemRates(useItemRates)
+{
+    settle();
+}
+
+void Snapshot::settle()
+{
     // what the first shared lookup would make of it
     if (m_table.isEmpty())
         m_table.append(builtInRow());
@@ -489,8 +508,10 @@ double Snapshot::rateOf(const QString& id) const
 
 double Snapshot::convertAmount(double amount, const QString& from, const QString& to, double itemRate) const
 {
-    return convert(amount, from, to, itemRate, m_default, m_useItemRates,
-                   [this](const QString& id) { return rateOf(id); });
+    return convert(
+        amount, from, to, itemRate, m_default, m_useItemRates,
+        [this](const QString& id) { return indexOf(m_table, id) >= 0; },
+        [this](const QString& id) { return rateOf(id); });
 }
 
 double Snapshot::recordAmountIn(double amount, double exchangeRate, const QString& currency,
@@ -504,8 +525,14 @@ double Snapshot::recordAmountIn(double amount, double exchangeRate, const QStrin
 
 bool Snapshot::recordKeepsAmount(const QString& currency, const QString& target) const
 {
-    const QString own = currency.isEmpty() ? m_default : currency;
-    return keepsAmount(own, recordTarget(own, target, m_default));
+    const QString own = countedAs(currency);
+    return keepsAmount(own, countedAs(recordTarget(own, target, m_default)));
+}
+
+QString Snapshot::countedAs(const QString& currency) const
+{
+    const qint64 i = currency.isEmpty() ? -1 : indexOf(m_table, currency);
+    return i < 0 ? m_default : m_table[i].value(0);
 }
 
 bool Snapshot::accountNamesCurrency(const QString& accountCurrency) const

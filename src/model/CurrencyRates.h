@@ -77,7 +77,8 @@ QString currencyOfRow(const QString& rowCurrency, const QString& fromAccountCurr
 // ---- conversion --------------------------------------------------------------------------
 // `amount` of currency `from` expressed in currency `to`. itemRate is the transaction's own
 // rate (0 for none), used instead of the table's when the per-item option is on. A rate of
-// 0 or less is never used: the amount then stays unconverted.
+// 0 or less is never used: the amount then stays unconverted. An ID the table lacks (a currency
+// removed) is the default currency's: such an amount counts at 1 in it, never at its own rate.
 double convertAmount(double amount, const QString& from, const QString& to, double itemRate);
 // A Transactions row's Amount in `target` (a currency ID, empty for the default currency,
 // "trans" for the row's own currency). `currency` is the row's currency by the rule above: an
@@ -102,12 +103,17 @@ double storedRate(sqlite3_value* value);
 class Snapshot {
 public:
     Snapshot(); // copies the current shared state
+    // A state given whole (a change being prepared), read as the shared one would be.
+    Snapshot(const CurrencyTable& table, const QString& defaultID, bool useItemRates);
     double convertAmount(double amount, const QString& from, const QString& to, double itemRate) const;
     double recordAmountIn(double amount, double exchangeRate, const QString& currency,
                                  const QString& target) const;
     // Whether recordAmountIn gives a record of `currency` its amount unchanged, whatever
     // the amount and rate: a reader of many rows then needs neither.
     bool recordKeepsAmount(const QString& currency, const QString& target) const;
+    // The currency a stored ID counts in: the table's row of it, the default currency for
+    // none or for an ID the table lacks.
+    QString countedAs(const QString& currency) const;
     QString defaultCurrency() const { return m_default; }
     // The rule above over the copy.
     bool accountNamesCurrency(const QString& accountCurrency) const;
@@ -115,6 +121,7 @@ public:
                           const QString& toAccountCurrency) const;
 
 private:
+    void settle();
     double rateOf(const QString& id) const;
     CurrencyTable m_table;
     QVector<double> m_rates;

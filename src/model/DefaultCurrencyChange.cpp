@@ -145,14 +145,10 @@ public:
             if (usable(rate))
                 rescale(rate);
             break;
-        case Kind::Unknown:
-            if (m_change.usesItemRates && usable(rate)) {
-                rescale(rate);
-            } else {
-                d.stamp = &m_oldDefault;
-                d.setsRate = true;
-                d.rate = m_oldRate;
-            }
+        case Kind::Unknown: // counted in the old default, whatever rate it carries
+            d.stamp = &m_oldDefault;
+            d.setsRate = true;
+            d.rate = m_oldRate;
             break;
         }
         if (currency)

@@ -28,9 +28,8 @@ struct WriteError;
 //  - a transaction in any other currency of the table keeps it, and its own stored rate (when
 //    it has one) is divided by k as the table's are, so it converts into the new default at
 //    the worth it had; a change back to the old default gives every such rate back;
-//  - a transaction whose currency the table lacks converted at its own rate when it has one
-//    and the per-item option is on (that rate is divided by k), else it counted as the old
-//    default (it is given that ID and 1 / k).
+//  - a transaction whose currency the table lacks counted as the old default (at 1, whatever
+//    rate it carries): it is given that ID and 1 / k.
 // One kind of row cannot keep every figure: rows in the new default stored at a rate of their
 // own other than k, with the per-item option on (in the default currency a row counts at its
 // own amount, so they count at k from now on). The change counts them as it goes, and writes

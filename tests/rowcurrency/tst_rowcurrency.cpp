@@ -46,6 +46,8 @@
 #include "model/TransactionInfo.h"
 #include "model/TransactionWriter.h"
 #include "model/ValueText.h"
+#include "model/YearStartMarks.h"
+#include "model/YearStartRefresh.h"
 #include "platform/Db.h"
 #include "prefs/Preferences.h"
 #include "recurring/RecurringCreate.h"
@@ -237,6 +239,175 @@ double shownOn(qint64 account, const std::function<QString(MainWindow*)>& read)
 }
 
 
+// ---- Remove Currency ---------------------------------------------------------------------------
+
+const QString kFranc = QStringLiteral("400000");
+
+// A dollar company with per-item rates on, so a stored rate shows wherever it would count:
+// euros at 1.25, pounds at 1.50 and francs at 1.10 (used by nothing). A bank in each of the
+// three, the dollar bank naming the default's ID; income and rent kept in none.
+//   r1 sales to the euro bank 100.00 in euros at 1.25, r2 rent 40.00 from it in euros at 1.25,
+//   r3 sales to the dollar bank 200.00 in dollars, r4 sales to the pound bank 30.00 in pounds at
+//   a rate of its own, 1.60, r5 20.00 from the euro bank to the pound bank stored as an earlier
+//   file stores it (no currency: the euros of its From account, at the table's rate).
+// Two recurring items from the euro bank, one in euros, one in no currency.
+struct RemovalBooks {
+    qint64 euroBank = 0, dollarBank = 0, poundBank = 0, sales = 0, rent = 0;
+    QList<qint64> rows; // r1 .. r5
+};
+
+RemovalBooks removalBooks()
+{
+    setCurrencies(true);
+    CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+    table.append({kFranc, QStringLiteral("Fr"), QStringLiteral("CHF"), ValueText::storedNumberText(1.1), "0", "", ""});
+    CurrencyRates::setCurrencies(table);
+    CurrencyRates::setCurrenciesEnabled(true);
+    [] { QVERIFY(CurrencyRates::saveCurrencies()); }();
+    RemovalBooks b;
+    b.euroBank = accountKeeping(QStringLiteral("Euro Bank"), 0, QVariant(kEuro));
+    b.dollarBank = accountKeeping(QStringLiteral("Dollar Bank"), 0, QVariant(kDollar));
+    b.poundBank = accountKeeping(QStringLiteral("Pound Bank"), 0, QVariant(kPound));
+    b.sales = accountKeeping(QStringLiteral("Sales"), 3, QVariant());
+    b.rent = accountKeeping(QStringLiteral("Rent"), 4, QVariant());
+    const auto row = [](qint64 from, qint64 to, double amount, int day, const QVariant& currency, const QVariant& rate) {
+        return insert("Transactions", {{"AccountFrom", from},
+                                       {"AccountTo", to},
+                                       {"Amount", amount},
+                                       {"DateCreated", QDateTime(QDate(2026, 6, day), QTime(0, 0))},
+                                       {"TransactionAttachedTo", 0},
+                                       {"FiscalYear", 2026},
+                                       {"Currency", currency},
+                                       {"ExchangeRate", rate}});
+    };
+    b.rows << row(b.sales, b.euroBank, 100, 1, kEuro, kEuroRate) << row(b.euroBank, b.rent, 40, 2, kEuro, kEuroRate)
+           << row(b.sales, b.dollarBank, 200, 3, kDollar, 1.0) << row(b.sales, b.poundBank, 30, 4, kPound, 1.6)
+           << row(b.euroBank, b.poundBank, 20, 5, QVariant(), QVariant());
+    insert("RecurringTransactions", {{"AccountFrom", b.euroBank}, {"AccountTo", b.rent}, {"Currency", kEuro}});
+    insert("RecurringTransactions", {{"AccountFrom", b.euroBank}, {"AccountTo", b.poundBank}});
+    return b;
+}
+
+CompanySettingsWindow* currenciesPage()
+{
+    CompanySettingsWindow::openSettingsEditor(2);
+    CompanySettingsWindow* w = CompanySettingsWindow::existing();
+    if (w) {
+        w->activateWindow();
+        QApplication::processEvents();
+    }
+    return w;
+}
+
+// Selects the currency in the page's list and clicks Remove Currency.
+void clickRemove(CompanySettingsWindow* w, const QString& id)
+{
+    for (int r = 0; r < w->currencyList->listCount(); ++r)
+        if (w->currencyList->cellText(r, 0) == id)
+            w->currencyList->setListIndex(r);
+    QTest::mouseClick(w->removeCurrencyButton, Qt::LeftButton);
+}
+
+// The accounts the worth table reads, in its order.
+QList<std::pair<QString, qint64>> worthAccounts(const RemovalBooks& b)
+{
+    return {{QStringLiteral("Euro Bank"), b.euroBank},
+            {QStringLiteral("Dollar Bank"), b.dollarBank},
+            {QStringLiteral("Pound Bank"), b.poundBank},
+            {QStringLiteral("Rent"), b.rent}};
+}
+
+// What `reader` shows of each account of worthAccounts, three figures each: in the account's
+// own currency, in the default currency and in pounds; NaN where the reader shows none. Figures
+// that a reader shows below zero for an expense account (the register, the overview) are
+// turned over, so every reader's figure is the worth. The sidebar and the balance it keeps are
+// read for the banks.
+QList<double> figuresOf(const QString& reader, const RemovalBooks& b)
+{
+    const double none = std::nan("");
+    const QString def = CurrencyRates::defaultCurrency();
+    QList<double> out;
+    const auto accounts = worthAccounts(b);
+    if (reader == QLatin1String("sidebar")) {
+        const QList<std::pair<QString, qint64>> banks = accounts.mid(0, 3);
+        const QString shown = TestEnv::textOnNewMainWindow(b.euroBank, [&banks](MainWindow* w) {
+            QStringList texts;
+            for (const auto& [name, id] : banks)
+                for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+                    if (w->sidebar->cellText(r, 0) == name && !w->sidebar->balanceTexts.value(int(r)).isEmpty())
+                        texts << w->sidebar->balanceTexts.value(int(r));
+            return texts.size() == banks.size() ? texts.join(u'|') : QString();
+        });
+        for (const QString& t : shown.split(u'|'))
+            out << ValueText::readNumber(t) << none << none;
+        return out << none << none << none;
+    }
+    for (const auto& [name, id] : accounts) {
+        const double sign = id == b.rent ? -1 : 1;
+        if (reader == QLatin1String("balance")) {
+            out << balanceIn(id, QString()) << balanceIn(id, def) << balanceIn(id, kPound);
+        } else if (reader == QLatin1String("cached balance")) {
+            out << (id == b.rent ? none : cents(accountColumn(id, "CurrentBalance").toDouble())) << none << none;
+        } else if (reader == QLatin1String("register")) {
+            const qint64 last = id == b.dollarBank ? b.rows[2] : id == b.rent ? b.rows[1] : b.rows[4];
+            out << sign * ValueText::readNumber(registerCell(id, last, RegisterColumns::Balance)) << none << none;
+        } else if (reader == QLatin1String("totals bar")) {
+            out << shownOn(id,
+                           [](MainWindow* w) {
+                               TotalsBarView* bar = w->totalsBar();
+                               return bar->totalsAccountID > 0 && !bar->isLoading
+                                          ? bar->slotFigures.value(bar->slotKinds.indexOf(0))
+                                          : QString();
+                           })
+                << none << none;
+        } else if (reader == QLatin1String("balance sheet")) {
+            out << none;
+            for (const QString& currency : {def, kPound})
+                out << (id == b.rent ? none : drawn(Reports::BalanceSheet, currency).amountBeside(name));
+        } else if (reader == QLatin1String("profit and loss")) {
+            out << none;
+            for (const QString& currency : {def, kPound}) {
+                Reports::Options o;
+                o.reportType = Reports::ProfitAndLoss;
+                o.startDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+                o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+                o.displayedCurrency = currency;
+                out << (id == b.rent ? cents(Reports::load(o).blocks.value(id).counted) : none);
+            }
+        } else if (reader == QLatin1String("overview")) {
+            OverviewJob overview;
+            overview.prepareStart();
+            overview.compute();
+            out << none << cents(sign * overview.accountBalances->value(id).balance) << none;
+        }
+    }
+    return out;
+}
+
+// The figures that a reader shows, as a text naming each (for a failure message).
+QString figureText(const QList<double>& figures, const RemovalBooks& b)
+{
+    QStringList parts;
+    const auto accounts = worthAccounts(b);
+    const char* kinds[] = {"own", "default", "GBP"};
+    for (int i = 0; i < figures.size(); ++i)
+        if (!std::isnan(figures[i]))
+            parts << accounts.value(i / 3).first + u' ' + QLatin1String(kinds[i % 3]) + u' '
+                         + QString::number(figures[i], 'f', 2);
+    return parts.join(QStringLiteral(", "));
+}
+
+// Whether `shown` agrees with `expected` to the cent wherever the reader shows a figure.
+bool sameFigures(const QList<double>& shown, const QList<double>& expected)
+{
+    if (shown.size() != expected.size())
+        return false;
+    for (int i = 0; i < shown.size(); ++i)
+        if (!std::isnan(shown[i]) && std::abs(shown[i] - expected[i]) > 0.005)
+            return false;
+    return true;
+}
+
 // ---- a change of settings and the worth of every account ---------------------------------------
 
 // What is changed in the books of settingsBooks().
@@ -244,6 +415,9 @@ enum class SettingsChange {
     AccountCurrencyOfRows,    // Equipment (rows without a currency, no opening balance) to euros
     AccountCurrencyOfOpening, // Bank 1 (an opening balance and rows without a currency) to euros
     SetAsDefault,             // the euro made the default currency
+    RemoveUsed,               // Remove Currency of the euro, which one row is in
+    RemoveUnused,             // Remove Currency of the pound, which nothing uses
+    RemoveDefault,            // Remove Currency of the dollar: the euro becomes the default
 };
 // Where an account's worth is read.
 enum class WorthReader {
@@ -325,8 +499,7 @@ QPointer<AccountWindow> saveAccountIn(qint64 accountID, const QString& currency,
 // Chooses the currency's row on the Currencies page and clicks Set as Default.
 void clickSetAsDefault(const QString& id)
 {
-    CompanySettingsWindow::openSettingsEditor(2);
-    CompanySettingsWindow* w = CompanySettingsWindow::existing();
+    CompanySettingsWindow* w = currenciesPage();
     QVERIFY(w);
     for (int r = 0; r < w->currencyList->listCount(); ++r)
         if (w->currencyList->cellText(r, 0) == id)
@@ -351,7 +524,43 @@ void applyChange(SettingsChange change, const SettingsBooks& b)
     case SettingsChange::SetAsDefault:
         clickSetAsDefault(kEuro);
         break;
+    case SettingsChange::RemoveUsed:
+    case SettingsChange::RemoveUnused:
+    case SettingsChange::RemoveDefault: {
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, change == SettingsChange::RemoveUsed     ? kEuro
+                       : change == SettingsChange::RemoveUnused ? kPound
+                                                                : kDollar);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 2, 10000);
+        w->isFinished = true;
+        w->close();
+        break;
     }
+    }
+}
+
+bool removesACurrency(SettingsChange change)
+{
+    return change == SettingsChange::RemoveUsed || change == SettingsChange::RemoveUnused
+           || change == SettingsChange::RemoveDefault;
+}
+
+// The two currencies the worth table reads each account in, and one unit of the second in the
+// first: dollars and euros, or, where the change removes one of them, the default currency
+// and pounds.
+struct WorthIn {
+    QString first, second;
+    double secondRate = kEuroRate;
+};
+WorthIn worthIn(SettingsChange change, bool after)
+{
+    if (change == SettingsChange::RemoveUsed || (change == SettingsChange::RemoveDefault && !after))
+        return {kDollar, kPound, 1.5};
+    if (change == SettingsChange::RemoveDefault)
+        return {kEuro, kPound, 1.5 / kEuroRate}; // the pound rebased on the euro
+    return {kDollar, kEuro, kEuroRate};
 }
 
 // An account's figure as `reader` shows it, in its own currency (the sidebar, the totals bar
@@ -386,10 +595,10 @@ double shownFigure(WorthReader reader, qint64 account, const QString& currency)
     return std::nan("");
 }
 
-// Every account's worth as `reader` reads it, in dollars and in euros: "Bank 1 1750.00 1400.00",
-// one line per account joined by "; ". A figure shown in the account's own currency is taken at
-// the table's rate of now.
-QString worths(WorthReader reader, const SettingsBooks& b)
+// Every account's worth as `reader` reads it, in the two currencies of `in` (dollars and euros:
+// "Bank 1 1750.00 1400.00"), one line per account joined by "; ". A figure shown in the
+// account's own currency is taken at the table's rate of now.
+QString worths(WorthReader reader, const SettingsBooks& b, const WorthIn& in)
 {
     QStringList lines;
     const CurrencyRates::Snapshot rates;
@@ -399,7 +608,7 @@ QString worths(WorthReader reader, const SettingsBooks& b)
         const bool inOwn = reader == WorthReader::Sidebar || reader == WorthReader::TotalsBar
                            || reader == WorthReader::Register;
         const double figure = inOwn ? shownFigure(reader, account, own) : 0;
-        for (const QString& currency : {kDollar, kEuro}) {
+        for (const QString& currency : {in.first, in.second}) {
             const double worth =
                 inOwn ? rates.convertAmount(figure, own, currency, 0) : shownFigure(reader, account, currency);
             line += QLatin1Char(' ') + QString::number(cents(worth), 'f', 2);
@@ -409,14 +618,14 @@ QString worths(WorthReader reader, const SettingsBooks& b)
     return lines.join(QStringLiteral("; "));
 }
 
-// What worths() gives for dollar figures of Bank 1, Bank 2 and Equipment.
-QString expectedWorths(const QVector<double>& dollars)
+// What worths() gives for figures of Bank 1, Bank 2 and Equipment in the first currency of `in`.
+QString expectedWorths(const QVector<double>& dollars, const WorthIn& in)
 {
     QStringList lines;
     const QStringList names{QStringLiteral("Bank 1"), QStringLiteral("Bank 2"), QStringLiteral("Equipment")};
     for (int i = 0; i < names.size(); ++i)
         lines << names.at(i) + QLatin1Char(' ') + QString::number(dollars.value(i), 'f', 2) + QLatin1Char(' ')
-                     + QString::number(cents(dollars.value(i) / kEuroRate), 'f', 2);
+                     + QString::number(cents(dollars.value(i) / in.secondRate), 'f', 2);
     return lines.join(QStringLiteral("; "));
 }
 
@@ -632,6 +841,7 @@ private slots:
         Bills::registerBillWindows();
         DelimitedImportWindows::registerDelimitedImport();
         CompanySettingsWindows::registerCompanySettingsWindows();
+        CompanySettingsWindow::currencyServiceUrl.clear(); // no rate requests
     }
 
     void init()
@@ -647,6 +857,10 @@ private slots:
 
     void cleanup()
     {
+        if (CompanySettingsWindow* w = CompanySettingsWindow::existing()) {
+            w->isFinished = true;
+            w->close();
+        }
         if (DelimitedImportWindow* w = DelimitedImportWindow::existing()) {
             (void)QTest::qWaitFor([w] { return !w->isBusy(); }, 5000);
             delete w;
@@ -1272,12 +1486,276 @@ private slots:
         }
     }
 
+    // Remove Currency, after its question, makes what used the currency count as the default
+    // currency's in every reader, the amounts as typed; what it did not use keeps its worth.
+    // Each account of the books (removalBooks) in its own currency, in the default currency and
+    // in pounds:
+    //                 before            EUR removed       CHF removed   USD removed (EUR default)
+    //   Euro Bank     40 / 50 / 33.33   40 / 40 / 26.67   as before     40 / 40 / 33.33
+    //   Dollar Bank   200 / 200 / 133.33  (unchanged)     as before     200 / 200 / 166.67
+    //   Pound Bank    46.67 / 73 / 46.67  43.33 / 68 / 43.33  as before  46.67 / 58.40 / 46.67
+    //   Rent          50 / 50 / 33.33   40 / 40 / 26.67   as before     40 / 40 / 33.33
+    // Removing the euro, its rows' 100, 40 and 20 (the row without a currency counted in the
+    // euro bank's euros) are dollars; left carrying the removed ID at 1.25 they counted 50.00
+    // where the register showed "40.00 USD", and the row without a currency turned into pounds
+    // once the bank named no currency. Removing the default, the euro becomes the default: the
+    // dollar rows count as euros as typed, everything else keeps its worth (pounds at 1.50 / 1.25).
+    void worthAfterRemovingACurrency_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<QList<double>>("before");
+        QTest::addColumn<QList<double>>("after");
+        const QList<double> before{40, 50, 33.33, 200, 200, 133.33, 46.67, 73, 46.67, 50, 50, 33.33};
+        const QList<std::tuple<const char*, QString, QList<double>>> changes{
+            {"Remove Currency used (EUR)", kEuro, {40, 40, 26.67, 200, 200, 133.33, 43.33, 68, 43.33, 40, 40, 26.67}},
+            {"Remove Currency unused (CHF)", kFranc, before},
+            {"Remove Currency of the default (USD)", kDollar,
+             {40, 40, 33.33, 200, 200, 166.67, 46.67, 58.4, 46.67, 40, 40, 33.33}}};
+        for (const auto& [change, removed, after] : changes)
+            for (const char* reader :
+                 {"balance", "cached balance", "sidebar", "register", "balance sheet", "profit and loss", "overview"})
+                QTest::addRow("%s, %s", change, reader) << removed << QString::fromLatin1(reader) << before << after;
+    }
+    void worthAfterRemovingACurrency()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, reader);
+        QFETCH(QList<double>, before);
+        QFETCH(QList<double>, after);
+        const RemovalBooks b = removalBooks();
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        const QList<double> shownBefore = figuresOf(reader, b);
+        QVERIFY2(sameFigures(shownBefore, before), qPrintable(figureText(shownBefore, b)));
+
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 3, 10000);
+        w->isFinished = true;
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!BalanceRebuild::isPending(), 10000);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        const QList<double> shownAfter = figuresOf(reader, b);
+        QVERIFY2(sameFigures(shownAfter, after), qPrintable(figureText(shownAfter, b)));
+    }
+
+    // What the removal stores: the rows and recurring items counted in the removed currency in
+    // the default's ID (the transactions at rate 1), the accounts that kept it in the default's
+    // ID, a row without a currency given the one it counted in where its accounts would name
+    // another; the question counts what counts in the currency by the same rule. The register
+    // names the dollars of the euro bank's rent.
+    void removalStoresWhatUsedTheCurrencyAsTheDefaults_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("asked");  // the question's explanation, empty for none
+        QTest::addColumn<QString>("rows");   // storedMoney() after
+        QTest::addColumn<QStringList>("accounts"); // the banks' Currency after
+        QTest::addColumn<QStringList>("recurring");
+        const QString usesIt = QStringLiteral(" use it; their amounts will count as the default currency's.");
+        const QString untouched = kEuro + " 1.25;" + kEuro + " 1.25;" + kDollar + " 1;" + kPound + " 1.6;NULL NULL";
+        QTest::newRow("used")
+            << kEuro << QStringLiteral("1 account, 3 transactions and 2 recurring transactions") + usesIt
+            << kDollar + " 1;" + kDollar + " 1;" + kDollar + " 1;" + kPound + " 1.6;" + kDollar + " 1"
+            << QStringList{kDollar, kDollar, kPound} << QStringList{kDollar, kDollar};
+        QTest::newRow("unused") << kFranc << QString() << untouched << QStringList{kEuro, kDollar, kPound}
+                                << QStringList{kEuro, QStringLiteral("NULL")};
+        // The dollars are the euros' now; the pounds' own rate is brought over as the table's
+        // (1.60 / 1.25); the row without a currency keeps its euros, which its pound account
+        // would otherwise decide once the euro bank names the default.
+        QTest::newRow("the default")
+            << kDollar
+            << QStringLiteral("3 accounts, 1 transaction and 0 recurring transactions") + usesIt
+                   + QStringLiteral(" The first remaining currency becomes the default currency.")
+            << kEuro + " 1;" + kEuro + " 1;" + kEuro + " 1;" + kPound + " 1.28;" + kEuro + " NULL"
+            << QStringList{kEuro, kEuro, kPound} << QStringList{kEuro, kEuro};
+    }
+    void removalStoresWhatUsedTheCurrencyAsTheDefaults()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, asked);
+        QFETCH(QString, rows);
+        QFETCH(QStringList, accounts);
+        QFETCH(QStringList, recurring);
+        const RemovalBooks b = removalBooks();
+        if (QTest::currentTestFailed())
+            return;
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 3, 10000);
+        QCOMPARE(TestEnv::prompter().asked.isEmpty() ? QString() : TestEnv::prompter().asked.at(0).explanation, asked);
+        QCOMPARE(TestEnv::prompter().asked.size(), asked.isEmpty() ? 0 : 1);
+        QCOMPARE(w->currencyList->listCount(), 3);
+        QCOMPARE(storedMoney(), rows);
+        QCOMPARE(texts("SELECT COALESCE(Currency, 'NULL') FROM Accounts WHERE Name LIKE '% Bank' ORDER BY ID"), accounts);
+        QCOMPARE(texts("SELECT COALESCE(Currency, 'NULL') FROM RecurringTransactions ORDER BY ID"), recurring);
+        const QString stored = Globals::readCompanySetting(QStringLiteral("CURRENCIESSTRING"), QStringLiteral("string"), 13).toString();
+        QVERIFY(!stored.contains(QStringLiteral("<INFOITEM0>") + removed + QStringLiteral("<INFOITEM0>")));
+        QCOMPARE(CurrencyRates::defaultCurrency(), removed == kDollar ? kEuro : kDollar);
+        QVERIFY(Globals::readCompanySetting(QStringLiteral("CURRENCYSETTINGS"), QStringLiteral("string"), 14)
+                    .toString()
+                    .startsWith(CurrencyRates::defaultCurrency() + QStringLiteral("////")));
+        w->isFinished = true;
+        w->close();
+        if (removed == kEuro) {
+            QCOMPARE(registerCell(b.euroBank, b.rows[1], RegisterColumns::Currency), QStringLiteral("USD"));
+            QCOMPARE(ValueText::readNumber(registerCell(b.euroBank, b.rows[1], RegisterColumns::Amount5)), 40.0);
+        }
+    }
+
+    // The removal is one group of writes: any of its steps failing (the rows, the recurring
+    // items, the accounts, the stored table) leaves every table, the currency table and the
+    // default as they were, the currency listed, and the failure shown once. Once the file
+    // takes writes again, the same click removes it.
+    void removalIsWholeOrNone_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<QString>("failing"); // the table whose writes fail
+        for (const auto& [name, removed] : {std::pair{"used", kEuro}, std::pair{"the default", kDollar}})
+            for (const char* table : {"Transactions", "RecurringTransactions", "Accounts", "CompanySettings"})
+                QTest::addRow("%s, %s refused", name, table) << removed << QString::fromLatin1(table);
+    }
+    void removalIsWholeOrNone()
+    {
+        QFETCH(QString, removed);
+        QFETCH(QString, failing);
+        removalBooks();
+        if (QTest::currentTestFailed())
+            return;
+        // The new accounts' balances and year starts stored first (the marked ones rebuilt in
+        // the background), so that only the removal could change the file.
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
+        YearStartRefresh::request();
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && !BalanceRebuild::isPending(), 10000);
+        QVERIFY(Globals::waitForBalanceWorkers(10000));
+        QCOMPARE(YearStartMarks::read(), QSet<qint64>());
+        const QList<const char*> tables{"Transactions", "RecurringTransactions", "Accounts", "CompanySettings"};
+        QStringList before;
+        for (const char* t : tables)
+            before << snapshot({t});
+        const auto unchanged = [&] {
+            for (int i = 0; i < tables.size(); ++i)
+                if (snapshot({tables[i]}) != before[i])
+                    return QString::fromLatin1(tables[i]) + QStringLiteral(" changed: ") + snapshot({tables[i]});
+            return QString();
+        };
+        const CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+        for (const char* when : {"INSERT", "UPDATE"})
+            exec(QStringLiteral("CREATE TEMP TRIGGER fail%1 BEFORE %1 ON main.%2 BEGIN SELECT RAISE(ABORT, 'injected'); END")
+                     .arg(QLatin1String(when), failing)
+                     .toStdString());
+
+        CompanySettingsWindow* w = currenciesPage();
+        QVERIFY(w);
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        // The question, then the failure, once.
+        QTRY_VERIFY_WITH_TIMEOUT(TestEnv::prompter().messages().size() >= 2, 10000);
+        QTest::qWait(100); // nothing more is shown
+        const QStringList shown = TestEnv::prompter().messages();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0), QStringLiteral("This currency is still in use. Remove it anyway?"));
+        QVERIFY2(shown.at(1).startsWith(QStringLiteral("Database Error: ")) && shown.at(1).contains(QStringLiteral("injected")),
+                 qPrintable(shown.at(1)));
+        QCOMPARE(unchanged(), QString());
+        QCOMPARE(CurrencyRates::currencies(), table);
+        QCOMPARE(CurrencyRates::defaultCurrency(), kDollar);
+        QCOMPARE(w->currencyList->listCount(), 4);
+        QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+
+        for (const char* when : {"INSERT", "UPDATE"})
+            exec(QStringLiteral("DROP TRIGGER fail%1").arg(QLatin1String(when)).toStdString());
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {QStringLiteral("Remove")};
+        clickRemove(w, removed);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrencyRates::currencies().size(), 3, 10000);
+        QCOMPARE(TestEnv::prompter().messages().size(), 1); // the question only
+        QVERIFY(!unchanged().isEmpty());
+        w->isFinished = true;
+        w->close();
+    }
+
+    // Rows that an earlier Remove Currency left carrying the removed ID at its rate (per-item
+    // rates on), in a bank that names the removed ID too: every reader counts them as dollars,
+    // the amounts as typed (100.00 in, 40.00 of rent out: 60.00 in the bank), never at the 1.25
+    // they carry; the register names them "USD". Made the default, the euro takes them as the
+    // dollars they count as: 60.00 dollars are 48.00 euros.
+    void aRowOfARemovedCurrencyCountsAsTheDefaults()
+    {
+        setCurrencies(true);
+        CurrencyRates::setCurrenciesEnabled(true);
+        const QString gone = QStringLiteral("778618");
+        const qint64 bank = accountKeeping(QStringLiteral("Old Bank"), 0, QVariant(gone));
+        const qint64 sales = accountKeeping(QStringLiteral("Sales"), 3, QVariant());
+        const qint64 rent = accountKeeping(QStringLiteral("Rent"), 4, QVariant());
+        const auto row = [&](qint64 from, qint64 to, double amount, int day) {
+            return insert("Transactions", {{"AccountFrom", from}, {"AccountTo", to}, {"Amount", amount},
+                                           {"DateCreated", QDateTime(QDate(2026, 6, day), QTime(0, 0))},
+                                           {"TransactionAttachedTo", 0}, {"FiscalYear", 2026},
+                                           {"Currency", gone}, {"ExchangeRate", kEuroRate}});
+        };
+        row(sales, bank, 100, 1);
+        const qint64 paid = row(bank, rent, 40, 2);
+
+        QCOMPARE(balanceIn(bank, QString()), 60.0);
+        QCOMPARE(balanceIn(bank, kDollar), 60.0);
+        QCOMPARE(balanceIn(bank, kPound), 40.0);
+        QCOMPARE(balanceIn(rent, QString()), 40.0);
+        bool counted = false;
+        QString otherSide;
+        QCOMPARE(TransactionInfo(paid).valueForAccount(rent, counted, otherSide), -40.0);
+        QCOMPARE(registerCell(bank, paid, RegisterColumns::Currency), QStringLiteral("USD"));
+        QCOMPARE(ValueText::readNumber(registerCell(bank, paid, RegisterColumns::Amount5)), 40.0);
+        QCOMPARE(ValueText::readNumber(registerCell(bank, paid, RegisterColumns::Balance)), 60.0);
+        QCOMPARE(drawn(Reports::BalanceSheet, kDollar).amountBeside(QStringLiteral("Old Bank")), 60.0);
+        QCOMPARE(drawn(Reports::BalanceSheet, kPound).amountBeside(QStringLiteral("Old Bank")), 40.0);
+        Reports::Options o;
+        o.reportType = Reports::ProfitAndLoss;
+        o.startDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
+        o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
+        QCOMPARE(Reports::load(o).blocks.value(rent).counted, 40.0);
+        ChartSeries::ChartData chart;
+        chart.chartChoice = rent;
+        chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
+        QString error;
+        QCOMPARE(ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error),
+                 ChartSeries::Outcome::Done);
+        QCOMPARE(std::accumulate(chart.firstAmounts.cbegin(), chart.firstAmounts.cend(), 0.0), 40.0);
+        AccountExport::Rows rows;
+        QVERIFY(AccountExport::readRows(rent, {}, {}, CurrencyRates::Snapshot(), rows));
+        QCOMPARE(rows.row(0).value, -40.0);
+        OverviewJob overview;
+        overview.prepareStart();
+        overview.compute();
+        QCOMPARE(overview.accountBalances->value(bank).balance, 60.0);
+
+        clickSetAsDefault(kEuro);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(texts("SELECT Currency || ' ' || ExchangeRate FROM Transactions ORDER BY ID"),
+                 (QStringList{kDollar + " 0.8", kDollar + " 0.8"}));
+        QCOMPARE(balanceIn(bank, QString()), 60.0);
+        QCOMPARE(balanceIn(bank, kEuro), 48.0);
+        QCOMPARE(balanceIn(rent, kDollar), 40.0);
+    }
+
     // A change of settings changes no account's worth but the one the user changed: what every
     // reader shows for each account before and after, in dollars and in euros (the second
     // figure of each is the first / 1.25). Saving Equipment in euros leaves its rows in the
     // dollars they were read in: without that, Bank 1 rose to 1,800.00 and Bank 2 fell to
     // 200.00. Saving Bank 1 in euros reads its opening balance of 1,000.00 in euros (1,250.00
-    // dollars, as the window's question said); its rows keep their worth.
+    // dollars, as the window's question said); its rows keep their worth. Remove Currency makes
+    // what used the currency the default's, as its question says: Bank 1's 40.00 euros count as
+    // 40.00 dollars (1,740.00; left at the removed ID and its 1.25 they counted 50.00 where
+    // its register said 40.00 USD). Removing the dollar makes the euro the default and the
+    // dollar amounts count as euros as typed (1,740.00 euros). A removal's figures are read in
+    // the default currency and in pounds.
     void worthAfterSettingsChange_data()
     {
         QTest::addColumn<SettingsChange>("change");
@@ -1297,6 +1775,12 @@ private slots:
             QTest::addRow("account currency, an opening balance: %s", readerName)
                 << SettingsChange::AccountCurrencyOfOpening << reader << books << QVector<double>{2000, 220, -120};
             QTest::addRow("Set as Default: %s", readerName) << SettingsChange::SetAsDefault << reader << books << books;
+            QTest::addRow("Remove Currency used: %s", readerName)
+                << SettingsChange::RemoveUsed << reader << books << QVector<double>{1740, 220, -120};
+            QTest::addRow("Remove Currency unused: %s", readerName)
+                << SettingsChange::RemoveUnused << reader << books << books;
+            QTest::addRow("Remove Currency of the default: %s", readerName)
+                << SettingsChange::RemoveDefault << reader << books << QVector<double>{1740, 220, -120};
         }
     }
     void worthAfterSettingsChange()
@@ -1306,11 +1790,12 @@ private slots:
         QFETCH(QVector<double>, before);
         QFETCH(QVector<double>, after);
         BalanceRebuild::QuietMs = 50;
-        setCurrencies(false);
+        // A removal with per-item rates on: a row left at the removed currency's rate would show.
+        setCurrencies(removesACurrency(change));
         CurrencyRates::setCurrenciesEnabled(true);
         const SettingsBooks b = settingsBooks();
         settleBalances();
-        QCOMPARE(worths(reader, b), expectedWorths(before));
+        QCOMPARE(worths(reader, b, worthIn(change, false)), expectedWorths(before, worthIn(change, false)));
 
         if (MainWindow* m = MainWindow::existing())
             m->hide();
@@ -1318,7 +1803,7 @@ private slots:
         if (QTest::currentTestFailed())
             return;
         settleBalances();
-        QCOMPARE(worths(reader, b), expectedWorths(after));
+        QCOMPARE(worths(reader, b, worthIn(change, true)), expectedWorths(after, worthIn(change, true)));
     }
 
     // Each row without a currency of its own that touches the account saved in another currency
