@@ -1343,36 +1343,46 @@ private slots:
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
     }
 
-    // A new payee taken through a save by Return alone: "Quick Add" in the question, OK in the
-    // person window. The save begun by Return or by a click on OK, in the transaction window or
-    // the bill window; the Returns typed ahead at once or each as its window shows. The person
-    // is stored once, the entry with that person, the window closes, and no question or person
-    // window comes twice.
-    void returnThroughQuickAddStoresThePerson_data()
+    // A new name taken through a save by Return alone: "Quick Add" and OK in the person window
+    // for a payee, "Yes" and OK in the account window for an account. The save begun by Return
+    // or by a click on OK, in the transaction window or the bill window; the Returns typed
+    // ahead at once or each as its window shows. The person or account is stored once, the
+    // entry with it, the window closes, and no question or window comes twice.
+    void returnThroughNewNamesStoresTheEntry_data()
     {
         QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("newAccount"); // else a new payee
         QTest::addColumn<bool>("clickOk");
         QTest::addColumn<bool>("typedAhead");
-        QTest::newRow("transaction window: Return, then Return as each window shows") << int(TransactionEntry) << false << false;
-        QTest::newRow("transaction window: three Returns typed ahead") << int(TransactionEntry) << false << true;
-        QTest::newRow("transaction window: OK clicked, then Return as each window shows") << int(TransactionEntry) << true << false;
-        QTest::newRow("transaction window: OK clicked, two Returns typed ahead") << int(TransactionEntry) << true << true;
-        QTest::newRow("bill window: OK clicked, then Return as each window shows") << int(BillEntry) << true << false;
-        QTest::newRow("bill window: OK clicked, two Returns typed ahead") << int(BillEntry) << true << true;
+        const int entry = TransactionEntry;
+        QTest::newRow("transaction window, payee: Return, then Return as each window shows") << entry << false << false << false;
+        QTest::newRow("transaction window, payee: three Returns typed ahead") << entry << false << false << true;
+        QTest::newRow("transaction window, payee: OK clicked, then Return as each window shows") << entry << false << true << false;
+        QTest::newRow("transaction window, payee: OK clicked, two Returns typed ahead") << entry << false << true << true;
+        QTest::newRow("transaction window, account: three Returns typed ahead") << entry << true << false << true;
+        QTest::newRow("transaction window, account: OK clicked, two Returns typed ahead") << entry << true << true << true;
+        QTest::newRow("bill window, payee: OK clicked, then Return as each window shows") << int(BillEntry) << false << true << false;
+        QTest::newRow("bill window, payee: OK clicked, two Returns typed ahead") << int(BillEntry) << false << true << true;
     }
-    void returnThroughQuickAddStoresThePerson()
+    void returnThroughNewNamesStoresTheEntry()
     {
         QFETCH(int, window);
+        QFETCH(bool, newAccount);
         QFETCH(bool, clickOk);
         QFETCH(bool, typedAhead);
+        const QString account = newAccount ? QStringLiteral("Legal Fees") : QStringLiteral("Office Supplies");
+        const QString payee = newAccount ? QString() : QStringLiteral("Nora Quill");
         std::unique_ptr<TransactionWindow> entry;
         QPointer<BillWindow> bill;
         const auto closeBill = qScopeGuard([&] { delete bill.data(); });
         QWidget* okButton = nullptr;
         if (window == TransactionEntry) {
-            entry = shownWindow(checking, {{office, QStringLiteral("25")}});
+            entry = shownWindow(checking);
             QVERIFY(entry);
-            type(*entry, 0, SplitLineList::ColPayee, QStringLiteral("Nora Quill"), -1);
+            type(*entry, 0, SplitLineList::ColAccount, account, newAccount ? -1 : office);
+            type(*entry, 0, SplitLineList::ColAmount, QStringLiteral("25"));
+            if (!payee.isEmpty())
+                type(*entry, 0, SplitLineList::ColPayee, payee, -1);
             entry->dateField->setFocus();
             QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(entry->dateField));
             okButton = entry->okButton;
@@ -1383,15 +1393,16 @@ private slots:
             QVERIFY(bill);
             QVERIFY(QTest::qWaitForWindowActive(bill));
             QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
-            typeKeys(QStringLiteral("Office Supplies"));
+            typeKeys(account);
             pressKey(Qt::Key_Tab);
             QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->payeeCombo));
-            typeKeys(QStringLiteral("Nora Quill"));
+            typeKeys(payee);
             pressKey(Qt::Key_Tab);
             typeKeys(QStringLiteral("25"));
             okButton = bill->okButton;
         }
         QPointer<QWidget> typedIn = okButton->window();
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
         Prompter::install(nullptr); // the windows a user sees
         const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
         WindowsShown shown;
@@ -1420,13 +1431,22 @@ private slots:
         else if (!typedAhead)
             pressKey(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!typedIn || !typedIn->isVisible(), 10000);
-        QCOMPARE(shown.windows, (QStringList{QStringLiteral("There is no Payee named \"Nora Quill\"."),
-                                             QStringLiteral("QuickAddPersonWindow")}));
-        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
-        const qint64 person = Fixture::count("SELECT ID FROM People WHERE FirstName = 'Nora' AND LastName = 'Quill'");
-        QVERIFY(person > 0);
+        const QStringList asked =
+            newAccount ? QStringList{QStringLiteral("There is no Account named \"Legal Fees\"."), QStringLiteral("AccountWindow")}
+                       : QStringList{QStringLiteral("There is no Payee named \"Nora Quill\"."),
+                                     QStringLiteral("QuickAddPersonWindow")};
+        QCOMPARE(shown.windows, asked);
         QCOMPARE(rowCount(), 1);
-        QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
+        if (newAccount) {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore + 1);
+            QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"),
+                     Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Legal Fees'"));
+        } else {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+            const qint64 person = Fixture::count("SELECT ID FROM People WHERE FirstName = 'Nora' AND LastName = 'Quill'");
+            QVERIFY(person > 0);
+            QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
+        }
     }
 
     void failedLineRollsBackEverythingAndRetrySucceeds()
