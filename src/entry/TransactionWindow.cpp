@@ -38,8 +38,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QCloseEvent>
@@ -158,13 +156,11 @@ void PictureWell::paintEvent(QPaintEvent* event)
     QLabel::paintEvent(event);
     if (!hasFocus())
         return;
+    // a ring inside the frame, in the colour that marks the focus, however it came there
     QPainter painter(this);
-    QStyleOptionFocusRect option;
-    option.initFrom(this);
-    option.state |= QStyle::State_KeyboardFocusChange; // shown however it came there
-    option.rect = contentsRect().adjusted(2, 2, -2, -2);
-    option.backgroundColor = palette().color(QPalette::Window);
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(contentsRect()).adjusted(2, 2, -2, -2));
 }
 
 // ---- construction --------------------------------------------------------------------------
