@@ -130,6 +130,23 @@ private:
             return nullptr;
         return w;
     }
+    // The window of a new payable bill, shown and active; null when it never became active.
+    static BillWindow* shownBillWindow()
+    {
+        Globals::openBillWindow(6);
+        BillWindow* bill = BillWindow::current();
+        return bill && QTest::qWaitForWindowActive(bill) ? bill : nullptr;
+    }
+    // Keys only, from the bill window's account: the account, the payee and the amount 25.
+    static void typeBill(BillWindow& bill, const QString& account, const QString& payee)
+    {
+        typeKeys(account);
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill.payeeCombo));
+        typeKeys(payee);
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("25"));
+    }
     static std::unique_ptr<TransactionWindow> storedWindow(qint64 id, qint64 account)
     {
         auto w = std::make_unique<TransactionWindow>();
@@ -438,10 +455,8 @@ private slots:
         std::function<void()> save;
         std::function<QStringList()> shown; // the payee and account texts the entry shows
         if (window == BillEntry) {
-            Globals::openBillWindow(6);
-            bill = BillWindow::current();
+            bill = shownBillWindow();
             QVERIFY(bill);
-            QVERIFY(QTest::qWaitForWindowActive(bill));
             QVERIFY(bill->holdingAccountID > 0 && bill->payeeCombo->count() == 0);
             onFile = addRecords(); // in another window, after the bill window's lists were read
             save = [&bill] { QTest::mouseClick(bill->okButton, Qt::LeftButton); };
@@ -500,12 +515,7 @@ private slots:
                 typeKeys(QStringLiteral("25"));
             } else {
                 QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
-                typeKeys(account);
-                pressKey(Qt::Key_Tab);
-                QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->payeeCombo));
-                typeKeys(payee);
-                pressKey(Qt::Key_Tab);
-                typeKeys(QStringLiteral("25"));
+                typeBill(*bill, account, payee);
             }
             save();
             const QStringList said = TestEnv::prompter().messages();
@@ -607,10 +617,8 @@ private slots:
             };
         } else {
             QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
-            Globals::openBillWindow(6);
-            bill = BillWindow::current();
+            bill = shownBillWindow();
             QVERIFY(bill);
-            QVERIFY(QTest::qWaitForWindowActive(bill));
             QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
             typeKeys(typed.at(0));
             pressKey(Qt::Key_Tab);
@@ -1388,17 +1396,10 @@ private slots:
             okButton = entry->okButton;
         } else {
             QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
-            Globals::openBillWindow(6);
-            bill = BillWindow::current();
+            bill = shownBillWindow();
             QVERIFY(bill);
-            QVERIFY(QTest::qWaitForWindowActive(bill));
             QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
-            typeKeys(account);
-            pressKey(Qt::Key_Tab);
-            QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->payeeCombo));
-            typeKeys(payee);
-            pressKey(Qt::Key_Tab);
-            typeKeys(QStringLiteral("25"));
+            typeBill(*bill, account, payee);
             okButton = bill->okButton;
         }
         QPointer<QWidget> typedIn = okButton->window();

@@ -95,6 +95,22 @@ private:
         return w;
     }
 
+    // Keys only, from the entry row's open date: the date, the account Sales Income (a space
+    // in it), the deposit, then (after beforeReturn) Return.
+    static void typeDeposit(const QDate& date, const QString& amount, const std::function<void()>& beforeReturn = {})
+    {
+        type(ValueText::formatDate(date));
+        for (int i = 0; i < 3; ++i) // Number, Payee, Account
+            press(Qt::Key_Tab);
+        type(QStringLiteral("Sales Income"));
+        press(Qt::Key_Tab); // Payment
+        press(Qt::Key_Tab); // Deposit
+        type(amount);
+        if (beforeReturn)
+            beforeReturn();
+        press(Qt::Key_Return);
+    }
+
     // Types the deposit into the register's entry row as a user does: a click on its date,
     // then keys only.
     // With holdReload the load that follows the save is held until the test lets it end;
@@ -109,18 +125,12 @@ private:
         reg->scrollTo(reg->model()->index(blank, Date));
         QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
-        type(ValueText::formatDate(date));
-        for (int i = 0; i < 3; ++i) // Number, Payee, Account
-            press(Qt::Key_Tab);
-        type(QStringLiteral("Sales Income"));
-        press(Qt::Key_Tab); // Payment
-        press(Qt::Key_Tab); // Deposit
-        QCOMPARE(reg->currentEditColumn, qint64(Amount7));
-        type(QStringLiteral("100"));
-        RegisterLoadTimer::holdsEnd = holdReload;
-        if (beforeSave)
-            beforeSave();
-        press(Qt::Key_Return);
+        typeDeposit(date, QStringLiteral("100"), [&] {
+            QCOMPARE(reg->currentEditColumn, qint64(Amount7));
+            RegisterLoadTimer::holdsEnd = holdReload;
+            if (beforeSave)
+                beforeSave();
+        });
     }
 
     // The transaction window's first line filled as a user does: its account, its date, the
@@ -541,14 +551,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
         QCOMPARE(reg->editedTransactionID, qint64(-1));
         QCOMPARE(reg->currentEditRow, qint64(blank));
-        type(ValueText::formatDate(QDate(2027, 1, 3)));
-        for (int i = 0; i < 3; ++i)
-            press(Qt::Key_Tab);
-        type(QStringLiteral("Sales Income"));
-        press(Qt::Key_Tab);
-        press(Qt::Key_Tab);
-        type(QStringLiteral("7"));
-        press(Qt::Key_Return);
+        typeDeposit(QDate(2027, 1, 3), QStringLiteral("7"));
         QTRY_VERIFY(!reg->IsLoading());
         QVERIFY(TestEnv::figuresSettled());
         QCOMPARE(prompter.asked.size(), int(changed) + int(question));
@@ -668,14 +671,7 @@ private slots:
         QCOMPARE(reg->currentEditColumn, qint64(Date));
 
         const qint64 rowsBefore = Fixture::count("SELECT COUNT(*) FROM Transactions");
-        type(ValueText::formatDate(QDate(2026, 12, 3)));
-        for (int i = 0; i < 3; ++i)
-            press(Qt::Key_Tab);
-        type(QStringLiteral("Sales Income"));
-        press(Qt::Key_Tab);
-        press(Qt::Key_Tab);
-        type(QStringLiteral("9"));
-        press(Qt::Key_Return);
+        typeDeposit(QDate(2026, 12, 3), QStringLiteral("9"));
         QTRY_VERIFY(!reg->IsLoading());
         QVERIFY(TestEnv::figuresSettled());
         QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
