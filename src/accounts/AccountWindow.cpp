@@ -619,7 +619,12 @@ qint64 AccountWindow::showModal(const QString& name, const AccountForRow& row)
     markClean(); // the name and date the caller gave are no work typed here
     isOpenedModally = true;
     setFrameKind(ModalDialog);
+    // Opened by the answer to the question about the account a row names, in the flow of
+    // typing: the keys typed from then on are this window's, however the save began (a key, a
+    // click on OK).
+    KeyRouter::expectQuestion(KeyRouter::Asking::FlowQuestion);
     exec();
+    KeyRouter::questionAnswered();
     return createdAccountID;
 }
 

@@ -37,6 +37,8 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QCloseEvent>
@@ -100,6 +102,7 @@ PictureWell::PictureWell(QWidget* parent) : QLabel(parent)
     setAcceptDrops(true);
     setAlignment(Qt::AlignCenter);
     setFrameShape(QFrame::StyledPanel);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 bool PictureWell::acceptsDrop(const QMimeData* data)
@@ -136,6 +139,29 @@ void PictureWell::mousePressEvent(QMouseEvent* event)
     QLabel::mousePressEvent(event);
     if (onPressed)
         onPressed();
+}
+
+void PictureWell::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !event->isAutoRepeat()) {
+        event->accept();
+        if (onPressed)
+            onPressed();
+        return;
+    }
+    QLabel::keyPressEvent(event); // Return and Escape go on to the window
+}
+
+void PictureWell::paintEvent(QPaintEvent* event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // a ring inside the frame, in the colour that marks the focus, however it came there
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(contentsRect()).adjusted(2, 2, -2, -2));
 }
 
 // ---- construction --------------------------------------------------------------------------
@@ -240,7 +266,9 @@ void TransactionWindow::createControls()
 
     currencyLabel = label(basic, "currencyLabel", "Currency:", 25, 88, 78, 20, "LT", true);
     currencyPopup = new LocalizedPopupMenu(basic);
-    currencyPopup->setFocusPolicy(Qt::StrongFocus); // a keyboard user picks the currency too
+    // Chosen with the mouse only: a key typed into the window never changes the money of the
+    // transaction unseen.
+    currencyPopup->setFocusPolicy(Qt::ClickFocus);
     place(currencyPopup, "currencyPopup", 114, 91, 168, 20, "LT");
     exchangeRateLabel = label(basic, "exchangeRateLabel", "Exchange Rate:", 303, 88, 117, 20, "LT", true);
     exchangeRateField = new MoneyField(basic);
@@ -259,7 +287,7 @@ void TransactionWindow::createControls()
     auto bevel = [&](const char* name, const char* text, int l, int t, int wd, const char* locks) {
         auto* b = new QToolButton(picture);
         b->setText(QString::fromUtf8(text));
-        b->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it is
+        b->setFocusPolicy(Qt::NoFocus); // pressed with the mouse; the well keeps the keys
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         place(b, name, l, t, wd, 20, locks);
         return b;
@@ -268,8 +296,11 @@ void TransactionWindow::createControls()
     choosePictureButton = bevel("choosePictureButton", "Choose...", 112, 357, 73, "LB");
     viewPictureButton = bevel("viewPictureButton", "View", 580, 364, 60, "RB");
 
+    // The bottom row is pressed with the mouse (Return presses the default button, Escape
+    // cancels): no typed key presses a button the user does not see focused, and a click leaves
+    // the focus where it is.
     auto push = [&](QPushButton* b, const char* name, int l, const char* locks) {
-        b->setFocusPolicy(Qt::TabFocus); // reached by Tab; a click leaves the focus where it is
+        b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
         place(b, name, l, 415, 80, 20, locks);
     };
@@ -293,10 +324,9 @@ void TransactionWindow::createControls()
     accountLabel = label(m_content, "accountLabel", "Account: Checking", 204, 415, 264, 20, "LRB", false);
     accountLabel->hide();
 
-    // tab order on the first page: To account, date, lines, the way a transaction is typed;
-    // the currency comes just before the To account, reached from it by Shift+Tab (the
-    // exchange rate beside it only shows the currency's rate)
-    QWidget::setTabOrder(currencyPopup, toAccountCombo);
+    // Tab on the first page: To account, date, lines, the way a transaction is typed, and
+    // round again; the currency and the exchange rate are reached with the mouse. The To
+    // account is the first stop of the window, where its keys go when nothing else holds them.
     QWidget::setTabOrder(toAccountCombo, dateField);
     QWidget::setTabOrder(dateField, lineList);
 
@@ -599,6 +629,9 @@ void TransactionWindow::loadTransaction()
         if (transactionID == -1)
             return;
         clearAllFields(false);
+        // A stored transaction opens, and Previous and Next arrive, on the To account, as a new
+        // one does: keys typed at once never reach the currency or a button.
+        toAccountCombo->setFocus(Qt::OtherFocusReason);
         try {
             SQLite::Statement first(Db::conn(), "SELECT * FROM Transactions WHERE ID = ?");
             first.bind(1, static_cast<int64_t>(transactionID));

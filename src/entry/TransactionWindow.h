@@ -34,7 +34,8 @@ class Statement;
 }
 
 // The image well of the transaction window's Picture page: shows the thumbnail, takes
-// dropped picture files and pictures, and reports presses.
+// dropped picture files and pictures, and reports presses. It is the page's one stop for the
+// keys (its buttons are pressed with the mouse): it shows the focus, and Space presses it.
 class PictureWell : public QLabel {
 public:
     explicit PictureWell(QWidget* parent = nullptr);
@@ -47,6 +48,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // The window that creates or edits one transaction of one or more lines: To account, date,

@@ -270,7 +270,10 @@ void MainWindow::createFrameControls()
     yearPopup->setCurrentIndex(0);
     yearPopup->setVisible(false);
     a.place(yearPopup, 291, 35, 131, 20, QStringLiteral("LT"));
+    // Reached by Tab; a click opens its list and leaves the keys where they were.
+    yearPopup->setFocusPolicy(Qt::TabFocus);
     connect(yearPopup, &QComboBox::currentIndexChanged, this, [this] { onYearChanged(); });
+    connect(yearPopup, &QComboBox::activated, this, [this] { onYearChosen(); });
 
     // The toolbar is walked as it reads, left to right; the sidebar and the pane shown below
     // it come next (they are made later), and from the pane Tab comes round to the search.

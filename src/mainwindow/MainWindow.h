@@ -230,6 +230,9 @@ public:
     void onOtherClicked();
     void onNewClicked();
     void onYearChanged();
+    // A year chosen by the user: chosen from the list with the mouse, the keys go on to the
+    // register shown, the home of typing (chosen by keys in the pop-up, they stay there).
+    void onYearChosen();
     // The shown fiscal year (-1 All Time) chosen as from the pop-up: stored, the register or
     // the search results on screen read again, the preferences written.
     void showFiscalYear(qint64 year);

@@ -317,6 +317,15 @@ void MainWindow::onYearChanged()
     showFiscalYear(tag);
 }
 
+void MainWindow::onYearChosen()
+{
+    const QVariant tag = yearPopup->itemData(yearPopup->currentIndex());
+    const bool year = tag.isValid() && tag.toLongLong() >= -1; // not the help or the year list's refresh
+    if (!year || yearPopup->hasFocus() || pages->currentIndex() != 0 || registerView->viewedAccountID <= 0)
+        return;
+    registerView->takeKeys();
+}
+
 void MainWindow::showFiscalYear(qint64 year)
 {
     FiscalYearSplit::selectedFiscalYear = year;

@@ -127,7 +127,11 @@ qint64 QuickAddPersonWindow::addNamed(const QString& typedName, QWidget* parent,
 qint64 QuickAddPersonWindow::showModal(const QString& typedName, int personType)
 {
     prepareFromName(typedName, personType);
+    // Opened by the answer to the question about the payee, in the flow of typing: the keys
+    // typed from then on are this window's, however the save began (a key, a click on OK).
+    KeyRouter::expectQuestion(KeyRouter::Asking::FlowQuestion);
     exec();
+    KeyRouter::questionAnswered();
     return createdPersonID;
 }
 

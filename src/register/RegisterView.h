@@ -123,6 +123,9 @@ public:
     void placeCurrentDateLine();
     // Scrolls the blank entry row (and the newest rows beside it) into view.
     void showEntryRow();
+    // The keys of the register's window come here, as to the home of typing: an edit with
+    // typed changes goes on where it is, else the entry row's date opens for them.
+    void takeKeys();
     // The row last saved (by any window) is marked: drawn as a chosen row and brought into
     // view, while the entry row stays the row the keys work on (0: none marked).
     qint64 markedSavedTransaction() const { return m_markedSaved; }

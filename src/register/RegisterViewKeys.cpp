@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 
 // The register's keys: those of its cell editors (routed by CellKeyRouter), those of the list
@@ -107,6 +108,18 @@ void RegisterView::openEntryRowKeepingView()
     openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
 }
 
+void RegisterView::takeKeys()
+{
+    const bool untouchedEntryRow = isEditing && editedTransactionID == -1 && !hasTypedChanges;
+    setFocus(Qt::OtherFocusReason);
+    openEntryRowKeepingView();
+    // Nothing typed into the entry row yet: the next key replaces what its cell proposes, as
+    // when it opened (a list that popped up over the editor took its selection away).
+    auto* field = qobject_cast<QLineEdit*>(window()->focusWidget());
+    if (untouchedEntryRow && field && (field == textEditor || comboEditor->isAncestorOf(field)))
+        field->selectAll();
+}
+
 bool RegisterView::holdsWindowKeys() const
 {
     const QWidget* focus = window()->focusWidget();
@@ -124,8 +137,7 @@ bool RegisterView::eventFilter(QObject* watched, QEvent* event)
         // showed stays as it is (marked, when the window stored it). An edit typed here while
         // the window was open goes on where it was.
         window()->activateWindow();
-        setFocus(Qt::OtherFocusReason);
-        openEntryRowKeepingView();
+        takeKeys();
     }
     return QTableView::eventFilter(watched, event);
 }

@@ -52,6 +52,8 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QHeaderView>
 #include <QProcess>
@@ -61,6 +63,24 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+
+// Every window the program shows, in order (lists and tips that pop up aside): a message box
+// by its text, any other window by its class.
+class WindowsShown : public QObject {
+public:
+    WindowsShown() { qApp->installEventFilter(this); }
+    QStringList windows;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* widget = watched->isWidgetType() ? static_cast<QWidget*>(watched) : nullptr;
+        if (event->type() == QEvent::Show && widget && widget->isWindow() && widget->windowType() != Qt::Popup
+            && widget->windowType() != Qt::ToolTip) {
+            auto* box = qobject_cast<QMessageBox*>(watched);
+            windows << (box ? box->text() : QString::fromLatin1(watched->metaObject()->className()));
+        }
+        return false;
+    }
+};
 
 // The transaction window and its line list on a fresh company file: saving (checks, line
 // structure, one group of writes), loading, navigation, key handling, the summary sentence,
@@ -109,6 +129,23 @@ private:
         if (!QTest::qWaitForWindowActive(w.get()))
             return nullptr;
         return w;
+    }
+    // The window of a new payable bill, shown and active; null when it never became active.
+    static BillWindow* shownBillWindow()
+    {
+        Globals::openBillWindow(6);
+        BillWindow* bill = BillWindow::current();
+        return bill && QTest::qWaitForWindowActive(bill) ? bill : nullptr;
+    }
+    // Keys only, from the bill window's account: the account, the payee and the amount 25.
+    static void typeBill(BillWindow& bill, const QString& account, const QString& payee)
+    {
+        typeKeys(account);
+        pressKey(Qt::Key_Tab);
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill.payeeCombo));
+        typeKeys(payee);
+        pressKey(Qt::Key_Tab);
+        typeKeys(QStringLiteral("25"));
     }
     static std::unique_ptr<TransactionWindow> storedWindow(qint64 id, qint64 account)
     {
@@ -418,10 +455,8 @@ private slots:
         std::function<void()> save;
         std::function<QStringList()> shown; // the payee and account texts the entry shows
         if (window == BillEntry) {
-            Globals::openBillWindow(6);
-            bill = BillWindow::current();
+            bill = shownBillWindow();
             QVERIFY(bill);
-            QVERIFY(QTest::qWaitForWindowActive(bill));
             QVERIFY(bill->holdingAccountID > 0 && bill->payeeCombo->count() == 0);
             onFile = addRecords(); // in another window, after the bill window's lists were read
             save = [&bill] { QTest::mouseClick(bill->okButton, Qt::LeftButton); };
@@ -480,12 +515,7 @@ private slots:
                 typeKeys(QStringLiteral("25"));
             } else {
                 QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
-                typeKeys(account);
-                pressKey(Qt::Key_Tab);
-                QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->payeeCombo));
-                typeKeys(payee);
-                pressKey(Qt::Key_Tab);
-                typeKeys(QStringLiteral("25"));
+                typeBill(*bill, account, payee);
             }
             save();
             const QStringList said = TestEnv::prompter().messages();
@@ -587,10 +617,8 @@ private slots:
             };
         } else {
             QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
-            Globals::openBillWindow(6);
-            bill = BillWindow::current();
+            bill = shownBillWindow();
             QVERIFY(bill);
-            QVERIFY(QTest::qWaitForWindowActive(bill));
             QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
             typeKeys(typed.at(0));
             pressKey(Qt::Key_Tab);
@@ -888,68 +916,159 @@ private slots:
         QVERIFY(w->calendarOpener->geometry().left() > w->dateField->geometry().right());
     }
 
-    // Every button is reached by the keys, and Return presses the button that has the focus:
-    // Choose... on the picture page asks for a file, Cancel closes without saving.
-    void buttonsByKeyboard()
+    // The keys of a transaction window, however it opened: the focus starts on the To account;
+    // Tab goes on to the date and into the lines, Backtab comes back the same way; no key ever
+    // reaches the currency, the exchange rate, a button of the bottom row or of the Picture
+    // page (whose keys are its picture well's). "$" and digits
+    // typed at once into a stored transaction in euros change neither its currency nor its
+    // rate (they go into the To account, which OK then finds not on file); Return in the date
+    // presses OK and Escape closes, asking about the typed change. The mouse still chooses
+    // the currency.
+    void tabChainAndFirstFocus_data()
     {
-        auto w = shownWindow(checking, {{office, QStringLiteral("25")}});
-        QVERIFY(w);
-        const qint64 before = rowCount();
-        auto tabTo = [](QWidget* target, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-            for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i)
-                pressKey(key, modifiers);
-            return QApplication::focusWidget() == target;
-        };
-        w->dateField->setFocus();
-        pressKey(Qt::Key_Tab, Qt::ControlModifier);
-        pressKey(Qt::Key_Tab, Qt::ControlModifier);
-        QCOMPARE(w->pages->currentIndex(), 2);
-        QVERIFY(tabTo(w->choosePictureButton, Qt::Key_Tab, Qt::NoModifier));
-        TestEnv::prompter().files = QStringList{QString()}; // the chooser, cancelled
-        pressKey(Qt::Key_Return);
-        QCOMPARE(TestEnv::prompter().fileCaptions.size(), 1);
-        QVERIFY(w->isVisible());
-        QCOMPARE(rowCount(), before);
-
-        pressKey(Qt::Key_Tab, Qt::ControlModifier); // back to the first page
-        QCOMPARE(w->pages->currentIndex(), 0);
-        w->toAccountCombo->setFocus();
-        QVERIFY(tabTo(w->cancelButton, Qt::Key_Backtab, Qt::ShiftModifier));
-        TestEnv::prompter().answers = {QStringLiteral("Don't Save")};
-        pressKey(Qt::Key_Return);
-        QTRY_VERIFY(!w->isVisible());
-        QCOMPARE(rowCount(), before);
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("new (File > New Transaction, Ctrl+N)") << "new";
+        QTest::newRow("stored (a register row: double click, Ctrl+Return)") << "stored";
+        QTest::newRow("after Save and Create Another") << "save and create another";
+        QTest::newRow("after Previous") << "previous";
+        QTest::newRow("after Next") << "next";
     }
-
-    // The currency is reached from the To account by Shift+Tab and chosen by keys; Tab from the
-    // To account still goes to the date.
-    void currencyByKeyboard()
+    void tabChainAndFirstFocus()
     {
+        QFETCH(QString, opened);
         CurrencyRates::setCurrencies({{QStringLiteral("CU-1111"), QStringLiteral("$"), QStringLiteral("USD"),
                                        ValueText::storedNumberText(1), {}, {}, {}},
                                       {QStringLiteral("CU-2"), QStringLiteral("E"), QStringLiteral("EUR"),
                                        ValueText::storedNumberText(1.5), {}, {}, {}}});
         CurrencyRates::setDefaultCurrency(QStringLiteral("CU-1111"));
         const auto restore = qScopeGuard([] { CurrencyRates::reset(); });
-        auto w = shownWindow(checking);
-        QVERIFY(w);
-        auto onToAccount = [&w] {
-            QWidget* f = QApplication::focusWidget();
-            return f == w->toAccountCombo || w->toAccountCombo->isAncestorOf(f);
+        Preferences::transactionWindowGeometry.clear();
+        const qint64 euroBank = addAccount(QStringLiteral("Euro Bank"), 0);
+        Fixture::exec("UPDATE Accounts SET Currency = 'CU-2' WHERE ID = ?", {euroBank});
+        const auto addEuroRow = [&](double amount, const QString& date) {
+            return Fixture::addTransaction(office, euroBank, amount, date,
+                                           {{"TransactionAttachedTo", 0}, {"FiscalYear", 2026}, {"Payee", 0},
+                                            {"ExchangeRate", 1.1}, {"Currency", "CU-2"}, {"CheckNumber", 0},
+                                            {"Memo", "memo"}, {"ImageData", ""}});
         };
-        w->toAccountCombo->setFocus();
-        QTRY_VERIFY(onToAccount());
-        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->currencyPopup));
-        const int before = w->currencyPopup->currentIndex();
-        pressKey(before + 1 < w->currencyPopup->count() ? Qt::Key_Down : Qt::Key_Up);
-        QVERIFY(w->currencyPopup->currentIndex() != before);
-        QVERIFY(w->currencyPopup->currentText().contains(QStringLiteral("EUR")));
-        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.50"));
+        addEuroRow(40.4, QStringLiteral("2026-02-01 00:00:00"));
+        const qint64 middle = addEuroRow(50.5, QStringLiteral("2026-02-02 00:00:00"));
+        addEuroRow(60.6, QStringLiteral("2026-02-03 00:00:00"));
+
+        const auto frontWindow = [] { return qobject_cast<TransactionWindow*>(QApplication::activeWindow()); };
+        QPointer<TransactionWindow> w;
+        const auto closeWindow = qScopeGuard([&] {
+            if (w) {
+                w->markClean();
+                w->close();
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        if (opened == QLatin1String("new") || opened == QLatin1String("save and create another"))
+            Globals::editTransaction(QVariant(qint64(-1)), euroBank);
+        else
+            Globals::editTransaction(QVariant(middle), euroBank);
+        QTRY_VERIFY((w = frontWindow()) != nullptr);
+        if (opened == QLatin1String("save and create another")) {
+            type(*w, 0, SplitLineList::ColAccount, QStringLiteral("Office Supplies"), office);
+            type(*w, 0, SplitLineList::ColAmount, QStringLiteral("7"));
+            w->lineList->editCell(0, SplitLineList::ColMemo, false); // the typist is in the lines
+            QTest::mouseClick(w->previousButton, Qt::LeftButton);
+            QCOMPARE(rowCount(), qint64(4));
+        } else if (opened == QLatin1String("previous") || opened == QLatin1String("next")) {
+            w->lineList->editCell(0, SplitLineList::ColMemo, false);
+            QTest::mouseClick(opened == QLatin1String("next") ? w->nextButton : w->previousButton, Qt::LeftButton);
+            QVERIFY(w->transactionID != middle);
+        }
+        QTRY_COMPARE(frontWindow(), w.data());
+        const QString before = Fixture::snapshot({"Transactions"});
+        const auto focusIn = [](QWidget* control) {
+            QWidget* f = QApplication::focusWidget();
+            return f && (f == control || control->isAncestorOf(f));
+        };
+        const auto focusName = [] {
+            QWidget* f = QApplication::focusWidget();
+            return f ? f->objectName() + QLatin1Char('/') + QString::fromLatin1(f->metaObject()->className()) : QString();
+        };
+        QVERIFY2(focusIn(w->toAccountCombo), qPrintable(focusName()));
+
+        // Tab and Backtab, as far as they go
         pressKey(Qt::Key_Tab);
-        QVERIFY(onToAccount());
+        QVERIFY2(QApplication::focusWidget() == w->dateField, qPrintable(focusName()));
+        pressKey(Qt::Key_Tab);
+        QVERIFY2(focusIn(w->lineComboEditor), qPrintable(focusName()));
+        QCOMPARE(w->lineList->currentEditRow, qint64(0));
+        QCOMPARE(w->lineList->currentEditColumn, qint64(SplitLineList::ColPayee));
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(QApplication::focusWidget() == w->dateField, qPrintable(focusName()));
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY2(focusIn(w->toAccountCombo), qPrintable(focusName()));
+        const QList<QWidget*> mouseOnly{w->currencyPopup,  w->exchangeRateField, w->okButton,
+                                        w->cancelButton,   w->previousButton,    w->nextButton,
+                                        w->removePictureButton, w->choosePictureButton, w->viewPictureButton,
+                                        w->calendarOpener};
+        QStringList reached;
+        for (const Qt::Key key : {Qt::Key_Backtab, Qt::Key_Tab}) {
+            w->toAccountCombo->setFocus(Qt::OtherFocusReason);
+            for (int i = 0; i < 12; ++i) {
+                pressKey(key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                for (QWidget* c : mouseOnly)
+                    if (focusIn(c))
+                        reached << c->objectName();
+            }
+        }
+        QVERIFY2(reached.isEmpty(), qPrintable(reached.join(QStringLiteral(", "))));
+        w->lineList->hideEditors();
+        // on the Picture page the keys are the well's: Space asks for a picture (cancelled here)
+        w->dateField->setFocus(Qt::OtherFocusReason);
+        pressKey(Qt::Key_Tab, Qt::ControlModifier);
+        pressKey(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w->pages->currentIndex(), 2);
+        QVERIFY2(QApplication::focusWidget() == w->pictureWell, qPrintable(focusName()));
+        TestEnv::prompter().files = QStringList{QString()};
+        pressKey(Qt::Key_Space);
+        QCOMPARE(TestEnv::prompter().fileCaptions.size(), 1);
+        pressKey(Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w->pages->currentIndex(), 0);
+
+        // typed at once into the window: no currency, no rate changes
+        w->toAccountCombo->setFocus(Qt::OtherFocusReason);
+        const QString currency = w->currencyPopup->currentText();
+        const QString rate = w->exchangeRateField->text();
+        QCOMPARE(currency, QStringLiteral("E (EUR)"));
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("$55.55"));
+        QCOMPARE(w->currencyPopup->currentText(), currency);
+        QCOMPARE(w->exchangeRateField->text(), rate);
+        QVERIFY2(w->toAccountCombo->currentText().endsWith(QStringLiteral("$55.55")),
+                 qPrintable(w->toAccountCombo->currentText()));
+
+        // Return in the date presses OK: the typed To account is not on file, and "No" keeps
+        // the window as it is
         pressKey(Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->dateField));
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {QStringLiteral("No")};
+        pressKey(Qt::Key_Return);
+        QCOMPARE(TestEnv::prompter().messages().size(), 1);
+        QVERIFY2(TestEnv::prompter().lastMessage().startsWith(QStringLiteral("There is no Account named \"")),
+                 qPrintable(TestEnv::prompter().lastMessage()));
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->currencyPopup->currentText(), currency);
+
+        // the mouse opens the currency's list, and the currency then has the keys
+        QTest::mouseClick(w->currencyPopup, Qt::LeftButton);
+        QTRY_VERIFY(QApplication::activePopupWidget());
+        QApplication::activePopupWidget()->close();
+        QTRY_VERIFY2(focusIn(w->currencyPopup), qPrintable(focusName()));
+
+        // Escape closes, asking about what was typed
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers = {QStringLiteral("Don't Save")};
+        pressKey(Qt::Key_Escape);
+        QTRY_VERIFY(!w || !w->isVisible());
+        QCOMPARE(TestEnv::prompter().messages(),
+                 QStringList{QStringLiteral("Would you like to save the changes to this Transaction?")});
+        QCOMPARE(Fixture::snapshot({"Transactions"}), before);
     }
 
     // A new transaction's window left open across New Year's midnight proposes the new day and
@@ -1230,6 +1349,105 @@ private slots:
         TransactionWindow::quickAddPerson = original;
         QCOMPARE(w->lineList->cellText(0, SplitLineList::ColPayee), QStringLiteral("Zed Zane"));
         QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
+    }
+
+    // A new name taken through a save by Return alone: "Quick Add" and OK in the person window
+    // for a payee, "Yes" and OK in the account window for an account. The save begun by Return
+    // or by a click on OK, in the transaction window or the bill window; the Returns typed
+    // ahead at once or each as its window shows. The person or account is stored once, the
+    // entry with it, the window closes, and no question or window comes twice.
+    void returnThroughNewNamesStoresTheEntry_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<bool>("newAccount"); // else a new payee
+        QTest::addColumn<bool>("clickOk");
+        QTest::addColumn<bool>("typedAhead");
+        const int entry = TransactionEntry;
+        QTest::newRow("transaction window, payee: Return, then Return as each window shows") << entry << false << false << false;
+        QTest::newRow("transaction window, payee: three Returns typed ahead") << entry << false << false << true;
+        QTest::newRow("transaction window, payee: OK clicked, then Return as each window shows") << entry << false << true << false;
+        QTest::newRow("transaction window, payee: OK clicked, two Returns typed ahead") << entry << false << true << true;
+        QTest::newRow("transaction window, account: three Returns typed ahead") << entry << true << false << true;
+        QTest::newRow("transaction window, account: OK clicked, two Returns typed ahead") << entry << true << true << true;
+        QTest::newRow("bill window, payee: OK clicked, then Return as each window shows") << int(BillEntry) << false << true << false;
+        QTest::newRow("bill window, payee: OK clicked, two Returns typed ahead") << int(BillEntry) << false << true << true;
+    }
+    void returnThroughNewNamesStoresTheEntry()
+    {
+        QFETCH(int, window);
+        QFETCH(bool, newAccount);
+        QFETCH(bool, clickOk);
+        QFETCH(bool, typedAhead);
+        const QString account = newAccount ? QStringLiteral("Legal Fees") : QStringLiteral("Office Supplies");
+        const QString payee = newAccount ? QString() : QStringLiteral("Nora Quill");
+        std::unique_ptr<TransactionWindow> entry;
+        QPointer<BillWindow> bill;
+        const auto closeBill = qScopeGuard([&] { delete bill.data(); });
+        QWidget* okButton = nullptr;
+        if (window == TransactionEntry) {
+            entry = shownWindow(checking);
+            QVERIFY(entry);
+            type(*entry, 0, SplitLineList::ColAccount, account, newAccount ? -1 : office);
+            type(*entry, 0, SplitLineList::ColAmount, QStringLiteral("25"));
+            if (!payee.isEmpty())
+                type(*entry, 0, SplitLineList::ColPayee, payee, -1);
+            entry->dateField->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(entry->dateField));
+            okButton = entry->okButton;
+        } else {
+            QVERIFY(Globals::saveCompanySetting(QStringLiteral("UseAccountsPayable"), true));
+            bill = shownBillWindow();
+            QVERIFY(bill);
+            QTRY_COMPARE(TestEnv::focused(), static_cast<QWidget*>(bill->accountCombo));
+            typeBill(*bill, account, payee);
+            okButton = bill->okButton;
+        }
+        QPointer<QWidget> typedIn = okButton->window();
+        const qint64 accountsBefore = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        Prompter::install(nullptr); // the windows a user sees
+        const auto restore = qScopeGuard([] { Prompter::install(&TestEnv::prompter()); });
+        WindowsShown shown;
+        // A key gone astray leaves a window waiting for an answer: after a while it is closed,
+        // so that the test ends and says what came.
+        QTimer watchdog;
+        watchdog.setInterval(10000);
+        connect(&watchdog, &QTimer::timeout, [] {
+            if (QWidget* waiting = QApplication::activeModalWidget())
+                waiting->close();
+        });
+        watchdog.start();
+        std::unique_ptr<ModalAnswerer> answerer;
+        if (typedAhead) {
+            // queued for the focused field, as keys the program has yet to read
+            QWidget* field = QApplication::focusWidget();
+            QVERIFY(field);
+            for (int i = clickOk ? 1 : 0; i < 3; ++i)
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                    QCoreApplication::postEvent(field, new QKeyEvent(type, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")));
+        } else {
+            answerer = std::make_unique<ModalAnswerer>();
+        }
+        if (clickOk)
+            QTest::mouseClick(okButton, Qt::LeftButton);
+        else if (!typedAhead)
+            pressKey(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!typedIn || !typedIn->isVisible(), 10000);
+        const QStringList asked =
+            newAccount ? QStringList{QStringLiteral("There is no Account named \"Legal Fees\"."), QStringLiteral("AccountWindow")}
+                       : QStringList{QStringLiteral("There is no Payee named \"Nora Quill\"."),
+                                     QStringLiteral("QuickAddPersonWindow")};
+        QCOMPARE(shown.windows, asked);
+        QCOMPARE(rowCount(), 1);
+        if (newAccount) {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accountsBefore + 1);
+            QCOMPARE(Fixture::count("SELECT AccountFrom FROM Transactions"),
+                     Fixture::count("SELECT ID FROM Accounts WHERE Name = 'Legal Fees'"));
+        } else {
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People"), 1);
+            const qint64 person = Fixture::count("SELECT ID FROM People WHERE FirstName = 'Nora' AND LastName = 'Quill'");
+            QVERIFY(person > 0);
+            QCOMPARE(Fixture::count("SELECT Payee FROM Transactions"), person);
+        }
     }
 
     void failedLineRollsBackEverythingAndRetrySucceeds()

@@ -13,6 +13,7 @@
 #include "entry/SplitLineList.h"
 #include "entry/TransactionWindow.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
 #include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
 #include "model/CurrencyRates.h"
@@ -31,6 +32,7 @@
 #include "register/RegisterTextEditor.h"
 #include "register/RegisterView.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QPointer>
@@ -93,6 +95,22 @@ private:
         return w;
     }
 
+    // Keys only, from the entry row's open date: the date, the account Sales Income (a space
+    // in it), the deposit, then (after beforeReturn) Return.
+    static void typeDeposit(const QDate& date, const QString& amount, const std::function<void()>& beforeReturn = {})
+    {
+        type(ValueText::formatDate(date));
+        for (int i = 0; i < 3; ++i) // Number, Payee, Account
+            press(Qt::Key_Tab);
+        type(QStringLiteral("Sales Income"));
+        press(Qt::Key_Tab); // Payment
+        press(Qt::Key_Tab); // Deposit
+        type(amount);
+        if (beforeReturn)
+            beforeReturn();
+        press(Qt::Key_Return);
+    }
+
     // Types the deposit into the register's entry row as a user does: a click on its date,
     // then keys only.
     // With holdReload the load that follows the save is held until the test lets it end;
@@ -107,18 +125,12 @@ private:
         reg->scrollTo(reg->model()->index(blank, Date));
         QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
-        type(ValueText::formatDate(date));
-        for (int i = 0; i < 3; ++i) // Number, Payee, Account
-            press(Qt::Key_Tab);
-        type(QStringLiteral("Sales Income"));
-        press(Qt::Key_Tab); // Payment
-        press(Qt::Key_Tab); // Deposit
-        QCOMPARE(reg->currentEditColumn, qint64(Amount7));
-        type(QStringLiteral("100"));
-        RegisterLoadTimer::holdsEnd = holdReload;
-        if (beforeSave)
-            beforeSave();
-        press(Qt::Key_Return);
+        typeDeposit(date, QStringLiteral("100"), [&] {
+            QCOMPARE(reg->currentEditColumn, qint64(Amount7));
+            RegisterLoadTimer::holdsEnd = holdReload;
+            if (beforeSave)
+                beforeSave();
+        });
     }
 
     // The transaction window's first line filled as a user does: its account, its date, the
@@ -539,14 +551,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
         QCOMPARE(reg->editedTransactionID, qint64(-1));
         QCOMPARE(reg->currentEditRow, qint64(blank));
-        type(ValueText::formatDate(QDate(2027, 1, 3)));
-        for (int i = 0; i < 3; ++i)
-            press(Qt::Key_Tab);
-        type(QStringLiteral("Sales Income"));
-        press(Qt::Key_Tab);
-        press(Qt::Key_Tab);
-        type(QStringLiteral("7"));
-        press(Qt::Key_Return);
+        typeDeposit(QDate(2027, 1, 3), QStringLiteral("7"));
         QTRY_VERIFY(!reg->IsLoading());
         QVERIFY(TestEnv::figuresSettled());
         QCOMPARE(prompter.asked.size(), int(changed) + int(question));
@@ -611,6 +616,74 @@ private slots:
         QVERIFY(blank > 0);
         QVERIFY(reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(blank, Date))));
         QVERIFY(!reg->viewport()->rect().intersects(reg->visualRect(reg->model()->index(0, Date))));
+    }
+
+    // A year chosen from the pop-up's list with the mouse leaves the keys with the register,
+    // in its entry row, whatever held them before the click: the next row typed there (a
+    // space, Tab and Return included) is stored as typed, and the entry row that looks open is
+    // the one with the focus. A year chosen by keys in the pop-up keeps the keys there, for the
+    // next year.
+    void yearChosenWithTheMouseLeavesTheKeysInTheRegister_data()
+    {
+        QTest::addColumn<QString>("before"); // what held the keys
+        QTest::newRow("the entry row") << "entry row";
+        QTest::newRow("the sidebar") << "sidebar";
+        QTest::newRow("the pop-up, chosen by keys") << "pop-up";
+    }
+    void yearChosenWithTheMouseLeavesTheKeysInTheRegister()
+    {
+        QFETCH(QString, before);
+        MainWindow* w = openCompany(1, QDate(2027, 1, 5));
+        QVERIFY(w);
+        RegisterView* reg = w->registerView;
+        QTRY_VERIFY(!reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0);
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const int earlier = w->yearPopup->findData(QVariant(qint64(2026)));
+        QVERIFY(earlier >= 0 && earlier != w->yearPopup->currentIndex());
+        if (before == QLatin1String("pop-up")) {
+            w->yearPopup->setFocus(Qt::TabFocusReason);
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->yearPopup));
+            press(Qt::Key_Up); // 2027 to 2026
+            QCOMPARE(w->yearPopup->currentIndex(), earlier);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w->yearPopup));
+            return;
+        }
+        if (before == QLatin1String("entry row")) {
+            const int blank = reg->model()->rowOfTransaction(-1);
+            QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
+        } else {
+            w->sidebar->setFocus(Qt::MouseFocusReason);
+        }
+        // the pop-up opened by a click, the year clicked in its list
+        QTest::mouseClick(w->yearPopup, Qt::LeftButton);
+        QTRY_VERIFY(w->yearPopup->view()->isVisible());
+        QTest::qWait(QApplication::doubleClickInterval() + 50); // a release this soon only opens it
+        QAbstractItemView* list = w->yearPopup->view();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(earlier, 0)).center());
+        QTRY_VERIFY(!list->isVisible());
+        QCOMPARE(w->yearPopup->currentIndex(), earlier);
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2026));
+        QTRY_VERIFY(!reg->IsLoading());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->editedTransactionID, qint64(-1));
+        QCOMPARE(reg->currentEditRow, qint64(reg->model()->rowOfTransaction(-1)));
+        QCOMPARE(reg->currentEditColumn, qint64(Date));
+
+        const qint64 rowsBefore = Fixture::count("SELECT COUNT(*) FROM Transactions");
+        typeDeposit(QDate(2026, 12, 3), QStringLiteral("9"));
+        QTRY_VERIFY(!reg->IsLoading());
+        QVERIFY(TestEnv::figuresSettled());
+        QVERIFY2(TestEnv::prompter().asked.isEmpty(), qPrintable(TestEnv::prompter().lastMessage()));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), rowsBefore + 1);
+        const qint64 typed = Fixture::count("SELECT ID FROM Transactions WHERE Amount = -9");
+        QVERIFY(typed > 0);
+        QCOMPARE(Db::parseStoredDate(Fixture::transactionColumn(typed, "DateCreated").toString()).date(), QDate(2026, 12, 3));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ? AND AccountTo + AccountFrom = ?",
+                                {typed, checking + sales}),
+                 1);
+        QCOMPARE(FiscalYearSplit::selectedFiscalYear, qint64(2026));
+        press(Qt::Key_Escape);
     }
 
     // Rows saved together in two fiscal years (paid bills, created recurring items) bring the
