@@ -234,8 +234,11 @@ void TransactionWindow::createControls()
     // A date put in while the field is not being typed in shows from its first character:
     // QLineEdit leaves the cursor at the end, which scrolls a text that is a little too wide
     // for the field (a larger display scale) past its start ("l5 Dec 2026").
+    // The field's own window is asked, not the window system: keys handed on to a window that is
+    // not yet the active one are typed into a field without hasFocus(), and moving the cursor
+    // back would put each typed character before the last ("27" came out as "72").
     connect(dateField, &QLineEdit::textChanged, this, [this] {
-        if (!dateField->hasFocus())
+        if (dateField->window()->focusWidget() != dateField)
             dateField->setCursorPosition(0);
     });
 

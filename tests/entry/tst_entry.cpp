@@ -916,6 +916,29 @@ private slots:
         QVERIFY(w->calendarOpener->geometry().left() > w->dateField->geometry().right());
     }
 
+    // Keys handed on to a transaction window the window system has not made the active one yet
+    // (typed right after Ctrl+N) go into its date field in the order typed: the field has the
+    // window's focus, though not the window system's.
+    void dateTypedBeforeTheWindowIsActiveKeepsItsOrder()
+    {
+        auto w = shownWindow(checking);
+        QVERIFY(w);
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        w->dateField->setFocus();
+        QCOMPARE(w->focusWidget(), static_cast<QWidget*>(w->dateField));
+        QVERIFY(!w->dateField->hasFocus());
+        w->dateField->clear();
+        const QString typed = QStringLiteral("12/27/2026");
+        for (const QChar c : typed) {
+            QKeyEvent press(QEvent::KeyPress, c.unicode(), Qt::NoModifier, QString(c));
+            QApplication::sendEvent(w->dateField, &press);
+        }
+        QCOMPARE(w->dateField->text(), typed);
+    }
+
     // The keys of a transaction window, however it opened: the focus starts on the To account;
     // Tab goes on to the date and into the lines, Backtab comes back the same way; no key ever
     // reaches the currency, the exchange rate, a button of the bottom row or of the Picture
