@@ -105,7 +105,7 @@ public:
             ++g_completed;
             if (stored.leftMarked)
                 YearStartRefresh::request(); // the year-start balances of the accounts left marked
-            Globals::reloadAllTotals();
+            m_storedFigures = true;
         };
         m_job.onFinished = [this](BackgroundJobOutcome outcome, const QString&) {
             // The rollback of its own write that failed is no reason to read again at once.
@@ -116,6 +116,7 @@ public:
             } else if (outcome == BackgroundJobOutcome::Failed) {
                 retryLater(m_runEveryAccount);
             }
+            showInViews();
         };
     }
 
@@ -134,6 +135,7 @@ public:
         m_job.cancel();
         m_everyAccount = m_runEveryAccount = false;
         m_retries = 0;
+        m_storedFigures = false;
     }
 
 private:
@@ -188,6 +190,18 @@ private:
         });
     }
 
+    // The open views read their figures again once a run has ended (its result handed over and
+    // the job no longer current), so a figure they read is flagged as being computed only while
+    // another rebuild is on its way (isPending). They read when the run stored figures, or when
+    // nothing more is coming: a run that stored nothing leaves its "not computed" marks, which
+    // the views' next read hands to the background recalculation.
+    void showInViews()
+    {
+        const bool stored = std::exchange(m_storedFigures, false);
+        if (stored || !pending())
+            Globals::reloadAllTotals();
+    }
+
     // After a run that stored nothing: one for every account is asked for again, a while later.
     void retryLater(bool everyAccount)
     {
@@ -213,6 +227,7 @@ private:
     bool m_runEveryAccount = false; // the run started last
     int m_retries = 0;
     bool m_writeFailed = false; // the run's own write failed (its result came before its end)
+    bool m_storedFigures = false; // the run stored figures the views have not read yet
 };
 
 QPointer<Rebuilder> g_rebuilder;

@@ -5,8 +5,9 @@
 // YearStartBalances and CurrentBalance) after a committed change of how amounts convert
 // between currencies: a rate, the rate page, the Brackenwell table, the default currency, a
 // removed currency or the per-item rate option. The figures are read on a worker outside the
-// write lock, in one pass over the transactions, and stored in one short group; the open
-// views then reload their totals. A rebuild of every account (another program's rows) also
+// write lock, in one pass over the transactions, and stored in one short group; once the run
+// has ended the open views reload their totals, no longer flagged as being computed unless
+// another rebuild is on its way. A rebuild of every account (another program's rows) also
 // gives each row whose fiscal year is missing or not that of its date the year of its date,
 // found in the same pass and stored in the same group, before the year-start balances that
 // count it in that year.

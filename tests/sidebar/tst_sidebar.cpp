@@ -4,6 +4,13 @@
 #include "TextRecorder.h"
 
 #include "controls/LocalizedListBox.h"
+#include "accounts/AccountWindow.h"
+#include "company/CompanySettingsWindow.h"
+#include "controls/AlternatingListBox.h"
+#include "controls/LocalizedPopupMenu.h"
+#include "controls/LocalizedPushButton.h"
+#include "controls/MoneyField.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/OverviewView.h"
 #include "mainwindow/SidebarView.h"
 #include "mainwindow/QuickActionsMenu.h"
@@ -12,6 +19,7 @@
 #include "mainwindow/SearchJob.h"
 #include "mainwindow/MainToolBar.h"
 #include "model/AccountInfo.h"
+#include "model/BalanceRebuild.h"
 #include "model/CompanySettings.h"
 #include "model/ValueText.h"
 #include "model/CurrencyRates.h"
@@ -29,6 +37,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <sqlite3.h>
 
 // The account sidebar (rows, filling, painting, input), the toolbar menus and strip, the
@@ -1189,6 +1198,106 @@ private slots:
         QVERIFY(pane.regions.isEmpty());
         QCOMPARE(img.pixelColor(400, 85 + 200 - 14), QColor(190, 190, 190)); // expense axis
         QCOMPARE(img.pixelColor(0, 300), QColor(210, 210, 210));
+    }
+
+    // ---- balances after a change of currencies -------------------------------------------
+
+    // A change of currencies or of an account's figures is followed in the main window's
+    // sidebar without a click: once the balances are stored again (Set as Default and Remove
+    // Currency rebuild every one on a worker; the account window computes its own), the
+    // sidebar shows them as they are, no longer greyed as being computed.
+    void sidebarShowsBalancesStoredAfterACurrencyChange_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("Set as Default") << "default";
+        QTest::newRow("Remove Currency") << "remove";
+        QTest::newRow("account saved in another currency") << "account currency";
+        QTest::newRow("account saved with a new opening balance") << "opening balance";
+    }
+    void sidebarShowsBalancesStoredAfterACurrencyChange()
+    {
+        QFETCH(QString, change);
+        // The tests after this one find a company of one currency again.
+        const auto freshCompany = qScopeGuard([] {
+            if (CompanySettingsWindow* s = CompanySettingsWindow::existing()) {
+                s->isFinished = true;
+                s->close();
+            }
+            if (MainWindow* m = MainWindow::existing())
+                m->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            TestEnv::openNewCompany();
+            CurrencyRates::loadCurrenciesFromCompany();
+        });
+        CompanySettingsWindow::currencyServiceUrl.clear(); // no rate requests
+        const QString dollar = QStringLiteral("CU-1111"), euro = QStringLiteral("200000");
+        CurrencyRates::setCurrencies({{dollar, "$", "USD", "1", "0", "", ""}, {euro, "E", "EUR", "2", "0", "", ""}});
+        CurrencyRates::setDefaultCurrency(dollar);
+        CurrencyRates::setRateSource(0);
+        QVERIFY(CurrencyRates::saveCurrencies());
+        const qint64 bank = addAccount(QStringLiteral("Checking"), 0);
+        const qint64 savings = addAccount(QStringLiteral("Euro Savings"), 0);
+        Fixture::exec("UPDATE Accounts SET Currency = ? WHERE ID = ?", {euro, savings});
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        addTx(sales, bank, 100, daysAgo(3));
+        const qint64 toSavings = addTx(bank, savings, 30, daysAgo(2));
+        Fixture::exec("UPDATE Transactions SET Currency = ?, ExchangeRate = 2 WHERE ID = ?", {euro, toSavings});
+
+        MainWindow* w = TestEnv::mainWindowOn(bank);
+        const auto shown = [w](qint64 id) {
+            for (qint64 r = 0; r < w->sidebar->listCount(); ++r)
+                if (w->sidebar->rowTag(r).toString().isEmpty() && SidebarTag::toNumber(w->sidebar->cellTag(r, 0)) == id)
+                    return w->sidebar->balanceTexts.value(int(r));
+            return QStringLiteral("(not listed)");
+        };
+        const auto stored = [](qint64 id) { return AccountInfo(id).calculateBalance(0, {}, {}, {}, false, {}, -1); };
+        const auto shownAsStored = [&](qint64 id, const QString& figure) {
+            return !w->sidebar->isBalanceComputing(id) && shown(id) == figure;
+        };
+        QVERIFY(TestEnv::figuresSettled());
+        QTRY_VERIFY(shownAsStored(bank, QStringLiteral("40.00")) && shownAsStored(savings, stored(savings)));
+        const quint64 rebuilds = BalanceRebuild::completedRuns();
+
+        if (change == QLatin1String("default") || change == QLatin1String("remove")) {
+            CompanySettingsWindow::openSettingsEditor(2);
+            CompanySettingsWindow* settings = CompanySettingsWindow::existing();
+            QVERIFY(settings);
+            for (int r = 0; r < settings->currencyList->listCount(); ++r)
+                if (settings->currencyList->cellText(r, 0) == euro)
+                    settings->currencyList->setListIndex(r);
+            if (change == QLatin1String("default")) {
+                QTest::mouseClick(settings->setDefaultCurrencyButton, Qt::LeftButton);
+                QCOMPARE(CurrencyRates::defaultCurrency(), euro);
+            } else {
+                TestEnv::prompter().answers = {QStringLiteral("Remove")}; // the euro is still in use
+                QTest::mouseClick(settings->removeCurrencyButton, Qt::LeftButton);
+                QTRY_COMPARE(CurrencyRates::currencies().size(), qsizetype(1));
+            }
+            // The rebuild has stored every balance (no click since).
+            QTRY_VERIFY(BalanceRebuild::completedRuns() > rebuilds && !BalanceRebuild::isPending());
+        } else {
+            auto* edit = new AccountWindow;
+            edit->setAttribute(Qt::WA_DeleteOnClose);
+            edit->loadAccountTypes();
+            edit->accountID = bank;
+            edit->loadAccount();
+            edit->show();
+            if (change == QLatin1String("account currency")) {
+                LocalizedPopupMenu* menu = edit->currencyPopup();
+                for (int r = 0; r < menu->listCount(); ++r)
+                    if (menu->rowTag(r).toString() == euro)
+                        menu->setListIndex(r);
+            } else {
+                edit->openingBalanceField()->setText(QStringLiteral("250.00"));
+            }
+            TestEnv::prompter().answers = {QStringLiteral("Save")};
+            const QPointer<AccountWindow> closing(edit);
+            QTest::mouseClick(edit->okButton(), Qt::LeftButton);
+            QTRY_VERIFY(!closing);
+        }
+        const QString bankFigure = stored(bank);
+        QVERIFY(bankFigure != QStringLiteral("40.00") || change == QLatin1String("default"));
+        QTRY_VERIFY(shownAsStored(bank, bankFigure) && shownAsStored(savings, stored(savings)));
     }
 };
 
