@@ -454,6 +454,16 @@ QMap<QString, WindowCase>& windowCases()
         {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("ReportsGeneralLedger")); }, documentClosings, {}};
     cases[QStringLiteral("Balance Sheet, Reports menu")] = {
         {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("ReportsBalanceSheet")); }, documentClosings, {}};
+    cases[QStringLiteral("Excluded accounts, report's button")] = {
+        {}, [](EntryRow&) { chooseMenuItem(QStringLiteral("ReportsGeneralLedger")); }, false,
+        [](EntryRow&) {
+            QWidget* report = QApplication::activeWindow();
+            QVERIFY(report);
+            QAbstractButton* exclude = buttonCaptioned(report, QStringLiteral("Exclude Accounts..."));
+            QVERIFY(exclude);
+            QTest::mouseClick(exclude, Qt::LeftButton);
+        },
+        {CloseBox, QStringLiteral("Done")}, {}};
     cases[QStringLiteral("Update offer, after the check")] = {
         {}, {}, false, [](EntryRow&) { UpdateWindow::offer(QStringLiteral("99.0")); },
         {CloseBox, CtrlW, QStringLiteral("Later"), QStringLiteral("Download")}, {}};
@@ -584,6 +594,42 @@ private slots:
         inEventLoop([&] { closeThenTypeInLoop(row, c, closing); });
     }
 
+    // Commands that only ask through a file chooser or a message (answered by the fakes, as
+    // Cancel or OK at once): the key typed right after reaches the entry row, and a row typed
+    // on is stored once.
+    void askOnlyThenType_data()
+    {
+        QTest::addColumn<QString>("command");
+        for (const char* command : {"TransactionsIIF", "AccountsIIF", "PeopleIIF", "QIFFileTransactionsfromQIFFile",
+                                    "FileBackupData", "FileCheckForUpdates", "FileOpen", "FileNewCompany"})
+            QTest::newRow(command) << QString::fromLatin1(command);
+    }
+
+    void askOnlyThenType()
+    {
+        QFETCH(QString, command);
+        EntryRow row;
+        QVERIFY(row.open());
+        inEventLoop([&] {
+            KeyRouter* router = KeyRouter::instance();
+            chooseMenuItem(command);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(!TestEnv::prompter().fileCaptions.isEmpty() || !TestEnv::prompter().asked.isEmpty(),
+                     "a chooser or a message asked");
+            QVERIFY2(QApplication::activeWindow() == row.main, qPrintable(describe(QApplication::activeWindow())));
+            QTest::keyClick(QApplication::focusWidget(), keyAtOnce);
+            QVERIFY(QTest::qWaitFor([router] { return !router->isHolding(); }, 3000));
+            QCOMPARE(router->heldKeyCount(), 0);
+            QVERIFY(row.isEditingEntryRow());
+            QCOMPARE(row.reg->textEditor->text(), QStringLiteral("6"));
+            row.typeRow(QString(), QString(), QStringLiteral("Sales Income"), QStringLiteral("6"));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QTRY_COMPARE(storedRows(), qint64(1));
+            QVERIFY(!router->isHolding());
+        });
+    }
+
 private:
     void closeThenTypeInLoop(EntryRow& row, const WindowCase& c, const QString& closing)
     {
@@ -707,6 +753,8 @@ private:
         if (reached != QStringList{describe(expected)})
             faults << QStringLiteral("the key typed at once reached: ") + (reached.isEmpty() ? QStringLiteral("nothing")
                                                                                                : reached.join(QStringLiteral(", ")));
+        if (!faults.isEmpty())
+            qInfo("%s", qPrintable(faults.join(QStringLiteral("; "))));
         if (c.opensWithoutOpener)
             QEXPECT_FAIL("", "the key router hands the keys of a window opened without a key and without a parent back "
                              "to no window", Continue);
