@@ -1,5 +1,6 @@
 #include "EntryRow.h"
 #include "Fixtures.h"
+#include "InEventLoop.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -27,7 +28,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -198,17 +198,7 @@ private:
     QElapsedTimer m_readySince;
 };
 
-// Runs `steps` from an event loop, as the program's code runs from its main loop (a test
-// function runs outside any event loop); a failed check inside ends them.
-void inEventLoop(const std::function<void()>& steps)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        const auto quitting = qScopeGuard([&loop] { loop.quit(); });
-        steps();
-    });
-    loop.exec();
-}
+using TestEnv::inEventLoop;
 
 // The account window on screen, if any.
 AccountWindow* shownAccountWindow()

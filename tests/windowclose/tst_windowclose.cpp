@@ -1,5 +1,6 @@
 #include "EntryRow.h"
 #include "Fixtures.h"
+#include "InEventLoop.h"
 #include "TestSupport.h"
 
 #include "app/App.h"
@@ -22,7 +23,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -256,6 +256,32 @@ void chooseInMenuOf(QWidget* button, const QString& item)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// The user's ways to a window, for the table below.
+using Path = std::function<void(EntryRow&)>;
+Path menuItem(const char* command)
+{
+    return [command](EntryRow&) { chooseMenuItem(QString::fromLatin1(command)); };
+}
+Path shortcut(QKeyCombination key)
+{
+    return [key](EntryRow&) { typeShortcut(key); };
+}
+// An item of the menu that a button of the main window pops up.
+template<typename Button>
+Path buttonMenu(Button* MainWindow::*button, const char* item)
+{
+    return [button, item](EntryRow& row) { chooseInMenuOf(row.main->*button, QString::fromLatin1(item)); };
+}
+// A window opened over the main window by `open`.
+WindowCase opened(Path open, const QStringList& closings, const Keys& fill = {})
+{
+    WindowCase c;
+    c.open = std::move(open);
+    c.closings = closings;
+    c.fill = fill;
+    return c;
+}
+
 // The sidebar's row whose first cell reads `text`.
 qint64 sidebarRow(MainWindow* main, const QString& text)
 {
@@ -332,17 +358,13 @@ QMap<QString, WindowCase>& windowCases()
     const Keys accountName = typed(QStringLiteral("Travel"));
     const Keys personName = typed(QStringLiteral("Nora"));
     // The account window.
-    cases[QStringLiteral("New Account, File menu")] = {
-        {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("FileNewAccount")); }, dialogClosings, accountName};
-    cases[QStringLiteral("New Account, Ctrl+Alt+N")] = {
-        {}, {}, false, [](EntryRow&) { typeShortcut(Qt::ControlModifier | Qt::AltModifier | Qt::Key_N); },
-        dialogClosings, accountName};
-    cases[QStringLiteral("New Account, toolbar +")] = {
-        {}, {}, false, [](EntryRow& row) { chooseInMenuOf(row.main->newButton, QStringLiteral("New Account")); },
-        dialogClosings, accountName};
-    cases[QStringLiteral("New Account, sidebar +")] = {
-        {}, {}, false, [](EntryRow& row) { chooseInMenuOf(row.main->accountNewButton, QStringLiteral("New Account")); },
-        dialogClosings, accountName};
+    cases[QStringLiteral("New Account, File menu")] = opened(menuItem("FileNewAccount"), dialogClosings, accountName);
+    cases[QStringLiteral("New Account, Ctrl+Alt+N")] =
+        opened(shortcut(Qt::ControlModifier | Qt::AltModifier | Qt::Key_N), dialogClosings, accountName);
+    cases[QStringLiteral("New Account, toolbar +")] =
+        opened(buttonMenu(&MainWindow::newButton, "New Account"), dialogClosings, accountName);
+    cases[QStringLiteral("New Account, sidebar +")] =
+        opened(buttonMenu(&MainWindow::accountNewButton, "New Account"), dialogClosings, accountName);
     cases[QStringLiteral("Edit Account, sidebar menu")] = {
         {}, {}, false,
         [](EntryRow& row) { chooseInSidebarMenu(row, QStringLiteral("Checking"), QStringLiteral("Edit Account...")); },
@@ -369,11 +391,9 @@ QMap<QString, WindowCase>& windowCases()
         },
         {}, false, [](EntryRow& row) { doubleClickSidebarRow(row, QStringLiteral("Office")); }, dialogClosings, {}};
     // The person window.
-    cases[QStringLiteral("New Person, toolbar +")] = {
-        {}, {}, false, [](EntryRow& row) { chooseInMenuOf(row.main->newButton, QStringLiteral("New Person")); },
-        dialogClosings, personName};
-    cases[QStringLiteral("New Person, File menu")] = {
-        {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("FileNewPerson")); }, dialogClosings, personName};
+    cases[QStringLiteral("New Person, toolbar +")] =
+        opened(buttonMenu(&MainWindow::newButton, "New Person"), dialogClosings, personName);
+    cases[QStringLiteral("New Person, File menu")] = opened(menuItem("FileNewPerson"), dialogClosings, personName);
     cases[QStringLiteral("New Person, people pane +")] = {
         [](EntryRow& row) { showSidebarPage(row, QStringLiteral("People")); }, {}, false,
         [](EntryRow& row) { QTest::mouseClick(row.main->peopleAddButton, Qt::LeftButton); }, dialogClosings,
@@ -393,16 +413,14 @@ QMap<QString, WindowCase>& windowCases()
         {Escape, CloseBox, QStringLiteral("Later"), QStringLiteral("Create")}, {}};
     // The transaction window: closed by OK or Cancel, it hands the keys to the entry row.
     const auto entryRow = [](EntryRow& row) -> QWidget* { return row.reg->textEditor; };
-    cases[QStringLiteral("New Transaction, Ctrl+N")] = {
-        {}, {}, false, [](EntryRow&) { typeShortcut(Qt::ControlModifier | Qt::Key_N); }, {Escape, CloseBox, Cancel, CtrlW},
-        {}, false, entryRow};
-    cases[QStringLiteral("New Transaction, toolbar +")] = {
-        {}, {}, false, [](EntryRow& row) { chooseInMenuOf(row.main->newButton, QStringLiteral("New Transaction")); },
-        {Escape, CloseBox, Cancel}, {}, false, entryRow};
-    cases[QStringLiteral("New Transaction, register +")] = {
-        {}, {}, false,
-        [](EntryRow& row) { chooseInMenuOf(row.main->transactionNewButton, QStringLiteral("New Transaction")); },
-        {Escape, CloseBox, Cancel}, {}, false, entryRow};
+    cases[QStringLiteral("New Transaction, Ctrl+N")] =
+        opened(shortcut(Qt::ControlModifier | Qt::Key_N), {Escape, CloseBox, Cancel, CtrlW});
+    cases[QStringLiteral("New Transaction, toolbar +")] =
+        opened(buttonMenu(&MainWindow::newButton, "New Transaction"), {Escape, CloseBox, Cancel});
+    cases[QStringLiteral("New Transaction, register +")] =
+        opened(buttonMenu(&MainWindow::transactionNewButton, "New Transaction"), {Escape, CloseBox, Cancel});
+    for (const char* name : {"New Transaction, Ctrl+N", "New Transaction, toolbar +", "New Transaction, register +"})
+        cases[QString::fromLatin1(name)].keysGoTo = entryRow;
     cases[QStringLiteral("stored row, register ...")] = {
         [](EntryRow& row) {
             const qint64 income = Fixture::value("SELECT ID FROM Accounts WHERE Name = 'Sales Income'").toLongLong();
@@ -414,46 +432,35 @@ QMap<QString, WindowCase>& windowCases()
         {}, false,
         [](EntryRow& row) {
             row.reg->setListIndex(0);
-            chooseInMenuOf(row.main->transactionActionsButton, QStringLiteral("Edit Transaction..."));
+            buttonMenu(&MainWindow::transactionActionsButton, "Edit Transaction...")(row);
         },
         {Return, Escape, CloseBox, OK, Cancel}, {}, false, entryRow};
     // Bills.
-    cases[QStringLiteral("New Payable Bill, Ctrl+B")] = {
-        [](EntryRow&) { Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true); }, {}, false,
-        [](EntryRow&) { typeShortcut(Qt::ControlModifier | Qt::Key_B); }, {Escape, CloseBox, Cancel}, {}};
-    cases[QStringLiteral("Pay Bills, Ctrl+G")] = {
-        [](EntryRow&) { Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true); }, {}, false,
-        [](EntryRow&) { typeShortcut(Qt::ControlModifier | Qt::Key_G); }, {Escape, CloseBox, Cancel}, {}};
-    cases[QStringLiteral("Receive Payments, toolbar other")] = {
-        [](EntryRow&) { Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true); }, {}, false,
-        [](EntryRow& row) { chooseInMenuOf(row.main->otherButton, QStringLiteral("Receive Payments")); },
-        {Escape, CloseBox, Cancel}, {}};
+    cases[QStringLiteral("New Payable Bill, Ctrl+B")] =
+        opened(shortcut(Qt::ControlModifier | Qt::Key_B), {Escape, CloseBox, Cancel});
+    cases[QStringLiteral("Pay Bills, Ctrl+G")] = opened(shortcut(Qt::ControlModifier | Qt::Key_G), {Escape, CloseBox, Cancel});
+    cases[QStringLiteral("Receive Payments, toolbar other")] =
+        opened(buttonMenu(&MainWindow::otherButton, "Receive Payments"), {Escape, CloseBox, Cancel});
+    for (const char* name : {"New Payable Bill, Ctrl+B", "Pay Bills, Ctrl+G", "Receive Payments, toolbar other"})
+        cases[QString::fromLatin1(name)].prepare = [](EntryRow&) {
+            Globals::writeCompanySetting(QStringLiteral("UseAccountsPayable"), true);
+        };
     // Exports, settings, reports, charts.
-    cases[QStringLiteral("Account export, File menu")] = {
-        [](EntryRow&) { TestEnv::prompter().files = {TestEnv::newPath(QStringLiteral(".txt"))}; }, {}, false,
-        [](EntryRow&) { chooseMenuItem(QStringLiteral("ExportAccounttoTextFile")); },
-        {Return, Escape, CloseBox, QStringLiteral("Export..."), Cancel}, {}};
-    cases[QStringLiteral("Preferences, Ctrl+,")] = {
-        {}, {}, false, [](EntryRow&) { typeShortcut(Qt::ControlModifier | Qt::Key_Comma); }, documentClosings, {}};
-    cases[QStringLiteral("Preferences, toolbar other")] = {
-        {}, {}, false, [](EntryRow& row) { chooseInMenuOf(row.main->otherButton, QStringLiteral("Preferences")); },
-        documentClosings, {}};
-    cases[QStringLiteral("Company Settings, Ctrl+Y")] = {
-        {}, {}, false, [](EntryRow&) { typeShortcut(Qt::ControlModifier | Qt::Key_Y); }, documentClosings, {}};
-    cases[QStringLiteral("Historical data, Company menu")] = {
-        {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("CompanyEditHistoricalData")); }, dialogClosings,
-        {}};
-    cases[QStringLiteral("About, File menu")] = {
-        {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("FileAboutQuillmark")); }, documentClosings, {}};
-    cases[QStringLiteral("Charts, Ctrl+E")] = {
-        {}, {}, false, [](EntryRow&) { typeShortcut(Qt::ControlModifier | Qt::Key_E); }, documentClosings, {}};
-    cases[QStringLiteral("Charts, toolbar other")] = {
-        {}, {}, false, [](EntryRow& row) { chooseInMenuOf(row.main->otherButton, QStringLiteral("Charts")); },
-        documentClosings, {}};
-    cases[QStringLiteral("General Ledger, Reports menu")] = {
-        {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("ReportsGeneralLedger")); }, documentClosings, {}};
-    cases[QStringLiteral("Balance Sheet, Reports menu")] = {
-        {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("ReportsBalanceSheet")); }, documentClosings, {}};
+    cases[QStringLiteral("Account export, File menu")] =
+        opened(menuItem("ExportAccounttoTextFile"), {Return, Escape, CloseBox, QStringLiteral("Export..."), Cancel});
+    cases[QStringLiteral("Account export, File menu")].prepare = [](EntryRow&) {
+        TestEnv::prompter().files = {TestEnv::newPath(QStringLiteral(".txt"))};
+    };
+    cases[QStringLiteral("Preferences, Ctrl+,")] = opened(shortcut(Qt::ControlModifier | Qt::Key_Comma), documentClosings);
+    cases[QStringLiteral("Preferences, toolbar other")] =
+        opened(buttonMenu(&MainWindow::otherButton, "Preferences"), documentClosings);
+    cases[QStringLiteral("Company Settings, Ctrl+Y")] = opened(shortcut(Qt::ControlModifier | Qt::Key_Y), documentClosings);
+    cases[QStringLiteral("Historical data, Company menu")] = opened(menuItem("CompanyEditHistoricalData"), dialogClosings);
+    cases[QStringLiteral("About, File menu")] = opened(menuItem("FileAboutQuillmark"), documentClosings);
+    cases[QStringLiteral("Charts, Ctrl+E")] = opened(shortcut(Qt::ControlModifier | Qt::Key_E), documentClosings);
+    cases[QStringLiteral("Charts, toolbar other")] = opened(buttonMenu(&MainWindow::otherButton, "Charts"), documentClosings);
+    cases[QStringLiteral("General Ledger, Reports menu")] = opened(menuItem("ReportsGeneralLedger"), documentClosings);
+    cases[QStringLiteral("Balance Sheet, Reports menu")] = opened(menuItem("ReportsBalanceSheet"), documentClosings);
     cases[QStringLiteral("Excluded accounts, report's button")] = {
         {}, [](EntryRow&) { chooseMenuItem(QStringLiteral("ReportsGeneralLedger")); }, false,
         [](EntryRow&) {
@@ -464,9 +471,10 @@ QMap<QString, WindowCase>& windowCases()
             QTest::mouseClick(exclude, Qt::LeftButton);
         },
         {CloseBox, QStringLiteral("Done")}, {}};
-    cases[QStringLiteral("Update offer, after the check")] = {
-        {}, {}, false, [](EntryRow&) { UpdateWindow::offer(QStringLiteral("99.0")); },
-        {CloseBox, CtrlW, QStringLiteral("Later"), QStringLiteral("Download")}, {}};
+    // Shown by the program once the update check finds a newer version.
+    cases[QStringLiteral("Update offer, after the check")] =
+        opened([](EntryRow&) { UpdateWindow::offer(QStringLiteral("99.0")); },
+               {CloseBox, CtrlW, QStringLiteral("Later"), QStringLiteral("Download")});
     // Imports.
     cases[QStringLiteral("Delimited import, File menu")] = {
         [](EntryRow&) {
@@ -475,9 +483,7 @@ QMap<QString, WindowCase>& windowCases()
         },
         {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("DelimitedTextDeliimitedTransactions")); },
         {Escape, CloseBox, Cancel}, {}};
-    cases[QStringLiteral("PayPal import, File menu")] = {
-        {}, {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("PPtransactionhistory")); }, {CloseBox, CtrlW},
-        {}};
+    cases[QStringLiteral("PayPal import, File menu")] = opened(menuItem("PPtransactionhistory"), {CloseBox, CtrlW});
     cases[QStringLiteral("Address book import, File menu")] = {
         [](EntryRow&) {
             TestEnv::prompter().files = {TestEnv::newFile(
@@ -509,18 +515,6 @@ QMap<QString, WindowCase>& windowCases()
                              "Receive Payments, toolbar other", "Update offer, after the check", "stored row, register ..."})
         cases[QString::fromLatin1(name)].opensWithoutOpener = true;
     return cases;
-}
-
-// Runs `body` inside an event loop of its own, as the program's code runs inside the
-// application's: a window closed there is closed at the level the program closes it.
-void inEventLoop(const std::function<void()>& body)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        body();
-        loop.quit();
-    });
-    loop.exec();
 }
 
 } // namespace
@@ -591,7 +585,7 @@ private slots:
                 modal->hide();
         });
         givingUp.start(30000);
-        inEventLoop([&] { closeThenTypeInLoop(row, c, closing); });
+        TestEnv::inEventLoop([&] { closeThenTypeInLoop(row, c, closing); });
     }
 
     // Commands that only ask through a file chooser or a message (answered by the fakes, as
@@ -610,7 +604,7 @@ private slots:
         QFETCH(QString, command);
         EntryRow row;
         QVERIFY(row.open());
-        inEventLoop([&] {
+        TestEnv::inEventLoop([&] {
             KeyRouter* router = KeyRouter::instance();
             chooseMenuItem(command);
             if (QTest::currentTestFailed())
