@@ -102,18 +102,23 @@ void sendStroke(Display* display, const Stroke& stroke)
     const KeyOnKeyboard key = findKey(display, stroke.keysym);
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
     const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
     if (key.code == 0) {
         std::fprintf(stderr, "no key on the keyboard for keysym 0x%lx\n", stroke.keysym);
         return;
     }
     if (stroke.control)
         XTestFakeKeyEvent(display, control, True, 0);
+    if (stroke.alt)
+        XTestFakeKeyEvent(display, alt, True, 0);
     if (key.shift)
         XTestFakeKeyEvent(display, shift, True, 0);
     XTestFakeKeyEvent(display, key.code, True, 0);
     XTestFakeKeyEvent(display, key.code, False, 0);
     if (key.shift)
         XTestFakeKeyEvent(display, shift, False, 0);
+    if (stroke.alt)
+        XTestFakeKeyEvent(display, alt, False, 0);
     if (stroke.control)
         XTestFakeKeyEvent(display, control, False, 0);
     XFlush(display);

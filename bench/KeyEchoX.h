@@ -53,10 +53,12 @@ private:
     std::vector<pid_t> m_pids;
 };
 
-// One key stroke: an X key symbol (a character's own, Return, Tab, Up…), with Control or not.
+// One key stroke: an X key symbol (a character's own, Return, Tab, Up…), with Control and Alt
+// or not.
 struct Stroke {
     unsigned long keysym = 0;
     bool control = false;
+    bool alt = false;
 };
 
 // Presses strokes from a thread of its own, one every `intervalMs` from its start, each a press
