@@ -7,12 +7,12 @@
 #include "app/AppCommands.h"
 #include "app/AppWindows.h"
 #include "company/CompanySettingsWindow.h"
-#include "export/UpdateWindow.h"
 #include "controls/LocalizedPushButton.h"
+#include "export/UpdateWindow.h"
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/SidebarView.h"
 #include "model/CompanySettings.h"
-#include "mainwindow/MainWindow.h"
 #include "platform/KeyRouter.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
@@ -96,7 +96,7 @@ private:
     const QEvent* m_last = nullptr;
 };
 
-// The key typed right after a window closed, before anything else runs.
+// The key typed right after a window has closed.
 constexpr Qt::Key keyAtOnce = Qt::Key_6;
 
 // Watches for the window a case opens over `over` and, once it is the active window with its
@@ -177,7 +177,7 @@ private:
         }
         // A key the closing key follows may be handed on a moment later, and a window that
         // finishes its work first (an export being written) closes once it is done.
-        if (!QTest::qWaitFor([this] { return done; }, 5000) && !done) {
+        if (!QTest::qWaitFor([this] { return done; }, 5000)) {
             failure = QStringLiteral("%1 did not close by %2").arg(windowClass, m_how);
             done = true;
         }
@@ -220,8 +220,8 @@ struct WindowCase {
     // Run first (rows, settings) while the main window shows its register.
     std::function<void(EntryRow&)> prepare;
     // The window the case's window opens over when that is not the main window: opened from the
-    // main window and left in front (ownLoop: it runs its own event loop until it closes, so
-    // the case runs inside that loop).
+    // main window and left in front. One that runs its own event loop until it closes
+    // (outerRunsOwnLoop) has the case run inside that loop.
     std::function<void(EntryRow&)> outer;
     bool outerRunsOwnLoop = false;
     // The user's way to the window from the window in front.
@@ -305,8 +305,12 @@ void doubleClickSidebarRow(EntryRow& row, const QString& text)
     const qint64 r = sidebarRow(row.main, text);
     QVERIFY2(r >= 0, qPrintable(text));
     const QPoint at = row.main->sidebar->rowRect(r).center();
+    // The second click comes within the double-click time however long the first one's work
+    // took on a busy machine.
+    row.main->sidebar->tickSource = [] { return qint64(1000); };
     QTest::mouseClick(row.main->sidebar, Qt::LeftButton, {}, at);
     QTest::mouseClick(row.main->sidebar, Qt::LeftButton, {}, at);
+    row.main->sidebar->tickSource = nullptr;
 }
 
 // Clicks the sidebar's special row `text` (Recurring Transactions, People).
