@@ -1,4 +1,6 @@
+#include "EntryRow.h"
 #include "Fixtures.h"
+#include "InEventLoop.h"
 #include "TestCompany.h"
 #include "TestSupport.h"
 
@@ -26,7 +28,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -197,83 +198,7 @@ private:
     QElapsedTimer m_readySince;
 };
 
-// The register of a new company's bank account, its entry row open at the Date cell; the
-// company and its windows go away with it.
-struct EntryRow {
-    qint64 checking = 0;
-    MainWindow* main = nullptr;
-    RegisterView* reg = nullptr;
-
-    EntryRow()
-    {
-        TestEnv::openNewCompany();
-        TestEnv::clock().set(QDateTime(QDate(2026, 6, 15), QTime(10, 0)));
-        checking = Fixture::addAccount(QStringLiteral("Checking"), 0, {{"StartingBalance", 500.0}});
-        Fixture::addAccount(QStringLiteral("Sales Income"), 3);
-        Fixture::setFiscalYears({qint64(2026)});
-        App().hasOpenedMainWindow = true;
-        main = TestEnv::mainWindowOn(checking);
-        reg = main->findChild<RegisterView*>();
-    }
-    ~EntryRow()
-    {
-        Prompter::install(&TestEnv::prompter());
-        RegisterLoadTimer::holdsEnd = false;
-        Preferences::confirmSavingChanges = false;
-        while (QWidget* modal = QApplication::activeModalWidget())
-            modal->close();
-        if (MainWindow* w = MainWindow::existing())
-            w->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        TestEnv::figuresSettled();
-        TestEnv::closeCompany();
-    }
-    // Clicks the entry row's Date cell: the register holds the keys there.
-    bool open()
-    {
-        if (!QTest::qWaitFor([this] { return reg && !reg->IsLoading() && reg->model()->rowOfTransaction(-1) >= 0; }))
-            return false;
-        main->activateWindow();
-        if (!QTest::qWaitForWindowActive(main))
-            return false;
-        const int blank = reg->model()->rowOfTransaction(-1);
-        reg->scrollTo(reg->model()->index(blank, Date));
-        QTest::mouseClick(reg->viewport(), Qt::LeftButton, {}, reg->visualRect(reg->model()->index(blank, Date)).center());
-        return QApplication::focusWidget() == reg->textEditor;
-    }
-    // Types a row into the open entry row, cell by cell: a payment of 77.
-    void typeRow(const QString& number, const QString& payee, const QString& account)
-    {
-        QTest::keyClicks(TestEnv::focused(), ValueText::formatDate(QDate(2026, 6, 10)));
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QTest::keyClicks(TestEnv::focused(), number);
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QTest::keyClicks(TestEnv::focused(), payee);
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QTest::keyClicks(TestEnv::focused(), account);
-        QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
-        QTest::keyClicks(TestEnv::focused(), QStringLiteral("77"));
-    }
-    bool isEditingEntryRow() const
-    {
-        return QApplication::focusWidget() == reg->textEditor && reg->isEditing
-               && reg->currentEditRow == reg->model()->rowOfTransaction(-1);
-    }
-};
-
-qint64 storedRows() { return Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ABS(Amount) = 77"); }
-
-// Runs `steps` from an event loop, as the program's code runs from its main loop (a test
-// function runs outside any event loop); a failed check inside ends them.
-void inEventLoop(const std::function<void()>& steps)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        const auto quitting = qScopeGuard([&loop] { loop.quit(); });
-        steps();
-    });
-    loop.exec();
-}
+using TestEnv::inEventLoop;
 
 // The account window on screen, if any.
 AccountWindow* shownAccountWindow()
