@@ -71,8 +71,8 @@
 // With --earlier PATH, the same is done on a copy of PATH, an earlier file (a generated file
 // whose every Transactions.Currency and Accounts.Currency is NULL): euros at 1.25 and pounds at
 // 1.50 added, a Euro Bank and a Pound Bank saved in the account window, then the six changes
-// on its first asset account with rows against banks, its first bank with an opening balance
-// besides the largest, and the two new banks; its tables list only lines that disagree, and
+// on its first asset account with rows against banks, its largest bank with an opening balance
+// and the two new banks; its tables list only lines that disagree, and
 // its worth table only the accounts whose figures moved.
 //
 // Prints the writers, a table per pass, the changed figures, "<figure> <value> <unit>" lines and
@@ -673,8 +673,8 @@ RecordingGraphics drawn(Reports::Kind kind, const QString& currency)
 {
     Reports::Options o;
     o.reportType = kind;
-    // The balance sheet is as of its start date; the others span both years.
-    o.startDate = QDateTime(kind == Reports::BalanceSheet ? QDate(2026, 12, 31) : QDate(2025, 1, 1), QTime(0, 0));
+    // The balance sheet is as of its start date; the others span every row's year.
+    o.startDate = QDateTime(kind == Reports::BalanceSheet ? QDate(2026, 12, 31) : QDate(2019, 1, 1), QTime(0, 0));
     o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
     o.displayedCurrency = currency;
     RecordingGraphics g;
@@ -703,6 +703,7 @@ using Readings = std::map<QString, std::vector<Reading>>; // by reader
 double number(const QString& text) { return ValueText::readNumber(text); }
 
 bool isBalanceAccount(qint64 type) { return type != 3 && type != 4; }
+bool isCash(qint64 type) { return type == 0 || type == 1; } // what the cash flows count as cash
 
 // What the rule and the sum by hand read of the accounts: the Currency each stores, its
 // opening balance and start date.
@@ -931,7 +932,7 @@ Hand readHand()
 // own way; the tables compare figures without their sign).
 double netPart(qint64 type, double v) { return type == 3 ? std::abs(v) : type == 4 ? -std::abs(v) : 0.0; }
 
-// By line (an account's name, "all banks", "net income"), then by currency code (USD, EUR).
+// By line (an account's name, "banks and cash", "net income"), then by currency code (USD, EUR).
 using Worths = std::map<QString, std::map<QString, double>>;
 
 Worths handWorths(const Hand& h)
@@ -959,10 +960,11 @@ Worths handWorths(const Hand& h)
             if (balance)
                 v += byHand(self.opening, self.own, 0, target);
             w[a.name][code] = v;
-            if (a.type == 0)
-                w[QStringLiteral("all banks")][code] += v;
+            // The whole company's lines add the accounts' figures as shown, to the cent.
+            if (isCash(a.type))
+                w[QStringLiteral("banks and cash")][code] += cents(v);
             else if (!balance)
-                w[QStringLiteral("net income")][code] += netPart(a.type, v);
+                w[QStringLiteral("net income")][code] += cents(netPart(a.type, v));
         }
     }
     return w;
@@ -1027,31 +1029,38 @@ ShownRegister shownRegister(const Account& a, const QString& own)
     // Oldest first, as the balance runs.
     if (rows.size() > 1 && std::pair(rows.front().date, rows.front().id) > std::pair(rows.back().date, rows.back().id))
         std::reverse(rows.begin(), rows.end());
+    // Each row's balance is the one before it and the row's amount as shown, converted by hand
+    // (unrounded; a row that disagrees is named, and the balances go on from what it shows).
     double before = AccountInfo(a.id).startingBalance(QString(), 0);
+    double shownBefore = before;
     SQLite::Statement rate(Db::conn(), "SELECT ExchangeRate FROM Transactions WHERE ID = ?");
     for (const Shown& r : rows) {
-        const double step = r.balance - before;
-        before = r.balance;
         const QString currency = currencyShownAs.value(r.currencyText);
         if (currency.isEmpty()) {
             out.faults << QStringLiteral("row %1 shows the currency \"%2\"").arg(r.id).arg(r.currencyText);
+            before = shownBefore = r.balance;
             continue;
         }
         rate.reset();
         rate.bind(1, static_cast<int64_t>(r.id));
         const double stored = rate.executeStep() ? CurrencyRates::readRate(rate.getColumn(0)) : 0;
         const double expected = byHand(r.amount, currency, stored, own);
-        if (cents(step) != cents(expected))
+        before += expected;
+        if (cents(before) != cents(r.balance)) {
             out.faults << QStringLiteral("row %1 shows %2 %3 (%4 %5 by hand); its balance steps %6")
                               .arg(r.id)
-                              .arg(r.amountText, r.currencyText, money(expected), codeOf(own), money(step));
+                              .arg(r.amountText, r.currencyText, money(expected), codeOf(own), money(r.balance - shownBefore));
+            before = r.balance;
+        }
+        shownBefore = r.balance;
     }
     if (!rows.empty())
         out.newest = rows.back().balance;
     return out;
 }
 
-// One line of the table: an account, or a figure of the whole company (all banks, net income).
+// One line of the table: an account, or a figure of the whole company (banks and cash, net
+// income).
 struct Line {
     QString name;
     QString kind;
@@ -1060,7 +1069,13 @@ struct Line {
     QStringList expected;           // the readers that must show a figure for it
     QStringList faults;             // rows of its register's list whose step is not their amount
     std::map<QString, double> opening; // its opening balance, by currency code (readers of changes)
+    // A line of the whole company adds figures each rounded to the cent, or rounds their sum:
+    // the two may differ by half a cent for every account added.
+    double rounding = 0;
 };
+
+// Whether two figures are the same to the cent, or within `rounding`.
+bool sameMoney(double a, double b, double rounding = 0) { return std::abs(cents(a) - cents(b)) <= rounding + 1e-6; }
 
 // The readers that show what rows add (the overview's change over ten years, the export's
 // rows): they are compared with the rule less the opening balance.
@@ -1084,7 +1099,7 @@ Table readAll()
     const std::map<qint64, double> overview = overviewFigures();
     const std::map<qint64, StoredAccount> accounts = storedAccounts();
     const QString def = codeOf(CurrencyRates::defaultCurrency());
-    Line cash{QStringLiteral("all banks"), QStringLiteral("sum of the banks"), {}, {},
+    Line cash{QStringLiteral("banks and cash"), QStringLiteral("sum of the bank and cash accounts"), {}, {},
               {QStringLiteral("balance"), QStringLiteral("cashflow"), QStringLiteral("overview")}};
     Line net{QStringLiteral("net income"), QStringLiteral("income less expenses"), {}, {},
              {QStringLiteral("balance"), QStringLiteral("report"), QStringLiteral("cashflow"), QStringLiteral("overview")}};
@@ -1111,25 +1126,35 @@ Table readAll()
             r["balance"].push_back({code, balance});
             if (balanceAccount) {
                 r["sidebar"].push_back({code, number(AccountInfo(a.id).balanceText(QDateTime(), cur))});
-                cashBalance[k] += a.type == 0 ? balance : 0;
+                cashBalance[k] += isCash(a.type) ? balance : 0;
             } else {
                 netBalance[k] += toNet(balance);
             }
             if (const auto v = (balanceAccount ? sheet[k] : profit[k]).amountBeside(a.name))
                 r["report"].push_back({code, *v});
         }
-        r["register"].push_back({own, registerFigure(a)});
+        // The registers of receivable and payable accounts keep their balance column hidden: its
+        // figure is listed apart and counted apart.
+        const bool hiddenBalance = a.type == 5 || a.type == 6;
         ShownRegister shown = shownRegister(a, ownID);
-        if (shown.newest)
-            r["regview"].push_back({own, *shown.newest});
-        else if (!shown.rows)
-            line.expected.removeAll(QStringLiteral("regview")); // a list of no rows shows no balance
+        if (hiddenBalance) {
+            line.expected.removeAll(QStringLiteral("register"));
+            line.expected.removeAll(QStringLiteral("regview"));
+            if (shown.newest)
+                r["reghidden"].push_back({own, *shown.newest});
+        } else {
+            r["register"].push_back({own, registerFigure(a)});
+            if (shown.newest)
+                r["regview"].push_back({own, *shown.newest});
+            else if (!shown.rows)
+                line.expected.removeAll(QStringLiteral("regview")); // a list of no rows shows no balance
+        }
         line.faults = shown.faults;
         TotalsReader totals;
         r["totals"].push_back({own, number(totals.read(a.id))});
         if (overview.count(a.id)) {
             r["overview"].push_back({def, overview.at(a.id)});
-            if (a.type == 0)
+            if (isCash(a.type))
                 overviewCash += overview.at(a.id);
             else if (!balanceAccount)
                 overviewNet += overview.at(a.id); // income earned positive, expenses negative
@@ -1144,12 +1169,13 @@ Table readAll()
             line.rule[code] = v;
             const StoredAccount& self = accounts.at(a.id);
             line.opening[code] = balanceAccount ? CurrencyRates::convertAmount(self.opening, self.own, idOfCode(code), 0) : 0;
-            if (a.type == 0)
-                cash.opening[code] += line.opening[code];
-            if (a.type == 0)
-                cash.rule[code] += v;
-            else if (!balanceAccount)
-                net.rule[code] += toNet(v);
+            // The whole company's lines add the accounts' figures as shown, to the cent.
+            if (isCash(a.type)) {
+                cash.opening[code] += cents(line.opening[code]);
+                cash.rule[code] += cents(v);
+            } else if (!balanceAccount) {
+                net.rule[code] += cents(toNet(v));
+            }
         }
         t.push_back(line);
     }
@@ -1166,13 +1192,18 @@ Table readAll()
     }
     cash.readings["overview"].push_back({def, overviewCash});
     net.readings["overview"].push_back({def, overviewNet});
+    for (const Account& a : g_accounts) {
+        cash.rounding += isCash(a.type) ? 0.005 : 0;
+        net.rounding += isBalanceAccount(a.type) ? 0 : 0.005;
+    }
     t.push_back(cash);
     t.push_back(net);
     return t;
 }
 
-const char* const kReaders[] = {"balance", "sidebar", "register", "regview", "totals", "report", "cashflow",
-                                "overview", "chart", "export", "yearstart"};
+const char* const kReaders[] = {"balance", "sidebar", "register", "regview", "reghidden", "totals", "report",
+                                "cashflow", "overview", "chart", "export", "yearstart"};
+int g_hiddenDisagreements = 0; // of "reghidden": figures no window shows
 
 // Prints the table of one pass; returns its disagreements: figures that are not the rule's in
 // their currency (to the cent, without regard to sign), lines whose rule is not the same worth
@@ -1180,7 +1211,7 @@ const char* const kReaders[] = {"balance", "sidebar", "register", "regview", "to
 // that is not the table's, with the per-item option on), rules that are not the sum by hand
 // (`hand`) or, after a change, not what the change may make of the figures before it
 // (`predicted`), and rows of a register's list whose balance step is not their amount. `quiet`
-// prints only the lines with a disagreement.
+// prints only the lines with a disagreement or a hidden balance that differs.
 int printTable(const QString& pass, const Table& t, std::map<QString, int>& byReader, const Worths& hand,
                const Worths* predicted, bool quiet)
 {
@@ -1190,13 +1221,13 @@ int printTable(const QString& pass, const Table& t, std::map<QString, int>& byRe
     int disagreements = 0, quietLines = 0;
     for (const Line& line : t) {
         QStringList out;
-        int lineDisagreements = 0;
+        int lineDisagreements = 0, hiddenOnLine = 0;
         const auto fault = [&](const QString& reader) {
             ++lineDisagreements;
             ++byReader[reader];
         };
         const double usd = line.rule.at(QStringLiteral("USD")), eur = line.rule.at(QStringLiteral("EUR"));
-        const bool atRate = cents(std::abs(eur) * kEuroRate) == cents(std::abs(usd));
+        const bool atRate = sameMoney(std::abs(eur) * kEuroRate, std::abs(usd), line.rounding * (1 + kEuroRate));
         out << QString::asprintf("%-22s %-10s %12s %12s  (%s)%s", qPrintable(line.name), "rule", qPrintable(money(usd)),
                                  qPrintable(money(eur)), qPrintable(line.kind),
                                  atRate ? "" : qPrintable(QStringLiteral(" NOT AT THE RATE: %1 EUR x 1.25 = %2")
@@ -1210,7 +1241,7 @@ int printTable(const QString& pass, const Table& t, std::map<QString, int>& byRe
             if (it == worths->end())
                 return;
             const double wantUsd = it->second.at(QStringLiteral("USD")), wantEur = it->second.at(QStringLiteral("EUR"));
-            const bool same = cents(wantUsd) == cents(usd) && cents(wantEur) == cents(eur);
+            const bool same = sameMoney(wantUsd, usd, line.rounding) && sameMoney(wantEur, eur, line.rounding);
             out << QString::asprintf("%-22s %-10s %12s %12s  %s", "", what, qPrintable(money(wantUsd)),
                                      qPrintable(money(wantEur)), same ? "yes" : "NO: the rule differs");
             if (!same)
@@ -1242,13 +1273,18 @@ int printTable(const QString& pass, const Table& t, std::map<QString, int>& byRe
                                                                         opening != line.opening.end()
                                                                     ? opening->second
                                                                     : 0);
-                if (cents(std::abs(r.value)) != cents(std::abs(expected)))
+                if (!sameMoney(std::abs(r.value), std::abs(expected), line.rounding))
                     wrong << QStringLiteral("%1 %2, the rule %3").arg(r.code, money(std::abs(r.value)), money(std::abs(expected)));
             }
-            for (int i = 0; i < wrong.size(); ++i)
-                fault(QString::fromLatin1(reader));
+            const bool hidden = qstrcmp(reader, "reghidden") == 0;
+            if (hidden)
+                hiddenOnLine += int(wrong.size());
+            else
+                for (int i = 0; i < wrong.size(); ++i)
+                    fault(QString::fromLatin1(reader));
             out << QString::asprintf("%-22s %-10s %12s %12s  %s%s", "", reader, qPrintable(usdText), qPrintable(eurText),
-                                     wrong.isEmpty() ? "yes" : "NO: ", qPrintable(wrong.join(QStringLiteral("; "))));
+                                     wrong.isEmpty() ? "yes" : hidden ? "differs (a hidden column, counted apart): " : "NO: ",
+                                     qPrintable(wrong.join(QStringLiteral("; "))));
             if (!other.isEmpty())
                 out << QString::asprintf("%-22s %-10s %25s", "", "", qPrintable(other));
         }
@@ -1257,7 +1293,8 @@ int printTable(const QString& pass, const Table& t, std::map<QString, int>& byRe
             out << QString::asprintf("%-22s %-10s NO: %s", "", "regview", qPrintable(f));
         }
         disagreements += lineDisagreements;
-        if (quiet && lineDisagreements == 0) {
+        g_hiddenDisagreements += hiddenOnLine;
+        if (quiet && lineDisagreements == 0 && hiddenOnLine == 0) {
             ++quietLines;
             continue;
         }
@@ -1671,10 +1708,8 @@ std::optional<Roles> openEarlierFile(const QString& path)
     roles.rowsAccount = first("SELECT a.Name FROM Accounts a WHERE a.Type = 7 AND EXISTS (SELECT 1 FROM Transactions t "
                               "JOIN Accounts b ON b.ID = CASE WHEN t.AccountFrom = a.ID THEN t.AccountTo ELSE t.AccountFrom END "
                               "WHERE (t.AccountFrom = a.ID OR t.AccountTo = a.ID) AND b.Type = 0) ORDER BY a.ID");
-    const Bench::LargestAccount largest = Bench::largestBankAccount();
-    const std::string openingSql = "SELECT Name FROM Accounts WHERE Type = 0 AND StartingBalance <> 0 AND ID <> " +
-                                   std::to_string(largest.id) + " AND Currency IS NULL ORDER BY ID";
-    roles.openingBank = first(openingSql.c_str());
+    roles.openingBank = first("SELECT a.Name FROM Accounts a WHERE a.Type = 0 AND a.StartingBalance <> 0 ORDER BY "
+                              "(SELECT COUNT(*) FROM Transactions t WHERE t.AccountFrom = a.ID OR t.AccountTo = a.ID) DESC");
     roles.euroFrom = first("SELECT Name FROM Accounts WHERE Type = 3 ORDER BY ID");
     roles.poundFrom = first("SELECT Name FROM Accounts WHERE Type = 3 ORDER BY ID LIMIT 1 OFFSET 1");
     std::printf("\n== earlier file %s: %lld rows, %zu accounts; %s's rows go to euros, %s (opening %s) too\n",
@@ -1771,6 +1806,8 @@ int main(int argc, char** argv)
     for (const auto& [reader, n] : byReader)
         figure(qPrintable(QStringLiteral("disagreements_") + reader), n, "count", 0);
     figure("disagreements_company", companyDisagreements, "count", 0);
+    // Not in the count: the hidden balance column of receivable and payable registers.
+    figure("hidden_balance_differences", g_hiddenDisagreements, "count", 0);
     if (!earlier.isEmpty()) {
         figure("earlier_file_read", earlierDone ? 1 : 0, "bool", 0);
         figure("disagreements_earlier_file", earlierDisagreements, "count", 0);
