@@ -23,14 +23,19 @@
 //   balance    AccountInfo::calculateBalance, in USD and EUR
 //   sidebar    AccountInfo::balanceText (the cached figure the sidebar shows), in USD and EUR
 //   register   RegisterLoadJob::loadRows + RegisterBalances::sum (the account's own currency)
-//   regview    the register's list as its window shows it (RegisterView, All Time): the balance of its
-//              newest row, and each row's amount as shown, in the currency its Currency cell
-//              names, against the step its balance takes (a row whose step is not its amount
-//              in the account's currency counts as a disagreement)
+//   regview    the register's list as its window shows it (RegisterView, All Time): the
+//              balance of its newest row; and each row's balance against the one before it and
+//              the row's amount as shown, in the currency its Currency cell names, converted by
+//              hand into the account's (a row whose balance is not that counts as a disagreement)
+//   reghidden  the regview figure of a receivable or payable account, whose register hides its
+//              balance column (it has no register figure): a difference is listed and counted apart
+//              ("hidden_balance_differences"), not among the disagreements
 //   totals     TotalsBarJob's figures (the bar under a register; the account's own currency)
 //   report     Reports::load + drawReport: the amount drawn beside the account in the balance
 //              sheet (balance accounts) or the profit and loss (income, expenses), USD and EUR
-//   cashflow   the cash flows' "Cash at end of period" and "Net Income" (it names no account)
+//   cashflow   the cash flows' "Cash at end of period" and "Net Income" (it names no account):
+//              beside the lines "banks and cash" and "net income", which add the accounts'
+//              figures to the cent (a total may round the sum instead: half a cent an account)
 //   overview   OverviewJob::compute, the change over ten years (the default currency; banks,
 //              cash, credit cards, income and expenses)
 //   chart      ChartSeries::load, the columns summed (income and expenses; default currency)
@@ -72,8 +77,8 @@
 // whose every Transactions.Currency and Accounts.Currency is NULL): euros at 1.25 and pounds at
 // 1.50 added, a Euro Bank and a Pound Bank saved in the account window, then the six changes
 // on its first asset account with rows against banks, its largest bank with an opening balance
-// and the two new banks; its tables list only lines that disagree, and
-// its worth table only the accounts whose figures moved.
+// and the two new banks; its tables list only lines that disagree, and its worth table only the
+// accounts whose figures moved.
 //
 // Prints the writers, a table per pass, the changed figures, "<figure> <value> <unit>" lines and
 // last "disagreements N count" (every pass). Makes its own company in a temporary folder.
