@@ -1437,16 +1437,7 @@ bool saveAccountIn(qint64 id, const QString& currency)
 {
     TestEnv::prompter().reset();
     const qint64 before = Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions WHERE Currency IS NULL OR Currency = ''").getInt64();
-    QPointer<AccountWindow> w = new AccountWindow;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->loadAccountTypes();
-    w->accountID = id;
-    w->loadAccount();
-    w->show();
-    LocalizedPopupMenu* menu = w->currencyPopup();
-    for (int r = 0; r < menu->listCount(); ++r)
-        if (menu->rowTag(r).toString() == currency)
-            menu->setListIndex(r);
+    QPointer<AccountWindow> w = TestEnv::shownAccountWindowIn(id, currency);
     TestEnv::prompter().answers = {QStringLiteral("Save")};
     QTest::mouseClick(w->okButton(), Qt::LeftButton);
     Bench::waitFor([&w] { return !w || !w->isVisible(); }, 20000);

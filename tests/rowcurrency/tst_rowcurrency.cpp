@@ -481,16 +481,7 @@ void settleBalances()
 // The window is handed back while it is still open (a refused or cancelled save).
 QPointer<AccountWindow> saveAccountIn(qint64 accountID, const QString& currency, const QString& answer)
 {
-    auto* w = new AccountWindow;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->loadAccountTypes();
-    w->accountID = accountID;
-    w->loadAccount();
-    w->show();
-    LocalizedPopupMenu* menu = w->currencyPopup();
-    for (int r = 0; r < menu->listCount(); ++r)
-        if (menu->rowTag(r).toString() == currency)
-            menu->setListIndex(r);
+    AccountWindow* w = TestEnv::shownAccountWindowIn(accountID, currency);
     TestEnv::prompter().answers = {answer};
     QTest::mouseClick(w->okButton(), Qt::LeftButton);
     return w;

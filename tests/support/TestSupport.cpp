@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
 #include "TextRecorder.h"
+#include "accounts/AccountWindow.h"
+#include "controls/LocalizedPopupMenu.h"
 #include "export/UpdateCheck.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/TotalsBarView.h"
@@ -567,3 +569,18 @@ MainWindow* mainWindowOn(qint64 account)
     return w;
 }
 } // namespace TestEnv
+
+AccountWindow* TestEnv::shownAccountWindowIn(qint64 accountID, const QString& currency)
+{
+    auto* w = new AccountWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->loadAccountTypes();
+    w->accountID = accountID;
+    w->loadAccount();
+    w->show();
+    LocalizedPopupMenu* menu = w->currencyPopup();
+    for (int r = 0; r < menu->listCount(); ++r)
+        if (menu->rowTag(r).toString() == currency)
+            menu->setListIndex(r);
+    return w;
+}

@@ -64,6 +64,7 @@ class QLineEdit;
 class TotalsBarView;
 class MainWindow;
 class QTreeView;
+class AccountWindow;
 
 namespace TestEnv {
 ScriptedPrompter& prompter();
@@ -84,6 +85,9 @@ void installFakes();
 // up to five seconds while a window just shown becomes active (on a loaded machine that can
 // take a while, and a key sent to no widget ends the test).
 QWidget* focused();
+// The account window over stored account `accountID`, shown, with `currency` (a currency ID, or
+// "none") chosen in its Currency menu as a click on the row would; nothing saved yet.
+AccountWindow* shownAccountWindowIn(qint64 accountID, const QString& currency);
 // Waits until every worker that stores figures has ended with nothing more asked of it
 // (balance recalculations, year-start balances, balance rebuilds) and no group of writes is
 // open: a view counting reloads then counts only what follows. Rows a test wrote straight into
