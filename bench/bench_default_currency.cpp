@@ -13,6 +13,8 @@
 //  - stored_vs_plain: the program's time over the limit's, run by run;
 //  - ui_longest_stall: the longest time the user-interface thread could not run, from the
 //    click until the balances are rebuilt;
+//  - peak_memory: the process's peak resident size over all the runs, beside its peak before
+//    the first click (the file open in the main window, its figures shown);
 // and whether the largest bank account's balance is the same money after every change.
 //
 //   taskset -c 0 bench_default_currency PATH [RUNS]      (default 4 runs; works on copies)
@@ -29,6 +31,7 @@
 #include "model/CurrencyRates.h"
 #include "model/Globals.h"
 #include "platform/Db.h"
+#include "platform/WorkerThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -47,6 +50,26 @@ constexpr double kEuroRate = 1.10;
 QString balanceOf(qint64 account)
 {
     return AccountInfo(account).calculateBalance(0, {}, {}, {}, false, QString(), -1);
+}
+
+// The program at rest: no rebuild of balances waiting and no view in `windows` still reading
+// the file. A click while a view reads makes the change wait for that read before it writes
+// (a wait of up to seconds on a busy machine, which is no part of the change).
+void settle(std::initializer_list<const QWidget*> windows)
+{
+    Globals::waitForBalanceWorkers();
+    Bench::waitFor(
+        [&] {
+            if (BalanceRebuild::isPending())
+                return false;
+            for (const QWidget* window : windows)
+                for (const WorkerThread* job : window->findChildren<WorkerThread*>())
+                    if (job->isBusy())
+                        return false;
+            return true;
+        },
+        600000);
+    Bench::waitFor([] { return false; }, 500);
 }
 
 bool waitForRebuild(quint64 runsBefore)
@@ -110,7 +133,9 @@ int main(int argc, char** argv)
     w->pages->setCurrentIndex(10);
     w->loadCurrencyList();
     QApplication::processEvents();
+    settle({main, w});
 
+    const double peakBefore = Bench::peakRssMb();
     const std::unique_ptr<Bench::StallSampler> sampler = Bench::StallSampler::fromEnvironment(40);
     std::vector<double> stored, rebuilt, limits, ratios, stalls;
     bool kept = true;
@@ -137,8 +162,7 @@ int main(int argc, char** argv)
         }
         kept = kept && balanceOf(largest.id) == before;
         // The views read the file again (not measured); the next run begins once they are done.
-        Globals::waitForBalanceWorkers();
-        Bench::waitFor([] { return false; }, 3000);
+        settle({main, w});
 
         const double limitMs = plainUpdateMs(plain, target == kEuro ? 1.0 / kEuroRate : 1.0);
         stored.push_back(storedMs);
@@ -147,8 +171,8 @@ int main(int argc, char** argv)
         ratios.push_back(limitMs > 0 ? storedMs / limitMs : 0);
         stalls.push_back(stall);
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE"))
-            std::fprintf(stderr, "run %d: stored %.0f ms, rebuilt %.0f ms, plain %.0f ms, stall %.1f ms\n", run,
-                         storedMs, rebuiltMs, limitMs, stall);
+            std::fprintf(stderr, "run %d: stored %.0f ms, rebuilt %.0f ms, plain %.0f ms, stall %.1f ms, peak %.0f MB\n",
+                         run, storedMs, rebuiltMs, limitMs, stall, Bench::peakRssMb());
     }
     if (sampler)
         sampler->print();
@@ -160,6 +184,8 @@ int main(int argc, char** argv)
     Bench::runFigures("plain_update_commit", limits, "ms");
     Bench::runFigures("stored_vs_plain", ratios, "x", "<= 1.5", 2);
     Bench::runFigures("ui_longest_stall", stalls, "ms", "<= 100 ms");
+    figure("peak_memory_before_mb", peakBefore, "MB");
+    figure("peak_memory_mb", Bench::peakRssMb(), "MB");
     figure("largest_bank_balance_kept", kept ? 1 : 0, "bool", 0);
     w->isFinished = true;
     w->close();

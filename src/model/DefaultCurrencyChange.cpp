@@ -6,16 +6,18 @@
 #include "model/YearStartMarks.h"
 #include "platform/Db.h"
 
-#include <QByteArray>
 #include <QHash>
 #include <QSet>
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <sqlite3.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace DefaultCurrencyChange {
 
@@ -68,11 +70,10 @@ public:
     {
         if (!text || bytes <= 0)
             return Kind::None;
-        const QByteArray key = QByteArray::fromRawData(text, bytes);
-        if (m_lastKnown && key == m_lastText)
+        if (m_lastKnown && m_lastText.size() == size_t(bytes) && std::memcmp(m_lastText.data(), text, size_t(bytes)) == 0)
             return m_lastKind;
         const Kind kind = kindOfID(QString::fromUtf8(text, bytes));
-        m_lastText = QByteArray(text, bytes);
+        m_lastText.assign(text, size_t(bytes));
         m_lastKind = kind;
         m_lastKnown = true;
         return kind;
@@ -180,7 +181,7 @@ private:
     QSet<QString> m_listed;
     std::set<std::string> m_named;   // the currencies accounts name (stable addresses)
     QHash<qint64, Named> m_accounts; // accounts that name a currency, with it
-    QByteArray m_lastText;
+    std::string m_lastText;
     Kind m_lastKind = Kind::None;
     bool m_lastKnown = false;
 };
@@ -213,14 +214,17 @@ qint64 readAccounts(SQLite::Database& db, Rules& rules, const Change& change, bo
 }
 
 // The rules as one SQL function of a row, so that one statement brings over a whole range of
-// rows: qm_currency_change(what, ID, Currency, ExchangeRate, AccountFrom, AccountTo), run for
-// the pass of the calling thread (it fails outside one). `what` 0 counts the row as looked at
-// and its risks, and is 1 when the row changes, else 0; 1 gives the currency ID the row is
-// given, NULL when it keeps its own; 2 gives the row's new ExchangeRate, NULL when it keeps its own (the
-// statement keeps the stored values itself, with no copy of them). The decision on the row
-// last looked at is kept for the other two calls on it.
+// rows, run for the pass of the calling thread (it fails outside one):
+//  - qm_currency_change(0, ID, Currency, ExchangeRate, AccountFrom, AccountTo) decides the
+//    row, counts it as looked at and its risks, and is 1 when the row changes, else 0;
+//  - qm_currency_change(1, ID) then gives the currency ID the row is given, NULL when it keeps
+//    its own, and qm_currency_change(2, ID) its new ExchangeRate, NULL when it keeps its own
+//    (the statement keeps the stored values itself, with no copy of them).
+// The two calls on a changing row read the decision the first one kept, and take only its ID:
+// each column handed to a function is read out of the row anew, and reading them three times
+// over cost the rewrite of a million rows more than all the decisions together. A call on a
+// row that was not decided fails (and with it the group), never guessing.
 constexpr const char* kRowFunction = "qm_currency_change";
-constexpr const char* kRowArguments = "ID, Currency, ExchangeRate, AccountFrom, AccountTo)";
 
 struct RowPass {
     RowPass(Rules& r, Risks& f, const Risks& a) : rules(r), found(f), accepted(a) {}
@@ -230,9 +234,19 @@ struct RowPass {
     // Cleared once more rows would lose worth than were accepted: the rest are only counted.
     bool writing = true;
     qint64 looked = 0;
-    bool hasLast = false;
-    qint64 lastID = 0;
-    Decision last;
+    // The rows of the range being gone over that change, in ID order, with their decisions.
+    // SQLite asks for a row's new values right after deciding it, or, when a trigger on the
+    // table makes it collect the rows first, once every row of the range is decided.
+    std::vector<std::pair<qint64, Decision>> changing;
+
+    const Decision* decisionOf(qint64 id) const
+    {
+        if (!changing.empty() && changing.back().first == id)
+            return &changing.back().second;
+        const auto found = std::lower_bound(changing.begin(), changing.end(), id,
+                                            [](const auto& row, qint64 key) { return row.first < key; });
+        return found != changing.end() && found->first == id ? &found->second : nullptr;
+    }
 };
 thread_local RowPass* t_pass = nullptr;
 
@@ -254,45 +268,41 @@ double rateOf(sqlite3_value* v)
 void rowFunction(sqlite3_context* context, int argc, sqlite3_value** argv)
 {
     RowPass* pass = t_pass;
-    if (!pass || argc != 6) {
+    const int what = argc > 0 ? sqlite3_value_int(argv[0]) : -1;
+    if (!pass || argc != (what == 0 ? 6 : 2)) {
         sqlite3_result_error(context, "qm_currency_change runs only within a change of the default currency", -1);
         return;
     }
-    const int what = sqlite3_value_int(argv[0]);
     const qint64 id = sqlite3_value_int64(argv[1]);
-    sqlite3_value* currency = argv[2];
-    sqlite3_value* rate = argv[3];
-    if (what == 0 || !pass->hasLast || pass->lastID != id) {
+    if (what == 0) {
+        sqlite3_value* currency = argv[2];
         Kind kind = Kind::None;
         if (sqlite3_value_type(currency) != SQLITE_NULL) {
             const char* text = reinterpret_cast<const char*>(sqlite3_value_text(currency));
             kind = pass->rules.kindOf(text, sqlite3_value_bytes(currency));
         }
-        pass->last = pass->rules.decide(kind, rateOf(rate), sqlite3_value_int64(argv[4]), sqlite3_value_int64(argv[5]));
-        pass->lastID = id;
-        pass->hasLast = true;
-    }
-    const Decision& d = pass->last;
-    switch (what) {
-    case 0:
+        const Decision d =
+            pass->rules.decide(kind, rateOf(argv[3]), sqlite3_value_int64(argv[4]), sqlite3_value_int64(argv[5]));
         ++pass->looked;
         if (d.ownRate && ++pass->found.ownRateRows > pass->accepted.ownRateRows)
             pass->writing = false;
-        sqlite3_result_int(context, pass->writing && (d.stamp || d.setsRate) ? 1 : 0);
-        break;
-    case 1:
-        if (d.stamp)
-            sqlite3_result_text(context, d.stamp->data(), int(d.stamp->size()), SQLITE_STATIC);
-        else
-            sqlite3_result_null(context);
-        break;
-    default:
-        if (d.setsRate)
-            sqlite3_result_double(context, d.rate);
-        else
-            sqlite3_result_null(context);
-        break;
+        const bool changes = pass->writing && (d.stamp || d.setsRate);
+        if (changes)
+            pass->changing.emplace_back(id, d);
+        sqlite3_result_int(context, changes ? 1 : 0);
+        return;
     }
+    const Decision* d = pass->decisionOf(id);
+    if (!d) {
+        sqlite3_result_error(context, "qm_currency_change was asked about a row it has not decided", -1);
+        return;
+    }
+    if (what == 1 && d->stamp)
+        sqlite3_result_text(context, d->stamp->data(), int(d->stamp->size()), SQLITE_STATIC);
+    else if (what == 2 && d->setsRate)
+        sqlite3_result_double(context, d->rate);
+    else
+        sqlite3_result_null(context);
 }
 
 // The function on the connection (once per connection), and the pass it runs for on this
@@ -307,10 +317,13 @@ public:
         const bool known = sqlite3_prepare_v2(handle, probeSql.c_str(), -1, &probe, nullptr) == SQLITE_OK;
         sqlite3_finalize(probe);
         if (!known) {
-            const int rc = sqlite3_create_function_v2(handle, kRowFunction, 6, SQLITE_UTF8 | SQLITE_DIRECTONLY,
-                                                      nullptr, rowFunction, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK)
-                throw SQLite::Exception(handle, rc);
+            for (const int arguments : {6, 2}) {
+                const int rc = sqlite3_create_function_v2(handle, kRowFunction, arguments,
+                                                          SQLITE_UTF8 | SQLITE_DIRECTONLY, nullptr, rowFunction,
+                                                          nullptr, nullptr, nullptr);
+                if (rc != SQLITE_OK)
+                    throw SQLite::Exception(handle, rc);
+            }
         }
         t_pass = &pass;
     }
@@ -319,12 +332,22 @@ public:
     RowPassScope& operator=(const RowPassScope&) = delete;
 };
 
-std::string rowCall(int what) { return std::string(kRowFunction) + '(' + std::to_string(what) + ", " + kRowArguments; }
+std::string rowCall(int what)
+{
+    return std::string(kRowFunction) + '(' + std::to_string(what)
+           + (what == 0 ? ", ID, Currency, ExchangeRate, AccountFrom, AccountTo)" : ", ID)");
+}
 
 // The rows are taken in ranges of ID order, kRange rows each: one step of a statement over a
 // range holds the shared connection only while that range is gone through, and other threads
 // (the user interface first) get it between two ranges.
 constexpr int kRange = 10000;
+//
+// The changed pages go through the connection's page cache as it is. A cache that kept them all
+// until the commit (256 MB for a million rows) made the change slower, not faster, and raised
+// the program's peak memory by as much: SQLite then takes every page anew from the system and
+// writes them all at the commit, where a small cache writes them out as it goes (after a sync
+// of its journal) at no more cost.
 
 // Runs `statement`, whose ?1 and ?2 bound a range ("WHERE ID > ?1 AND ID <= ?2"), once for
 // every range of the rows, first to last.
@@ -348,49 +371,6 @@ void forEachRange(SQLite::Database& db, SQLite::Statement& statement, const std:
         after = last;
     }
 }
-
-// The connection's page cache made larger for the length of the change (the session's setting
-// only; the file is not changed by it). Every page of the rows is rewritten: with the default
-// cache of a few megabytes SQLite writes the changed pages out again and again during the
-// group, each time after a sync of its journal, and each such write holds the shared
-// connection inside one step; held in memory, they are written once, at the commit. The
-// limit is room for the rows of a file of a million transactions; memory is taken only as
-// pages are read, and put back as it was afterwards, which frees the pages over the old size.
-constexpr qint64 kChangeCacheKiB = 256 * 1024;
-
-class LargerPageCache {
-public:
-    explicit LargerPageCache(SQLite::Database& db) : m_db(db)
-    {
-        try {
-            m_before = db.execAndGet("PRAGMA cache_size").getInt64();
-            const qint64 pageBytes = db.execAndGet("PRAGMA page_size").getInt64();
-            const qint64 kib = m_before < 0 ? -m_before : m_before * pageBytes / 1024;
-            if (kib >= kChangeCacheKiB)
-                return;
-            db.exec("PRAGMA cache_size = " + std::to_string(-kChangeCacheKiB));
-            m_changed = true;
-        } catch (const SQLite::Exception&) {
-            // the change goes on with the cache as it is
-        }
-    }
-    ~LargerPageCache()
-    {
-        if (!m_changed)
-            return;
-        try {
-            m_db.exec("PRAGMA cache_size = " + std::to_string(m_before));
-        } catch (const SQLite::Exception&) {
-        }
-    }
-    LargerPageCache(const LargerPageCache&) = delete;
-    LargerPageCache& operator=(const LargerPageCache&) = delete;
-
-private:
-    SQLite::Database& m_db;
-    qint64 m_before = 0;
-    bool m_changed = false;
-};
 
 } // namespace
 
@@ -485,7 +465,6 @@ bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::Wr
     const CurrencyRates::CurrencyTable tableBefore = CurrencyRates::currencies();
     const QString defaultBefore = CurrencyRates::defaultCurrency();
     bool swapped = false;
-    const LargerPageCache cache(Db::conn());
     const bool ok = Db::runBulkWrite(
         [&] {
             outcome = Outcome();
@@ -500,7 +479,9 @@ bool apply(const Change& change, const Risks& accepted, Outcome& outcome, Db::Wr
             SQLite::Statement up(db, "UPDATE Transactions SET Currency = coalesce(" + rowCall(1)
                                          + ", Currency), ExchangeRate = coalesce(" + rowCall(2)
                                          + ", ExchangeRate) WHERE ID > ?1 AND ID <= ?2 AND " + rowCall(0));
+            pass.changing.reserve(kRange);
             forEachRange(db, up, [&] {
+                pass.changing.clear();
                 const qint64 lookedBefore = pass.looked;
                 outcome.transactionsChanged += up.exec();
                 if (done)

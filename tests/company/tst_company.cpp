@@ -2363,9 +2363,18 @@ private slots:
 
     // The rows are gone over in ranges of ID order: with more rows than one range holds, IDs
     // far apart and below zero, the look before the question finds the row at the far end,
-    // and every row is rewritten once, none left out at a range's edge.
+    // and every row is rewritten once, none left out at a range's edge. A trigger on the rows
+    // makes SQLite decide every row of a range before it writes the first.
+    void newDefaultReachesEveryRow_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("each row written as it is decided") << QString();
+        QTest::newRow("a trigger on the rows")
+            << "CREATE TEMP TRIGGER t AFTER UPDATE ON main.Transactions BEGIN SELECT 1; END";
+    }
     void newDefaultReachesEveryRow()
     {
+        QFETCH(QString, trigger);
         const ThreeCurrencyBooks b = threeCurrencyBooks(true);
         exec("DELETE FROM Transactions");
         exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000) "
@@ -2378,6 +2387,8 @@ private slots:
         // 10 euros bought at 1.05 dollars, at the far end.
         addTransaction(b.euroBank, b.food, 10, QDateTime(QDate(2026, 3, 3), QTime(12, 0)),
                        {{"ID", qint64(1) << 62}, {"Currency", QStringLiteral("200000")}, {"ExchangeRate", 1.05}});
+        if (!trigger.isEmpty())
+            exec(trigger.toStdString());
         TestEnv::prompter().answers = {QStringLiteral("Set as Default")};
         clickSetAsDefault(QStringLiteral("200000"));
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
