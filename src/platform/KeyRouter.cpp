@@ -468,7 +468,9 @@ QWidget* KeyRouter::windowForKeysOfClosedWindow() const
     if (m_handedBackTo && m_handedBackTo->isVisible())
         return m_handedBackTo;
     QWidget* active = QApplication::activeWindow();
-    return active && active->isVisible() ? active : nullptr;
+    if (active && active->isVisible())
+        return active;
+    return m_lastActive && m_lastActive->isVisible() ? m_lastActive.data() : nullptr;
 }
 
 KeyRouter* KeyRouter::instance() { return g_instance; }
@@ -794,8 +796,13 @@ bool KeyRouter::event(QEvent* event)
 void KeyRouter::onWindowShown(QWidget* window)
 {
     m_closedWindows.removeAll(window);
-    if (takesKeys(window))
+    if (takesKeys(window)) {
         m_settleLevel = 0; // the opener of the window that closed has acted: it opened another
+        m_shownAtLevel.removeIf([window](const std::pair<QPointer<QWidget>, int>& shown) {
+            return !shown.first || shown.first == window;
+        });
+        m_shownAtLevel.append(std::make_pair(QPointer<QWidget>(window), loopLevel()));
+    }
     Question* asked = pendingQuestion();
     // Only a window that a key opens, or a question: a window the program shows by itself gets
     // the keys once the window system activates it.
@@ -876,6 +883,14 @@ void KeyRouter::onWindowHidden(QWidget* window)
     const bool inFront = isInFront(window);
     QWidget* to = inFront ? handBackTarget(window) : nullptr;
     takeOpenedFrom(window);
+    // The event loop that ran when the window was shown: a loop started since and still
+    // running is the one its opener waits in for its answer (exec() or a local loop).
+    int shownAt = loopLevel();
+    m_shownAtLevel.removeIf([&](const std::pair<QPointer<QWidget>, int>& shown) {
+        if (shown.first == window)
+            shownAt = shown.second;
+        return !shown.first || shown.first == window;
+    });
     if (!inFront)
         return;
     if (m_catchingFor == window)
@@ -886,7 +901,11 @@ void KeyRouter::onWindowHidden(QWidget* window)
     m_closedWindows.removeAll(nullptr);
     if (!m_closedWindows.contains(window))
         m_closedWindows.append(window);
-    if (window->isModal())
+    // Keys wait for the opener only where one waits for the answer: a window only shown has
+    // no opener left to act on it, and its keys go on at once; nor do they wait while another
+    // modal window is open (the loop running is that window's, and so are the keys).
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (loopLevel() > shownAt && !(modal && modal != window && modal->isVisible()))
         m_settleLevel = loopLevel();
     // Asked also when it is still the active one: a question answered by keys typed ahead
     // closes before the window system has even made it active, and that late activation must
@@ -950,17 +969,20 @@ QWidget* KeyRouter::takeOpenedFrom(const QWidget* window)
 // ---- delivery -------------------------------------------------------------------------------
 
 // Where the next key goes: the focus widget of the window in front (of an open list or menu
-// over it first), else of the active window.
+// over it first), else of the active window. While the window system has made no window of
+// the program the active one, of the window the keys of a closed window go to (the one they
+// were handed back to).
 QWidget* KeyRouter::keyTarget()
 {
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup->focusWidget() ? popup->focusWidget() : popup;
     QWidget* window = frontWindow();
-    if (!window) {
-        window = QApplication::activeWindow();
-        if (!window || !window->isVisible())
-            return nullptr; // the next window to be the active one gets them
-    }
+    if (QWidget* active = QApplication::activeWindow(); !window && active && active->isVisible())
+        window = active;
+    if (!window)
+        window = windowForKeysOfClosedWindow();
+    if (!window)
+        return nullptr; // no window of the program on screen
     QWidget* focus = window->focusWidget();
     if (!focus || !focus->isVisible() || !focus->isEnabled()) {
         focus = firstFocusable(window);
@@ -987,8 +1009,10 @@ void KeyRouter::deliver()
             return;
         }
         QWidget* to = keyTarget();
-        if (!to)
+        if (!to) {
+            m_keys.clear(); // no window of the program is on screen to take them
             return;
+        }
         const quint64 changes = m_windowChanges;
         if (!sendHeldKey(to))
             return;

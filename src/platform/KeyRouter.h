@@ -180,6 +180,7 @@ private:
     // A modal window closed in an event loop of this level: keys wait until code below that
     // level runs the event loop (the opener acted on the answer) or opens another window.
     int m_settleLevel = 0;
+    QList<std::pair<QPointer<QWidget>, int>> m_shownAtLevel; // window, the event loop level it was shown in
     quint64 m_windowChanges = 0; // windows shown or closed in front
 
     const QEvent* m_sending = nullptr; // a held key being handed on

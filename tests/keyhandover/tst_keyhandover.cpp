@@ -3,10 +3,13 @@
 #include "TestSupport.h"
 
 #include "accounts/AccountWindow.h"
+#include "accounts/AccountWindows.h"
 #include "app/App.h"
+#include "controls/LocalizedPushButton.h"
 #include "entry/EntryWindows.h"
 #include "mainwindow/MainWindow.h"
 #include "model/FiscalYearSplit.h"
+#include "model/Globals.h"
 #include "model/ValueText.h"
 #include "platform/Beeper.h"
 #include "platform/Db.h"
@@ -23,6 +26,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -258,6 +262,27 @@ struct EntryRow {
 };
 
 qint64 storedRows() { return Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ABS(Amount) = 77"); }
+
+// Runs `steps` from an event loop, as the program's code runs from its main loop (a test
+// function runs outside any event loop); a failed check inside ends them.
+void inEventLoop(const std::function<void()>& steps)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        const auto quitting = qScopeGuard([&loop] { loop.quit(); });
+        steps();
+    });
+    loop.exec();
+}
+
+// The account window on screen, if any.
+AccountWindow* shownAccountWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<AccountWindow*>(w); editor && editor->isVisible())
+            return editor;
+    return nullptr;
+}
 
 } // namespace
 
@@ -651,6 +676,9 @@ private slots:
         QTest::addColumn<QString>("meanwhile");
         QTest::newRow("another window made active") << QStringLiteral("other active");
         QTest::newRow("the window handed back to waits 800 ms") << QStringLiteral("slow");
+        // The window system made the window handed back to the active one, then none while a
+        // wait held the keys: they go to the window handed back to all the same.
+        QTest::newRow("no window active after the wait") << QStringLiteral("none active");
     }
 
     void handBackKeepsEveryKeyInOrder()
@@ -704,6 +732,13 @@ private slots:
                 const KeyRouter::HoldScope waiting;
                 QTest::qWait(800);
             });
+        } else if (meanwhile == QLatin1String("none active")) {
+            QTRY_VERIFY(host.window.isActiveWindow());
+            QTimer::singleShot(0, [] {
+                const KeyRouter::HoldScope waiting;
+                QTest::qWait(400);
+                QApplication::setActiveWindow(nullptr);
+            });
         }
         // Typed over more than half a second, as the window system still sends them to the window
         // that closed.
@@ -746,6 +781,87 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Travel'"), qint64(1));
         QTRY_COMPARE(host.field->text(), QStringLiteral("789"));
         QTRY_VERIFY(!editor); // and the window is gone once they are handed on
+    }
+
+    // A window the program only shows, with no event loop of its own (File > New Account...),
+    // closed each way it offers: the keys go back to the register's entry row at once, typed
+    // before the window system has made the main window the active one again (sent to it, as
+    // the window system does once the program moved its input focus there) and after. The row
+    // typed there is stored once, as typed, and nothing is held afterwards.
+    void shownWindowHandsKeysBackAsItCloses_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("atOnce");
+        for (const char* how : {"OK", "Return", "Cancel", "Escape", "close box"}) {
+            QTest::newRow(QByteArray(how) + ", typed at once") << QString::fromLatin1(how) << true;
+            QTest::newRow(QByteArray(how) + ", typed once the main window is active") << QString::fromLatin1(how) << false;
+        }
+    }
+
+    void shownWindowHandsKeysBackAsItCloses()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, atOnce);
+        const Globals::WindowOpeners openers = Globals::openers();
+        const auto restoring = qScopeGuard([openers] { Globals::openers() = openers; });
+        registerAccountWindows();
+        EntryRow row;
+        App().installMenuBar(false); // Ctrl+Alt+N: New Account...
+        QVERIFY(row.open());
+        inEventLoop([&] {
+            QTest::keyClick(TestEnv::focused(), Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+            QPointer<AccountWindow> editor;
+            QTRY_VERIFY((editor = shownAccountWindow()) && editor->isActiveWindow());
+            QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(editor->accountNameField()));
+            const bool saves = how == QLatin1String("OK") || how == QLatin1String("Return");
+            if (saves)
+                QTest::keyClicks(TestEnv::focused(), QStringLiteral("Travel"));
+            if (how == QLatin1String("OK"))
+                QTest::mouseClick(editor->okButton(), Qt::LeftButton);
+            else if (how == QLatin1String("Return"))
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            else if (how == QLatin1String("Cancel"))
+                QTest::mouseClick(editor->cancelButton(), Qt::LeftButton);
+            else if (how == QLatin1String("Escape"))
+                QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+            else
+                editor->close();
+            QVERIFY(!editor || !editor->isVisible());
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Travel'"), qint64(saves ? 1 : 0));
+            if (!atOnce)
+                QTRY_VERIFY(row.main->isActiveWindow());
+            // Each key as the window system sends it: to the main window at once, to the
+            // focused control once the main window is active.
+            const auto type = [&](Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers) {
+                if (atOnce)
+                    QTest::sendKeyEvent(QTest::Click, row.main->windowHandle(), key, text, modifiers);
+                else
+                    QTest::sendKeyEvent(QTest::Click, TestEnv::focused(), key, text, modifiers);
+            };
+            const auto typeText = [&](const QString& text) {
+                for (const QChar c : text)
+                    type(Qt::Key(c.toUpper().unicode()), QString(c), c.isUpper() ? Qt::ShiftModifier : Qt::NoModifier);
+            };
+            typeText(ValueText::formatDate(QDate(2026, 6, 10)));
+            type(Qt::Key_Tab, QStringLiteral("\t"), {}); // Number
+            type(Qt::Key_Tab, QStringLiteral("\t"), {}); // Payee
+            type(Qt::Key_Tab, QStringLiteral("\t"), {}); // Account
+            typeText(QStringLiteral("Sales Income"));
+            type(Qt::Key_Tab, QStringLiteral("\t"), {}); // Payment
+            typeText(QStringLiteral("77"));
+            type(Qt::Key_Return, QStringLiteral("\r"), {});
+            QTRY_COMPARE(storedRows(), qint64(1));
+            QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+            QCOMPARE(KeyRouter::instance()->heldKeyCount(), 0);
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), qint64(1));
+            const qint64 income = Fixture::value("SELECT ID FROM Accounts WHERE Name = 'Sales Income'").toLongLong();
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 77 AND AccountFrom = ? AND "
+                                    "AccountTo = ? AND date(DateCreated) = '2026-06-10'",
+                                    {row.checking, income}),
+                     qint64(1));
+            QTRY_VERIFY(row.isEditingEntryRow());
+            QCOMPARE(row.reg->currentEditColumn, qint64(Date));
+        });
     }
 
     // Keys held while the program waits for the company file and keys typed as the wait ends
