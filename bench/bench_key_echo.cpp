@@ -223,6 +223,16 @@ QString textBeforeCursor(QWidget* w)
     return QString();
 }
 
+// The whole text of an editor (the trace's).
+QString wholeText(QWidget* w)
+{
+    QLineEdit* line = qobject_cast<QLineEdit*>(w);
+    if (!line)
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            line = combo->lineEdit();
+    return line ? line->text() : QString();
+}
+
 QString describe(const QObject* o)
 {
     if (!o)
@@ -290,7 +300,8 @@ private:
         m_lastText = before;
         m_lastFocus = focus;
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE_TEXT"))
-            std::fprintf(stderr, "  text \"%s\" in %s\n", qPrintable(before), qPrintable(describe(focus)));
+            std::fprintf(stderr, "  text \"%s\" (of \"%s\") in %s\n", qPrintable(before),
+                         qPrintable(wholeText(focus)), qPrintable(describe(focus)));
         if (before.isEmpty())
             return;
         const size_t pressed = m_typist.pressed();
