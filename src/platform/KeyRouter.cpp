@@ -18,9 +18,6 @@
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
-#include <cstdlib>
-#include <cstring>
 #endif
 
 namespace {
@@ -141,185 +138,9 @@ void moveInputFocus(QWidget* window)
     xcb_flush(connection);
 }
 
-// Between a window going off the screen and the window manager giving the focus to another, the
-// window system sends keys to no window of the program: to the window manager's own window, or
-// (focus on "pointer root") to whatever lies under the mouse. The window manager answers the
-// closing window in its own time and may take away a focus the program set meanwhile. So while
-// a window change settles, the program holds the keyboard: every key the window system would
-// send elsewhere comes to the window the keys are handed to (keys for the program's own windows
-// go there as usual). The hold ends once the window system's focus and the window manager's
-// active window are both the window in front by the program's account.
-class KeyboardHold {
-public:
-    // Nothing here waits for the window system's answer: on a busy machine each answer waits
-    // for the window system's turn, and the typist's next keys with it. The requests go out at
-    // once (the window system carries them out in order, so the hold is in place before any
-    // later request of the program); their answers are read on a later check, once they are in.
-    void start(QWidget* to)
-    {
-        xcb_connection_t* connection = x11Connection();
-        if (!connection || !to || !to->isVisible() || !to->windowHandle())
-            return;
-        if (!m_atomKnown) {
-            const char* name = "_NET_ACTIVE_WINDOW";
-            m_atomCookie = xcb_intern_atom(connection, 1, uint16_t(std::strlen(name)), name).sequence;
-            m_atomKnown = true;
-        }
-        forgetQuestions(connection);
-        // Keys the window system would send to a window of the program still go there.
-        m_grabCookie = xcb_grab_keyboard(connection, 1, xcb_window_t(to->windowHandle()->winId()), XCB_CURRENT_TIME,
-                                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)
-                           .sequence;
-        xcb_flush(connection);
-        m_holding = true;
-        m_since.start();
-    }
-
-    bool isHolding() const { return m_holding; }
-
-    // Ends the hold once the window system and the window manager have caught up with `front`,
-    // or the window manager does not tell its active window and the focus is on `front`.
-    // Called every few milliseconds while holding: each call asks the window system where the
-    // focus is and reads the answer to the call before.
-    void settle(const QWidget* front)
-    {
-        if (!m_holding)
-            return;
-        xcb_connection_t* connection = x11Connection();
-        if (!connection) {
-            m_holding = false;
-            return;
-        }
-        const bool overdue = m_since.elapsed() > longestHoldMs;
-        if (m_atomCookie && !overdue) {
-            xcb_intern_atom_reply_t* atom = nullptr;
-            if (!take(connection, m_atomCookie, atom))
-                return;
-            m_activeWindowAtom = atom ? atom->atom : XCB_NONE;
-            std::free(atom);
-        }
-        if (m_grabCookie && !overdue) {
-            xcb_grab_keyboard_reply_t* grab = nullptr;
-            if (!take(connection, m_grabCookie, grab))
-                return;
-            const bool held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
-            std::free(grab);
-            if (!held) {
-                m_holding = false; // another program holds it: nothing to do
-                forgetQuestions(connection);
-                return;
-            }
-        }
-        bool settled = overdue;
-        if (!settled && m_asked) {
-            if ((m_activeCookie && !take(connection, m_activeCookie, m_activeReply))
-                || (m_focusCookie && !take(connection, m_focusCookie, m_focusReply)))
-                return; // asked, not answered yet
-            const xcb_window_t active = activeWindowOf(m_activeReply);
-            const xcb_window_t focus = m_focusReply ? m_focusReply->focus : XCB_NONE;
-            const xcb_window_t want = m_askedFor;
-            clearAnswers();
-            if (active != XCB_NONE && !ownWindow(active)) {
-                settled = true; // the user went to another program: its keys are its own
-            } else if (front && front->isVisible() && front->windowHandle()
-                       && xcb_window_t(front->windowHandle()->winId()) == want) {
-                settled = focus == want && (active == want || m_activeWindowAtom == XCB_NONE);
-            }
-        }
-        if (!settled) {
-            if (!m_asked && front && front->isVisible() && front->windowHandle())
-                ask(connection, xcb_window_t(front->windowHandle()->winId()));
-            return;
-        }
-        m_holding = false;
-        forgetQuestions(connection);
-        // A list or menu open now holds the keyboard for itself.
-        if (!QApplication::activePopupWidget()) {
-            xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
-            xcb_flush(connection);
-        }
-    }
-
-private:
-    // Takes the answer to request `cookie` once it is in (an error answers with none) and
-    // marks the request answered; false while it is still out.
-    template<typename Reply>
-    static bool take(xcb_connection_t* connection, unsigned int& cookie, Reply*& reply)
-    {
-        void* got = nullptr;
-        xcb_generic_error_t* error = nullptr;
-        if (!xcb_poll_for_reply(connection, cookie, &got, &error))
-            return false;
-        std::free(error);
-        reply = static_cast<Reply*>(got);
-        cookie = 0;
-        return true;
-    }
-
-    // Asks for the window manager's active window and the keyboard focus, to compare with
-    // `want` once answered.
-    void ask(xcb_connection_t* connection, xcb_window_t want)
-    {
-        m_asked = true;
-        m_askedFor = want;
-        if (m_activeWindowAtom != XCB_NONE) {
-            const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-            m_activeCookie = xcb_get_property(connection, 0, root, m_activeWindowAtom, XCB_ATOM_WINDOW, 0, 1).sequence;
-        }
-        m_focusCookie = xcb_get_input_focus(connection).sequence;
-        xcb_flush(connection);
-    }
-
-    static xcb_window_t activeWindowOf(const xcb_get_property_reply_t* reply)
-    {
-        if (reply && reply->type == XCB_ATOM_WINDOW && xcb_get_property_value_length(reply) >= 4)
-            return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        return XCB_NONE;
-    }
-
-    void clearAnswers()
-    {
-        std::free(std::exchange(m_activeReply, nullptr));
-        std::free(std::exchange(m_focusReply, nullptr));
-        m_asked = false;
-    }
-
-    // Drops the questions still out: their answers are thrown away as they come.
-    void forgetQuestions(xcb_connection_t* connection)
-    {
-        for (unsigned int* cookie : {&m_grabCookie, &m_activeCookie, &m_focusCookie})
-            if (const unsigned int out = std::exchange(*cookie, 0u))
-                xcb_discard_reply(connection, out);
-        clearAnswers();
-    }
-
-    // A window manager that never makes the window active must not keep the keyboard from
-    // other programs: the hold ends by then whatever the focus.
-    static constexpr int longestHoldMs = 3000;
-    bool m_holding = false;
-    QElapsedTimer m_since;
-    xcb_atom_t m_activeWindowAtom = XCB_NONE;
-    bool m_atomKnown = false;        // asked for once: a window manager without it keeps none
-    unsigned int m_atomCookie = 0;   // the atom's name asked for, until answered
-    unsigned int m_grabCookie = 0;   // the hold's grab, until answered
-    bool m_asked = false;            // the focus and active window asked for, not yet compared
-    unsigned int m_activeCookie = 0; // the active window asked for, until answered
-    unsigned int m_focusCookie = 0;  // the focus asked for, until answered
-    xcb_get_property_reply_t* m_activeReply = nullptr;
-    xcb_get_input_focus_reply_t* m_focusReply = nullptr;
-    xcb_window_t m_askedFor = XCB_NONE;
-};
 #else
 void moveInputFocus(QWidget*) {}
-class KeyboardHold {
-public:
-    void start(QWidget*) {}
-    bool isHolding() const { return false; }
-    void settle(const QWidget*) {}
-};
 #endif
-
-KeyboardHold g_keyboardHold;
 
 bool isKeyEvent(QEvent::Type type)
 {
@@ -422,20 +243,6 @@ KeyRouter::KeyRouter() : QObject(qApp)
     m_settle = new QTimer(this);
     m_settle->setSingleShot(true);
     connect(m_settle, &QTimer::timeout, this, [this] { deliver(); });
-    m_keyboardHoldCheck = new QTimer(this);
-    m_keyboardHoldCheck->setInterval(10);
-    connect(m_keyboardHoldCheck, &QTimer::timeout, this, [this] {
-        g_keyboardHold.settle(windowForKeysOfClosedWindow());
-        if (!g_keyboardHold.isHolding())
-            m_keyboardHoldCheck->stop();
-    });
-}
-
-void KeyRouter::holdKeyboardFor(QWidget* to)
-{
-    g_keyboardHold.start(to);
-    if (g_keyboardHold.isHolding() && !m_keyboardHoldCheck->isActive())
-        m_keyboardHoldCheck->start();
 }
 
 KeyRouter::~KeyRouter()
@@ -868,7 +675,6 @@ void KeyRouter::onWindowClosing(QWidget* window)
     if (!window->isVisible() || !takesKeys(window) || !isInFront(window))
         return;
     if (QWidget* to = handBackTarget(window)) {
-        holdKeyboardFor(to);
         moveInputFocus(to);
         // A window that refuses to close keeps the focus.
         QTimer::singleShot(0, this, [window = QPointer<QWidget>(window)] {
@@ -912,8 +718,6 @@ void KeyRouter::onWindowHidden(QWidget* window)
     // not be the last word.
     m_handedBackTo = to;
     if (to) {
-        if (!g_keyboardHold.isHolding())
-            holdKeyboardFor(to);
         moveInputFocus(to);
         to->activateWindow();
     }

@@ -140,7 +140,6 @@ private:
     void notePress(const QEvent* event, quint64 serverMs);
     void onWindowShown(QWidget* window);
     void onWindowClosing(QWidget* window);
-    void holdKeyboardFor(QWidget* to);
     void onWindowHidden(QWidget* window);
     bool isInFront(const QWidget* window) const;
     QWidget* handBackTarget(const QWidget* window) const;
@@ -204,5 +203,4 @@ private:
     quint64 m_lastPressServerMs = 0;
     QElapsedTimer m_lastPressAt;
     bool m_pressAfterPause = true;
-    QTimer* m_keyboardHoldCheck = nullptr; // ends the window system's keyboard hold once settled
 };
