@@ -18,6 +18,9 @@
 //   quick_add      a payee not on file: Return saves, Return answers Quick Add, Return stores
 //                  the new person, Return answers Save
 //   new_account    an account name not on file: Return, Yes, the account window's OK, Save
+//   account_window_ok      Ctrl+Alt+N shows a New Account window (no event loop of its own),
+//                          a new account's name, Return (OK), then the row in the register
+//   account_window_escape  the same window closed by Escape, then the row
 //   refused_lock          another connection of this process holds the file (BEGIN EXCLUSIVE) for
 //                         10 s from the save; the next row is typed during the wait
 //   refused_lock_process  the same held by a child sqlite3 process
@@ -684,7 +687,8 @@ const std::vector<QString>& allScenarios()
     static const std::vector<QString> all{
         QStringLiteral("register"),       QStringLiteral("account"),        QStringLiteral("ctrl_return_ok"),
         QStringLiteral("ctrl_return_cancel"), QStringLiteral("ctrl_n"),    QStringLiteral("quick_add"),
-        QStringLiteral("new_account"),    QStringLiteral("refused_lock"),   QStringLiteral("refused_lock_process"),
+        QStringLiteral("new_account"),    QStringLiteral("account_window_ok"), QStringLiteral("account_window_escape"),
+        QStringLiteral("refused_lock"),   QStringLiteral("refused_lock_process"),
         QStringLiteral("refused_full"),   QStringLiteral("refused_readonly"), QStringLiteral("new_account_window"),
         QStringLiteral("new_person_window"), QStringLiteral("recurring_window"), QStringLiteral("export_window")};
     return all;
@@ -958,6 +962,15 @@ void KeyBench::buildPlan(const QString& scenario, int interval, int round, Plan&
             plan.key(XK_Up);
             plan.key(XK_Return, true);
             plan.key(scenario.endsWith(QLatin1String("ok")) ? XK_Return : XK_Escape);
+            typeRegisterRow(plan, row);
+        } else if (scenario.startsWith(QLatin1String("account_window"))) {
+            plan.key(XK_n, true, true); // File > New Account...: the window opens on its name
+            if (scenario.endsWith(QLatin1String("ok"))) {
+                plan.type(QStringLiteral("Zephyr Bank %1 %2 %3").arg(m_scenarioIndex).arg(interval).arg(k), row);
+                plan.key(XK_Return); // OK
+            } else {
+                plan.key(XK_Escape); // Cancel
+            }
             typeRegisterRow(plan, row);
         } else if (scenario == QLatin1String("ctrl_n")) {
             // The window opens with its account field focused: the register's account, the

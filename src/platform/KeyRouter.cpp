@@ -413,7 +413,8 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
 {
     if (!watched->isWidgetType())
         return false;
-    // Back in an event loop below the one a modal window closed in: its opener has acted.
+    // Back in an event loop below the one a window its opener waited for closed in: the opener
+    // has acted.
     if (m_settleLevel > 0 && loopLevel() < m_settleLevel)
         m_settleLevel = 0;
     auto* widget = static_cast<QWidget*>(watched);

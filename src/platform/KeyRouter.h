@@ -12,30 +12,35 @@ class QShortcut;
 class QTimer;
 class QWidget;
 
-// The one way typed keys reach the program's controls. A fast typist presses Return to finish a
-// row and Return again to answer the question that follows, or types on right after OK: such
-// keys reach the program before the window they are meant for is the active one, while a window
-// closes, or while the program waits for the company file. The router delivers every key in the
-// order pressed, each to the control that has the focus once every earlier key has been handled,
-// by the program's own account of which window is in front:
-//  - a window shown while a key is handled (the key opened it), and a question the program asks,
-//    is in front at once: keys typed from then on go to its focus widget, whether or not the
-//    window system has made it the active window yet (keys the window system still sends to the
-//    window the question blocks are caught for it);
-//  - a window in front that closes hands the keys back to the window it was opened over (a
-//    modal window to its parent), which is asked to be the active one; keys that still reach
-//    the closed window go there. After a modal window closes, keys wait until the code that
-//    opened it has acted on its answer (a Return that answered Save, then Escape, must not reach
-//    the row being saved before it is written);
-//  - while the program waits in a local loop that must not start anything new (HoldScope: a
-//    group of writes waiting for the company file), keys are held and mouse input is dropped;
-//  - a question that reports a failure or warns (Asking::Message) takes only keys pressed once
-//    it is the active window: keys typed before it are dropped with one beep, never given to it
-//    nor to the edit that was not saved. A question asked for by the typist's own key in the
-//    flow of typing (Asking::FlowQuestion) takes the keys typed ahead, in order;
-//  - a click in another window: keys after it are the user's for that window.
-// No key waits on a clock: a key is handed on when its window is there, and is never thrown
-// away but by a message's rule above.
+// The one way typed keys reach the program's controls. A fast typist types on right after OK,
+// or presses Return to finish a row and Return again to answer the question that follows:
+// such keys reach the program before the window they are meant for is the active one. The
+// router hands every key on in the order pressed, each to the control that has the focus once
+// every key before it was handled, in the window in front by the program's own account: a
+// window a key opened (at once, before the window system makes it the active one), the window
+// a closing window hands the keys back to (the one it was opened over; a modal window's
+// parent), else the active window. While the window system has made no window of the program
+// the active one, keys go to the window they were last handed back to. Keys the window system
+// still sends to a closed window, or to a window that a new modal window blocks, go on to the
+// window in front the same way.
+//
+// What each kind of window holds, and what lets the keys go:
+//  - A window only shown, with no event loop of its own (show(): New Account's editor, the
+//    person and recurring-item editors, the export window): holds nothing. As it closes, the
+//    keys go at once to the window it hands them back to.
+//  - A window run by its own event loop (exec(), or a local loop its opener waits in): as it
+//    closes, keys wait for the opener to act on its answer, until that loop has ended and the
+//    one below it runs again, or another window opens. A Return that answered Save, then
+//    Escape: the Escape must not reach the row before it is written.
+//  - A flow question (Asking::FlowQuestion): keys typed between the key that asks it and its
+//    showing are held, and go to it in order once it shows.
+//  - A message (Asking::Message): holds nothing. Keys typed before it is the active window,
+//    or typed on at the typist's pace after, are dropped with one beep; a key pressed after a
+//    pause (answerPauseMs) once it is the active window answers it.
+//  - A wait for the company file (HoldScope): keys are held and mouse input is dropped until
+//    the wait ends and the event loop runs again.
+// A window of any other kind holds nothing. No key waits on a clock. A click in another window
+// ends the program's account: keys after it are the user's for that window.
 class KeyRouter : public QObject {
 public:
     // Installs the application-wide router (once; later calls do nothing).
@@ -64,8 +69,9 @@ public:
     // system sent to it before it closed must still find it to be handed on.
     static void deleteWhenHandedOver(QWidget* window);
 
-    // True while keys are held or waiting to be handed on, a wait is open, or the code that
-    // closed a modal window has not yet acted on it.
+    // True while keys are held or waiting to be handed on, a wait is open, a flow question is
+    // about to show, or the opener of a window run by its own event loop has not yet acted on
+    // its answer.
     bool isHolding() const;
     // True while a message is on screen that no key has answered: it takes a key pressed after
     // a pause (answerPauseMs).
@@ -106,7 +112,7 @@ public:
 
     // The window that takes the keys the window system still sends to a window that has
     // closed: the one in front by the program's account, else a modal window open now, else
-    // the one it handed back to.
+    // the one the keys were handed back to, else the active window, else the one last active.
     QWidget* windowForKeysOfClosedWindow() const;
 
 private:
@@ -176,8 +182,9 @@ private:
     QPointer<QWidget> m_catchingFor;
     QList<QPointer<QWidget>> m_windowsToDelete;
     QList<QPointer<QWidget>> m_closedWindows; // closed while in front: their keys go on elsewhere
-    // A modal window closed in an event loop of this level: keys wait until code below that
-    // level runs the event loop (the opener acted on the answer) or opens another window.
+    // A window closed in an event loop of this level that was started after it was shown (its
+    // own, or its opener's): keys wait until the loop below that level runs (the opener acted
+    // on the answer) or another window opens.
     int m_settleLevel = 0;
     QList<std::pair<QPointer<QWidget>, int>> m_shownAtLevel; // window, the event loop level it was shown in
     quint64 m_windowChanges = 0; // windows shown or closed in front
