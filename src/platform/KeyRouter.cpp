@@ -5,6 +5,7 @@
 #include "platform/MenuCommands.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
@@ -14,7 +15,6 @@
 
 #ifdef QM_HAS_XCB
 #include <QAbstractNativeEventFilter>
-#include <QGuiApplication>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
@@ -190,6 +190,11 @@ QWidget* firstFocusable(QWidget* window)
 }
 
 int loopLevel() { return QThread::currentThread()->loopLevel(); }
+
+// Whether the window system gives the keyboard to a window of the program. A window closing
+// while the user works in another program gives the focus to no window of the program: its
+// keys are that program's.
+bool hasKeyboard() { return QGuiApplication::focusWindow() != nullptr; }
 
 // Qt moves the focus inside a window that is not the active one without telling the controls:
 // no focus-out for the one left, no focus-in for the one reached. A date field reached by Tab
@@ -673,13 +678,13 @@ void KeyRouter::onWindowClosing(QWidget* window)
     // to takes the focus now, while the closing window is still on the screen; keys the window
     // system sends there meanwhile still go to the closing window while it is open (it blocks
     // the one behind it) and on from there once it has gone.
-    if (!window->isVisible() || !takesKeys(window) || !isInFront(window))
+    if (!window->isVisible() || !takesKeys(window) || !isInFront(window) || !hasKeyboard())
         return;
     if (QWidget* to = handBackTarget(window)) {
         moveInputFocus(to);
         // A window that refuses to close keeps the focus.
         QTimer::singleShot(0, this, [window = QPointer<QWidget>(window)] {
-            if (window && window->isVisible() && !QApplication::activeModalWidget())
+            if (window && window->isVisible() && !QApplication::activeModalWidget() && hasKeyboard())
                 moveInputFocus(window);
         });
     }
@@ -718,7 +723,7 @@ void KeyRouter::onWindowHidden(QWidget* window)
     // closes before the window system has even made it active, and that late activation must
     // not be the last word.
     m_handedBackTo = to;
-    if (to) {
+    if (to && hasKeyboard()) {
         moveInputFocus(to);
         to->activateWindow();
     }
