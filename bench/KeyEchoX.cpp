@@ -8,6 +8,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -99,10 +100,12 @@ KeyOnKeyboard findKey(Display* display, unsigned long keysym)
 
 void sendStroke(Display* display, const Stroke& stroke)
 {
+    if (stroke.keysym == 0)
+        return; // a moment of the caller's, no key
     const KeyOnKeyboard key = findKey(display, stroke.keysym);
     const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
-    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+    const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
     if (key.code == 0) {
         std::fprintf(stderr, "no key on the keyboard for keysym 0x%lx\n", stroke.keysym);
         return;
@@ -122,6 +125,25 @@ void sendStroke(Display* display, const Stroke& stroke)
     if (stroke.control)
         XTestFakeKeyEvent(display, control, False, 0);
     XFlush(display);
+}
+
+// The four widths of the window manager's frame around `window` (left, right, top, bottom).
+bool frameExtents(Display* display, Window window, long extents[4])
+{
+    const Atom atom = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const int rc = XGetWindowProperty(display, window, atom, 0, 4, False, XA_CARDINAL, &type, &format, &items,
+                                      &after, &data);
+    const bool found = rc == Success && items == 4 && format == 32;
+    if (found)
+        for (int i = 0; i < 4; ++i)
+            extents[i] = reinterpret_cast<long*>(data)[i];
+    if (data)
+        XFree(data);
+    return found;
 }
 
 } // namespace
@@ -231,11 +253,16 @@ void Typist::start(const std::vector<Stroke>& strokes, int intervalMs, std::func
             std::fprintf(stderr, "the typist cannot connect to the X server\n");
             return;
         }
-        const auto begin = std::chrono::steady_clock::now();
+        auto due = std::chrono::steady_clock::now();
         for (size_t i = 0; i < strokes.size(); ++i) {
-            std::this_thread::sleep_until(begin + std::chrono::milliseconds(qint64(i) * intervalMs));
-            if (beforePress)
+            if (i > 0)
+                due += std::chrono::milliseconds(intervalMs);
+            due += std::chrono::milliseconds(strokes[i].pauseMs);
+            std::this_thread::sleep_until(due);
+            if (beforePress) {
                 beforePress(i);
+                due = std::max(due, std::chrono::steady_clock::now());
+            }
             // Counted before it is sent: the program may take the key before this thread runs on.
             m_pressedNs[i] = nowNs();
             m_pressed.store(i + 1, std::memory_order_release);
@@ -263,6 +290,54 @@ bool Typist::pressOnce(const Stroke& stroke)
     XSync(display, False);
     XCloseDisplay(display);
     return true;
+}
+
+bool Typist::clickCloseBox(unsigned long window)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    // The frame: the window's ancestor that is a child of the root.
+    Window frame = Window(window);
+    bool found = false;
+    for (;;) {
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, frame, &root, &parent, &children, &count))
+            break;
+        if (children)
+            XFree(children);
+        if (parent == root) {
+            found = frame != Window(window);
+            break;
+        }
+        frame = parent;
+    }
+    long extents[4] = {0, 0, 0, 0};
+    XWindowAttributes attributes{};
+    if (found)
+        found = frameExtents(display, Window(window), extents) && extents[2] > 4
+                && XGetWindowAttributes(display, frame, &attributes);
+    if (found) {
+        // The close box is the last button at the right end of the title bar; its middle is
+        // about half a title bar's height in from the frame's right edge.
+        const long titleHeight = extents[2];
+        const int x = int(attributes.x + attributes.width + 2 * attributes.border_width - extents[1] - titleHeight / 2);
+        const int y = int(attributes.y + attributes.border_width + titleHeight / 2);
+        XTestFakeMotionEvent(display, -1, x, y, 0);
+        XSync(display, False);
+        XTestFakeButtonEvent(display, 1, True, 0);
+        XTestFakeButtonEvent(display, 1, False, 0);
+        XSync(display, False);
+        usleep(20000);
+        // Out of the way of every window, where it hovers over nothing of the program's.
+        XTestFakeMotionEvent(display, -1, DisplayWidth(display, DefaultScreen(display)) - 1,
+                             DisplayHeight(display, DefaultScreen(display)) - 1, 0);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return found;
 }
 
 } // namespace KeyEchoX

@@ -54,16 +54,20 @@ private:
 };
 
 // One key stroke: an X key symbol (a character's own, Return, Tab, Up…), with Control and Alt
-// or not.
+// or not. A stroke without a key symbol sends no key: it is a moment in the typing where the
+// caller's `beforePress` acts (a click, a command). `pauseMs` is time taken before it, on top of
+// the interval (the user waiting to read a message, or moving the mouse).
 struct Stroke {
     unsigned long keysym = 0;
     bool control = false;
     bool alt = false;
+    int pauseMs = 0;
 };
 
-// Presses strokes from a thread of its own, one every `intervalMs` from its start, each a press
-// and a release sent through the X test extension on its own connection. The moment of each
-// press is kept; `beforePress` (when set) runs on that thread right before the stroke it names.
+// Presses strokes from a thread of its own, one every `intervalMs` (and each stroke's pause),
+// each a press and a release sent through the X test extension on its own connection. The
+// moment of each press is kept; `beforePress` (when set) runs on that thread right before the
+// stroke it names, and may wait: the strokes after it keep the pace from where it returned.
 class Typist {
 public:
     Typist() = default;
@@ -82,6 +86,10 @@ public:
     // One stroke now, from the calling thread, on a connection of its own (the bench's answer
     // to a message, not part of the typing measured).
     static bool pressOnce(const Stroke& stroke);
+    // A click on the close box of the window manager's frame around the X window `window`, from
+    // the calling thread on a connection of its own; the pointer then rests in the screen's
+    // corner. False when the window has no frame (not managed, or gone).
+    static bool clickCloseBox(unsigned long window);
 
 private:
     std::thread m_thread;

@@ -30,8 +30,39 @@
 // After a refusal the bench answers the error message itself (if the typed keys did not) and,
 // once the file takes writes again, presses Return to save the kept row.
 //
+// Windows the program shows without an event loop of their own, opened by keys from the
+// register's entry row and closed each way they offer; the next register row is typed at once
+// after the close and saved with Return (one row a round, --window-rounds rounds of each way):
+//   new_account_window  Ctrl+Alt+N (File > New Account...), a name typed, then
+//       ok                 Return (OK): the account is stored
+//       escape             (no name) Escape (Cancel): closes at once
+//       escape_save        Escape asks about the typed name, Return (Save) stores it
+//       close_box          (no name) a click on the frame's close box
+//       close_box_save     the close box asks, Return (Save)
+//       message_return     Return with no name: the message "Please enter a name...", read for
+//       message_escape       0.7 s and closed by Return, Escape or its close box; then the name
+//       message_close_box    and Return (OK)
+//   new_person_window   File > New Person... (Alt+F, Down to it, Return), a first name typed,
+//                       closed by ok, escape, escape_save or close_box as above
+//   recurring_window    the recurring-item editor on a new item, closed by escape or close_box.
+//                       Its "+" is on the Recurring Transactions page, which no key reaches with
+//                       the register in view: the bench runs the button's command from its
+//                       typist's thread at the first stroke, as the click would, and the
+//                       typist waits 0.5 s to see the window before its first key.
+//   export_window       File > Export > Account to Text File... (Alt+F, Down, Right, Return):
+//       written            Return (Export...), the file dialog: Ctrl+A, a file name, Return; the
+//                          typist waits until the window has closed after writing the file
+//       escape, close_box  the export window closed at once
+//       file_dialog_escape, file_dialog_close_box   the file dialog closed so, then Escape
+//                          closes the export window
+// Each such round also checks that the account or person stored has exactly the name typed
+// (and no other was added), and that the export file is written only where it should be.
+// Every round of every scenario ends with the keys the key router still holds once the rows
+// are checked (keys_held_at_end, rounds_holding_keys): none may wait after the typing is over.
+//
 //   bench_key_echo [--busy] [--scenarios LIST] [--intervals 20,40] [--rows 10]
-//                  [--refused-rows 2] COMPANY_FILE
+//                  [--refused-rows 2] [--window-rounds 2] COMPANY_FILE
+//   (a window scenario's name picks all its ways; NAME:WAY picks one)
 //   (works on a copy; the file is not changed. Needs Xvfb and openbox:
 //    bash scripts/install-deps.sh xvfb openbox)
 // --busy runs two spinning processes per processor for the whole run. QM_BENCH_TRACE=1 prints
@@ -48,6 +79,8 @@
 #include "model/ValueText.h"
 #include "platform/Db.h"
 #include "platform/KeyRouter.h"
+#include "platform/MenuCommands.h"
+#include "app/MenuBar.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterView.h"
 
@@ -55,11 +88,14 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QAbstractButton>
 #include <QTimer>
 #include <QPlainTextEdit>
@@ -70,6 +106,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <array>
+#include <map>
 #include <fcntl.h>
 #include <cmath>
 #include <csignal>
@@ -100,6 +137,13 @@ struct TypedRow {
     bool expected = true; // false: typed ahead during a refusal (dropping it is right)
 };
 
+// What the bench does at a stroke that sends no key.
+enum class StrokeAction {
+    ClickCloseBox,         // a click on the close box of the window in front
+    OpenRecurringItem,     // the recurring pane's "+" command, run on the user-interface thread
+    WaitForWindowsToClose, // wait until the register's window is the only one shown
+};
+
 // A run of characters typed into one field, and the keys of a whole stream.
 struct Plan {
     struct Char {
@@ -110,11 +154,20 @@ struct Plan {
     std::vector<Stroke> strokes;
     std::vector<Char> chars;
     std::vector<QString> runs;
-    std::vector<int> runRow; // the row each run belongs to
+    std::vector<int> runRow; // the row each run belongs to; -1: typed into a window, no row's
     std::vector<TypedRow> rows;
     std::vector<size_t> refusalStarts; // strokes whose press starts a refusal
+    std::map<size_t, StrokeAction> actions;
 
-    void key(unsigned long keysym, bool control = false, bool alt = false) { strokes.push_back({keysym, control, alt}); }
+    void key(unsigned long keysym, bool control = false, bool alt = false, int pauseMs = 0)
+    {
+        strokes.push_back({keysym, control, alt, pauseMs});
+    }
+    void act(StrokeAction action, int pauseMs = 0)
+    {
+        actions[strokes.size()] = action;
+        strokes.push_back({0, false, false, pauseMs});
+    }
     void type(const QString& text, int row)
     {
         const int run = int(runs.size());
@@ -122,7 +175,7 @@ struct Plan {
         runRow.push_back(row);
         for (int i = 0; i < text.size(); ++i) {
             chars.push_back({strokes.size(), run, i});
-            strokes.push_back({text.at(i).unicode(), false});
+            strokes.push_back({text.at(i).unicode(), false, false, 0});
         }
     }
     int addRow(const TypedRow& row)
@@ -173,6 +226,16 @@ QString textBeforeCursor(QWidget* w)
     return QString();
 }
 
+// The whole text of an editor (the trace's).
+QString wholeText(QWidget* w)
+{
+    QLineEdit* line = qobject_cast<QLineEdit*>(w);
+    if (!line)
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            line = combo->lineEdit();
+    return line ? line->text() : QString();
+}
+
 QString describe(const QObject* o)
 {
     if (!o)
@@ -214,11 +277,15 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (tracing() && event->type() == QEvent::KeyPress && watched == typedInto()) {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        if (tracing() && event->type() == QEvent::KeyPress && (watched == typedInto() || menu)) {
             const auto* k = static_cast<QKeyEvent*>(event);
-            std::fprintf(stderr, "  key 0x%x '%s' to %s in %s\n", unsigned(k->key()), qPrintable(k->text()),
+            std::fprintf(stderr, "  key 0x%x '%s' to %s in %s%s\n", unsigned(k->key()), qPrintable(k->text()),
                          qPrintable(describe(watched)),
-                         qPrintable(describe(static_cast<QWidget*>(watched)->window())));
+                         qPrintable(describe(static_cast<QWidget*>(watched)->window())),
+                         menu && menu->activeAction()
+                             ? qPrintable(QStringLiteral(" on item ") + menu->activeAction()->objectName())
+                             : "");
         }
         look();
         if (event->type() == QEvent::Paint && watched->isWidgetType() && m_unshown > 0) {
@@ -247,7 +314,8 @@ private:
         m_lastText = before;
         m_lastFocus = focus;
         if (qEnvironmentVariableIsSet("QM_BENCH_TRACE_TEXT"))
-            std::fprintf(stderr, "  text \"%s\" in %s\n", qPrintable(before), qPrintable(describe(focus)));
+            std::fprintf(stderr, "  text \"%s\" (of \"%s\") in %s\n", qPrintable(before),
+                         qPrintable(wholeText(focus)), qPrintable(describe(focus)));
         if (before.isEmpty())
             return;
         const size_t pressed = m_typist.pressed();
@@ -579,9 +647,51 @@ struct Options {
     std::vector<int> intervals{20, 40};
     int rows = 10;
     int refusedRows = 2;
+    int windowRounds = 2;
     bool busy = false;
     QString file;
 };
+
+// A window the program shows without an event loop of its own, and the ways it is closed.
+struct WindowScenario {
+    QString name;
+    std::vector<QString> ways;
+};
+
+const std::vector<WindowScenario>& windowScenarios()
+{
+    static const std::vector<WindowScenario> all{
+        {QStringLiteral("new_account_window"),
+         {QStringLiteral("ok"), QStringLiteral("escape"), QStringLiteral("escape_save"), QStringLiteral("close_box"),
+          QStringLiteral("close_box_save"), QStringLiteral("message_return"), QStringLiteral("message_escape"),
+          QStringLiteral("message_close_box")}},
+        {QStringLiteral("new_person_window"),
+         {QStringLiteral("ok"), QStringLiteral("escape"), QStringLiteral("escape_save"), QStringLiteral("close_box")}},
+        {QStringLiteral("recurring_window"), {QStringLiteral("escape"), QStringLiteral("close_box")}},
+        {QStringLiteral("export_window"),
+         {QStringLiteral("written"), QStringLiteral("escape"), QStringLiteral("close_box"),
+          QStringLiteral("file_dialog_escape"), QStringLiteral("file_dialog_close_box")}},
+    };
+    return all;
+}
+
+// The window scenario a name picks ("NAME" or "NAME:WAY"), and its ways picked; nullptr for
+// a name that picks none.
+const WindowScenario* pickWindowScenario(const QString& picked, std::vector<QString>* ways = nullptr)
+{
+    const QString name = picked.section(QLatin1Char(':'), 0, 0);
+    const QString way = picked.section(QLatin1Char(':'), 1);
+    for (const WindowScenario& scenario : windowScenarios()) {
+        if (scenario.name != name)
+            continue;
+        if (!way.isEmpty() && std::find(scenario.ways.begin(), scenario.ways.end(), way) == scenario.ways.end())
+            return nullptr;
+        if (ways)
+            *ways = way.isEmpty() ? scenario.ways : std::vector<QString>{way};
+        return &scenario;
+    }
+    return nullptr;
+}
 
 const std::vector<QString>& allScenarios()
 {
@@ -590,7 +700,8 @@ const std::vector<QString>& allScenarios()
         QStringLiteral("ctrl_return_cancel"), QStringLiteral("ctrl_n"),    QStringLiteral("quick_add"),
         QStringLiteral("new_account"),    QStringLiteral("account_window_ok"), QStringLiteral("account_window_escape"),
         QStringLiteral("refused_lock"),   QStringLiteral("refused_lock_process"),
-        QStringLiteral("refused_full"),   QStringLiteral("refused_readonly")};
+        QStringLiteral("refused_full"),   QStringLiteral("refused_readonly"), QStringLiteral("new_account_window"),
+        QStringLiteral("new_person_window"), QStringLiteral("recurring_window"), QStringLiteral("export_window")};
     return all;
 }
 
@@ -612,6 +723,8 @@ bool parseOptions(int argc, char** argv, Options& o)
             o.rows = next().toInt();
         else if (a == QLatin1String("--refused-rows"))
             o.refusedRows = next().toInt();
+        else if (a == QLatin1String("--window-rounds"))
+            o.windowRounds = next().toInt();
         else if (a.startsWith(QLatin1String("--")))
             return false;
         else
@@ -620,11 +733,12 @@ bool parseOptions(int argc, char** argv, Options& o)
     if (o.scenarios.empty())
         o.scenarios = allScenarios();
     for (const QString& s : o.scenarios)
-        if (std::find(allScenarios().begin(), allScenarios().end(), s) == allScenarios().end()) {
+        if (std::find(allScenarios().begin(), allScenarios().end(), s) == allScenarios().end()
+            && !pickWindowScenario(s)) {
             std::fprintf(stderr, "no scenario %s\n", qPrintable(s));
             return false;
         }
-    return !o.file.isEmpty() && o.rows > 0 && !o.intervals.empty();
+    return !o.file.isEmpty() && o.rows > 0 && o.windowRounds > 0 && !o.intervals.empty();
 }
 
 // What one scenario at one interval measured.
@@ -636,7 +750,73 @@ struct Result {
     int windowsLeftOpen = 0;
     int errorsShown = 0, errorsAnsweredByTypedAhead = 0;
     int typedAheadRows = 0, typedAheadRowsStored = 0, typedAheadKeysShown = 0, typedAheadKeys = 0;
+    // Keys the key router still held once a round's rows were checked.
+    int rounds = 0, roundsHolding = 0, keysHeld = 0;
+    // Windows closed before the row was typed.
+    int closeBoxesNotFound = 0;
+    bool checksRecords = false, checksFiles = false;
+    int recordsExpected = 0, recordsAsTyped = 0, recordsNotTyped = 0;
+    int filesExpected = 0, filesWritten = 0, filesNotWanted = 0;
 };
+
+// What a round that opens a window must leave on file besides its row.
+struct WindowCheck {
+    enum class Record { None, Account, Person };
+    Record record = Record::None;
+    QString name;          // typed into the window's name field
+    bool created = false;  // the way it was closed stores it
+    QString exportFolder;  // where the export writes (empty: no export)
+    QString exportFile;    // the file name typed (empty: none is written)
+};
+
+// Closes a window the typed keys left open, as the user would without keeping its typing: a
+// question the closing asks is answered Don't Save (or cancelled) from inside its own event
+// loop. While it runs, the bench's own part in the typing loop waits (it would see the
+// question as another window left open).
+bool g_closingLeftOpen = false;
+
+void closeWithoutKeeping(QWidget* window)
+{
+    g_closingLeftOpen = true;
+    QTimer answer;
+    answer.setInterval(100);
+    QObject::connect(&answer, &QTimer::timeout, [window] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box == window)
+            return;
+        for (QAbstractButton* b : box->buttons())
+            if (b->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Don"))) {
+                b->click();
+                return;
+            }
+        box->reject();
+    });
+    answer.start();
+    if (auto* dialog = qobject_cast<QDialog*>(window))
+        dialog->reject();
+    else
+        window->close();
+    answer.stop();
+    g_closingLeftOpen = false;
+}
+
+// Runs `read` from inside an event loop, as the program's own loop would see it: the key router
+// tells a wait that is still open by the level of the event loop it runs in.
+template <typename Read>
+auto readInEventLoop(Read read)
+{
+    decltype(read()) value{};
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        value = read();
+        loop.quit();
+    });
+    loop.exec();
+    return value;
+}
+
+// The files in a folder, by name.
+QStringList filesIn(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
 // How many keys showed later than the given time: the slowest echo alone is one key of a run.
 double echoesOver(const std::vector<double>& echoesMs, double ms)
@@ -659,10 +839,14 @@ private:
         RegisterView* reg = nullptr;
         QWidget* host = nullptr;
         std::unique_ptr<Refusal> refusal;
+        WindowCheck check;
     };
     RegisterView* hostRegister(const QString& scenario, QWidget** host);
     bool bringUp(RegisterView* reg, QWidget* host);
     void buildPlan(const QString& scenario, int interval, int round, Plan& plan);
+    void buildWindowPlan(const QString& scenario, const QString& way, int interval, int k, Round& round);
+    void runWindowScenario(const WindowScenario& scenario, const std::vector<QString>& ways);
+    void addToAll(const Result& result);
     TypedRow rowFor(const QString& scenario, int interval, int k, bool expected = true);
     void typeAndSettle(Round& round, int interval, Result& result);
     void tidy(RegisterView* reg, QWidget* host, Result& result);
@@ -695,6 +879,8 @@ bool KeyBench::setUp()
         if (q.executeStep())
             m_lastDay = Db::readDate(q.getColumn(0)).date();
     }
+    // The folder the account export offers, as on a user's machine.
+    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     App().hasOpenedMainWindow = true;
     m_main = MainWindow::instance();
     m_main->resize(1100, 700);
@@ -824,6 +1010,148 @@ void KeyBench::buildPlan(const QString& scenario, int interval, int round, Plan&
     }
 }
 
+// How long the typist takes where a person would: to read a message before answering it (the
+// program takes a key for a message only after a pause), to reach a window's close box with
+// the mouse, and to see a window the mouse opened before typing into it.
+constexpr int messageReadMs = 700;
+constexpr int mouseToCloseBoxMs = 600;
+constexpr int windowSeenMs = 500;
+
+// The strokes that open a menu bar item from the keyboard: Alt and the menu's letter (the menu
+// opens on its first item), Down past the items a menu lets the keys reach (enabled ones, no
+// separators) to the item or to the submenu that holds it, Right into that submenu, and
+// Return. False when the item is not in the menu or cannot be chosen.
+bool openFromMenu(Plan& plan, unsigned long menuLetter, const QString& menuName, const QString& itemName)
+{
+    MenuCommands::runEnablingPass(); // as the menu does when it shows
+    QMenu* menu = MenuBar::instance().menu(menuName);
+    QAction* item = MenuBar::instance().item(itemName);
+    if (!menu || !item || !item->isEnabled())
+        return false;
+    const auto stepsTo = [](const QMenu* in, const QAction* target) {
+        int steps = 0;
+        for (const QAction* a : in->actions()) {
+            if (a == target)
+                return steps;
+            if (!a->isSeparator() && a->isVisible() && a->isEnabled())
+                ++steps;
+        }
+        return -1;
+    };
+    // The item, or the submenu of this menu that holds it.
+    QMenu* submenu = nullptr;
+    int steps = stepsTo(menu, item);
+    if (steps < 0)
+        for (QAction* a : menu->actions())
+            if (a->menu() && stepsTo(a->menu(), item) >= 0) {
+                submenu = a->menu();
+                steps = stepsTo(menu, a);
+                break;
+            }
+    if (steps < 0)
+        return false;
+    plan.key(menuLetter, false, true);
+    for (int i = 0; i < steps; ++i)
+        plan.key(XK_Down);
+    if (submenu) {
+        plan.key(XK_Right); // opens on its first item
+        for (int i = stepsTo(submenu, item); i > 0; --i)
+            plan.key(XK_Down);
+    }
+    plan.key(XK_Return);
+    return true;
+}
+
+// One round of a window scenario: the window opened by keys from the register's entry row,
+// closed by `way`, and the next row typed at once.
+void KeyBench::buildWindowPlan(const QString& scenario, const QString& way, int interval, int k, Round& round)
+{
+    Plan& plan = round.plan;
+    WindowCheck& check = round.check;
+    const QString tag = QStringLiteral("%1 %2 %3").arg(m_scenarioIndex).arg(interval).arg(k);
+    const auto typeName = [&] { plan.type(check.name, -1); };
+    // The ways of a window with a name field: closed by OK, or by Escape or its close box, with
+    // nothing typed (it closes at once) or with the name typed (Return answers Save).
+    const auto closeNamed = [&] {
+        if (way == QLatin1String("ok")) {
+            typeName();
+            plan.key(XK_Return);
+            check.created = true;
+        } else if (way == QLatin1String("escape")) {
+            plan.key(XK_Escape);
+        } else if (way == QLatin1String("escape_save")) {
+            typeName();
+            plan.key(XK_Escape);
+            plan.key(XK_Return); // Save
+            check.created = true;
+        } else if (way == QLatin1String("close_box")) {
+            plan.act(StrokeAction::ClickCloseBox, mouseToCloseBoxMs);
+        } else if (way == QLatin1String("close_box_save")) {
+            typeName();
+            plan.act(StrokeAction::ClickCloseBox, mouseToCloseBoxMs);
+            plan.key(XK_Return); // Save
+            check.created = true;
+        }
+    };
+    if (scenario == QLatin1String("new_account_window")) {
+        check.record = WindowCheck::Record::Account;
+        check.name = QStringLiteral("Zephyr Ledger ") + tag;
+        plan.key(XK_n, true, true); // Ctrl+Alt+N
+        if (way.startsWith(QLatin1String("message"))) {
+            plan.key(XK_Return); // OK with no name: "Please enter a name for this Account."
+            if (way == QLatin1String("message_return"))
+                plan.key(XK_Return, false, false, messageReadMs);
+            else if (way == QLatin1String("message_escape"))
+                plan.key(XK_Escape, false, false, messageReadMs);
+            else
+                plan.act(StrokeAction::ClickCloseBox, messageReadMs);
+            typeName();
+            plan.key(XK_Return);
+            check.created = true;
+        } else {
+            closeNamed();
+        }
+    } else if (scenario == QLatin1String("new_person_window")) {
+        check.record = WindowCheck::Record::Person;
+        check.name = QStringLiteral("Zephyr Person ") + tag;
+        if (!openFromMenu(plan, XK_f, QStringLiteral("FileMenu"), QStringLiteral("FileNewPerson")))
+            std::fprintf(stderr, "File > New Person... cannot be chosen\n");
+        closeNamed();
+    } else if (scenario == QLatin1String("recurring_window")) {
+        plan.act(StrokeAction::OpenRecurringItem);
+        if (way == QLatin1String("escape"))
+            plan.key(XK_Escape, false, false, windowSeenMs);
+        else
+            plan.act(StrokeAction::ClickCloseBox, windowSeenMs);
+    } else if (scenario == QLatin1String("export_window")) {
+        check.exportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        if (!openFromMenu(plan, XK_f, QStringLiteral("FileMenu"), QStringLiteral("ExportAccounttoTextFile")))
+            std::fprintf(stderr, "File > Export > Account to Text File... cannot be chosen\n");
+        if (way == QLatin1String("written")) {
+            check.exportFile = QStringLiteral("kb-export-%1-%2-%3.txt").arg(m_scenarioIndex).arg(interval).arg(k);
+            plan.key(XK_Return); // Export...: the file dialog
+            plan.key(XK_a, true); // the suggested name, typed over
+            plan.type(check.exportFile, -1);
+            plan.key(XK_Return);
+            plan.act(StrokeAction::WaitForWindowsToClose); // the file written, the window gone
+        } else if (way == QLatin1String("escape")) {
+            plan.key(XK_Escape);
+        } else if (way == QLatin1String("close_box")) {
+            plan.act(StrokeAction::ClickCloseBox, mouseToCloseBoxMs);
+        } else if (way == QLatin1String("file_dialog_escape")) {
+            plan.key(XK_Return);
+            plan.key(XK_Escape); // the file dialog
+            plan.key(XK_Escape); // the export window
+        } else if (way == QLatin1String("file_dialog_close_box")) {
+            plan.key(XK_Return);
+            plan.act(StrokeAction::ClickCloseBox, mouseToCloseBoxMs); // the file dialog's
+            plan.key(XK_Escape); // the export window
+        }
+    }
+    const int row = plan.addRow(rowFor(scenario, interval, k));
+    typeRegisterRow(plan, row);
+}
+
 void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
 {
     Plan& plan = round.plan;
@@ -832,14 +1160,42 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
     EchoWatcher watcher(plan, typist);
     const qint64 lastIdBefore = scalar("SELECT MAX(ID) FROM Transactions");
     const auto hashesBefore = rowHashes();
+    const WindowCheck& check = round.check;
+    const qint64 accountsBefore = scalar("SELECT COUNT(*) FROM Accounts");
+    const qint64 peopleBefore = scalar("SELECT COUNT(*) FROM People");
+    const QStringList filesBefore = check.exportFolder.isEmpty() ? QStringList() : filesIn(check.exportFolder);
     if (round.refusal)
         round.refusal->prepare();
 
+    // What the typist's thread needs to know of the windows, published by the bench's part
+    // below: the X window of the one in front other than the register's, and whether any is.
+    std::atomic<unsigned long> frontWindow{0};
+    std::atomic<bool> onlyHostShown{true};
     std::atomic<qint64> refusalStartNs{0};
     typist.start(plan.strokes, interval, [&](size_t i) {
         if (round.refusal && std::find(plan.refusalStarts.begin(), plan.refusalStarts.end(), i) != plan.refusalStarts.end()) {
             round.refusal->start();
             refusalStartNs = nowNs();
+        }
+        const auto action = plan.actions.find(i);
+        if (action == plan.actions.end())
+            return;
+        switch (action->second) {
+        case StrokeAction::ClickCloseBox:
+            if (const unsigned long w = frontWindow.load(); w == 0 || !KeyEchoX::Typist::clickCloseBox(w)) {
+                ++result.closeBoxesNotFound;
+                if (tracing())
+                    std::fprintf(stderr, "  no close box to click (window 0x%lx)\n", w);
+            }
+            break;
+        case StrokeAction::OpenRecurringItem:
+            QMetaObject::invokeMethod(
+                qApp, [] { Globals::editRecurringTransaction(QVariant(qint64(-1))); }, Qt::QueuedConnection);
+            break;
+        case StrokeAction::WaitForWindowsToClose:
+            for (int waited = 0; waited < 120000 && !onlyHostShown.load(); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            break;
         }
     });
 
@@ -854,17 +1210,16 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
         QWidget* m = QApplication::activeModalWidget();
         return m && m->isVisible() ? m : nullptr;
     };
-    // A question the typed keys left open: counted, and cancelled.
+    // A question or window the typed keys left open: counted, and closed.
     const auto closeLeftOpen = [&](QWidget* m) {
         ++result.windowsLeftOpen;
         if (tracing())
             std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(m)));
-        if (auto* dialog = qobject_cast<QDialog*>(m))
-            dialog->reject();
-        else
-            m->close();
+        closeWithoutKeeping(m);
     };
     const auto finished = [&]() {
+        if (g_closingLeftOpen)
+            return false;
         const qint64 now = nowNs();
         const bool allPressed = typist.pressed() == typist.count();
         if (allPressed && lastKeyNs == 0)
@@ -929,7 +1284,27 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
     // A message seen and gone without the bench's answer was answered by typed keys. (Gone may
     // mean deleted: the pointer to it is no witness.)
     const QWidget* messageUp = nullptr;
+    const auto publishWindows = [&] {
+        QWidget* front = nullptr;
+        bool others = false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!top->isVisible() || top == round.host || top == m_main || top == m_accountWindow
+                || !(top->windowType() == Qt::Window || top->windowType() == Qt::Dialog))
+                continue;
+            others = true;
+            if (!front)
+                front = top;
+        }
+        if (QWidget* m = modal(); m && m != round.host)
+            front = m;
+        else if (QWidget* active = QApplication::activeWindow(); others && active && active != round.host
+                 && active->isVisible() && (active->windowType() == Qt::Window || active->windowType() == Qt::Dialog))
+            front = active;
+        frontWindow = front ? static_cast<unsigned long>(front->internalWinId()) : 0;
+        onlyHostShown = !others;
+    };
     const auto watch = [&]() {
+        publishWindows();
         const bool done = finished();
         if (message && message->isVisible()) {
             messageUp = message;
@@ -953,6 +1328,19 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
     // What showed.
     for (size_t c = 0; c < plan.chars.size(); ++c) {
         const Plan::Char& ch = plan.chars[c];
+        if (plan.runRow[size_t(ch.run)] < 0) {
+            // Typed into a window: it must reach the window's field (the window's record is
+            // checked below); its echo is not the register's.
+            ++result.chars;
+            if (!watcher.seen(c)) {
+                ++result.keysLost;
+                if (tracing())
+                    std::fprintf(stderr, "  '%s' of \"%s\" (key %zu) never reached its window's field\n",
+                                 qPrintable(QString(plan.runs[size_t(ch.run)].at(ch.pos))),
+                                 qPrintable(plan.runs[size_t(ch.run)]), ch.stroke);
+            }
+            continue;
+        }
         const bool expected = plan.rows[size_t(plan.runRow[size_t(ch.run)])].expected;
         const qint64 shown = watcher.shownNs[c];
         if (!expected) {
@@ -991,7 +1379,7 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
     for (size_t c = 0; c < plan.chars.size(); ++c) {
         const Plan::Char& ch = plan.chars[c];
         const int row = plan.runRow[size_t(ch.run)];
-        if (!plan.rows[size_t(row)].expected)
+        if (row < 0 || !plan.rows[size_t(row)].expected)
             continue;
         const QString& text = plan.runs[size_t(ch.run)];
         const TypedRow& r = plan.rows[size_t(row)];
@@ -1011,6 +1399,58 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
             ++result.keysLost;
     }
     result.otherRowsChanged += changedRows(hashesBefore, rowHashes());
+
+    // What the window stored: the record named exactly as typed (not with keys meant for the
+    // register), and no other.
+    if (check.record != WindowCheck::Record::None) {
+        result.checksRecords = true;
+        const bool account = check.record == WindowCheck::Record::Account;
+        SQLite::Statement exact(Db::conn(), account ? "SELECT COUNT(*) FROM Accounts WHERE Name = ?"
+                                                    : "SELECT COUNT(*) FROM People WHERE FirstName = ? AND "
+                                                      "COALESCE(LastName, '') = '' AND COALESCE(Company, '') = ''");
+        exact.bind(1, check.name.toStdString());
+        const qint64 named = exact.executeStep() ? exact.getColumn(0).getInt64() : 0;
+        const qint64 added = account ? scalar("SELECT COUNT(*) FROM Accounts") - accountsBefore
+                                     : scalar("SELECT COUNT(*) FROM People") - peopleBefore;
+        const bool asTyped = check.created && named == 1;
+        if (check.created)
+            ++result.recordsExpected;
+        if (asTyped)
+            ++result.recordsAsTyped;
+        result.recordsNotTyped += int(std::max<qint64>(0, added - (asTyped ? 1 : 0)));
+        if (tracing() && (asTyped != check.created || added != (asTyped ? 1 : 0)))
+            std::fprintf(stderr, "  \"%s\": %lld stored so named, %lld added\n", qPrintable(check.name),
+                         static_cast<long long>(named), static_cast<long long>(added));
+    }
+    // The export: the file typed written whole, and nothing else.
+    if (!check.exportFolder.isEmpty()) {
+        result.checksFiles = true;
+        if (!check.exportFile.isEmpty()) {
+            ++result.filesExpected;
+            if (QFileInfo(QDir(check.exportFolder).filePath(check.exportFile)).size() > 0)
+                ++result.filesWritten;
+        }
+        for (const QString& file : filesIn(check.exportFolder)) {
+            if (!filesBefore.contains(file) && file != check.exportFile) {
+                ++result.filesNotWanted;
+                if (tracing())
+                    std::fprintf(stderr, "  file written that was not asked for: %s\n", qPrintable(file));
+            }
+            if (!filesBefore.contains(file))
+                QFile::remove(QDir(check.exportFolder).filePath(file));
+        }
+    }
+    // Keys the router still holds once the row is checked: none may wait after a window closed.
+    ++result.rounds;
+    const auto [held, holding] = readInEventLoop([] {
+        const KeyRouter* router = KeyRouter::instance();
+        return router ? std::pair<int, bool>(router->heldKeyCount(), router->isHolding()) : std::pair<int, bool>(0, false);
+    });
+    result.keysHeld += held;
+    if (holding)
+        ++result.roundsHolding;
+    if (tracing() && (held > 0 || holding))
+        std::fprintf(stderr, "  the key router holds %d keys%s\n", held, holding ? " and is holding" : "");
 }
 
 // Puts the register back where a scenario starts: windows the keys left open closed, the entry
@@ -1024,24 +1464,7 @@ void KeyBench::tidy(RegisterView* reg, QWidget* host, Result& result)
         ++result.windowsLeftOpen;
         if (tracing())
             std::fprintf(stderr, "  left open: %s\n", qPrintable(describe(top)));
-        // Closed as the user would, its typing not kept: a question the closing asks is
-        // answered Don't Save (or cancelled) from inside its own event loop.
-        QTimer answer;
-        answer.setInterval(100);
-        QObject::connect(&answer, &QTimer::timeout, [] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            for (QAbstractButton* b : box->buttons())
-                if (b->text().remove(QLatin1Char('&')).startsWith(QLatin1String("Don"))) {
-                    b->click();
-                    return;
-                }
-            box->reject();
-        });
-        answer.start();
-        top->close();
-        answer.stop();
+        closeWithoutKeeping(top);
         Bench::waitFor([] { return false; }, 200);
     }
     if (host->isVisible() && reg->isEditing) {
@@ -1065,6 +1488,7 @@ void KeyBench::report(const QString& scenario, int interval, const Result& r)
     figure(name("slowest_echo_ms").c_str(), slowest, "ms", "<= 100 ms");
     figure(name("median_echo_ms").c_str(), Bench::median(r.echoesMs), "ms");
     figure(name("echoes_over_50_ms").c_str(), echoesOver(r.echoesMs, 50), "keys", 0);
+    figure(name("echoes_over_100_ms").c_str(), echoesOver(r.echoesMs, 100), "keys", 0);
     figure(name("keys_lost").c_str(), r.keysLost, (QStringLiteral("keys of %1").arg(r.chars)).toUtf8().constData(), 0);
     figure(name("keys_never_shown").c_str(), r.keysNotShown, "keys", 0);
     figure(name("rows_stored_as_typed").c_str(), r.rowsAsTyped,
@@ -1072,6 +1496,23 @@ void KeyBench::report(const QString& scenario, int interval, const Result& r)
     figure(name("rows_stored_not_as_typed").c_str(), r.rowsNotTyped, "rows", 0);
     figure(name("other_rows_changed").c_str(), r.otherRowsChanged, "rows", 0);
     figure(name("windows_left_open").c_str(), r.windowsLeftOpen, "windows", 0);
+    if (r.rounds > 0) {
+        figure(name("keys_held_at_end").c_str(), r.keysHeld, "keys", 0);
+        figure(name("rounds_holding_keys").c_str(), r.roundsHolding,
+               (QStringLiteral("of %1").arg(r.rounds)).toUtf8().constData(), 0);
+        if (r.closeBoxesNotFound > 0)
+            figure(name("close_boxes_not_found").c_str(), r.closeBoxesNotFound, "times", 0);
+    }
+    if (r.checksRecords) {
+        figure(name("created_as_typed").c_str(), r.recordsAsTyped,
+               (QStringLiteral("of %1").arg(r.recordsExpected)).toUtf8().constData(), 0);
+        figure(name("created_not_as_typed").c_str(), r.recordsNotTyped, "records", 0);
+    }
+    if (r.checksFiles) {
+        figure(name("files_written").c_str(), r.filesWritten,
+               (QStringLiteral("of %1").arg(r.filesExpected)).toUtf8().constData(), 0);
+        figure(name("files_not_asked_for").c_str(), r.filesNotWanted, "files", 0);
+    }
     if (scenario.startsWith(QLatin1String("refused"))) {
         figure(name("error_shown").c_str(), r.errorsShown, "times", 0);
         figure(name("error_answered_by_typed_ahead").c_str(), r.errorsAnsweredByTypedAhead, "times", 0);
@@ -1082,10 +1523,68 @@ void KeyBench::report(const QString& scenario, int interval, const Result& r)
     }
 }
 
+void KeyBench::addToAll(const Result& result)
+{
+    m_all.echoesMs.insert(m_all.echoesMs.end(), result.echoesMs.begin(), result.echoesMs.end());
+    m_all.keysLost += result.keysLost;
+    m_all.chars += result.chars;
+    m_all.rowsExpected += result.rowsExpected;
+    m_all.rowsAsTyped += result.rowsAsTyped;
+    m_all.rowsNotTyped += result.rowsNotTyped;
+    m_all.otherRowsChanged += result.otherRowsChanged;
+    m_all.windowsLeftOpen += result.windowsLeftOpen;
+    m_all.rounds += result.rounds;
+    m_all.roundsHolding += result.roundsHolding;
+    m_all.keysHeld += result.keysHeld;
+    m_all.recordsExpected += result.recordsExpected;
+    m_all.recordsAsTyped += result.recordsAsTyped;
+    m_all.recordsNotTyped += result.recordsNotTyped;
+    m_all.filesExpected += result.filesExpected;
+    m_all.filesWritten += result.filesWritten;
+    m_all.filesNotWanted += result.filesNotWanted;
+    m_all.checksRecords = m_all.checksRecords || result.checksRecords;
+    m_all.checksFiles = m_all.checksFiles || result.checksFiles;
+}
+
+// Each way of closing the window, at every interval, --window-rounds times: the register's row
+// after it in the main window.
+void KeyBench::runWindowScenario(const WindowScenario& scenario, const std::vector<QString>& ways)
+{
+    Preferences::confirmSavingChanges = false;
+    for (const QString& way : ways) {
+        const int wayIndex = int(std::find(scenario.ways.begin(), scenario.ways.end(), way) - scenario.ways.begin());
+        for (const int interval : m_options.intervals) {
+            Result result;
+            for (int n = 0; n < m_options.windowRounds; ++n) {
+                Round round;
+                round.host = m_main;
+                round.reg = m_main->registerView;
+                if (!bringUp(round.reg, round.host)) {
+                    std::fprintf(stderr, "%s: no register to type in\n", qPrintable(scenario.name));
+                    break;
+                }
+                buildWindowPlan(scenario.name, way, interval, wayIndex * m_options.windowRounds + n, round);
+                if (tracing())
+                    std::fprintf(stderr, "%s %s at %d ms, round %d: %zu keys\n", qPrintable(scenario.name),
+                                 qPrintable(way), interval, n, round.plan.strokes.size());
+                typeAndSettle(round, interval, result);
+                tidy(round.reg, round.host, result);
+            }
+            report(scenario.name + QLatin1Char('_') + way, interval, result);
+            addToAll(result);
+        }
+    }
+}
+
 void KeyBench::run()
 {
     for (const QString& scenario : m_options.scenarios) {
         ++m_scenarioIndex;
+        std::vector<QString> ways;
+        if (const WindowScenario* window = pickWindowScenario(scenario, &ways)) {
+            runWindowScenario(*window, ways);
+            continue;
+        }
         const bool refused = scenario.startsWith(QLatin1String("refused"));
         Preferences::confirmSavingChanges =
             scenario == QLatin1String("quick_add") || scenario == QLatin1String("new_account");
@@ -1115,13 +1614,7 @@ void KeyBench::run()
                 tidy(round.reg, round.host, result);
             }
             report(scenario, interval, result);
-            m_all.echoesMs.insert(m_all.echoesMs.end(), result.echoesMs.begin(), result.echoesMs.end());
-            m_all.keysLost += result.keysLost;
-            m_all.chars += result.chars;
-            m_all.rowsExpected += result.rowsExpected;
-            m_all.rowsAsTyped += result.rowsAsTyped;
-            m_all.rowsNotTyped += result.rowsNotTyped;
-            m_all.otherRowsChanged += result.otherRowsChanged;
+            addToAll(result);
         }
     }
     Preferences::confirmSavingChanges = false;
@@ -1134,6 +1627,17 @@ void KeyBench::run()
            (QStringLiteral("of %1").arg(m_all.rowsExpected)).toUtf8().constData(), 0);
     figure("all_rows_stored_not_as_typed", m_all.rowsNotTyped, "rows", 0);
     figure("all_other_rows_changed", m_all.otherRowsChanged, "rows", 0);
+    figure("all_windows_left_open", m_all.windowsLeftOpen, "windows", 0);
+    figure("all_keys_held_at_end", m_all.keysHeld, "keys", 0);
+    figure("all_rounds_holding_keys", m_all.roundsHolding,
+           (QStringLiteral("of %1").arg(m_all.rounds)).toUtf8().constData(), 0);
+    if (m_all.checksRecords || m_all.checksFiles) {
+        figure("all_created_as_typed", m_all.recordsAsTyped,
+               (QStringLiteral("of %1").arg(m_all.recordsExpected)).toUtf8().constData(), 0);
+        figure("all_created_not_as_typed", m_all.recordsNotTyped, "records", 0);
+        figure("all_export_files_written", m_all.filesWritten,
+               (QStringLiteral("of %1").arg(m_all.filesExpected)).toUtf8().constData(), 0);
+    }
     const bool sound = m_all.rowsAsTyped == m_all.rowsExpected && m_all.rowsNotTyped == 0 && m_all.otherRowsChanged == 0;
     figure("every_row_stored_as_typed_and_no_other_changed", sound ? 1 : 0, sound ? "yes" : "no", 0);
 }
@@ -1161,7 +1665,7 @@ int main(int argc, char** argv)
     if (!parseOptions(argc, argv, options)) {
         std::fprintf(stderr,
                      "usage: %s [--busy] [--scenarios LIST] [--intervals 20,40] [--rows 10] [--refused-rows 2] "
-                     "COMPANY_FILE\n",
+                     "[--window-rounds 2] COMPANY_FILE\n",
                      argc > 0 ? argv[0] : "bench_key_echo");
         return 2;
     }
