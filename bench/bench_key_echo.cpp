@@ -47,6 +47,7 @@
 #include "model/Globals.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
+#include "platform/KeyRouter.h"
 #include "prefs/Preferences.h"
 #include "register/RegisterView.h"
 
@@ -182,6 +183,17 @@ QString describe(const QObject* o)
     return text;
 }
 
+// The editor typed keys reach: the focused one, or while the window system has made no window
+// of the program the active one, the one focused in the window the keys were handed back to.
+QWidget* typedInto()
+{
+    if (QWidget* focus = QApplication::focusWidget())
+        return focus;
+    const KeyRouter* router = KeyRouter::instance();
+    QWidget* window = router ? router->windowForKeysOfClosedWindow() : nullptr;
+    return window ? window->focusWidget() : nullptr;
+}
+
 // Watches the focused editor's text before every event the program handles, and every paint: a
 // typed character is in the editor once the text left of its cursor ends with the character's
 // run typed up to it (or further), and it has shown at the first paint of that window after
@@ -202,7 +214,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (tracing() && event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
+        if (tracing() && event->type() == QEvent::KeyPress && watched == typedInto()) {
             const auto* k = static_cast<QKeyEvent*>(event);
             std::fprintf(stderr, "  key 0x%x '%s' to %s in %s\n", unsigned(k->key()), qPrintable(k->text()),
                          qPrintable(describe(watched)),
@@ -210,7 +222,7 @@ public:
         }
         look();
         if (event->type() == QEvent::Paint && watched->isWidgetType() && m_unshown > 0) {
-            QWidget* focus = QApplication::focusWidget();
+            QWidget* focus = typedInto();
             if (focus && static_cast<QWidget*>(watched)->window() == focus->window()) {
                 const qint64 now = nowNs();
                 for (size_t c = 0; c < m_plan.chars.size(); ++c)
@@ -226,7 +238,7 @@ public:
 private:
     void look()
     {
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = typedInto();
         if (!focus)
             return;
         const QString before = textBeforeCursor(focus);

@@ -82,6 +82,11 @@ const QWidget* ownWindow(xcb_window_t id)
     return nullptr;
 }
 
+// Whether the X server's keyboard focus is on a window of the program, by the focus changes it
+// reported last (Qt's own account lags behind when the focus leaves the program: it waits for a
+// while for the focus to come back to another of its windows).
+bool g_xFocusOnProgram = false;
+
 // Keys the X server sent to a window of the program that has closed since, or to one that a
 // modal window opened since blocks (the window system has not made the modal window the focus
 // yet): Qt delivers none of them, so they go on as keys of the window that takes the keys now,
@@ -105,6 +110,15 @@ public:
             return false;
         auto* event = static_cast<xcb_generic_event_t*>(message);
         const uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_FOCUS_IN || type == XCB_FOCUS_OUT) {
+            // Changes within one window, and the focus of a grab, leave it where it is.
+            const auto* change = reinterpret_cast<const xcb_focus_in_event_t*>(event);
+            if (change->mode != XCB_NOTIFY_MODE_GRAB && change->mode != XCB_NOTIFY_MODE_UNGRAB
+                && change->detail != XCB_NOTIFY_DETAIL_POINTER
+                && !(type == XCB_FOCUS_OUT && change->detail == XCB_NOTIFY_DETAIL_INFERIOR))
+                g_xFocusOnProgram = type == XCB_FOCUS_IN;
+            return false;
+        }
         if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
             return false;
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
@@ -194,7 +208,14 @@ int loopLevel() { return QThread::currentThread()->loopLevel(); }
 // Whether the window system gives the keyboard to a window of the program. A window closing
 // while the user works in another program gives the focus to no window of the program: its
 // keys are that program's.
-bool hasKeyboard() { return QGuiApplication::focusWindow() != nullptr; }
+bool hasKeyboard()
+{
+#ifdef QM_HAS_XCB
+    if (x11Connection())
+        return g_xFocusOnProgram;
+#endif
+    return QGuiApplication::focusWindow() != nullptr;
+}
 
 // Qt moves the focus inside a window that is not the active one without telling the controls:
 // no focus-out for the one left, no focus-in for the one reached. A date field reached by Tab

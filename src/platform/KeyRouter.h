@@ -22,7 +22,8 @@ class QWidget;
 // parent), else the active window. While the window system has made no window of the program
 // the active one, keys go to the window they were last handed back to. Keys the window system
 // still sends to a closed window, or to a window that a new modal window blocks, go on to the
-// window in front the same way.
+// window in front the same way. The program moves the window system's keyboard focus only
+// from one of its windows to another, while the window system gives it the keyboard.
 //
 // What each kind of window holds, and what lets the keys go:
 //  - A window only shown, with no event loop of its own (show(): New Account's editor, the
