@@ -28,8 +28,10 @@
 #include "mainwindow/SidebarView.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/CurrencyRates.h"
 #include "model/Globals.h"
+#include "model/YearStartRefresh.h"
 #include "platform/Db.h"
 #include "platform/WorkerThread.h"
 
@@ -52,15 +54,16 @@ QString balanceOf(qint64 account)
     return AccountInfo(account).calculateBalance(0, {}, {}, {}, false, QString(), -1);
 }
 
-// The program at rest: no rebuild of balances waiting and no view in `windows` still reading
+// The program at rest: no balances being worked out and no view in `windows` still reading
 // the file. A click while a view reads makes the change wait for that read before it writes
-// (a wait of up to seconds on a busy machine, which is no part of the change).
+// (a wait of up to seconds on a busy machine), and work left running shares the processor
+// with the change; neither is part of the change.
 void settle(std::initializer_list<const QWidget*> windows)
 {
     Globals::waitForBalanceWorkers();
     Bench::waitFor(
         [&] {
-            if (BalanceRebuild::isPending())
+            if (BalanceRebuild::isPending() || YearStartRefresh::isPending() || BalanceRecalcQueue::busy())
                 return false;
             for (const QWidget* window : windows)
                 for (const WorkerThread* job : window->findChildren<WorkerThread*>())
