@@ -125,7 +125,13 @@ void SelectAllEditField::keyPressEvent(QKeyEvent* event)
 
 void SelectAllEditField::focusOutEvent(QFocusEvent* event)
 {
+    // The menu bar taking the keys (Alt+F) keeps the selection, as a pop-up does: the keys typed
+    // once a window its menu opened has closed replace the selected text, not add to it.
+    const int selectedFrom = selectionStart();
+    const int selectedLength = selectionLength();
     QLineEdit::focusOutEvent(event);
+    if (event->reason() == Qt::MenuBarFocusReason && selectedFrom >= 0 && selectedLength > 0)
+        setSelection(selectedFrom, selectedLength);
     // a pop-up menu or another application taking the focus for a while is no loss of focus
     // within the window
     if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason)

@@ -173,6 +173,24 @@ private slots:
         QCOMPARE(TypeAhead::rowNames(&combo), QStringList{QStringLiteral("Fay")});
     }
 
+    // The menu bar taking the keys (Alt+F) keeps a field's selection: the date typed once a
+    // window its menu opened has closed replaces the proposed one instead of joining it.
+    void menuBarKeepsTheSelection()
+    {
+        QWidget window;
+        auto* field = new SelectAllEditField(&window);
+        field->setText(QStringLiteral("12/18/2026"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        field->selectAll();
+        QFocusEvent toMenuBar(QEvent::FocusOut, Qt::MenuBarFocusReason);
+        QApplication::sendEvent(field, &toMenuBar);
+        QCOMPARE(field->selectedText(), QStringLiteral("12/18/2026"));
+        QTest::keyClicks(field, QStringLiteral("12/29/2025"));
+        QCOMPARE(field->text(), QStringLiteral("12/29/2025"));
+    }
+
     void todayFieldFollowsTheCalendar()
     {
         QFETCH(int, daysAhead);
