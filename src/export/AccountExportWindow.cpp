@@ -156,7 +156,9 @@ void AccountExportWindow::Open() { centerOnScreen(); }
 
 bool AccountExportWindow::event(QEvent* e)
 {
-    if (e->type() == QEvent::WindowActivate && !isExporting())
+    // Filled as it shows too, not only once the window system makes it the active window: keys
+    // typed right after the menu item (Return for Export...) reach it before that.
+    if ((e->type() == QEvent::WindowActivate || e->type() == QEvent::Show) && !isExporting())
         loadAccounts();
     return LocalizedWindow::event(e);
 }

@@ -252,6 +252,19 @@ private slots:
     // ---- the export file ---------------------------------------------------------------------
 
     // Escape closes the window wherever the focus is, as Cancel does; nothing is asked or written.
+    // The accounts are there as the window shows, before the window system makes it the active
+    // one: a Return typed right after the menu item finds an account to export.
+    void accountsListedBeforeTheWindowIsActive()
+    {
+        addExample();
+        AppCommands::run(QStringLiteral("ExportAccounttoTextFile"));
+        QPointer<AccountExportWindow> w = AccountExportWindow::existing();
+        QVERIFY(w && w->isVisible());
+        QVERIFY(!w->isActiveWindow());
+        QVERIFY(w->accountPopup()->count() > 0);
+        w->close();
+    }
+
     void escapeClosesTheWindow_data()
     {
         QTest::addColumn<QString>("focus");
