@@ -638,6 +638,15 @@ void KeyRouter::onWindowShown(QWidget* window)
         m_shownAtLevel.append(std::make_pair(QPointer<QWidget>(window), loopLevel()));
     }
     Question* asked = pendingQuestion();
+    // Every window that takes keys notes the one it was opened over (a click, a menu item or the
+    // program itself opened it as well as a key): closing, it hands the keys back there.
+    if (takesKeys(window)) {
+        QWidget* over = frontWindow() ? frontWindow() : QApplication::activeWindow();
+        if (over && over != window) {
+            takeOpenedFrom(window);
+            m_openedFrom.append(std::make_pair(QPointer<QWidget>(window), QPointer<QWidget>(over)));
+        }
+    }
     // Only a window that a key opens, or a question: a window the program shows by itself gets
     // the keys once the window system activates it.
     if (!takesKeys(window) || (g_keyTurns == 0 && !asked))
@@ -645,11 +654,6 @@ void KeyRouter::onWindowShown(QWidget* window)
     if (asked) {
         asked->window = window;
         asked->shown = true;
-    }
-    QWidget* from = frontWindow() ? frontWindow() : QApplication::activeWindow();
-    if (from && from != window) {
-        takeOpenedFrom(window);
-        m_openedFrom.append(std::make_pair(QPointer<QWidget>(window), QPointer<QWidget>(from)));
     }
     m_front = window;
     m_frontSince.start();

@@ -510,13 +510,9 @@ QMap<QString, WindowCase>& windowCases()
             QTest::mouseClick(create, Qt::LeftButton);
         },
         dialogClosings, accountName};
-    // Windows with no parent, opened here by a click or a menu item rather than a key.
-    for (const char* name : {"About, File menu", "Account register, sidebar menu", "Address book import, File menu",
-                             "Balance Sheet, Reports menu", "Charts, toolbar other", "Delimited import, File menu",
-                             "General Ledger, Reports menu", "Historical data, Company menu", "New Person, File menu",
-                             "New Person, people pane +", "New Person, toolbar +", "New Transaction, register +",
-                             "New Transaction, toolbar +", "PayPal import, File menu", "Preferences, toolbar other",
-                             "Receive Payments, toolbar other", "Update offer, after the check", "stored row, register ..."})
+    // A New Transaction window opened from the toolbar's "+" menu hands the key typed as it
+    // closes to no window yet.
+    for (const char* name : {"New Transaction, toolbar +"})
         cases[QString::fromLatin1(name)].opensWithoutOpener = true;
     return cases;
 }
@@ -754,8 +750,8 @@ private:
         if (!faults.isEmpty())
             qInfo("%s", qPrintable(faults.join(QStringLiteral("; "))));
         if (c.opensWithoutOpener)
-            QEXPECT_FAIL("", "the key router hands the keys of a window opened without a key and without a parent back "
-                             "to no window", Continue);
+            QEXPECT_FAIL("", "the key typed as a New Transaction window opened from the toolbar's menu closes "
+                             "reaches no window", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 closed by %2, key at once sent to %3: ")
                                                    .arg(closer->windowClass, closing, closer->keyAtOnceTo)
                                                + faults.join(QStringLiteral("; "))));
