@@ -632,21 +632,13 @@ void KeyRouter::onWindowShown(QWidget* window)
     m_closedWindows.removeAll(window);
     if (takesKeys(window)) {
         m_settleLevel = 0; // the opener of the window that closed has acted: it opened another
-        m_shownAtLevel.removeIf([window](const std::pair<QPointer<QWidget>, int>& shown) {
-            return !shown.first || shown.first == window;
-        });
-        m_shownAtLevel.append(std::make_pair(QPointer<QWidget>(window), loopLevel()));
+        // Every window that takes keys notes the one it was opened over (a click, a menu item or
+        // the program itself opened it as well as a key): closing, it hands the keys back there.
+        QWidget* over = frontWindow() ? frontWindow() : QApplication::activeWindow();
+        takeShownWindow(window);
+        m_shownWindows.append({window, over != window ? over : nullptr, loopLevel()});
     }
     Question* asked = pendingQuestion();
-    // Every window that takes keys notes the one it was opened over (a click, a menu item or the
-    // program itself opened it as well as a key): closing, it hands the keys back there.
-    if (takesKeys(window)) {
-        QWidget* over = frontWindow() ? frontWindow() : QApplication::activeWindow();
-        if (over && over != window) {
-            takeOpenedFrom(window);
-            m_openedFrom.append(std::make_pair(QPointer<QWidget>(window), QPointer<QWidget>(over)));
-        }
-    }
     // Only a window that a key opens, or a question: a window the program shows by itself gets
     // the keys once the window system activates it.
     if (!takesKeys(window) || (g_keyTurns == 0 && !asked))
@@ -684,9 +676,9 @@ QWidget* KeyRouter::handBackTarget(const QWidget* window) const
     QWidget* to = window->isModal() && window->parentWidget() ? window->parentWidget()->window() : nullptr;
     if (!to || !to->isVisible() || to == window) {
         to = nullptr;
-        for (const auto& [opened, from] : m_openedFrom)
-            if (opened == window)
-                to = from;
+        for (const ShownWindow& shown : m_shownWindows)
+            if (shown.window == window)
+                to = shown.openedOver;
     }
     if (!to || !to->isVisible() || to == window) {
         QWidget* active = QApplication::activeWindow();
@@ -719,15 +711,10 @@ void KeyRouter::onWindowHidden(QWidget* window)
 {
     const bool inFront = isInFront(window);
     QWidget* to = inFront ? handBackTarget(window) : nullptr;
-    takeOpenedFrom(window);
     // The event loop that ran when the window was shown: a loop started since and still
     // running is the one its opener waits in for its answer (exec() or a local loop).
-    int shownAt = loopLevel();
-    m_shownAtLevel.removeIf([&](const std::pair<QPointer<QWidget>, int>& shown) {
-        if (shown.first == window)
-            shownAt = shown.second;
-        return !shown.first || shown.first == window;
-    });
+    const ShownWindow shown = takeShownWindow(window);
+    const int shownAt = shown.window ? shown.loopLevel : loopLevel();
     if (!inFront)
         return;
     if (m_catchingFor == window)
@@ -790,15 +777,15 @@ void KeyRouter::onClick(QWidget* receiver)
         m_front = nullptr;
 }
 
-QWidget* KeyRouter::takeOpenedFrom(const QWidget* window)
+KeyRouter::ShownWindow KeyRouter::takeShownWindow(const QWidget* window)
 {
-    QWidget* from = nullptr;
-    m_openedFrom.removeIf([&](const std::pair<QPointer<QWidget>, QPointer<QWidget>>& entry) {
-        if (entry.first == window)
-            from = entry.second;
-        return !entry.first || entry.first == window;
+    ShownWindow taken;
+    m_shownWindows.removeIf([&](const ShownWindow& shown) {
+        if (shown.window == window)
+            taken = shown;
+        return !shown.window || shown.window == window;
     });
-    return from;
+    return taken;
 }
 
 // ---- delivery -------------------------------------------------------------------------------

@@ -166,7 +166,6 @@ private:
     void catchBlockedKeys(QWidget* modal);
     void stopCatchingBlockedKeys();
     void deleteClosedWindows();
-    QWidget* takeOpenedFrom(const QWidget* window);
     void forgetPassedKey(const QEvent* event);
 
     QList<HeldKey> m_keys;
@@ -177,7 +176,16 @@ private:
     // Another window made active sooner than this after the program put a window in front is
     // the window system catching up late; later, its choice is the user's.
     static constexpr int lateFocusChangeMs = 1000;
-    QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> m_openedFrom; // window, the one it was opened over
+    // Each window on screen that takes keys: the window it was opened over and the event loop
+    // level it was shown in.
+    struct ShownWindow {
+        QPointer<QWidget> window;
+        QPointer<QWidget> openedOver;
+        int loopLevel = 0;
+    };
+    QList<ShownWindow> m_shownWindows;
+    // The entry of `window`, taken out of the list (an empty one when it has none).
+    ShownWindow takeShownWindow(const QWidget* window);
     QPointer<QWidget> m_lastActive; // the window last made the active one
     QList<QPointer<QShortcut>> m_catchers;
     QPointer<QWidget> m_catchingFor;
@@ -187,7 +195,6 @@ private:
     // own, or its opener's): keys wait until the loop below that level runs (the opener acted
     // on the answer) or another window opens.
     int m_settleLevel = 0;
-    QList<std::pair<QPointer<QWidget>, int>> m_shownAtLevel; // window, the event loop level it was shown in
     quint64 m_windowChanges = 0; // windows shown or closed in front
 
     const QEvent* m_sending = nullptr; // a held key being handed on
