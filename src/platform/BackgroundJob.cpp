@@ -107,6 +107,7 @@ void BackgroundJobCore::launch(std::shared_ptr<JobContext> run, std::function<vo
     });
     m_current = std::move(run);
     m_threads.push_back(thread);
+    thread->setRunsAtWindowPriority(runsAtWindowPriority);
     thread->start(); // counted as a worker of the connection from here (WorkerThread::start)
     m_poll.start();
 }

@@ -84,6 +84,9 @@ public:
     quint64 generation() const { return m_generation; }
     // Failed runs are reported with Db::reportError on the UI thread (default on).
     bool reportErrors = true;
+    // The user waits for the runs in front of a wait window: they run at the window's
+    // priority (WorkerThread::setRunsAtWindowPriority). Default off: behind the window.
+    bool runsAtWindowPriority = false;
     // Where a run refused by another program's lock says so (the busy notice, BusyFile): such
     // a run is not reported as failed; once the file is free onFinished gets LoadAgain. Unset:
     // it fails as any other run.

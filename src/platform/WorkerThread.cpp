@@ -67,7 +67,8 @@ void WorkerThread::run()
 {
     m_finished.store(false);
     m_busy.store(true);
-    runBehindUserInterface();
+    if (!m_atWindowPriority)
+        runBehindUserInterface();
     try {
         // While an import's long group of writes is open, the work waits for its commit:
         // through the shared connection it would read rows not committed yet.

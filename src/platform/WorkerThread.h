@@ -23,6 +23,11 @@ public:
     // yet. (Hides QThread::start, which would count it only at its first statement.)
     void start(Priority priority = InheritPriority);
 
+    // Work the user waits for in front of a wait window (nothing else can be done meanwhile)
+    // runs at the window's priority instead of behind it: behind it, other programs of the
+    // user's session took most of its turns on a busy machine. Set before start().
+    void setRunsAtWindowPriority(bool atWindowPriority) { m_atWindowPriority = atWindowPriority; }
+
     // Asks the work to stop; also set by Db::waitForWorkers through requestInterruption().
     void requestStop();
     bool stopRequested() const;
@@ -67,6 +72,7 @@ protected:
 
 private:
     void run() final;
+    bool m_atWindowPriority = false;
 };
 
 // Called first on each thread of the program's background work (WorkerThread does it): the

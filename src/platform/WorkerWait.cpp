@@ -44,6 +44,7 @@ void runAndWait(const std::function<void()>& work, const std::function<void()>& 
 {
     BackgroundJob<int> job;
     job.reportErrors = false; // the work carries its own outcome
+    job.runsAtWindowPriority = true; // nothing else can be done meanwhile
     QEventLoop loop;
     bool ended = false;
     job.onFinished = [&](BackgroundJobOutcome, const QString&) {

@@ -4,6 +4,8 @@
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
 #include "platform/Memory.h"
+#include "platform/WorkerThread.h"
+#include "platform/WorkerWait.h"
 
 #include <QElapsedTimer>
 #include <QSemaphore>
@@ -13,6 +15,12 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+#if defined(__linux__)
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 // The worker base on its own: replacement by a new start, rollbacks, failures, the
 // hand-over and joining before the connection closes.
@@ -115,6 +123,33 @@ private slots:
         QCOMPARE(TestEnv::prompter().asked.size(), 1);
         QVERIFY(TestEnv::prompter().lastMessage().contains(rec.errors.first()));
         QVERIFY(!job.isActive());
+    }
+
+    // Background work runs behind the window (a higher nice value than the window's thread);
+    // work the user waits for in front of a wait window (WorkerWait) runs at the window's own.
+    void workWaitedForRunsAtTheWindowsPriority()
+    {
+#if defined(__linux__)
+        const auto niceOfThisThread = [] {
+            errno = 0;
+            return getpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)));
+        };
+        const int windowNice = niceOfThisThread();
+        if (windowNice >= BackgroundNice)
+            QSKIP("the test runs at a nice value that background work does not raise");
+        BackgroundJob<QString> job;
+        Recorder rec;
+        rec.attach(job);
+        std::atomic<int> behind{-100};
+        job.start([&](JobRun<QString>&) { behind = niceOfThisThread(); });
+        QTRY_COMPARE_WITH_TIMEOUT(rec.outcomes.size(), 1, 5000);
+        QCOMPARE(behind.load(), BackgroundNice);
+        int waited = -100;
+        WorkerWait::runAndWait([&] { waited = niceOfThisThread(); });
+        QCOMPARE(waited, windowNice);
+#else
+        QSKIP("thread nice values are Linux's");
+#endif
     }
 
     // A result reaches the view at once, long before the polling timer would take it.
