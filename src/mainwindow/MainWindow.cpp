@@ -262,6 +262,10 @@ void MainWindow::createFrameControls()
     setFontSize(newButton, 18, true);
     a.place(newButton, 798, 34, 41, 20, QStringLiteral("TR"));
     connect(newButton, &QPushButton::clicked, this, [this] { onNewClicked(); });
+    // Reached by Tab; a click opens their menus and leaves the keys where they were (the
+    // register's entry row gets them back as a window chosen there closes).
+    for (QPushButton* menuButton : {otherButton, newButton})
+        menuButton->setFocusPolicy(Qt::TabFocus);
 
     yearPopup = new QComboBox(toolbarStrip);
     yearPopup->setObjectName(QStringLiteral("yearPopup"));

@@ -233,9 +233,6 @@ struct WindowCase {
     bool realQuestions = false;
     // The control that takes the keys once it has closed, when not the one focused before.
     std::function<QWidget*(EntryRow&)> keysGoTo;
-    // A window with no parent that this way opens without a key: the key router does not note
-    // the window it was opened over.
-    bool opensWithoutOpener = false;
 };
 
 void chooseMenuItem(const QString& command)
@@ -510,10 +507,6 @@ QMap<QString, WindowCase>& windowCases()
             QTest::mouseClick(create, Qt::LeftButton);
         },
         dialogClosings, accountName};
-    // A New Transaction window opened from the toolbar's "+" menu hands the key typed as it
-    // closes to no window yet.
-    for (const char* name : {"New Transaction, toolbar +"})
-        cases[QString::fromLatin1(name)].opensWithoutOpener = true;
     return cases;
 }
 
@@ -749,9 +742,6 @@ private:
                                                                                                : reached.join(QStringLiteral(", ")));
         if (!faults.isEmpty())
             qInfo("%s", qPrintable(faults.join(QStringLiteral("; "))));
-        if (c.opensWithoutOpener)
-            QEXPECT_FAIL("", "the key typed as a New Transaction window opened from the toolbar's menu closes "
-                             "reaches no window", Continue);
         QVERIFY2(faults.isEmpty(), qPrintable(QStringLiteral("%1 closed by %2, key at once sent to %3: ")
                                                    .arg(closer->windowClass, closing, closer->keyAtOnceTo)
                                                + faults.join(QStringLiteral("; "))));
