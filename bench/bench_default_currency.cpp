@@ -26,6 +26,7 @@
 #include "controls/LocalizedBevelButton.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
 #include "model/BalanceRecalcQueue.h"
@@ -60,19 +61,22 @@ QString balanceOf(qint64 account)
 // with the change; neither is part of the change.
 void settle(std::initializer_list<const QWidget*> windows)
 {
-    Globals::waitForBalanceWorkers();
-    Bench::waitFor(
-        [&] {
-            if (BalanceRebuild::isPending() || YearStartRefresh::isPending() || BalanceRecalcQueue::busy())
-                return false;
-            for (const QWidget* window : windows)
-                for (const WorkerThread* job : window->findChildren<WorkerThread*>())
-                    if (job->isBusy())
-                        return false;
-            return true;
-        },
-        600000);
-    Bench::waitFor([] { return false; }, 500);
+    const auto idle = [&] {
+        if (BalanceRebuild::isPending() || YearStartRefresh::isPending() || BalanceRecalcQueue::busy())
+            return false;
+        for (const QWidget* window : windows)
+            for (const WorkerThread* job : window->findChildren<WorkerThread*>())
+                if (job->isBusy())
+                    return false;
+        // The totals bar's workers belong to no window.
+        return TotalsBarJob::waitForAll(0);
+    };
+    // Idle, and still idle after half a second (a view may start reading again on a timer).
+    do {
+        Globals::waitForBalanceWorkers();
+        Bench::waitFor(idle, 600000);
+        Bench::waitFor([] { return false; }, 500);
+    } while (!idle());
 }
 
 bool waitForRebuild(quint64 runsBefore)
