@@ -21,9 +21,9 @@
 //
 //   bench_account_currency PATH [RUNS]      (default 4 runs; works on copies)
 #include "BenchSupport.h"
+#include "TestSupport.h"
 
 #include "accounts/AccountWindow.h"
-#include "controls/LocalizedPopupMenu.h"
 #include "controls/LocalizedPushButton.h"
 #include "model/AccountCurrencyChange.h"
 #include "model/AccountInfo.h"
@@ -114,16 +114,7 @@ double plainUpdateMs(SQLite::Database& plain, qint64 account)
 // Saves the account in the window with `currency` chosen; the time until it closed, or -1.
 double windowSaveMs(qint64 account, const QString& currency)
 {
-    QPointer<AccountWindow> w = new AccountWindow;
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->loadAccountTypes();
-    w->accountID = account;
-    w->loadAccount();
-    w->show();
-    LocalizedPopupMenu* menu = w->currencyPopup();
-    for (int r = 0; r < menu->listCount(); ++r)
-        if (menu->rowTag(r).toString() == currency)
-            menu->setListIndex(r);
+    QPointer<AccountWindow> w = TestEnv::shownAccountWindowIn(account, currency);
     QApplication::processEvents();
     QElapsedTimer t;
     t.start();

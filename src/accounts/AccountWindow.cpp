@@ -570,7 +570,9 @@ void AccountWindow::loadCurrencies(const QString& currencyID)
         if (id == def)
             text += QStringLiteral(" ") + localText(QStringLiteral("DEFAULT"));
         menu->addRow(text, id);
-        if (id == currencyID)
+        // A stored ID is matched as the rest of the program reads it: spaces around it and the
+        // case of its letters do not count.
+        if (id.compare(currencyID.trimmed(), Qt::CaseInsensitive) == 0)
             chosen = menu->count() - 1;
     }
     menu->setListIndex(chosen);

@@ -165,10 +165,14 @@ private slots:
         w->loadCurrencies(QStringLiteral("CU2"));
         const QStringList rows{w->currencyPopup()->itemText(2), w->currencyPopup()->itemText(3)};
         const QString chosen = w->currencyPopup()->currentData().toString();
+        // An ID stored in other letters or with spaces names the same currency.
+        w->loadCurrencies(QStringLiteral(" cu2"));
+        const QString chosenAsStored = w->currencyPopup()->currentData().toString();
         CurrencyRates::setCurrencies(before);
         CurrencyRates::setDefaultCurrency(beforeDefault);
         QCOMPARE(rows, (QStringList{"$ (USD) DEFAULT", "€ (EUR)"}));
         QCOMPARE(chosen, QStringLiteral("CU2"));
+        QCOMPARE(chosenAsStored, QStringLiteral("CU2"));
         QCOMPARE(w->associationCombo()->currentText(), QString());
         QVERIFY(w->associationCombo()->isEnabled());
         QVERIFY(w->associationCombo()->findText(QStringLiteral("Home")) >= 0);
