@@ -203,6 +203,19 @@ CompanyCopy::CompanyCopy(const QString& source)
     m_path = copy;
 }
 
+CompanyAndPlainCopy::CompanyAndPlainCopy(const QString& source) : m_copy(source), m_plainCopy(source)
+{
+    if (!m_copy.ok() || !m_plainCopy.ok() || !openCompany(m_copy.path()))
+        return;
+    try {
+        m_plain = std::make_unique<SQLite::Database>(m_plainCopy.path().toStdString(), SQLite::OPEN_READWRITE);
+    } catch (const SQLite::Exception& e) {
+        std::fprintf(stderr, "cannot open %s: %s\n", qPrintable(m_plainCopy.path()), e.what());
+    }
+}
+
+CompanyAndPlainCopy::~CompanyAndPlainCopy() = default;
+
 bool openCompany(const QString& path)
 {
     try {

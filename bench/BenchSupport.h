@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <SQLiteCpp/Database.h>
 #include <atomic>
 #include <thread>
 #include <functional>
@@ -83,6 +84,23 @@ private:
 // Opens `path` as App().companyDb (read-write, shared by every thread) and loads its
 // currencies. Prints the error and returns false on failure.
 bool openCompany(const QString& path);
+
+// A copy of a company file opened in the program (openCompany), and a second copy on a
+// connection of its own: the plain statements a change is measured against run there, so they
+// find the rows as the program's change found them.
+class CompanyAndPlainCopy {
+public:
+    explicit CompanyAndPlainCopy(const QString& source);
+    ~CompanyAndPlainCopy();
+    // False (after printing why) when a copy could not be made or opened.
+    bool ok() const { return m_plain != nullptr; }
+    SQLite::Database& plain() const { return *m_plain; }
+
+private:
+    CompanyCopy m_copy;
+    CompanyCopy m_plainCopy;
+    std::unique_ptr<SQLite::Database> m_plain;
+};
 
 // The bank account with the most transaction rows (either side), and that count;
 // id 0 (after printing so) when no bank account has any.

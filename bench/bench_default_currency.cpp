@@ -106,11 +106,10 @@ int main(int argc, char** argv)
         return 2;
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 4;
     const auto app = Bench::startApp(argc, argv);
-    const Bench::CompanyCopy copy(QString::fromLocal8Bit(argv[1]));
-    const Bench::CompanyCopy plainCopy(QString::fromLocal8Bit(argv[1]));
-    if (!copy.ok() || !plainCopy.ok() || !Bench::openCompany(copy.path()))
+    const Bench::CompanyAndPlainCopy files(QString::fromLocal8Bit(argv[1]));
+    if (!files.ok())
         return 1;
-    SQLite::Database plain(plainCopy.path().toStdString(), SQLite::OPEN_READWRITE);
+    SQLite::Database& plain = files.plain();
     const Bench::LargestAccount largest = Bench::largestBankAccount();
     if (largest.id == 0)
         return 1;

@@ -340,14 +340,11 @@ std::string rowCall(int what)
 
 // The rows are taken in ranges of ID order, kRange rows each: one step of a statement over a
 // range holds the shared connection only while that range is gone through, and other threads
-// (the user interface first) get it between two ranges.
+// (the user interface first) get it between two ranges. The changed pages go through the
+// connection's page cache as it is: a cache that kept them all until the commit (256 MB for a
+// million rows) made the change slower, not faster, and raised the program's peak memory by as
+// much, where a small cache writes them out as it goes at no more cost.
 constexpr int kRange = 10000;
-//
-// The changed pages go through the connection's page cache as it is. A cache that kept them all
-// until the commit (256 MB for a million rows) made the change slower, not faster, and raised
-// the program's peak memory by as much: SQLite then takes every page anew from the system and
-// writes them all at the commit, where a small cache writes them out as it goes (after a sync
-// of its journal) at no more cost.
 
 // Runs `statement`, whose ?1 and ?2 bound a range ("WHERE ID > ?1 AND ID <= ?2"), once for
 // every range of the rows, first to last.
