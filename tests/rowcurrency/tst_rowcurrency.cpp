@@ -67,6 +67,7 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 using namespace Fixture;
@@ -223,6 +224,20 @@ RecordingGraphics drawn(Reports::Kind kind, const QString& currency)
     const Reports::Data d = Reports::load(o);
     Reports::drawReport(o, d, g, false);
     return g;
+}
+
+// What the chart of `account` adds up to in the default currency (not a number when it does
+// not load).
+double chartTotal(qint64 account)
+{
+    ChartSeries::ChartData chart;
+    chart.chartChoice = account;
+    chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
+    QString error;
+    if (ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error)
+        != ChartSeries::Outcome::Done)
+        return std::numeric_limits<double>::quiet_NaN();
+    return std::accumulate(chart.firstAmounts.cbegin(), chart.firstAmounts.cend(), 0.0);
 }
 
 QString tagged(const char* tag, const QString& value)
@@ -1093,13 +1108,7 @@ private slots:
             QCOMPARE(drawn(Reports::BalanceSheet, currency).amountBeside(QStringLiteral("Euro Bank")), 60.0 * worth);
         }
         // The chart of the rent, in the default currency.
-        ChartSeries::ChartData chart;
-        chart.chartChoice = rent;
-        chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
-        QString error;
-        QCOMPARE(ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error),
-                 ChartSeries::Outcome::Done);
-        QCOMPARE(std::accumulate(chart.firstAmounts.cbegin(), chart.firstAmounts.cend(), 0.0), 50.0);
+        QCOMPARE(chartTotal(rent), 50.0);
         // The account export of the rent, in its dollars.
         AccountExport::Rows rows;
         QVERIFY(AccountExport::readRows(rent, {}, {}, CurrencyRates::Snapshot(), rows));
@@ -1711,13 +1720,7 @@ private slots:
         o.startDate = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
         o.stopDate = QDateTime(QDate(2026, 12, 31), QTime(0, 0));
         QCOMPARE(Reports::load(o).blocks.value(rent).counted, 40.0);
-        ChartSeries::ChartData chart;
-        chart.chartChoice = rent;
-        chart.chartAccountType = ChartSeries::accountTypeFor(chart.chartChoice);
-        QString error;
-        QCOMPARE(ChartSeries::load(chart, ChartSeries::readInput(), CurrencyRates::Snapshot(), {}, error),
-                 ChartSeries::Outcome::Done);
-        QCOMPARE(std::accumulate(chart.firstAmounts.cbegin(), chart.firstAmounts.cend(), 0.0), 40.0);
+        QCOMPARE(chartTotal(rent), 40.0);
         AccountExport::Rows rows;
         QVERIFY(AccountExport::readRows(rent, {}, {}, CurrencyRates::Snapshot(), rows));
         QCOMPARE(rows.row(0).value, -40.0);
