@@ -508,10 +508,12 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
         placeCurrentDateLine();
     if (thread->isAbortedByRollback()) {
         // A rollback on the shared connection cut the read short: read the account again.
+        // In place, as any reload of the account shown: a row being typed (the one whose
+        // refused save rolled back, say) stays as typed, in its editor.
         const qint64 account = viewedAccountID;
         QTimer::singleShot(0, this, [this, account] {
             if (viewedAccountID == account)
-                loadAccount(account, true, false);
+                showAccount(account);
         });
         return;
     }
@@ -519,12 +521,12 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
         // Another program holds the file: the register says so and reads the account again
         // once the file is free, with its captions, widths and type (read when it was shown,
         // they may have been refused too).
+        // In place when rows are shown: the row being typed meanwhile, whose save the same lock
+        // refused, stays as typed in its editor, to be saved once the file is free.
         const qint64 account = viewedAccountID;
         BusyFile::readAgainWhenFree(this, "load", [this, account] {
-            if (viewedAccountID != account)
-                return;
-            setUpForAccount(account);
-            loadAccount(account, true, false);
+            if (viewedAccountID == account)
+                showAccount(account);
         });
     } else if (thread->errorCode() != 0) {
         App().showDatabaseError(false, thread->errorCode(), thread->errorMessage());

@@ -1594,6 +1594,57 @@ private slots:
         App().hasOpenedMainWindow = wasOpen;
     }
 
+    // A read of the register that another program's lock refused while a row was being typed
+    // (the refused save's rollback cuts one short too) is made again once the file is free, in
+    // place: the row stays as typed, in its editor, with the keys. Read afresh, it used to end
+    // the edit, and the row and the keys after it were lost.
+    void registerReadAgainKeepsTheRowBeingTyped_data()
+    {
+        QTest::addColumn<bool>("rolledBack");
+        QTest::newRow("refused by the lock") << false;
+        QTest::newRow("cut short by a rollback") << true;
+    }
+    void registerReadAgainKeepsTheRowBeingTyped()
+    {
+        QFETCH(bool, rolledBack);
+        addTx(m_income, m_bank, 25);
+        const bool wasOpen = App().hasOpenedMainWindow;
+        App().hasOpenedMainWindow = true;
+        MainWindow* w = freshWindow();
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->selectAccountRow(m_bank);
+        RegisterView* reg = w->registerView;
+        QTRY_VERIFY(reg->model()->rowOfTransaction(-1) >= 0 && !reg->IsLoading());
+        reg->takeKeys();
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        const QString typed = QStringLiteral("12/1/2026");
+        QTest::keyClicks(TestEnv::focused(), typed);
+        QVERIFY(reg->hasTypedChanges);
+        if (rolledBack) {
+            // A group of writes rolled back while the register read.
+            reg->showAccount(m_bank);
+            QVERIFY(!Db::runWrite([] { throw std::runtime_error("refused"); }, false));
+        } else {
+            TestEnv::OtherProgramLock lock;
+            reg->showAccount(m_bank);
+            QTRY_VERIFY(BusyFile::isWaiting(reg));
+            QTest::keyClicks(TestEnv::focused(), QStringLiteral(" "));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Backspace);
+        }
+        QTRY_VERIFY(!BusyFile::isWaiting(reg) && !reg->IsLoading());
+        QTest::qWait(100); // a read made again comes on a timer
+        QTRY_VERIFY(!reg->IsLoading());
+        QVERIFY(reg->isEditing);
+        QVERIFY(reg->hasTypedChanges);
+        QCOMPARE(reg->editedTransactionID, qint64(-1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));
+        QCOMPARE(reg->textEditor->text(), typed);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Escape);
+        App().hasOpenedMainWindow = wasOpen;
+    }
+
     // Selecting an account loads the register, its running balances and then the totals bar;
     // a later sidebar refill that keeps the account selected leaves no bar loading for good.
     void registerBalancesThenTotalsAndRefill()
