@@ -447,12 +447,23 @@ bool RegisterView::saveRow(bool ask, bool restoreOnDecline)
     // that keeps its two accounts keeps its pairing: an imported file may join accounts the
     // register would not pair, and editing its memo or amount must not be refused for that.
     const qint64 otherAccount = cellTag(row, Account).toLongLong();
-    if (otherAccount == viewedAccountID
-        || (!Globals::isStoredBetween(editedTransactionID, otherAccount, viewedAccountID)
-            && !Globals::canMoveMoneyBetween(otherAccount, viewedAccountID, -1))) {
-        refuseIncompatibleAccounts(window());
-        reopenRefusedCell(row, Account);
-        return false;
+    const auto pairs = [&] {
+        return otherAccount != viewedAccountID
+               && (Globals::isStoredBetween(editedTransactionID, otherAccount, viewedAccountID)
+                   || Globals::canMoveMoneyBetween(otherAccount, viewedAccountID, -1));
+    };
+    if (!pairs()) {
+        // The types are read from the file: another program's lock taken since the wait above
+        // refuses that read, which is no answer. The save waits for it as above, then asks again.
+        if (!BusyFile::waitToSave()) {
+            reopenRefusedCell(row, Account);
+            return false;
+        }
+        if (!pairs()) {
+            refuseIncompatibleAccounts(window());
+            reopenRefusedCell(row, Account);
+            return false;
+        }
     }
     // 4. A date before either account's start date: the row would not count in the balance.
     // A start date the user moves is stored with the row, after the last question.

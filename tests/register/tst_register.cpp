@@ -1471,6 +1471,38 @@ private slots:
         registerServices().quickAddPerson = nullptr;
     }
 
+    // Another program's lock taken while the save is under way (here while Quick Add stores the
+    // payee) refuses the read of the two accounts' types, which is no answer: the save waits for
+    // the lock as it does before its checks and goes on once the file is free, never saying the
+    // accounts are not compatible.
+    void lockTakenDuringTheChecksIsNoIncompatibility()
+    {
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        addAccount(QStringLiteral("Rent"), 4);
+        load(bank);
+        list->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(list.get()));
+        std::unique_ptr<TestEnv::OtherProgramLock> lock;
+        registerServices().quickAddPerson = [&](const QString& name, QWidget*) {
+            const qint64 id = addPerson(name);
+            lock = std::make_unique<TestEnv::OtherProgramLock>();
+            QTimer::singleShot(300, [&] { lock.reset(); });
+            return id;
+        };
+        const auto noQuickAdd = qScopeGuard([] { registerServices().quickAddPerson = nullptr; });
+        clickCell(list.get(), blankRow(), Payee);
+        typeText(QStringLiteral("Stranger"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("Rent"));
+        press(Qt::Key_Tab);
+        typeText(QStringLiteral("4.56"));
+        TestEnv::prompter().answers = {QStringLiteral("Quick Add")};
+        press(Qt::Key_Return);
+        QTRY_VERIFY(!lock);
+        QCOMPARE(TestEnv::prompter().messages(), QStringList{QStringLiteral("There is no Payee named \"Stranger\".")});
+        QTRY_COMPARE(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions WHERE Amount = 4.56").getInt(), 1);
+    }
+
     // The save question, shown as a window of its own, takes the focus away; once answered
     // the focus is back in the register, so Ctrl+Z there never reaches (and undoes) another
     // field of the window such as the search field.
