@@ -506,28 +506,32 @@ void RegisterView::finishLoad(RegisterLoadJob* thread)
     // A load that began on the day before: the line goes where today puts it.
     if (thread->referenceMoment.date() != Clock::instance().today())
         placeCurrentDateLine();
+    // A read cut short is made again as it was made: a reload in place keeps the rows shown
+    // and the row being typed (whose save the same lock refused, or whose refused save rolled
+    // back) as typed, in its editor; read afresh, that edit would end and the row be lost.
+    const qint64 account = viewedAccountID;
+    const bool inPlace = m_loadTimer && m_loadTimer->inPlace;
+    const auto readAgain = [this, account, inPlace](bool setUp) {
+        if (viewedAccountID != account)
+            return;
+        if (inPlace) {
+            showAccount(account);
+            return;
+        }
+        if (setUp)
+            setUpForAccount(account);
+        loadAccount(account, true, false);
+    };
     if (thread->isAbortedByRollback()) {
         // A rollback on the shared connection cut the read short: read the account again.
-        // In place, as any reload of the account shown: a row being typed (the one whose
-        // refused save rolled back, say) stays as typed, in its editor.
-        const qint64 account = viewedAccountID;
-        QTimer::singleShot(0, this, [this, account] {
-            if (viewedAccountID == account)
-                showAccount(account);
-        });
+        QTimer::singleShot(0, this, [readAgain] { readAgain(false); });
         return;
     }
     if (BusyFile::isBusyCode(thread->errorCode())) {
         // Another program holds the file: the register says so and reads the account again
         // once the file is free, with its captions, widths and type (read when it was shown,
         // they may have been refused too).
-        // In place when rows are shown: the row being typed meanwhile, whose save the same lock
-        // refused, stays as typed in its editor, to be saved once the file is free.
-        const qint64 account = viewedAccountID;
-        BusyFile::readAgainWhenFree(this, "load", [this, account] {
-            if (viewedAccountID == account)
-                showAccount(account);
-        });
+        BusyFile::readAgainWhenFree(this, "load", [readAgain] { readAgain(true); });
     } else if (thread->errorCode() != 0) {
         App().showDatabaseError(false, thread->errorCode(), thread->errorMessage());
     }
