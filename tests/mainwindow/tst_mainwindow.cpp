@@ -1610,10 +1610,8 @@ private slots:
         addTx(m_income, m_bank, 25);
         const bool wasOpen = App().hasOpenedMainWindow;
         App().hasOpenedMainWindow = true;
-        MainWindow* w = freshWindow();
-        w->show();
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w));
+        MainWindow* w = shownFreshWindow();
+        QVERIFY(w);
         w->selectAccountRow(m_bank);
         RegisterView* reg = w->registerView;
         QTRY_VERIFY(reg->model()->rowOfTransaction(-1) >= 0 && !reg->IsLoading());
