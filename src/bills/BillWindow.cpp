@@ -378,8 +378,8 @@ void BillWindow::onCancelClicked() { close(); }
 
 void BillWindow::onCreateAnotherClicked()
 {
-    okButton->setDefault(false);
-    createAnotherButton->setDefault(true);
+    // OK stays the default button: Return after a click on Create Another finishes the bill
+    // being typed, and never leaves yet another blank bill open.
     if (save())
         clearEntries();
 }

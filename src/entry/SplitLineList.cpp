@@ -15,10 +15,12 @@
 #include "model/Localization.h"
 #include "prefs/Preferences.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -343,6 +345,42 @@ void SplitLineList::focusInEvent(QFocusEvent* event)
         return;
     if (listCount() > 0 && !isEditing)
         editCell(0, 0, false);
+}
+
+void SplitLineList::keyPressEvent(QKeyEvent* event)
+{
+    // Return ended the edit and left the keys with the list: a character typed next begins the
+    // next line at its payee (F2 opens that cell), so that no key of a typist is lost. Return
+    // again goes on to the window's default button, OK.
+    QString typed;
+    const bool opens = !isEditing && CellKeys::opensCellEditor(event, typed)
+                       && (!typed.isEmpty() || event->key() == Qt::Key_F2);
+    if (!opens) {
+        AlternatingListBox::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    const int row = lineAfterEdit();
+    if (row < 0)
+        return;
+    editCell(row, ColPayee, false);
+    QWidget* editor = QApplication::focusWidget();
+    if (!typed.isEmpty() && editor && editor != this) {
+        QKeyEvent again(QEvent::KeyPress, event->key(), event->modifiers(), typed, event->isAutoRepeat());
+        QApplication::sendEvent(editor, &again);
+    }
+}
+
+int SplitLineList::lineAfterEdit()
+{
+    const int last = listCount() - 1;
+    const int left = currentEditRow >= 0 && currentEditRow <= last ? int(currentEditRow) : listIndex();
+    if (left >= 0 && left < last)
+        return left + 1;
+    if (last >= 0 && isUntouchedBlank(last))
+        return last;
+    addBlankLine(false);
+    return listCount() - 1;
 }
 
 void SplitLineList::addBlankLine(bool)

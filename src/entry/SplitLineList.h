@@ -97,6 +97,7 @@ protected:
     bool raiseHeaderPressed(qint64 column) override;
     bool raiseCellBackgroundPaint(QPainter& g, int width, int height, qint64 row, qint64 column) override;
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -116,6 +117,10 @@ private:
     // Each column's room for its heading and the lines' texts in `type`.
     QVector<TextFit::ColumnRoom> columnRooms(const QFont& type) const;
     QWidget* editorHost() const;
+    // The line a key typed into the list with no cell open begins: the one after the line
+    // edited last; after the last line, a blank line (that one itself while nothing is typed
+    // into it).
+    int lineAfterEdit();
     bool m_fitQueued = false;
     // The type the lines are shown in where they fit: the window's.
     QFont windowType() const;

@@ -223,6 +223,8 @@ AddressBookImportWindow::AddressBookImportWindow(QWidget* parent) : LocalizedWin
 
 void AddressBookImportWindow::Open() { centerOnScreen(); }
 
+bool AddressBookImportWindow::keyDown(const QString& key) { return closeOnEscape(key); }
+
 void AddressBookImportWindow::onTypeClicked(int)
 {
     static const int types[4] = {1, 2, 0, 3};

@@ -69,6 +69,9 @@ public:
 
 protected:
     void Open() override;
+    // Escape closes the window as Cancel does: nothing is stored, and the keys go back to the
+    // window it was opened over.
+    bool keyDown(const QString& key) override;
 
 private:
     explicit AddressBookImportWindow(QWidget* parent = nullptr);

@@ -82,6 +82,9 @@ RegisterView::RegisterView(QWidget* parent) : QTableView(parent)
     comboEditor->setObjectName(QStringLiteral("comboEditor"));
     comboEditor->owningView = this;
     comboEditor->hide();
+    // (Their focus leaving for another window: see eventFilter.)
+    textEditor->installEventFilter(this);
+    comboEditor->installEventFilter(this);
 
     m_loader = new RegisterLoadJob(this);
     setColumnWidths(QStringLiteral("0,80,50,*,*,80,28,80,40,100"));
@@ -98,8 +101,10 @@ RegisterView::~RegisterView()
     // The cell editors outlive this body (they are children): closing the window takes their
     // focus, and a focus change must not reach a register that is half gone.
     for (QWidget* editor : {static_cast<QWidget*>(textEditor), static_cast<QWidget*>(comboEditor)}) {
-        if (editor)
+        if (editor) {
             editor->blockSignals(true);
+            editor->removeEventFilter(this);
+        }
     }
     if (textEditor)
         textEditor->owningView = nullptr;

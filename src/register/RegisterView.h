@@ -362,8 +362,11 @@ private:
     void unmarkSavedRow(bool pending);
     // The entry row's date opened for the keys, the view and the marked row left where they
     // are (the entry row comes into view as the user types); an entry row already open, or an
-    // edit with typed changes, only takes the focus back.
+    // edit with typed changes, only takes the focus back (an open entry row nothing was typed
+    // into with its proposed text selected again).
     void openEntryRowKeepingView();
+    // The entry row's open cell, nothing typed into the row yet: its whole text selected.
+    void selectUntouchedEntryCell();
     // The register (a cell editor or the list) is where its window's keys go.
     bool holdsWindowKeys() const;
     // The transaction window this register opened (Edit Transaction...): once it closes, the
@@ -371,6 +374,9 @@ private:
     QPointer<QWidget> m_entryWindow;
     // The cell column edited last, where an edit begun from the keyboard opens.
     qint64 m_keyEditColumn = RegisterColumns::Date;
+    // A key went into the open cell editor since it was loaded (typed, or one that moves its
+    // caret): what it holds is the user's, and a window change leaves its caret where it is.
+    bool m_keyTypedInCell = false;
     // Which cells the open edit changed (a date or an amount is written only when typed).
     bool m_dateChanged = false;
     bool m_amountChanged = false;

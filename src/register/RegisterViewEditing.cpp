@@ -150,6 +150,7 @@ void RegisterView::openCellEditor(qint64 transactionID, qint64 row, qint64 colum
     }
 
     if (!repositionOnly) {
+        m_keyTypedInCell = false;
         if (used == textEditor) {
             QString text = cellText(int(row), int(column));
             if (column == Number && text.isEmpty() && editedTransactionID == -1) {

@@ -49,7 +49,10 @@ bool RegisterView::handleEditorKey(int key, Qt::KeyboardModifiers modifiers, boo
     case Action::None:
         break;
     }
-    if (editable || key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
+    const bool modifierOnly = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta;
+    if (editable && !modifierOnly && !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        m_keyTypedInCell = true; // the editor's own key: a character, or a move of its caret
+    if (editable || modifierOnly)
         return false;
     // A row of a transaction of several lines: the keys that move within a cell change nothing
     // (in a combo they would pick another entry); anything typed is refused.
@@ -98,6 +101,7 @@ void RegisterView::openEntryRowKeepingView()
         openCellEditor(editedTransactionID, currentEditRow, currentEditColumn, true);
         if (editor->isVisible())
             editor->setFocus(Qt::OtherFocusReason);
+        selectUntouchedEntryCell();
         return;
     }
     const int scroll = verticalScrollBar()->value();
@@ -110,14 +114,23 @@ void RegisterView::openEntryRowKeepingView()
 
 void RegisterView::takeKeys()
 {
-    const bool untouchedEntryRow = isEditing && editedTransactionID == -1 && !hasTypedChanges;
     setFocus(Qt::OtherFocusReason);
     openEntryRowKeepingView();
+}
+
+void RegisterView::selectUntouchedEntryCell()
+{
     // Nothing typed into the entry row yet: the next key replaces what its cell proposes, as
-    // when it opened (a list that popped up over the editor took its selection away).
-    auto* field = qobject_cast<QLineEdit*>(window()->focusWidget());
-    if (untouchedEntryRow && field && (field == textEditor || comboEditor->isAncestorOf(field)))
-        field->selectAll();
+    // when it opened (a click that put the caret in, or a list that popped up over the editor,
+    // took its selection away). A row being typed keeps its caret: a key typed into a cell
+    // counts as much as a cell changed.
+    if (!isEditing || editedTransactionID != -1 || hasTypedChanges || m_keyTypedInCell)
+        return;
+    QWidget* focus = window()->focusWidget();
+    if (focus && focus == textEditor)
+        textEditor->selectAll();
+    else if (focus && (focus == comboEditor || comboEditor->isAncestorOf(focus)) && comboEditor->lineEdit())
+        comboEditor->lineEdit()->selectAll();
 }
 
 bool RegisterView::holdsWindowKeys() const
@@ -128,6 +141,12 @@ bool RegisterView::holdsWindowKeys() const
 
 bool RegisterView::eventFilter(QObject* watched, QEvent* event)
 {
+    // Another window comes in front of the entry row's open cell: whenever the keys come back
+    // (at once or once the window system has caught up), a row nothing was typed into takes
+    // what is typed next in place of what its cell proposes.
+    if ((watched == textEditor || watched == comboEditor) && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() == Qt::ActiveWindowFocusReason)
+        selectUntouchedEntryCell();
     // The window closed (a window minimised stays visible and keeps what it is doing).
     if (watched == m_entryWindow && event->type() == QEvent::Hide && !m_entryWindow->isVisible()) {
         m_entryWindow->removeEventFilter(this);

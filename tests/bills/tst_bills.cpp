@@ -659,15 +659,24 @@ private slots:
         QCOMPARE(Fixture::value("SELECT AccountTo FROM Transactions").toLongLong(), created);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), 7);
 
-        // Create Another keeps the window, takes the default mark and clears amount and memo
+        // Create Another keeps the window and clears amount and memo; OK stays the default
         w->memoField->setText(QStringLiteral("x"));
         QTest::mouseClick(w->createAnotherButton, Qt::LeftButton);
         QVERIFY(w && w->isVisible());
-        QVERIFY(w->createAnotherButton->isDefault() && !w->okButton->isDefault());
+        QVERIFY(w->okButton->isDefault() && !w->createAnotherButton->isDefault());
         QCOMPARE(w->amountField->text(), Formatters::formatMoney(QStringLiteral("0"), false, false, QString()));
         QCOMPARE(w->memoField->text(), QString());
         QCOMPARE(w->dateField->text(), QStringLiteral("3/4/2026"));
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 2);
+        // The next bill's amount typed, then Return: OK stores it and closes the window, with no
+        // blank bill left open.
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        w->amountField->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(TestEnv::focused(), QStringLiteral("12"));
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+        QTRY_VERIFY(!w || !w->isVisible());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 3);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ABS(Amount) = 12"), 1);
         BillWindow::createAccount = realCreate;
         BillWindow::quickAddPerson = realQuickAdd;
     }

@@ -491,7 +491,7 @@ QMap<QString, WindowCase>& windowCases()
                 QStringLiteral(".vcf"), "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lee;Ann;;;\r\nFN:Ann Lee\r\nEND:VCARD\r\n")};
         },
         {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("ImportPeopleFromAddressBook")); },
-        {CloseBox, Cancel}, {}};
+        {Escape, CloseBox, Cancel}, {}};
     // The setup assistant, run by its own loop, and the account window it opens.
     cases[QStringLiteral("setup assistant, Create New Account")] = {
         {}, [](EntryRow&) { AppCommands::hooks().runSetupAssistant(); }, true,
