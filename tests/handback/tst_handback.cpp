@@ -90,22 +90,23 @@ private:
 private slots:
     void initTestCase()
     {
-        App().installMenuBar(false);
+        App().installMenuBar(false); // Ctrl+N and the File menu's items
         AppWindows::registerAll();
         QVERIFY(KeyRouter::instance());
     }
 
     void init()
     {
+        Preferences::confirmSavingChanges = false; // Return stores the row at once
         TestEnv::prompter().reset();
-        Preferences::confirmSavingChanges = false;
     }
 
+    // A window a failed case left open goes, so that the next case's keys reach its own row.
     void cleanup()
     {
         Prompter::install(&TestEnv::prompter());
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != MainWindow::existing() && w->windowType() != Qt::Popup)
+            if (w->isVisible() && w->windowType() != Qt::Popup && w != MainWindow::existing())
                 w->close();
         QTRY_VERIFY(!KeyRouter::instance()->isHolding());
     }
