@@ -583,15 +583,7 @@ QString currenciesText(const QString& text)
         std::lock_guard lock(g_mutex);
         return tableText(g_state.table);
     }
-    CurrencyTable table = readTable(text);
-    bool changed = false;
-    {
-        std::lock_guard lock(g_mutex);
-        changed = g_state.table != table;
-        g_state.table = std::move(table);
-        g_state.ratesDirty = true;
-    }
-    announceChange(changed);
+    setCurrencies(readTable(text)); // rows of seven columns already
     return QString();
 }
 
