@@ -62,6 +62,9 @@ public:
     // Opens (or, with an empty path, proposes/creates) a company file. Returns true when a
     // company file is open afterwards.
     bool loadCompanyFile(const QString& file, bool refreshMainWindow, bool proposeDefaultFile);
+    // New Company: the file is chosen (a folder that does not exist or may not be written in
+    // is refused in those words, and chosen again) and made before the open company is closed;
+    // when it cannot be made the user is told why and the open company stays open.
     void createNewCompany(bool proposeDefaultFile, bool offerChoicesOnCancel);
     void chooseFileToOpen(bool offerChoicesOnCancel);
     void offerOpenChoices(qint64 reason);

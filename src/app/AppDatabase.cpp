@@ -30,6 +30,10 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <QThread>
 #include <sqlite3.h>
@@ -184,58 +188,117 @@ Gate passwordGate()
     return Gate::Open;
 }
 
-// Puts a new, empty company file where `path` is, replacing the file there (the user chose to
-// replace it). The new file is made beside it and renamed over it, so on any failure the old
-// file stays whole; `why` then says what failed.
-bool replaceWithEmptyCompany(const QString& path, QString& why)
+// Why no company file can be made at `path` in its folder, as a message and its explanation:
+// the folder does not exist, is a file, or may not be written in. Nothing when it can.
+struct Refusal {
+    QString message;
+    QString explanation;
+    bool any() const { return !message.isEmpty(); }
+};
+
+QString quoted(const QString& path) { return QStringLiteral("\u201C") + QDir::toNativeSeparators(path) + QStringLiteral("\u201D"); }
+
+Refusal folderRefusal(const QString& path)
 {
-    const QFileInfo target(path);
-    const QFileInfo folder(target.absolutePath());
-    if (!folder.isWritable()) {
-        why = tr_("The folder of the file cannot be written:") + QLatin1Char(' ') +
-              QDir::toNativeSeparators(folder.absoluteFilePath());
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists())
+        return {tr_("The folder for the new company file does not exist."),
+                quoted(folder.absoluteFilePath()) + QLatin1Char(' ') +
+                    tr_("was not found. Choose a folder that exists, or make the folder first.")};
+    if (!folder.isDir())
+        return {tr_("The new company file cannot be made there."),
+                quoted(folder.absoluteFilePath()) + QLatin1Char(' ') + tr_("is a file, not a folder.")};
+    if (!folder.isWritable())
+        return {tr_("Quillmark does not have permission to make a file in that folder."),
+                tr_("The folder") + QLatin1Char(' ') + quoted(folder.absoluteFilePath()) + QLatin1Char(' ') +
+                    tr_("cannot be written in. Choose another folder.")};
+    return {};
+}
+
+// Moves the file made at `from` to `to`: over the file there when `replace`, else only while
+// no file has that name (one that appeared meanwhile is never replaced unasked).
+bool moveIntoPlace(const QString& from, const QString& to, bool replace, QString& why)
+{
+    const QByteArray source = QFile::encodeName(from), target = QFile::encodeName(to);
+    if (!replace) {
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+            return true;
+        const int failure = errno;
+        if (failure == EEXIST) {
+            why = quoted(to) + QLatin1Char(' ') + tr_("was made by another program meanwhile. Choose another name.");
+            return false;
+        }
+        // A file system without the exclusive rename: an ordinary one, the name still free.
+        if ((failure != EINVAL && failure != ENOSYS) || QFileInfo::exists(to)) {
+            why = QString::fromLocal8Bit(std::strerror(failure));
+            return false;
+        }
+    }
+    std::error_code failed;
+    std::filesystem::rename(source.toStdString(), target.toStdString(), failed);
+    if (failed) {
+        why = QString::fromStdString(failed.message());
         return false;
     }
-    if (target.exists() && !target.isWritable()) {
-        why = tr_("The file is read-only:") + QLatin1Char(' ') + QDir::toNativeSeparators(target.absoluteFilePath());
+    return true;
+}
+
+// Makes a new, empty company file at `path` while the open company stays open: in its folder
+// beside it, then moved into place, so a failure leaves nothing half made and a file that was
+// there (the user chose to replace it) whole. False with the reason in `refused`.
+bool makeEmptyCompany(const QString& path, Refusal& refused)
+{
+    const QFileInfo target(path);
+    const bool replacing = target.exists();
+    const QString failedMessage = replacing ? tr_("The new company could not be made in place of the existing file.")
+                                            : tr_("The new company file could not be made.");
+    refused = folderRefusal(path);
+    if (refused.any())
+        return false;
+    if (replacing && !target.isWritable()) {
+        refused = {failedMessage, tr_("The file is read-only:") + QLatin1Char(' ') +
+                                      QDir::toNativeSeparators(target.absoluteFilePath())};
         return false;
     }
     QString fresh;
     {
         QTemporaryFile reserve(target.absoluteFilePath() + QStringLiteral(".XXXXXX.new"));
         if (!reserve.open()) {
-            why = reserve.errorString();
+            refused = {failedMessage, reserve.errorString()};
             return false;
         }
         fresh = reserve.fileName(); // removed when `reserve` goes; SQLite makes it again
     }
+    // A full disk in words, as saves say it.
+    const auto writeFailed = [&](const SQLite::Exception& e, int systemError) {
+        QFile::remove(fresh);
+        QFile::remove(fresh + QStringLiteral("-journal"));
+        refused = {DiskErrors::isDiskFull(e.getErrorCode(), systemError)
+                       ? tr_("The new company file could not be made: the disk is full.")
+                       : failedMessage,
+                   DiskErrors::sqliteWriteFailure(target.absoluteFilePath(), e.getErrorCode(), systemError,
+                                                  QString::fromUtf8(e.what()))};
+        return false;
+    };
+    int systemError = 0;
     try {
         SQLite::Database db(QFile::encodeName(fresh).toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         try {
             CompanySchema::createTablesAndSeeds(db);
-        } catch (const SQLite::Exception& e) {
-            // A full disk in words, as saves say it.
-            why = DiskErrors::sqliteWriteFailure(target.absoluteFilePath(), e.getErrorCode(),
-                                                 sqlite3_system_errno(db.getHandle()), QString::fromUtf8(e.what()));
+        } catch (const SQLite::Exception&) {
+            systemError = sqlite3_system_errno(db.getHandle());
             throw;
         }
     } catch (const SQLite::Exception& e) {
-        QFile::remove(fresh);
-        QFile::remove(fresh + QStringLiteral("-journal"));
-        if (why.isEmpty())
-            why = DiskErrors::sqliteWriteFailure(target.absoluteFilePath(), e.getErrorCode(), 0,
-                                                 QString::fromUtf8(e.what()));
-        return false;
+        return writeFailed(e, systemError);
     }
-    // The new company is the same kind of file as the one it replaces: whoever could read that
-    // one reads this one, and nobody else.
+    // A new company in place of a file is the same kind of file as the one it replaces: whoever
+    // could read that one reads this one, and nobody else.
     CompanyFile::copyPermissions(target.absoluteFilePath(), fresh);
-    std::error_code failed;
-    std::filesystem::rename(QFile::encodeName(fresh).toStdString(),
-                            QFile::encodeName(target.absoluteFilePath()).toStdString(), failed);
-    if (failed) {
+    QString why;
+    if (!moveIntoPlace(fresh, target.absoluteFilePath(), replacing, why)) {
         QFile::remove(fresh);
-        why = QString::fromStdString(failed.message());
+        refused = {failedMessage, why};
         return false;
     }
     // A journal left beside the old file would be played into the new one at its first open.
@@ -299,6 +362,12 @@ enum class ChosenFile { Use, ChooseAgain };
 ChosenFile checkNewCompanyFile(const QString& file)
 {
     const QFileInfo chosen(file);
+    // A folder that does not exist or may not be written in is refused here, in those words,
+    // before anything of the open company is closed.
+    if (const Refusal refused = folderRefusal(file); refused.any()) {
+        prompter().showMessageBox(refused.message, refused.explanation);
+        return ChosenFile::ChooseAgain;
+    }
     // A folder cannot be replaced; making the company there says why.
     if (!chosen.exists() || chosen.size() == 0 || chosen.isDir())
         return ChosenFile::Use;
@@ -563,31 +632,30 @@ void QuillmarkApp::createNewCompany(bool proposeDefaultFile, bool offerChoicesOn
 
     if (!CompanyFile::commitPending())
         return; // shown; the open file and its windows stay
+
+    // The setup assistant is for a company file made here, never for one found at the path.
+    const QFileInfo chosen(file);
+    bool makesNewFile = !chosen.exists() || chosen.size() == 0;
+    // The new file is made before anything of the open company is closed (a file the user
+    // chose to replace: never the open company's own, and backed up first): when that cannot
+    // be done the user is told why, and the open company and its windows stay as they were.
+    if (makesNewFile || chosenByUser) {
+        Refusal refused;
+        if (!makeEmptyCompany(chosen.absoluteFilePath(), refused)) {
+            prompter().showMessageBox(refused.message, refused.explanation);
+            if (!Db::isOpen())
+                offerOpenChoices(6); // at start-up, or from the choices: a company file is still needed
+            return;
+        }
+        makesNewFile = true;
+    }
+
     if (Db::isOpen())
         previousCompanyPath = companyFilePath;
     CompanyFile::closeAllWindows();
     CompanyFile::closeConnection();
     hasOpenedMainWindow = false;
 
-    // The setup assistant is for a company file made here, never for one found at the path.
-    const QFileInfo chosen(file);
-    bool makesNewFile = !chosen.exists() || chosen.size() == 0;
-    // A file the user chose to replace (never the open company's own, and backed up first)
-    // gives way to a new, empty company; when that cannot be done the user is told why and the
-    // company that was open comes back.
-    if (chosenByUser && !makesNewFile) {
-        QString why;
-        if (!replaceWithEmptyCompany(chosen.absoluteFilePath(), why)) {
-            prompter().showMessageBox(tr_("The new company could not be made in place of the existing file."), why);
-            const QString previous = previousCompanyPath;
-            if (!previous.isEmpty() && QFileInfo::exists(previous))
-                loadCompanyFile(previous, true, false);
-            else
-                offerOpenChoices(3);
-            return;
-        }
-        makesNewFile = true;
-    }
     if (!loadCompanyFile(file, false, false))
         return;
 
@@ -640,6 +708,9 @@ void QuillmarkApp::offerOpenChoices(qint64 reason)
         break;
     case 4:
         explanation = tr_("The selected file is not a Quillmark company file. What would you like to do now?");
+        break;
+    case 6:
+        explanation = tr_("The new company file could not be made. What would you like to do now?");
         break;
     case 5:
         explanation = tr_("The selected company file is damaged: it is shorter than it should be or parts of it cannot "

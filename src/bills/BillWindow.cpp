@@ -18,6 +18,7 @@
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
+#include "model/RecordChanges.h"
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/PayeeInfo.h"
@@ -28,6 +29,8 @@
 #include "platform/BusyFile.h"
 #include "platform/Db.h"
 #include "platform/Prompter.h"
+
+#include <QScopedValueRollback>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -74,6 +77,12 @@ BillWindow::BillWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     for (QWidget* waiting : {static_cast<QWidget*>(this), static_cast<QWidget*>(accountCombo),
                              static_cast<QWidget*>(payeeCombo)})
         BusyFile::showNoticeIn(waiting, explanationLabel);
+    // A currency added, removed, renamed or made the default while the window is open shows
+    // in its list at once.
+    Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
+        if (kinds & Globals::RecordKind::Currencies)
+            followCurrencies();
+    });
     markClean();
 }
 
@@ -333,6 +342,25 @@ void BillWindow::loadCurrencies(const QString& currencyID)
         position = CurrencyRates::currencyIndex(QStringLiteral("none"));
     if (position >= 0 && position < currencyPopup->count())
         currencyPopup->setCurrentIndex(int(position));
+}
+
+void BillWindow::followCurrencies()
+{
+    const bool wasClean = !hasUnsavedWork();
+    const int row = currencyPopup->currentIndex();
+    const QString chosen = row >= 0 ? currencyPopup->itemData(row).toString() : QString();
+    {
+        const QScopedValueRollback filling(isFilling, true);
+        loadCurrencies(chosen);
+    }
+    // A currency gone from the table gives way to the default currency, and a rate taken for
+    // it to the default's: no item is stored under a currency the table lacks.
+    const int now = currencyPopup->currentIndex();
+    const bool replaced = now < 0 || currencyPopup->itemData(now).toString() != chosen;
+    if (replaced && !exchangeRateField->text().isEmpty())
+        onCurrencyChanged();
+    if (wasClean)
+        markClean(); // nothing typed: a list read again is no change of the user's
 }
 
 void BillWindow::onCurrencyChanged()

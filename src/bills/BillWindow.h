@@ -68,6 +68,9 @@ public:
     bool findHoldingAccount(bool sayBusy);
     void clearEntries();
     void loadCurrencies(const QString& currencyID);
+    // The list follows a change of the company's currencies: the chosen currency stays (at the
+    // rate it was taken at) while the table has it, else the default currency is chosen.
+    void followCurrencies();
     // Checks and stores the item; true when it was stored (and the balances recalculated).
     bool save();
     bool checkAccount();

@@ -6,6 +6,7 @@
 #include "model/ValueRanges.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
+#include "model/RecordChanges.h"
 #include "platform/Db.h"
 #include "platform/MethodTrail.h"
 
@@ -37,6 +38,14 @@ struct State {
 
 std::mutex g_mutex;
 State g_state;
+
+// The open lists of currencies (a report's choice of currency, ...) follow a change of the
+// table or of the default. Called after the lock is let go: a listener reads the state.
+void announceChange(bool changed)
+{
+    if (changed)
+        Globals::announceRecordsChanged(Globals::RecordKind::Currencies);
+}
 
 void trace(const char* code)
 {
@@ -247,9 +256,14 @@ CurrencyTable currencies()
 void setCurrencies(const CurrencyTable& table)
 {
     CurrencyTable rows = normalTable(table);
-    std::lock_guard lock(g_mutex);
-    g_state.table = std::move(rows);
-    g_state.ratesDirty = true;
+    bool changed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        changed = g_state.table != rows;
+        g_state.table = std::move(rows);
+        g_state.ratesDirty = true;
+    }
+    announceChange(changed);
 }
 
 QString defaultCurrency()
@@ -260,17 +274,27 @@ QString defaultCurrency()
 
 void setDefaultCurrency(const QString& id)
 {
-    std::lock_guard lock(g_mutex);
-    g_state.def = id;
+    bool changed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        changed = g_state.def != id;
+        g_state.def = id;
+    }
+    announceChange(changed);
 }
 
 void setCurrenciesAndDefault(const CurrencyTable& table, const QString& id)
 {
     CurrencyTable rows = normalTable(table);
-    std::lock_guard lock(g_mutex);
-    g_state.table = std::move(rows);
-    g_state.ratesDirty = true;
-    g_state.def = id;
+    bool changed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        changed = g_state.table != rows || g_state.def != id;
+        g_state.table = std::move(rows);
+        g_state.ratesDirty = true;
+        g_state.def = id;
+    }
+    announceChange(changed);
 }
 
 bool currenciesEnabled()
@@ -317,8 +341,13 @@ CurrencyTable downloadedRates()
 
 void reset()
 {
-    std::lock_guard lock(g_mutex);
-    g_state = State();
+    bool changed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        changed = !g_state.table.isEmpty() || !g_state.def.isEmpty();
+        g_state = State();
+    }
+    announceChange(changed);
 }
 
 // ---- lookup ------------------------------------------------------------------------------------
@@ -554,10 +583,7 @@ QString currenciesText(const QString& text)
         std::lock_guard lock(g_mutex);
         return tableText(g_state.table);
     }
-    CurrencyTable table = readTable(text);
-    std::lock_guard lock(g_mutex);
-    g_state.table = std::move(table);
-    g_state.ratesDirty = true;
+    setCurrencies(readTable(text)); // rows of seven columns already
     return QString();
 }
 
@@ -565,11 +591,16 @@ void loadCurrencySettings(const QString& text)
 {
     const QStringList fields = text.split(QStringLiteral("////"));
     const double source = ValueText::readNumber(fields.value(1));
-    std::lock_guard lock(g_mutex);
-    g_state.def = fields.value(0);
-    g_state.source = std::isfinite(source) ? static_cast<qint64>(std::trunc(source)) : 0;
-    g_state.useItemRates = ValueText::readBoolean(fields.value(2));
-    g_state.enable = ValueText::readBoolean(fields.value(3));
+    bool changed = false;
+    {
+        std::lock_guard lock(g_mutex);
+        changed = g_state.def != fields.value(0);
+        g_state.def = fields.value(0);
+        g_state.source = std::isfinite(source) ? static_cast<qint64>(std::trunc(source)) : 0;
+        g_state.useItemRates = ValueText::readBoolean(fields.value(2));
+        g_state.enable = ValueText::readBoolean(fields.value(3));
+    }
+    announceChange(changed);
 }
 
 QString currencySettingsText()
@@ -670,11 +701,13 @@ QString refusedRatesMessage(const QStringList& refused)
 bool updateAllExchangeRates(QStringList* refused)
 {
     trace("0000809");
+    bool changed = false;
     {
         std::lock_guard lock(g_mutex);
         State& s = g_state;
         if (s.source != 0)
             return true;
+        const CurrencyTable before = s.table;
         const QString defaultTag = s.table[findSpot(s, s.def)].value(2);
         for (QStringList& row : s.table) {
             while (row.size() < kColumns)
@@ -701,7 +734,9 @@ bool updateAllExchangeRates(QStringList* refused)
             }
         }
         s.ratesDirty = true;
+        changed = s.table != before;
     }
+    announceChange(changed);
     return saveCurrencies();
 }
 

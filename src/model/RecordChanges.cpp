@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Listener {
     std::function<void(RecordKinds)> heard;
 };
 
+constexpr int kGroupPollMs = 20;
+
 // Touched on the user-interface thread only.
 std::vector<Listener> g_listeners;
 
@@ -29,6 +32,18 @@ void tellListeners(RecordKinds kinds)
     for (const Listener& l : listeners)
         if (l.owner && l.heard)
             l.heard(kinds);
+}
+
+// Tells the listeners now when no group of writes is open on any thread; else asks again
+// shortly (a worker's long write, or one waiting in a local loop), not at once, so the wait
+// does not spin.
+void tellOnceNoGroupOpen(RecordKinds kinds)
+{
+    if (Db::WriteGroup::openDepth() > 0) {
+        QTimer::singleShot(kGroupPollMs, QCoreApplication::instance(), [kinds] { tellOnceNoGroupOpen(kinds); });
+        return;
+    }
+    tellListeners(kinds);
 }
 
 } // namespace
@@ -44,7 +59,7 @@ void announceRecordsChanged(RecordKinds kinds)
         tellListeners(kinds);
         return;
     }
-    QMetaObject::invokeMethod(app, [kinds] { tellListeners(kinds); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(app, [kinds] { tellOnceNoGroupOpen(kinds); }, Qt::QueuedConnection);
 }
 
 void listenForRecordChanges(QObject* owner, std::function<void(RecordKinds)> listener)

@@ -15,7 +15,9 @@ namespace Globals {
 // the user-interface thread: an announcement made on another thread, or while a group of
 // writes is still open, reaches them from the event loop.
 // FiscalYears: the list of fiscal years grew (a row was stored in a year it lacked).
-enum class RecordKind : unsigned { People = 1, Accounts = 2, Transactions = 4, FiscalYears = 8 };
+// Currencies: the currency table or the default currency changed (a currency added, removed,
+// renamed or given another rate, another default); CurrencyRates announces it itself.
+enum class RecordKind : unsigned { People = 1, Accounts = 2, Transactions = 4, FiscalYears = 8, Currencies = 16 };
 Q_DECLARE_FLAGS(RecordKinds, RecordKind)
 void announceRecordsChanged(RecordKinds kinds);
 // `listener` hears every announcement until `owner` is destroyed.

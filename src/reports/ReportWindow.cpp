@@ -9,9 +9,11 @@
 #include "controls/SelectAllEditField.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
+#include "model/RecordChanges.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
+#include "platform/Db.h"
 #include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
 #include "reports/ReportView.h"
@@ -87,6 +89,12 @@ ReportWindow::ReportWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     setUpFrame();
     createControls();
     m_built = true;
+    // A currency added, removed, renamed or made the default while the window is open shows
+    // in its list at once.
+    Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
+        if (kinds & Globals::RecordKind::Currencies)
+            followCurrencies();
+    });
 }
 
 void ReportWindow::setUpFrame()
@@ -460,10 +468,22 @@ void ReportWindow::loadCurrencies(const QString& selectID)
             if (!selectID.isEmpty() && id == selectID)
                 chosen = pop->count() - 1;
         }
+        if (selectID == QLatin1String("trans"))
+            chosen = 0;
         pop->setCurrentIndex(chosen >= 0 ? chosen : defaultRow >= 0 ? defaultRow : 0);
     }
     onCurrencyChanged();
     isLoadingCurrencies = false;
+}
+
+void ReportWindow::followCurrencies()
+{
+    if (currencyPopup()->count() == 0 || !Db::isOpen())
+        return; // not loaded yet: the list is filled when the window is
+    const int row = currencyPopup()->currentIndex();
+    loadCurrencies(row >= 0 ? currencyPopup()->itemData(row).toString() : QString());
+    // Drawn again in every case: a rate or the default may have changed the figures.
+    applyOptions(true);
 }
 
 void ReportWindow::onFontSizeChanged()

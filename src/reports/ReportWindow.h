@@ -34,7 +34,12 @@ public:
     // is being typed (`typing`), only a date whose year shows whole is taken.
     void applyOptions(bool now, bool typing = false);
     void loadAccountMenu();
+    // Fills the currency list and chooses `selectID` ("trans": the rows' own currencies) when
+    // it is listed, else the default currency.
     void loadCurrencies(const QString& selectID);
+    // The list follows a change of the company's currencies: the chosen currency stays while
+    // the table has it, else the default is chosen; the report is drawn again.
+    void followCurrencies();
 
     // Opens a new reports window of the kind (a report kind code) for the account (-1: none).
     static ReportWindow* open(qint64 reportType, qint64 accountID);

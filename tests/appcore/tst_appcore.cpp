@@ -36,6 +36,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <functional>
+#include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -973,6 +975,96 @@ private slots:
         QVERIFY(QFile::exists(blocked + QStringLiteral("/inside.txt")));
         QCOMPARE(QDir(QFileInfo(blocked).absolutePath()).entryList({QStringLiteral("*.new")}, QDir::Files), QStringList{});
         QVERIFY(MainWindow::existing());
+    }
+
+    // New Company keeps the open company open until the new file exists: a folder that does
+    // not exist, a "folder" that is a file and a folder that may not be written in are refused
+    // at the chooser in words that say so (the user chooses again; here Cancel), and nothing of
+    // the open company is closed; a folder that takes the file gets the new company.
+    void newCompanyFolderRefusedInWords_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QString>("said");      // the message after the welcome (empty: none)
+        QTest::addColumn<QString>("explained"); // words of its explanation
+        QTest::addColumn<bool>("madeNew");      // the new company is open afterwards
+        QTest::newRow("folder missing") << "missing" << "The folder for the new company file does not exist."
+                                        << "was not found" << false;
+        QTest::newRow("folder is a file") << "under a file" << "The new company file cannot be made there."
+                                          << "is a file, not a folder." << false;
+        QTest::newRow("folder not writable") << "read-only"
+                                             << "Quillmark does not have permission to make a file in that folder."
+                                             << "cannot be written in" << false;
+        QTest::newRow("folder that exists") << "writable" << QString() << QString() << true;
+    }
+    void newCompanyFolderRefusedInWords()
+    {
+        QFETCH(QString, place);
+        QFETCH(QString, said);
+        QFETCH(QString, explained);
+        QFETCH(bool, madeNew);
+        const QString open = TestEnv::newPath();
+        QVERIFY(App().loadCompanyFile(open, true, false));
+        db().exec("INSERT INTO Organizations (Name) VALUES ('open one')");
+        const QPointer<MainWindow> window = MainWindow::existing();
+        QVERIFY(window);
+
+        const QString base = TestEnv::newPath(QStringLiteral(".place"));
+        QString folder = base;
+        std::optional<QScopeGuard<std::function<void()>>> undo;
+        if (place == QLatin1String("missing")) {
+            folder = base + QStringLiteral("/not made");
+        } else if (place == QLatin1String("under a file")) {
+            writeFile(base, "a file");
+        } else {
+            QVERIFY(QDir().mkpath(base));
+            if (place == QLatin1String("read-only")) {
+                if (::geteuid() != 0) {
+                    QCOMPARE(::chmod(QFile::encodeName(base).constData(), 0555), 0);
+                    undo.emplace([base] { ::chmod(QFile::encodeName(base).constData(), 0755); });
+                } else {
+                    // The superuser writes in any folder it may enter: a read-only file system
+                    // stands in for a folder without permission.
+                    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                    QStringLiteral("-o"), QStringLiteral("ro,size=64k"),
+                                                                    QStringLiteral("tmpfs"), base}) != 0)
+                        QSKIP("running as the superuser, and no read-only disk can be mounted here");
+                    undo.emplace([base] { QProcess::execute(QStringLiteral("umount"), {base}); });
+                }
+            }
+        }
+        const QString chosen = folder + QStringLiteral("/Company.qmkd");
+
+        ScriptedPrompter& p = TestEnv::prompter();
+        p.reset();
+        p.files = {chosen, QString()}; // a refused place is chosen again: then Cancel
+        App().createNewCompany(false, false);
+
+        QStringList expected{QStringLiteral("Welcome to Quillmark!\r\rPlease select where you would like to save your new company file.")};
+        if (!said.isEmpty())
+            expected << said;
+        QCOMPARE(p.messages(), expected);
+        if (!said.isEmpty()) {
+            QVERIFY2(p.asked.value(1).explanation.contains(explained), qPrintable(p.asked.value(1).explanation));
+            QVERIFY2(p.asked.value(1).explanation.contains(QDir::toNativeSeparators(QFileInfo(chosen).absolutePath())),
+                     qPrintable(p.asked.value(1).explanation));
+        }
+        QCOMPARE(p.fileCaptions.size(), madeNew ? 1 : 2);
+        QVERIFY(Db::isOpen());
+        QVERIFY(App().hasOpenedMainWindow);
+        if (madeNew) {
+            QCOMPARE(App().companyFilePath, QFileInfo(chosen).absoluteFilePath());
+            QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{});
+            QCOMPARE(scalar(db(), "SELECT COUNT(*) FROM CheckPrintFormats") > 0, true); // a whole new company
+            QCOMPARE(Preferences::lastOpenedFilePath, QFileInfo(chosen).absoluteFilePath());
+            QCOMPARE(QDir(folder).entryList({QStringLiteral("*.new")}, QDir::Files | QDir::Hidden), QStringList{});
+        } else {
+            // Never closed: the same company, its data and its very window.
+            QCOMPARE(App().companyFilePath, QFileInfo(open).absoluteFilePath());
+            QCOMPARE(texts(db(), "SELECT Name FROM Organizations"), QStringList{"open one"});
+            QCOMPARE(MainWindow::existing(), window.data());
+            QVERIFY(!QFileInfo::exists(chosen));
+            QCOMPARE(Preferences::lastOpenedFilePath, QFileInfo(open).absoluteFilePath());
+        }
     }
 
     // New Company never erases a company unasked: the open company's file is refused under

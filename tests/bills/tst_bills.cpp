@@ -727,6 +727,44 @@ private slots:
         QCOMPARE(w->currencyPopup->itemText(w->currencyPopup->currentIndex()), QStringLiteral("$ (USD)"));
     }
 
+    // The window's currency list follows the company's currencies: another currency removed
+    // keeps the chosen one and the rate taken for it, and a window with nothing typed stays
+    // clean; the chosen currency removed gives way to the default at its rate, so no item is
+    // stored under a currency the table lacks.
+    void currencyListFollowsTheCurrencies()
+    {
+        const auto row = [](const char* id, const char* sym, const char* tag, double rate) {
+            return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
+                               ValueText::storedNumberText(rate), QString(), QString(), QString()};
+        };
+        const QStringList usd = row("CU-1111", "$", "USD", 1), eur = row("CU-2222", "E", "EUR", 2);
+        QStringList gbp = row("CU-3333", "L", "GBP", 4);
+        CurrencyRates::setCurrenciesAndDefault({usd, eur}, QStringLiteral("CU-1111"));
+        QPointer<BillWindow> w = openBill(6);
+        const auto listed = [&w] {
+            QStringList out;
+            for (int i = 0; i < w->currencyPopup->count(); ++i)
+                out << w->currencyPopup->itemText(i);
+            return out;
+        };
+        CurrencyRates::setCurrencies({usd, eur, gbp}); // added while the window is open
+        QCOMPARE(listed(), (QStringList{"$ (USD)", "E (EUR)", "L (GBP)"}));
+        QVERIFY(!w->hasUnsavedWork());
+
+        w->currencyPopup->setCurrentIndex(2);
+        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("4.00"));
+        gbp[3] = ValueText::storedNumberText(5);
+        CurrencyRates::setCurrencies({usd, gbp}); // euros removed, the pound's rate changed
+        QCOMPARE(listed(), (QStringList{"$ (USD)", "L (GBP)"}));
+        QCOMPARE(w->currencyPopup->currentData().toString(), QStringLiteral("CU-3333"));
+        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("4.00")); // the rate it was chosen at
+
+        CurrencyRates::setCurrencies({usd}); // the chosen currency removed
+        QCOMPARE(listed(), QStringList{"$ (USD)"});
+        QCOMPARE(w->currencyPopup->currentData().toString(), QStringLiteral("CU-1111"));
+        QCOMPARE(w->exchangeRateField->text(), QStringLiteral("1.00"));
+    }
+
     // ---- the open items ----
 
     void openItemsListingOrderAndSigns()

@@ -20,6 +20,10 @@
 #include "model/StoredDates.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
+#include "model/CurrencyRemoval.h"
+#include "model/DefaultCurrencyChange.h"
+#include "model/RecordChanges.h"
+#include "platform/WorkerWait.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
 #include "reports/ReportView.h"
@@ -1980,6 +1984,133 @@ private slots:
         RecordingGraphics g2;
         draw(flows, g2);
         QCOMPARE(g2.amountBeside(QStringLiteral("Owner Equity")), equity);
+        CurrencyRates::reset();
+    }
+
+    // An open report's currency list follows the company's currencies (a currency removed on
+    // a worker as Remove Currency does it, added, renamed, made the default): the chosen
+    // currency stays while the table has it, else the default is chosen, and the report is
+    // drawn again. The figures drawn are always in the currency the list shows chosen.
+    void currencyListFollowsTheCurrencies_data()
+    {
+        QTest::addColumn<QString>("chosen");   // before the change: a currency ID, or "trans"
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("stays");    // chosen after it
+        QTest::addColumn<QStringList>("listed"); // the list after it, below its first two rows
+        QTest::addColumn<QString>("checking"); // the Checking figure drawn after it
+        const QString usd = QStringLiteral("CU-1111"), eur = QStringLiteral("CU-2222"), gbp = QStringLiteral("CU-3333");
+        const QStringList withoutPounds{"$ (USD) DEFAULT", "E (EUR)"};
+        QTest::newRow("chosen currency removed") << gbp << "remove pounds" << usd << withoutPounds << "8,200.00";
+        QTest::newRow("another currency removed") << eur << "remove pounds" << eur << withoutPounds << "4,100.00";
+        QTest::newRow("rows' own currencies, one removed") << "trans" << "remove pounds" << "trans" << withoutPounds
+                                                           << "8,200.00 USD";
+        QTest::newRow("currency added") << gbp << "add francs" << gbp
+                                        << QStringList{"$ (USD) DEFAULT", "E (EUR)", "L (GBP)", "F (CHF)"} << "2,050.00";
+        QTest::newRow("chosen currency renamed") << gbp << "rename pounds" << gbp
+                                                 << QStringList{"$ (USD) DEFAULT", "E (EUR)", "P (GBP)"} << "2,050.00";
+        QTest::newRow("another default") << eur << "euros the default" << eur
+                                         << QStringList{"$ (USD)", "E (EUR) DEFAULT", "L (GBP)"} << "4,100.00";
+    }
+    void currencyListFollowsTheCurrencies()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, change);
+        QFETCH(QString, stays);
+        QFETCH(QStringList, listed);
+        QFETCH(QString, checking);
+        makeCompany();
+        // Dollars the default; a euro worth two dollars, a pound four.
+        auto row = [](const char* id, const char* sym, const char* tag, double rate) {
+            return QStringList{QString::fromUtf8(id), QString::fromUtf8(sym), QString::fromUtf8(tag),
+                               ValueText::storedNumberText(rate), QString(), QString(), QString()};
+        };
+        CurrencyRates::CurrencyTable table{row("CU-1111", "$", "USD", 1), row("CU-2222", "E", "EUR", 2),
+                                           row("CU-3333", "L", "GBP", 4)};
+        CurrencyRates::setCurrenciesAndDefault(table, QStringLiteral("CU-1111"));
+        QVERIFY(CurrencyRates::saveCurrencies());
+        TestEnv::clock().set(QDateTime(QDate(2025, 3, 31), QTime(18, 0)));
+
+        ReportWindow* w = ReportWindow::open(Reports::BalanceSheet, -1);
+        LocalizedPopupMenu* pop = w->currencyPopup();
+        pop->setCurrentIndex(pop->findData(chosen));
+        QCOMPARE(w->reportView()->displayedCurrency, chosen);
+        QTRY_VERIFY_WITH_TIMEOUT(w->reportView()->deliveries() > 0 && !w->reportView()->isDrawing(), 5000);
+        const int drawn = w->reportView()->deliveries();
+
+        if (change == QLatin1String("remove pounds")) {
+            QString message, explanation;
+            const std::optional<CurrencyRemoval::Removal> removal =
+                CurrencyRemoval::prepare(QStringLiteral("CU-3333"), &message, &explanation);
+            QVERIFY2(removal, qPrintable(message));
+            CurrencyRemoval::Outcome outcome;
+            bool ok = false;
+            WorkerWait::run([&] { ok = CurrencyRemoval::apply(*removal, outcome, nullptr); }, QStringLiteral("Removing"));
+            QVERIFY(ok);
+        } else if (change == QLatin1String("add francs")) {
+            table.append(row("CU-4444", "F", "CHF", 3));
+            CurrencyRates::setCurrencies(table);
+        } else if (change == QLatin1String("rename pounds")) {
+            table[2][1] = QStringLiteral("P");
+            CurrencyRates::setCurrencies(table);
+        } else {
+            QString message, explanation;
+            const auto euros = DefaultCurrencyChange::prepare(QStringLiteral("CU-2222"), &message, &explanation);
+            QVERIFY2(euros, qPrintable(message));
+            DefaultCurrencyChange::Outcome outcome;
+            bool ok = false;
+            WorkerWait::run([&] { ok = DefaultCurrencyChange::apply(*euros, {}, outcome, nullptr); }, QStringLiteral("Changing"));
+            QVERIFY(ok);
+        }
+
+        const auto shownList = [pop] {
+            QStringList out;
+            for (int i = 2; i < pop->count(); ++i)
+                out << pop->itemText(i);
+            return out;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(shownList(), listed, 5000);
+        QCOMPARE(pop->itemData(0).toString(), QStringLiteral("trans"));
+        QCOMPARE(pop->currentData().toString(), stays);
+        QCOMPARE(w->reportView()->displayedCurrency, stays);
+        // Drawn again, in the currency the list shows chosen.
+        QTRY_VERIFY_WITH_TIMEOUT(w->reportView()->deliveries() > drawn && !w->reportView()->isDrawing(), 5000);
+        RecordingGraphics g;
+        draw(w->reportView()->options(), g);
+        QCOMPARE(g.amountBeside(QStringLiteral("Checking")), checking);
+        CurrencyRates::reset();
+    }
+
+    // A change announced inside a worker's group of writes reaches the open lists once the
+    // group has ended, never while it is open (a list would read rows that may be rolled back).
+    void currencyChangeHeardAfterTheGroup()
+    {
+        QObject owner;
+        int heard = 0, heardInsideGroup = 0;
+        Globals::listenForRecordChanges(&owner, [&](Globals::RecordKinds kinds) {
+            if (!(kinds & Globals::RecordKind::Currencies))
+                return;
+            ++heard;
+            if (Db::WriteGroup::openDepth() > 0)
+                ++heardInsideGroup;
+        });
+        CurrencyRates::CurrencyTable table = CurrencyRates::currencies();
+        table.append({QStringLiteral("CU-2222"), QStringLiteral("E"), QStringLiteral("EUR"), QStringLiteral("2"),
+                      QString(), QString(), QString()});
+        std::atomic<int> turns{0}; // of the user-interface thread's loop while the group is open
+        bool written = false;
+        WorkerWait::runAndWait(
+            [&] {
+                written = Db::runWrite([&] {
+                    CurrencyRates::setCurrencies(table);
+                    while (turns.load() < 4)
+                        QThread::msleep(5);
+                });
+            },
+            [&] { ++turns; });
+        QVERIFY(written);
+        QCOMPARE(heardInsideGroup, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(heard, 1, 5000);
+        QCOMPARE(heardInsideGroup, 0);
         CurrencyRates::reset();
     }
 
