@@ -8,7 +8,6 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/SidebarView.h"
 #include "platform/KeyRouter.h"
-#include "platform/MenuCommands.h"
 #include "platform/Prompter.h"
 #include "prefs/Preferences.h"
 #include "register/AccountRegisterWindow.h"
@@ -16,7 +15,6 @@
 #include "register/RegisterTextEditor.h"
 #include "register/RegisterView.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -108,14 +106,7 @@ void typeTheRow(bool withAmount = true)
         QTest::keyClicks(TestEnv::focused(), QStringLiteral("77.77"));
 }
 
-void chooseMenuItem(const QString& command)
-{
-    MenuCommands::runEnablingPass();
-    QAction* item = MenuCommands::action(command);
-    QVERIFY2(item, qPrintable(command));
-    QVERIFY2(item->isEnabled(), qPrintable(command + QStringLiteral(" is disabled")));
-    item->trigger();
-}
+using TestEnv::chooseMenuItem;
 
 QString describe(const QWidget* w)
 {
