@@ -115,9 +115,9 @@ bool closeFrontWindow()
             if (anotherWindowOpen(w)) {
                 if (UnsavedWork::settleWindow(w))
                     w->hide();
-            }
-            else if (UnsavedWork::settleAll())
+            } else if (UnsavedWork::settleAll()) {
                 w->close();
+            }
             return false;
         }
         const Qt::WindowType type = w->windowType();
