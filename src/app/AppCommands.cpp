@@ -108,13 +108,16 @@ bool closeFrontWindow()
     for (QWidget* w : windowsFrontToBack()) {
         if (w == App().existingMainWindow()) {
             // Beside other windows the main window is only hidden (Main Window shows it again
-            // from any of them). Alone, hiding it would leave the program running with nothing
-            // on screen and the company file held: it closes as its close box closes it,
-            // typed work settled first, and the program ends.
-            if (anotherWindowOpen(w))
-                w->hide();
-            else if (UnsavedWork::settleAll())
+            // from any of them), its typed work settled first: out of sight, a row typed in
+            // its register would be asked about nowhere. Alone, hiding it would leave the
+            // program running with nothing on screen and the company file held: it closes as
+            // its close box closes it, typed work settled first, and the program ends.
+            if (anotherWindowOpen(w)) {
+                if (UnsavedWork::settleWindow(w))
+                    w->hide();
+            } else if (UnsavedWork::settleAll()) {
                 w->close();
+            }
             return false;
         }
         const Qt::WindowType type = w->windowType();

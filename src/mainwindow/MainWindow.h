@@ -316,6 +316,16 @@ private:
     // is not an account row.
     qint64 selectedSidebarAccount() const;
     bool sidebarRowIsSpecial(qint64 row) const;
+    // Whether marking sidebar row `index` (-1: none) would show something else in the place
+    // of a register row typed and not saved: another account, none, or another pane.
+    bool leavesTypedRow(qint64 index) const;
+    // The sidebar marks the account the register shows again (none marked, the register's
+    // heading naming it, when the filter hides it), with nothing loaded.
+    void markShownAccountAgain();
+    // The typed row settled before the sidebar's choice shows anything: meanwhile the sidebar
+    // marks the account shown, so what the save reloads is that account. Settled, the choice
+    // is marked again (true); kept, it stays taken back (false).
+    bool settleTypedRowForChoice();
     void deleteSelectedTransaction();
     void deleteSelectedAccount();
     void openAccountActionsMenu(bool withAccountItems, bool isContextMenu, const QPoint& globalPos);

@@ -533,8 +533,64 @@ qint64 MainWindow::selectedSidebarAccount() const
 
 bool MainWindow::sidebarRowIsSpecial(qint64 row) const { return isSpecialKind(sidebar->rowTag(row)); }
 
+bool MainWindow::leavesTypedRow(qint64 index) const
+{
+    if (pages->currentIndex() != 0 || !registerView->hasUnsavedRow())
+        return false;
+    if (index < 0 || index >= sidebar->listCount() || sidebarRowIsSpecial(index))
+        return true;
+    const QVariant tag = sidebar->cellTag(index, 0);
+    // The account shown, marked again, is loaded again in place: the row stays as typed.
+    return isTag(tag, "association") || SidebarTag::toNumber(tag) != registerView->viewedAccountID;
+}
+
+void MainWindow::markShownAccountAgain()
+{
+    const qint64 shown = registerView->viewedAccountID;
+    qint64 row = -1;
+    for (qint64 r = 0; shown > 0 && r < sidebar->listCount(); ++r) {
+        if (!sidebarRowIsSpecial(r) && SidebarTag::toNumber(sidebar->cellTag(r, 0)) == shown) {
+            row = r;
+            break;
+        }
+    }
+    sidebar->markRowQuietly(row);
+    m_unlistedAccount = row == -1 && shown > 0 ? shown : 0;
+    showRegisterHeading();
+}
+
+bool MainWindow::settleTypedRowForChoice()
+{
+    // The row chosen, by what it stands for: a refill while the row is saved may move it.
+    const qint64 chosen = sidebar->listIndex();
+    const QVariant kind = sidebar->rowTag(chosen);
+    const QVariant tag = sidebar->cellTag(chosen, 0);
+    const QString text = sidebar->cellText(chosen, 0);
+    markShownAccountAgain();
+    if (!registerView->settleUnsavedWork())
+        return false;
+    if (chosen == -1) {
+        sidebar->markRowQuietly(-1);
+        return true;
+    }
+    for (qint64 r = 0; r < sidebar->listCount(); ++r) {
+        if (SidebarTag::equal(sidebar->rowTag(r), kind) && SidebarTag::equal(sidebar->cellTag(r, 0), tag)
+            && sidebar->cellText(r, 0) == text) {
+            sidebar->markRowQuietly(r);
+            break;
+        }
+    }
+    return true;
+}
+
 void MainWindow::onSidebarChanged()
 {
+    // Another account or pane chosen over a register row typed and not saved (by a click or
+    // the keys in the sidebar, a search result, the search field): the row is settled first,
+    // as choosing another row settles it. Kept (Cancel, or a row that cannot be stored), the
+    // choice is taken back and the row stays as typed, its editor open.
+    if (!sidebar->isLoading && leavesTypedRow(sidebar->listIndex()) && !settleTypedRowForChoice())
+        return;
     const qint64 index = sidebar->listIndex();
     // A row marked, or the marks cleared by a click below the rows: the panes follow the
     // sidebar again.

@@ -230,6 +230,12 @@ void SidebarView::setSelectedRow(qint64 row)
     emit Change();
 }
 
+void SidebarView::markRowQuietly(qint64 row)
+{
+    mListIndex = row >= 0 && row < listCount() ? row : -1;
+    update();
+}
+
 void SidebarView::insertSpecialRow(const QString& caption, const QString& kind, bool select)
 {
     const bool search = kind == QLatin1String("SEARCHROW");
@@ -708,7 +714,8 @@ void SidebarView::onMouseUp(qint64 x, qint64 y)
     lastClickTicks = now;
     setSelectedRow(under);
     lastClickRow = mListIndex;
-    if (under != -1 && wasContextClick)
+    // The menu is the clicked row's: a choice taken back (a typed row kept) asks for none.
+    if (under != -1 && wasContextClick && mListIndex == under)
         emit contextMenuWanted(mapToGlobal(QPoint(int(x), int(y))));
 }
 

@@ -111,6 +111,9 @@ public:
     // for the group headed "Accounts" is "None". Empty for any other row.
     QString headerAssociation(qint64 row) const;
     void setSelectedRow(qint64 row);
+    // Marks the row (-1: none) without raising Change: the panes beside stay as they are (a
+    // choice of another row taken back).
+    void markRowQuietly(qint64 row);
     void insertSpecialRow(const QString& caption, const QString& kind, bool select);
     void removeSearchRow();
     qint64 calculateMaxHeight();

@@ -4,6 +4,23 @@
 #include <QPointer>
 #include <QWidget>
 
+bool UnsavedWork::settleWindow(QWidget* window)
+{
+    if (!window || !window->isVisible())
+        return true;
+    const QPointer<QWidget> guard(window);
+    QList<QWidget*> candidates{window};
+    candidates += window->findChildren<QWidget*>();
+    for (QWidget* w : candidates) {
+        auto* work = dynamic_cast<UnsavedWork*>(w);
+        if (work && w->isVisible() && !work->settleUnsavedWork())
+            return false;
+        if (!guard)
+            break; // the window went while it settled
+    }
+    return true;
+}
+
 bool UnsavedWork::settleAll()
 {
     // The front window first, then the others in the order the system keeps them.
@@ -14,17 +31,8 @@ bool UnsavedWork::settleAll()
         if (w != QApplication::activeWindow())
             windows.append(w);
     for (const QPointer<QWidget>& window : windows) {
-        if (!window || !window->isVisible())
-            continue;
-        QList<QWidget*> candidates{window.data()};
-        candidates += window->findChildren<QWidget*>();
-        for (QWidget* w : candidates) {
-            auto* work = dynamic_cast<UnsavedWork*>(w);
-            if (work && w->isVisible() && !work->settleUnsavedWork())
-                return false;
-            if (!window)
-                break; // the window went while it settled
-        }
+        if (window && !settleWindow(window.data()))
+            return false;
     }
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QWidget;
+
 // A window or control that can hold typed work not yet stored (a register row being edited,
 // a transaction window with changes). Before the open company file is left (File > Open, New
 // Company, a document handed over by a second start) and before the program ends, each one
@@ -15,4 +17,7 @@ public:
     // Asks every window and control on screen that holds unsaved work, front window first;
     // false as soon as one answers Cancel (or its save fails).
     static bool settleAll();
+    // The same for one window on screen (before it is hidden or shows something else): the
+    // window itself and its controls on screen.
+    static bool settleWindow(QWidget* window);
 };

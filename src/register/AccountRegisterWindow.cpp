@@ -173,14 +173,19 @@ bool AccountRegisterWindow::keyDown(const QString& key)
 {
     // Escape closes the window as the program's other windows close. An open cell editor takes
     // Escape first (the cell's edit is dropped, as in the main window's register); a row
-    // changed in place is settled before the window goes.
-    if (key == QString(QChar(27)) && !registerView->settleUnsavedWork())
-        return true;
+    // changed in place is settled before the window goes (closeEvent).
     return closeOnEscape(key);
 }
 
 void AccountRegisterWindow::closeEvent(QCloseEvent* event)
 {
+    // Escape, the close box, Close Window and the program closing its windows all end here: a
+    // row typed and not saved is settled first, as choosing another row settles it; kept, the
+    // window stays with the row as typed.
+    if (!registerView->settleUnsavedWork()) {
+        event->ignore();
+        return;
+    }
     // Nothing of a load may reach the list after the window has closed.
     registerView->stopBackgroundWork();
     Globals::unregisterView(registerView);

@@ -233,8 +233,13 @@ public:
     void showSavedTransactions(const QVector<qint64>& transactionIDs) override;
 
     // ---- UnsavedWork -----------------------------------------------------------------------------
-    // A row with typed changes is saved as on moving to another row (asked by the preference);
-    // the edit then ends. False when the user cancels or the save is refused.
+    // A row typed and not saved (a new row or a stored one changed): what anything that shows
+    // something else in the register's place settles first.
+    bool hasUnsavedRow() const { return isEditing && hasTypedChanges; }
+    // Settles that row as choosing another row does, by the same save: with the save question
+    // on, Save stores it, Don't Save puts back what is stored, Cancel keeps it as typed with
+    // its editor open; with it off the row is stored, or says why it cannot be and stays. The
+    // edit then ends. Nothing is asked when nothing was typed. False when the row stays.
     bool settleUnsavedWork() override;
 
     // ---- menu commands -------------------------------------------------------------------------

@@ -828,11 +828,18 @@ bool RegisterView::moveEdit(const QString& direction)
 
 bool RegisterView::settleUnsavedWork()
 {
-    if (!isEditing || !hasTypedChanges)
+    if (!hasUnsavedRow())
         return true;
+    // A control outside the register that has its window's keys (the sidebar or the search
+    // field the user went to) keeps them once the row is settled: the fresh entry row of the
+    // save, or the editor shown again on Don't Save, would take them otherwise.
+    QWidget* focus = window()->focusWidget();
+    const QPointer<QWidget> elsewhere = focus && focus != this && !isAncestorOf(focus) ? focus : nullptr;
     if (!saveRow(true, true))
         return false;
     cancelEdit(true);
+    if (elsewhere && elsewhere->isVisible())
+        elsewhere->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

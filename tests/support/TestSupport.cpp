@@ -12,6 +12,7 @@
 #include "model/StoredDates.h"
 #include "model/YearStartRefresh.h"
 #include "platform/Db.h"
+#include "platform/MenuCommands.h"
 #include "model/ValueText.h"
 #include "platform/ProcessTimeZone.h"
 #include "platform/UnsavedWork.h"
@@ -557,6 +558,15 @@ QStringList totalsBarFaults(TotalsBarView* bar)
 } // namespace TestEnv
 
 namespace TestEnv {
+void chooseMenuItem(const QString& command)
+{
+    MenuCommands::runEnablingPass();
+    QAction* item = MenuCommands::action(command);
+    QVERIFY2(item, qPrintable(command));
+    QVERIFY2(item->isEnabled(), qPrintable(command + QStringLiteral(" is disabled")));
+    item->trigger();
+}
+
 MainWindow* mainWindowOn(qint64 account)
 {
     Preferences::mainWindowGeometry = QString();

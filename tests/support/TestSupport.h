@@ -139,6 +139,9 @@ QString unsavedQuestionMismatch(const Prompter::Request& asked, const QString& m
 // The main window shown at its default place with every account listed (no update check),
 // `account` chosen in its sidebar.
 MainWindow* mainWindowOn(qint64 account);
+// Chooses the menu item with the command code, as a user's choice in the menu bar runs it
+// (menus enabled first); a check fails when it is missing or disabled.
+void chooseMenuItem(const QString& command);
 } // namespace TestEnv
 
 namespace TestEnv {

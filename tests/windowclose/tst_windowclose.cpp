@@ -235,14 +235,7 @@ struct WindowCase {
     std::function<QWidget*(EntryRow&)> keysGoTo;
 };
 
-void chooseMenuItem(const QString& command)
-{
-    MenuCommands::runEnablingPass();
-    QAction* item = MenuCommands::action(command);
-    QVERIFY2(item, qPrintable(command));
-    QVERIFY2(item->isEnabled(), qPrintable(command + QStringLiteral(" is disabled")));
-    item->trigger();
-}
+using TestEnv::chooseMenuItem;
 
 void typeShortcut(QKeyCombination key) { QTest::keyClick(TestEnv::focused(), key.key(), key.keyboardModifiers()); }
 
