@@ -11,8 +11,9 @@
 //    rows given their currency, the bank's balances computed again, the sub-accounts'
 //    association: one group of writes on a worker);
 //  - window_save_ui_stall: the longest time the user-interface thread had no turn of its event
-//    loop from the click until 200 ms after the window closed (what the save's announcements
-//    start included): how long the window can take no input or paint;
+//    loop from the click until a second after the window closed (what the save's announcements
+//    start in the main window, open on the bank's register, included): how long the program
+//    can take no input or paint;
 //  - window_save_rows_with_currency and its _ui_stall: the same save when the rows carry their
 //    currency already (nothing to give them: what the save costs without the rows' part);
 //  - keep_rows_worth: the rows given their currency alone, in a group of its own;
@@ -30,6 +31,8 @@
 
 #include "accounts/AccountWindow.h"
 #include "controls/LocalizedPushButton.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
 #include "model/AccountCurrencyChange.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
@@ -118,12 +121,13 @@ double plainUpdateMs(SQLite::Database& plain, qint64 account)
 
 struct WindowSave {
     double ms = -1;    // until the window closed; -1 when it did not
-    double stall = 0;  // the user-interface thread's longest gap, up to 200 ms after
+    double stall = 0;  // the user-interface thread's longest gap, up to a second after
 };
 
-// Saves the account in the window with `currency` chosen.
-WindowSave windowSave(qint64 account, const QString& currency)
+// Saves the account in the window with `currency` chosen, once the main window is idle.
+WindowSave windowSave(const QWidget* main, qint64 account, const QString& currency)
 {
+    Bench::settle({main});
     QPointer<AccountWindow> w = TestEnv::shownAccountWindowIn(account, currency);
     Bench::waitFor([] { return false; }, 100);
     WindowSave save;
@@ -133,7 +137,7 @@ WindowSave windowSave(qint64 account, const QString& currency)
     t.start();
     w->okButton()->click();
     const double ms = msSince(t);
-    Bench::waitFor([] { return false; }, 200);
+    Bench::waitFor([] { return false; }, 1000);
     save.stall = probe.stop();
     if (w && w->isVisible()) {
         w->close();
@@ -174,6 +178,14 @@ int main(int argc, char** argv)
     }
     Bench::waitFor([] { return !BalanceRebuild::isPending(); }, 600000);
     Globals::waitForBalanceWorkers();
+    // The main window on the largest bank account, as the user left it before editing it.
+    App().hasOpenedMainWindow = true;
+    MainWindow* main = MainWindow::instance();
+    main->resize(1000, 650);
+    main->show();
+    main->reloadAccountList();
+    main->sidebar->selectAccountRow(largest.id);
+    Bench::settle({main});
     const double opening = Db::conn()
                                .execAndGet("SELECT StartingBalance FROM Accounts WHERE ID = " + std::to_string(largest.id))
                                .getDouble();
@@ -186,7 +198,7 @@ int main(int argc, char** argv)
     for (int run = 0; run < runs; ++run) {
         // Through the window: the bank, kept in no currency, saved in euros.
         asEarlierFile(largest.id);
-        const WindowSave save = windowSave(largest.id, kEuro);
+        const WindowSave save = windowSave(main, largest.id, kEuro);
         if (save.ms < 0) {
             std::fprintf(stderr, "the account was not saved\n");
             return 1;
@@ -211,7 +223,7 @@ int main(int argc, char** argv)
         // The same save when every row carries its currency already: nothing to give.
         Db::conn().exec("UPDATE Accounts SET Currency = NULL WHERE ID = " + std::to_string(largest.id));
         AccountInfo(largest.id).calculateBalance(0, {}, {}, {}, false, QString(), -2);
-        const WindowSave kept = windowSave(largest.id, kEuro);
+        const WindowSave kept = windowSave(main, largest.id, kEuro);
         if (kept.ms < 0)
             return 1;
         savesWithCurrency.push_back(kept.ms);
@@ -253,6 +265,7 @@ int main(int argc, char** argv)
     Bench::runFigures("worth_vs_plain", ratios, "x", nullptr, 2);
     figure("other_balances_kept", kept ? 1 : 0, "bool", 0);
     Prompter::install(nullptr);
+    main->close();
     Globals::waitForBalanceWorkers();
     return 0;
 }
