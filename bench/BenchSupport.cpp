@@ -3,6 +3,8 @@
 #include "platform/ShortSlices.h"
 #include "app/CompanySchema.h"
 
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
 #include "mainwindow/TotalsBarView.h"
 #include "model/BalanceRebuild.h"
 #include "model/BalanceRecalcQueue.h"
@@ -278,6 +280,17 @@ LargestAccount largestBankAccount()
         std::fprintf(stderr, "no bank account with transactions\n");
     }
     return found;
+}
+
+MainWindow* mainWindowOn(qint64 account)
+{
+    App().hasOpenedMainWindow = true;
+    MainWindow* main = MainWindow::instance();
+    main->resize(1000, 650);
+    main->show();
+    main->reloadAccountList();
+    main->sidebar->selectAccountRow(account);
+    return main;
 }
 
 void settle(std::initializer_list<const QWidget*> windows)

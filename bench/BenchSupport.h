@@ -17,6 +17,8 @@
 #include <memory>
 #include <vector>
 
+class MainWindow;
+
 namespace Bench {
 
 // Prints one figure line: "<name> <value> <unit>", the value with `decimals` digits.
@@ -127,6 +129,9 @@ void addCurrency(const QString& id, const QString& name, double rate, int rateSo
 // when the time ran out first. It sleeps between events, as the program's own loop does;
 // `done` is asked every millisecond.
 bool waitFor(const std::function<bool()>& done, int ms);
+
+// The main window shown (1000 x 650) with `account` chosen in its sidebar, as the user left it.
+MainWindow* mainWindowOn(qint64 account);
 
 // Runs the event loop until the program's background work is over (the balance rebuild, the
 // year starts, the recalculation queue, the workers of `windows` and the totals bar's) and

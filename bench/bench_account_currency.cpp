@@ -32,7 +32,6 @@
 #include "accounts/AccountWindow.h"
 #include "controls/LocalizedPushButton.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/SidebarView.h"
 #include "model/AccountCurrencyChange.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
@@ -179,12 +178,7 @@ int main(int argc, char** argv)
     Bench::waitFor([] { return !BalanceRebuild::isPending(); }, 600000);
     Globals::waitForBalanceWorkers();
     // The main window on the largest bank account, as the user left it before editing it.
-    App().hasOpenedMainWindow = true;
-    MainWindow* main = MainWindow::instance();
-    main->resize(1000, 650);
-    main->show();
-    main->reloadAccountList();
-    main->sidebar->selectAccountRow(largest.id);
+    MainWindow* main = Bench::mainWindowOn(largest.id);
     Bench::settle({main});
     const double opening = Db::conn()
                                .execAndGet("SELECT StartingBalance FROM Accounts WHERE ID = " + std::to_string(largest.id))

@@ -25,7 +25,6 @@
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedBevelButton.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/SidebarView.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
 #include "model/CurrencyRates.h"
@@ -99,12 +98,7 @@ int main(int argc, char** argv)
     const QString before = balanceOf(largest.id);
 
     // The main window on the largest bank account, as the user left it.
-    App().hasOpenedMainWindow = true;
-    MainWindow* main = MainWindow::instance();
-    main->resize(1000, 650);
-    main->show();
-    main->reloadAccountList();
-    main->sidebar->selectAccountRow(largest.id);
+    MainWindow* main = Bench::mainWindowOn(largest.id);
     Bench::waitFor([] { return false; }, 2000);
     Globals::waitForBalanceWorkers();
     Bench::waitFor([] { return false; }, 500);
