@@ -32,6 +32,7 @@
 #include "accounts/AccountWindow.h"
 #include "controls/LocalizedPushButton.h"
 #include "mainwindow/MainWindow.h"
+#include "register/RegisterView.h"
 #include "model/AccountCurrencyChange.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
@@ -180,6 +181,10 @@ int main(int argc, char** argv)
     // The main window on the largest bank account, as the user left it before editing it.
     MainWindow* main = Bench::mainWindowOn(largest.id);
     Bench::settle({main});
+    if (main->registerView->viewedAccountID != largest.id) {
+        std::fprintf(stderr, "the main window does not show the bank's register\n");
+        return 1;
+    }
     const double opening = Db::conn()
                                .execAndGet("SELECT StartingBalance FROM Accounts WHERE ID = " + std::to_string(largest.id))
                                .getDouble();
