@@ -3,7 +3,15 @@
 #include "platform/ShortSlices.h"
 #include "app/CompanySchema.h"
 
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/SidebarView.h"
+#include "mainwindow/TotalsBarView.h"
+#include "model/BalanceRebuild.h"
+#include "model/BalanceRecalcQueue.h"
 #include "model/CurrencyRates.h"
+#include "model/Globals.h"
+#include "model/YearStartRefresh.h"
+#include "platform/WorkerThread.h"
 #include "model/ValueText.h"
 #include "platform/Db.h"
 
@@ -272,6 +280,36 @@ LargestAccount largestBankAccount()
         std::fprintf(stderr, "no bank account with transactions\n");
     }
     return found;
+}
+
+MainWindow* mainWindowOn(qint64 account)
+{
+    App().hasOpenedMainWindow = true;
+    MainWindow* main = MainWindow::instance();
+    main->resize(1000, 650);
+    main->show();
+    main->reloadAccountList();
+    main->sidebar->selectAccountRow(account);
+    return main;
+}
+
+void settle(std::initializer_list<const QWidget*> windows)
+{
+    const auto idle = [&] {
+        if (BalanceRebuild::isPending() || YearStartRefresh::isPending() || BalanceRecalcQueue::busy())
+            return false;
+        for (const QWidget* window : windows)
+            for (const WorkerThread* job : window->findChildren<WorkerThread*>())
+                if (job->isBusy())
+                    return false;
+        // The totals bar's workers belong to no window.
+        return TotalsBarJob::waitForAll(0);
+    };
+    do {
+        Globals::waitForBalanceWorkers();
+        waitFor(idle, 600000);
+        waitFor([] { return false; }, 500);
+    } while (!idle());
 }
 
 StallProbe::StallProbe(int intervalMs, std::function<void()> onTick) : m_onTick(std::move(onTick))

@@ -8,12 +8,16 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 #include <SQLiteCpp/Database.h>
 #include <atomic>
 #include <thread>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
+
+class MainWindow;
 
 namespace Bench {
 
@@ -125,6 +129,14 @@ void addCurrency(const QString& id, const QString& name, double rate, int rateSo
 // when the time ran out first. It sleeps between events, as the program's own loop does;
 // `done` is asked every millisecond.
 bool waitFor(const std::function<bool()>& done, int ms);
+
+// The main window shown (1000 x 650) with `account` chosen in its sidebar, as the user left it.
+MainWindow* mainWindowOn(qint64 account);
+
+// Runs the event loop until the program's background work is over (the balance rebuild, the
+// year starts, the recalculation queue, the workers of `windows` and the totals bar's) and
+// stays over for half a second (a view may start reading again on a timer).
+void settle(std::initializer_list<const QWidget*> windows);
 
 // Measures the longest time the user-interface thread could not run: the longest gap between
 // two turns of its event loop. A precise 1 ms timer marks each turn, and the figure is the

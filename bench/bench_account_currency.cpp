@@ -2,20 +2,26 @@
 // is stored without a currency (Currency and ExchangeRate NULL) and the accounts name none, so
 // every row of the largest bank account is read in the default currency. Euros (at 1.25) are
 // added; the bank is then saved in euros in the account window (its question answered with
-// Save), which gives the bank's rows the dollars they were read in, in its group of writes.
+// Save), which gives the bank's rows the dollars they were read in. The whole save runs on a
+// worker as one long group of writes behind the wait window, the user-interface thread free.
 // Before each run the bank and its rows are put back as the earlier file had them (not
 // measured). Figures over the runs (median, lowest, highest):
 //  - has_rows: the window's look whether the bank has rows, before it asks;
 //  - window_save: from the click on OK until the window has stored the account and closed (the
-//    rows given their currency, the bank's balances computed again; all on the user-interface
-//    thread);
-//  - window_save_rows_with_currency: the same save when the rows carry their currency already
-//    (nothing to give them: what the save costs without the rows' part);
+//    rows given their currency, the bank's balances computed again, the sub-accounts'
+//    association: one group of writes on a worker);
+//  - window_save_ui_stall: the longest time the user-interface thread had no turn of its event
+//    loop from the click until a second after the window closed (what the save's announcements
+//    start in the main window, open on the bank's register, included): how long the program
+//    can take no input or paint;
+//  - window_save_rows_with_currency and its _ui_stall: the same save when the rows carry their
+//    currency already (nothing to give them: what the save costs without the rows' part);
 //  - keep_rows_worth: the rows given their currency alone, in a group of its own;
 //  - plain_update: the limit, one plain UPDATE of the same rows' Currency and ExchangeRate and
 //    its COMMIT, through a connection of its own on a second copy of the file (run between the
 //    program's runs, so both meet the same disk);
-//  - worth_vs_plain: keep_rows_worth over plain_update, run by run;
+//  - save_vs_plain, worth_vs_plain: window_save and keep_rows_worth over plain_update, run by
+//    run;
 // and whether every account's balance is the same money in dollars after every save (the
 // bank's own moves with its opening balance only).
 //
@@ -25,6 +31,8 @@
 
 #include "accounts/AccountWindow.h"
 #include "controls/LocalizedPushButton.h"
+#include "mainwindow/MainWindow.h"
+#include "register/RegisterView.h"
 #include "model/AccountCurrencyChange.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
@@ -111,20 +119,32 @@ double plainUpdateMs(SQLite::Database& plain, qint64 account)
     return msSince(t);
 }
 
-// Saves the account in the window with `currency` chosen; the time until it closed, or -1.
-double windowSaveMs(qint64 account, const QString& currency)
+struct WindowSave {
+    double ms = -1;    // until the window closed; -1 when it did not
+    double stall = 0;  // the user-interface thread's longest gap, up to a second after
+};
+
+// Saves the account in the window with `currency` chosen, once the main window is idle.
+WindowSave windowSave(const QWidget* main, qint64 account, const QString& currency)
 {
+    Bench::settle({main});
     QPointer<AccountWindow> w = TestEnv::shownAccountWindowIn(account, currency);
-    QApplication::processEvents();
+    Bench::waitFor([] { return false; }, 100);
+    WindowSave save;
+    Bench::StallProbe probe(10);
+    probe.start();
     QElapsedTimer t;
     t.start();
     w->okButton()->click();
     const double ms = msSince(t);
+    Bench::waitFor([] { return false; }, 1000);
+    save.stall = probe.stop();
     if (w && w->isVisible()) {
         w->close();
-        return -1;
+        return save;
     }
-    return ms;
+    save.ms = ms;
+    return save;
 }
 } // namespace
 
@@ -158,23 +178,32 @@ int main(int argc, char** argv)
     }
     Bench::waitFor([] { return !BalanceRebuild::isPending(); }, 600000);
     Globals::waitForBalanceWorkers();
+    // The main window on the largest bank account, as the user left it before editing it.
+    MainWindow* main = Bench::mainWindowOn(largest.id);
+    Bench::settle({main});
+    if (main->registerView->viewedAccountID != largest.id) {
+        std::fprintf(stderr, "the main window does not show the bank's register\n");
+        return 1;
+    }
     const double opening = Db::conn()
                                .execAndGet("SELECT StartingBalance FROM Accounts WHERE ID = " + std::to_string(largest.id))
                                .getDouble();
     std::map<qint64, long long> before = balancesInDollars();
 
-    std::vector<double> hasRows, saves, savesWithCurrency, worths, limits, ratios;
+    std::vector<double> hasRows, saves, stalls, savesWithCurrency, stallsWithCurrency, worths, limits, ratios,
+        saveRatios;
     bool kept = true;
     qint64 stamped = 0;
     for (int run = 0; run < runs; ++run) {
         // Through the window: the bank, kept in no currency, saved in euros.
         asEarlierFile(largest.id);
-        const double ms = windowSaveMs(largest.id, kEuro);
-        if (ms < 0) {
+        const WindowSave save = windowSave(main, largest.id, kEuro);
+        if (save.ms < 0) {
             std::fprintf(stderr, "the account was not saved\n");
             return 1;
         }
-        saves.push_back(ms);
+        saves.push_back(save.ms);
+        stalls.push_back(save.stall);
         stamped += Db::conn()
                        .execAndGet("SELECT COUNT(*) FROM Transactions WHERE Currency IS NOT NULL AND (AccountFrom = "
                                    + std::to_string(largest.id) + " OR AccountTo = " + std::to_string(largest.id) + ")")
@@ -193,10 +222,11 @@ int main(int argc, char** argv)
         // The same save when every row carries its currency already: nothing to give.
         Db::conn().exec("UPDATE Accounts SET Currency = NULL WHERE ID = " + std::to_string(largest.id));
         AccountInfo(largest.id).calculateBalance(0, {}, {}, {}, false, QString(), -2);
-        const double keptMs = windowSaveMs(largest.id, kEuro);
-        if (keptMs < 0)
+        const WindowSave kept = windowSave(main, largest.id, kEuro);
+        if (kept.ms < 0)
             return 1;
-        savesWithCurrency.push_back(keptMs);
+        savesWithCurrency.push_back(kept.ms);
+        stallsWithCurrency.push_back(kept.stall);
 
         // The look and the rows alone.
         asEarlierFile(largest.id);
@@ -215,6 +245,7 @@ int main(int argc, char** argv)
         worths.push_back(worthMs);
         limits.push_back(limitMs);
         ratios.push_back(limitMs > 0 ? worthMs / limitMs : 0);
+        saveRatios.push_back(limitMs > 0 ? save.ms / limitMs : 0);
     }
 
     figure("transactions", double(Db::conn().execAndGet("SELECT COUNT(*) FROM Transactions").getInt64()), "rows", 0);
@@ -224,12 +255,16 @@ int main(int argc, char** argv)
     figure("rows_given_currency_per_run", runs > 0 ? double(stamped) / runs : 0, "rows", 0);
     Bench::runFigures("has_rows", hasRows, "ms", nullptr, 3);
     Bench::runFigures("window_save", saves, "ms");
+    Bench::runFigures("window_save_ui_stall", stalls, "ms", "<= 100 ms");
     Bench::runFigures("window_save_rows_with_currency", savesWithCurrency, "ms");
+    Bench::runFigures("window_save_rows_with_currency_ui_stall", stallsWithCurrency, "ms", "<= 100 ms");
     Bench::runFigures("keep_rows_worth", worths, "ms");
     Bench::runFigures("plain_update_commit", limits, "ms");
+    Bench::runFigures("save_vs_plain", saveRatios, "x", nullptr, 2);
     Bench::runFigures("worth_vs_plain", ratios, "x", nullptr, 2);
     figure("other_balances_kept", kept ? 1 : 0, "bool", 0);
     Prompter::install(nullptr);
+    main->close();
     Globals::waitForBalanceWorkers();
     return 0;
 }

@@ -25,16 +25,11 @@
 #include "controls/AlternatingListBox.h"
 #include "controls/LocalizedBevelButton.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/SidebarView.h"
-#include "mainwindow/TotalsBarView.h"
 #include "model/AccountInfo.h"
 #include "model/BalanceRebuild.h"
-#include "model/BalanceRecalcQueue.h"
 #include "model/CurrencyRates.h"
 #include "model/Globals.h"
-#include "model/YearStartRefresh.h"
 #include "platform/Db.h"
-#include "platform/WorkerThread.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,26 +54,6 @@ QString balanceOf(qint64 account)
 // the file. A click while a view reads makes the change wait for that read before it writes
 // (a wait of up to seconds on a busy machine), and work left running shares the processor
 // with the change; neither is part of the change.
-void settle(std::initializer_list<const QWidget*> windows)
-{
-    const auto idle = [&] {
-        if (BalanceRebuild::isPending() || YearStartRefresh::isPending() || BalanceRecalcQueue::busy())
-            return false;
-        for (const QWidget* window : windows)
-            for (const WorkerThread* job : window->findChildren<WorkerThread*>())
-                if (job->isBusy())
-                    return false;
-        // The totals bar's workers belong to no window.
-        return TotalsBarJob::waitForAll(0);
-    };
-    // Idle, and still idle after half a second (a view may start reading again on a timer).
-    do {
-        Globals::waitForBalanceWorkers();
-        Bench::waitFor(idle, 600000);
-        Bench::waitFor([] { return false; }, 500);
-    } while (!idle());
-}
-
 bool waitForRebuild(quint64 runsBefore)
 {
     return Bench::waitFor(
@@ -123,12 +98,7 @@ int main(int argc, char** argv)
     const QString before = balanceOf(largest.id);
 
     // The main window on the largest bank account, as the user left it.
-    App().hasOpenedMainWindow = true;
-    MainWindow* main = MainWindow::instance();
-    main->resize(1000, 650);
-    main->show();
-    main->reloadAccountList();
-    main->sidebar->selectAccountRow(largest.id);
+    MainWindow* main = Bench::mainWindowOn(largest.id);
     Bench::waitFor([] { return false; }, 2000);
     Globals::waitForBalanceWorkers();
     Bench::waitFor([] { return false; }, 500);
@@ -139,7 +109,7 @@ int main(int argc, char** argv)
     w->pages->setCurrentIndex(10);
     w->loadCurrencyList();
     QApplication::processEvents();
-    settle({main, w});
+    Bench::settle({main, w});
 
     const double peakBefore = Bench::peakRssMb();
     const std::unique_ptr<Bench::StallSampler> sampler = Bench::StallSampler::fromEnvironment(40);
@@ -168,7 +138,7 @@ int main(int argc, char** argv)
         }
         kept = kept && balanceOf(largest.id) == before;
         // The views read the file again (not measured); the next run begins once they are done.
-        settle({main, w});
+        Bench::settle({main, w});
 
         const double limitMs = plainUpdateMs(plain, target == kEuro ? 1.0 / kEuroRate : 1.0);
         stored.push_back(storedMs);

@@ -28,6 +28,7 @@
 #include "platform/Db.h"
 #include "platform/KeyRouter.h"
 #include "platform/Prompter.h"
+#include "platform/WorkerWait.h"
 
 #include <QComboBox>
 #include <QCompleter>
@@ -892,12 +893,15 @@ bool AccountWindow::writeAccount()
         return true;
     }
 
+    // The account row, its sub-accounts' association, the rows given a currency and the
+    // account's balances: one group of writes, on any thread (it reads no control).
+    const qint64 id = accountID;
     qint64 rowsGivenCurrency = 0;
-    const bool saved = Db::runWrite([&] {
+    const auto write = [&] {
         bool changed = false;
         {
             SQLite::Statement q(Db::conn(), "SELECT StartDate, StartingBalance, Currency FROM Accounts WHERE ID = ?");
-            q.bind(1, static_cast<int64_t>(accountID));
+            q.bind(1, static_cast<int64_t>(id));
             if (!q.executeStep())
                 throw std::runtime_error("The Account being edited is no longer in the company file.");
             const QDateTime stored = Db::readDate(q.getColumn(0));
@@ -912,7 +916,7 @@ bool AccountWindow::writeAccount()
                 changed = true;
             // Its rows stored without a currency keep the one they are read in now, so that no
             // row, and no figure of another account, changes worth with the account's currency.
-            rowsGivenCurrency = AccountCurrencyChange::keepRowsWorth(accountID, storedCurrency, currency);
+            rowsGivenCurrency = AccountCurrencyChange::keepRowsWorth(id, storedCurrency, currency);
         }
         SQLite::Statement up(Db::conn(),
                              hasDate ? "UPDATE Accounts SET Type = ?, Name = ?, Association = ?, AccountAttachedTo = ?, "
@@ -935,18 +939,40 @@ bool AccountWindow::writeAccount()
         int next = 12;
         if (hasDate)
             Db::bindDate(up, next++, startDate);
-        up.bind(next, static_cast<int64_t>(accountID));
+        up.bind(next, static_cast<int64_t>(id));
         up.exec();
-        if (!AccountInfo(accountID).updateNestedAssociations(association))
-            throw Db::AlreadyReported{};
+        AccountInfo(id).writeNestedAssociations(association);
         if (changed)
-            recalc(accountID);
-    });
+            recalc(id);
+    };
+    bool saved = false;
+    if (givesRowsCurrency(currency)) {
+        // Rows to give a currency may be many (a hundred thousand in a large file): the save
+        // runs on a worker as one long group of writes behind a wait window, which holds the
+        // user's input meanwhile while this window goes on painting. It is kept whole or not at
+        // all, and a failure is told here, once it has rolled back.
+        Db::WriteError error;
+        WorkerWait::run([&] { saved = Db::runBulkWrite(write, false, &error); },
+                        localText(QStringLiteral("Changing the account's currency...")), this);
+        if (!saved)
+            Db::reportError(error.code, error.message);
+    } else {
+        saved = Db::runWrite(write);
+    }
     // The rows given a currency are worth what they were: only this account's figures, counted
     // above, change.
     if (saved && rowsGivenCurrency > 0)
         Globals::announceRecordsChanged(Globals::RecordKind::Transactions);
     return saved;
+}
+
+bool AccountWindow::givesRowsCurrency(const QString& currency) const
+{
+    try {
+        return AccountCurrencyChange::mayGiveRowsCurrency(accountID, currency);
+    } catch (const SQLite::Exception&) {
+        return true; // a file that cannot be read now is saved as if it had rows to give one
+    }
 }
 
 void AccountWindow::Open() { TextFit::fitDateField(openingDateField(), calendarOpener()); }

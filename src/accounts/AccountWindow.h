@@ -145,8 +145,10 @@ private:
     // worth) and asks Save / Cancel. True when the save may go on.
     bool confirmCurrencyChange(double openingBalance);
     // Writes the row (insert or update) inside one group of writes; false after a reported
-    // failure.
+    // failure. A save that may give rows a currency runs on a worker behind a wait window.
     bool writeAccount();
+    // Whether saving the stored account with `currency` may give some of its rows a currency.
+    bool givesRowsCurrency(const QString& currency) const;
     // The fields as the user sees them, in one text, for telling typed work apart.
     QString contentSnapshot() const;
     void markClean();

@@ -106,6 +106,16 @@ bool hasRows(qint64 accountID)
     return q.executeStep() && q.getColumn(0).getInt() != 0;
 }
 
+bool mayGiveRowsCurrency(qint64 accountID, const QString& after)
+{
+    SQLite::Statement q(Db::conn(), "SELECT Currency FROM Accounts WHERE ID = ?");
+    q.bind(1, static_cast<int64_t>(accountID));
+    if (!q.executeStep())
+        return false;
+    const CurrencyRates::Snapshot rates;
+    return !sameText(namedBy(rates, Db::readText(q.getColumn(0))), namedBy(rates, after)) && hasRows(accountID);
+}
+
 qint64 keepRowsWorth(qint64 accountID, const QString& before, const QString& after)
 {
     const CurrencyRates::Snapshot rates;

@@ -22,6 +22,12 @@ bool changesCurrency(const QString& before, const QString& after);
 // Throws SQLite::Exception when the file cannot be read.
 bool hasRows(qint64 accountID);
 
+// Whether saving the account with Currency `after` may give some of its rows a currency
+// (keepRowsWorth has rows to look at): the currency its stored Currency names for its rows
+// changes, and it has rows. One read of the account and two index look-ups; false when no such
+// account is stored. Throws SQLite::Exception when the file cannot be read.
+bool mayGiveRowsCurrency(qint64 accountID, const QString& after);
+
 // Inside the caller's open group of writes: every row without a currency of its own (Currency
 // NULL or empty) that has the account on either side and would be read in another currency once
 // the account's Currency is `after` instead of `before` is given the currency it is read in now;

@@ -743,13 +743,15 @@ QString AccountInfo::association() const
 
 bool AccountInfo::updateNestedAssociations(const QString& association) const
 {
-    const qint64 id = AccountNumber;
-    return Db::runWrite([&] {
-        SQLite::Statement up(Db::conn(), "UPDATE Accounts SET Association = ? WHERE AccountAttachedTo = ?");
-        Db::bindText(up, 1, association);
-        up.bind(2, static_cast<int64_t>(id));
-        up.exec();
-    });
+    return Db::runWrite([&] { writeNestedAssociations(association); });
+}
+
+void AccountInfo::writeNestedAssociations(const QString& association) const
+{
+    SQLite::Statement up(Db::conn(), "UPDATE Accounts SET Association = ? WHERE AccountAttachedTo = ?");
+    Db::bindText(up, 1, association);
+    up.bind(2, static_cast<int64_t>(AccountNumber));
+    up.exec();
 }
 
 QString AccountInfo::storedColumnWidths() const

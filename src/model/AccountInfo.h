@@ -18,6 +18,9 @@ public:
     // Gives the account's direct sub-accounts the association (one group of writes; joins
     // the caller's group when one is open). Returns false when the write failed (reported).
     bool updateNestedAssociations(const QString& association) const;
+    // The same write inside the caller's open group, on any thread: throws SQLite::Exception on
+    // failure, so that the caller's group rolls back and the caller reports it.
+    void writeNestedAssociations(const QString& association) const;
     // The register's ten column widths for the account's type ("" for an unknown type).
     QString storedColumnWidths() const;
     QString name() const;

@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "ShownFigures.h"
 #include "ImportWizards.h"
+#include "WriteHold.h"
 
 #include "accounts/AccountWindow.h"
 #include "accounts/AccountWindows.h"
@@ -1887,9 +1888,12 @@ private slots:
         QCOMPARE(rowWorth(row), worth);
     }
 
-    // Whole or none: a save whose account row or one of whose rows cannot be written stores
-    // nothing (no row keeps a currency given on the way), says so and stays open; OK again
-    // once the file takes it stores all.
+    // A save that gives rows a currency runs on a worker, as one long group of writes, behind
+    // the wait window: while a row is being given its currency the window says so and holds the
+    // user's input, and the account window stays open beneath it. It is whole or none: a save
+    // whose account row, sub-account's association or one of whose rows cannot be written stores
+    // nothing (no row keeps a currency given on the way), says so and stays open; OK again once
+    // the file takes it stores all.
     void accountCurrencyChangeIsWholeOrNone_data()
     {
         QTest::addColumn<QString>("trigger");
@@ -1899,31 +1903,70 @@ private slots:
                                          "(SELECT MAX(t.ID) FROM main.Transactions t JOIN main.Accounts a "
                                          "ON a.ID = t.AccountTo WHERE a.Name = 'Bank 1' AND t.Currency IS NULL) "
                                          "BEGIN SELECT RAISE(ABORT, 'injected'); END";
+        QTest::newRow("its sub-account's association")
+            << "CREATE TEMP TRIGGER f BEFORE UPDATE OF Association ON main.Accounts WHEN OLD.Name = 'Bank 1 Sub' "
+               "BEGIN SELECT RAISE(ABORT, 'injected'); END";
     }
     void accountCurrencyChangeIsWholeOrNone()
     {
         QFETCH(QString, trigger);
         setCurrencies(false);
         const SettingsBooks b = settingsBooks();
+        addAccount(QStringLiteral("Bank 1 Sub"), 0, {{"AccountAttachedTo", b.bank1}, {"Association", QStringLiteral("Old")}});
         settleBalances();
         const auto stored = [] { return snapshot({"Accounts", "Transactions"}); };
         const QString before = stored();
         exec(trigger.toStdString());
+        const auto saveHeld = [&](const std::function<void()>& click) {
+            QString shown;
+            bool accountWindowOpen = false;
+            // Held as the first row is given its currency (before the account row is written).
+            const WriteHold hold(QStringLiteral("UPDATE ON main.Transactions"),
+                                 QStringLiteral("OLD.Currency IS NULL AND NEW.Currency IS NOT NULL"), [&] {
+                                     const auto waitWindow = [] {
+                                         for (QWidget* top : QApplication::topLevelWidgets())
+                                             if (top->objectName() == QLatin1String("WinWorkProgress") && top->isVisible())
+                                                 return top;
+                                         return static_cast<QWidget*>(nullptr);
+                                     };
+                                     // It shows once the save has lasted a moment; the user's
+                                     // input goes nowhere else meanwhile.
+                                     if (QTest::qWaitFor([&] { return waitWindow() != nullptr; }, 10000)
+                                         && QApplication::activeModalWidget() == waitWindow())
+                                         shown = waitWindow()->windowTitle();
+                                     for (QWidget* top : QApplication::topLevelWidgets())
+                                         accountWindowOpen |= qobject_cast<AccountWindow*>(top) && top->isVisible();
+                                 });
+            click();
+            QVERIFY(hold.happened());
+            QVERIFY(hold.heldOnWorker());
+            QCOMPARE(shown, QStringLiteral("Changing the account's currency..."));
+            QVERIFY(accountWindowOpen);
+        };
 
-        QPointer<AccountWindow> w = saveAccountIn(b.bank1, kEuro, QStringLiteral("Save"));
+        QPointer<AccountWindow> w;
+        saveHeld([&] { w = saveAccountIn(b.bank1, kEuro, QStringLiteral("Save")); });
+        if (QTest::currentTestFailed())
+            return;
         ScriptedPrompter& p = TestEnv::prompter();
+        QCOMPARE(p.messages().size(), 2); // the question, then the failure, once
         QVERIFY2(p.lastMessage().startsWith(QStringLiteral("Database Error: ")), qPrintable(p.lastMessage()));
         QVERIFY(p.lastMessage().contains(QStringLiteral("injected")));
         QVERIFY(w && w->isVisible());
+        QCOMPARE(w->currencyPopup()->rowTag(w->currencyPopup()->listIndex()).toString(), kEuro);
         QTRY_COMPARE(Db::WriteGroup::openDepth(), 0);
+        QVERIFY(!Db::bulkWriteOpen());
         QCOMPARE(stored(), before);
 
         exec("DROP TRIGGER f");
         p.reset();
         p.answers = {QStringLiteral("Save")};
-        QTest::mouseClick(w->okButton(), Qt::LeftButton);
+        saveHeld([&] { QTest::mouseClick(w->okButton(), Qt::LeftButton); });
         QTRY_VERIFY(!w || !w->isVisible());
+        QCOMPARE(p.messages().size(), 1); // the question only
         QCOMPARE(accountColumn(b.bank1, "Currency").toString(), kEuro);
+        QCOMPARE(value("SELECT Association FROM Accounts WHERE Name = 'Bank 1 Sub'").toString(),
+                 accountColumn(b.bank1, "Association").toString());
         // The three rows into Bank 1: two were read in dollars by it, one carries its euros.
         QCOMPARE(texts("SELECT Currency FROM Transactions WHERE AccountTo = ? ORDER BY ID", {b.bank1}),
                  (QStringList{kDollar, kDollar, kEuro}));
