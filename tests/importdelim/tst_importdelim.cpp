@@ -1230,6 +1230,34 @@ private slots:
         QCOMPARE(storedTransactions(), QStringLiteral("Food>Checking -4.50|Cafe Roma|;Food>Checking 30.00|Cafe Roma|"));
     }
 
+    // The account import's question about unreadable cells comes from its worker's result: it
+    // is asked over a wizard that takes no input, and the accounts are written from the labels
+    // read at Import, whatever the wizard holds by then.
+    void accountImportAsksOverABusyWizard()
+    {
+        QPointer<DelimitedImportWindow> w =
+            wizardOnPage3("h\nPetty Cash,Planet,12\n", 0,
+                          {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Opening Balance")});
+        QVERIFY(w);
+        QStringList whileAsked;
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers << QStringLiteral("Import Anyway") << QStringLiteral("OK");
+        TestEnv::prompter().whileAsking = [&](const Prompter::Request& r) {
+            if (!w || !w->isVisible())
+                return; // the summary, once the wizard's work is done
+            whileAsked << r.message + QStringLiteral(": ") + wizardTakesInput(w);
+            w->setColumnHeading(0, QStringLiteral("Description"));
+        };
+        const auto restore = qScopeGuard([] { TestEnv::prompter().whileAsking = nullptr; });
+        QTest::mouseClick(w->nextButton, Qt::LeftButton); // Import
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        QCOMPARE(whileAsked, (QStringList{QStringLiteral("Some cells could not be read.: "),
+                                          QStringLiteral("Imported 1 Account.: ")}));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Petty Cash' AND Type = 0 AND "
+                                "StartingBalance = 12 AND Description IS NULL"),
+                 1LL);
+    }
+
     // An import stopped at a question gives the wizard back as it was: free, the keys going on
     // where Import was pressed (Return there asks again).
     void stoppedImportGivesTheWizardBack()
