@@ -383,6 +383,10 @@ bool DelimitedImportWindow::isBusy() const { return m_busy || m_splitting; }
 
 void DelimitedImportWindow::setBusy(bool busy)
 {
+    // Disabling the control that has the focus takes the focus away: it is noted first.
+    if (busy && !m_busy)
+        m_focusBeforeBusy = focusWidget();
+    const bool freed = !busy && m_busy;
     m_busy = busy;
     const int page = pages->currentIndex();
     nextButton->setEnabled(!busy && !m_splitting && !filePath.isEmpty());
@@ -390,6 +394,8 @@ void DelimitedImportWindow::setBusy(bool busy)
     chooseFileButton->setEnabled(!busy);
     cancelButton->setEnabled(!busy);
     pages->setEnabled(!busy);
+    if (freed && !focusWidget() && m_focusBeforeBusy && m_focusBeforeBusy->isEnabled() && m_focusBeforeBusy->isVisible())
+        m_focusBeforeBusy->setFocus(Qt::OtherFocusReason);
 }
 
 void DelimitedImportWindow::onNextClicked()
@@ -398,15 +404,7 @@ void DelimitedImportWindow::onNextClicked()
     if (isBusy() || !nextButton->isEnabled())
         return;
     if (nextButton->text() == localText(QStringLiteral("Import"))) {
-        const int row = kindPopup->listIndex();
-        if ((row == 0 || row == 1 || row > 2) && refuseImportStart(row))
-            return;
-        if (row == 0)
-            importAccounts();
-        else if (row == 1)
-            importTransactions();
-        else if (row > 2)
-            importPeople();
+        startImport(kindPopup->listIndex());
         return;
     }
     pages->setCurrentIndex(pages->currentIndex() + 1);
@@ -416,9 +414,35 @@ void DelimitedImportWindow::onNextClicked()
     backButton->setEnabled(true);
 }
 
-bool DelimitedImportWindow::refuseImportStart(int kindRow)
+DelimitedImportWindow::ImportRead DelimitedImportWindow::importRead() const
 {
-    const Labelled l = labelled();
+    return ImportRead{labelled(), startLine(), invertAmountsCheckBox->isChecked()};
+}
+
+void DelimitedImportWindow::startImport(int kindRow)
+{
+    if (kindRow != 0 && kindRow != 1 && kindRow <= 2)
+        return; // no kind chosen
+    // The wizard takes no input until the import has ended or stopped, and the import works
+    // from what the wizard showed when Import was pressed: what its questions show is what is
+    // stored.
+    BusyScope busy(this);
+    const ImportRead read = importRead();
+    if (refuseImportStart(kindRow, read.labelled))
+        return;
+    if (kindRow == 0) {
+        if (importAccounts(read))
+            busy.handOn();
+    } else if (kindRow == 1) {
+        if (importTransactions(read))
+            busy.handOn();
+    } else {
+        importPeople(read, kindRow - 3);
+    }
+}
+
+bool DelimitedImportWindow::refuseImportStart(int kindRow, const Labelled& l)
+{
     if (firstRowWithContent(l) < 0) {
         const QString name = QLatin1Char('"') + QFileInfo(filePath).fileName() + QLatin1Char('"');
         // Nothing but blanks and line breaks (read as bytes: the file may be large).
@@ -619,10 +643,14 @@ void DelimitedImportWindow::startSplit(bool readFile)
                           showSplit(table, skipped, start);
                           setBusy(m_busy);
                           if (!read) {
+                              // shown from the worker's result: the wizard takes no input
+                              // while it is open, as while the import's questions are
+                              BusyScope busy(this);
                               prompter().showMessageBox(localText(QStringLiteral("The file could not be read:")) + QLatin1Char(' ')
                                                     + QFileInfo(path).fileName(),
                                                 localText(readError), this);
                           } else if (!splitError.isEmpty()) {
+                              BusyScope busy(this);
                               prompter().showMessageBox(localText(QStringLiteral("The file could not be split:")) + QLatin1Char(' ')
                                                     + QFileInfo(path.isEmpty() ? filePath : path).fileName(),
                                                 localText(splitError), this);

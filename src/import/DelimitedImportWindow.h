@@ -128,18 +128,26 @@ public:
     // The rate of the chosen currency, as stored (the field shows it).
     double exchangeRate() const { return m_rate; }
 
+    // What an import reads of the wizard, read once when Import is pressed: every question
+    // shows it and the writer stores it, whatever the wizard is made to show meanwhile.
+    struct ImportRead {
+        DelimitedImport::Labelled labelled;
+        qint64 startLine = 0; // the file's line of the table's first row, as questions name rows
+        bool invert = false;  // Invert Amounts
+    };
+    // What Import reads now: the labelled table, the start row and Invert Amounts.
+    ImportRead importRead() const;
+
     // Import cannot start: the file holds no rows from the start row on, or no column is
     // labelled. Says so and answers true; false when the import of `kindRow` may start.
-    bool refuseImportStart(int kindRow);
-    void importAccounts();
-    void importTransactions();
-    void importPeople();
-    // The money-direction question, with the first row as its example; `options` tells which
-    // side was picked for every row and which is read from the rows.
-    bool confirmAccounts(const DelimitedImport::TransactionOptions& options);
+    bool refuseImportStart(int kindRow, const DelimitedImport::Labelled& l);
+    // The money-direction question, with the first row of `l` as its example; `options` tells
+    // which side was picked for every row and which is read from the rows.
+    bool confirmAccounts(const DelimitedImport::Labelled& l, const DelimitedImport::TransactionOptions& options);
     // What the rows ask of a new account picked for every row's From side (`isFromSide`) or
     // To side: the type that faces the other side of the first row written.
-    AccountForRow sideRequest(const DelimitedImport::TransactionOptions& options, bool isFromSide) const;
+    static AccountForRow sideRequest(const DelimitedImport::Labelled& l, const DelimitedImport::TransactionOptions& options,
+                                     bool isFromSide);
     // A file without account columns: how the other account of each row is found.
     enum class OneAccountChoice { Cancel, ByPayee, OneForEveryRow };
     OneAccountChoice askOneAccountChoice(bool hasPayeeColumn);
@@ -163,7 +171,20 @@ private:
     explicit DelimitedImportWindow(QWidget* parent = nullptr);
     void buildControls();
     void setPageLimits();
+    // Busy, the wizard takes no input: its pages and buttons are disabled (Escape and the
+    // window's close are refused). The focus it had comes back when it is free again.
     void setBusy(bool busy);
+    // Holds the wizard busy for the length of a scope, then frees it: an import from Import to
+    // its end, whatever questions, pickers and progress windows it opens over the wizard
+    // meanwhile; handOn() when a worker goes on with the import (its result takes a scope).
+    class BusyScope;
+    // Runs the import of `kindRow` (the kind pop-up's row): the wizard is busy from here until
+    // the import ends or stops.
+    void startImport(int kindRow);
+    // Each answers whether a worker goes on with the import (it ends the wizard's busy time).
+    bool importAccounts(const ImportRead& read);
+    bool importTransactions(const ImportRead& read);
+    void importPeople(const ImportRead& read, qint64 type);
     // Re-splits m_fileText on a worker (the text read or the options changed).
     void startSplit(bool readFile);
     // Shows the split table, after the lines before the start row (`skipped`, greyed).
@@ -171,23 +192,23 @@ private:
                    qint64 firstLine);
     // Ticks the delimiter and sets the start row a newly read file's first lines call for.
     void showGuessedLayout(const DelimitedText::Layout& layout);
-    // Asks "Cancel" / "Import Anyway" for unreadable cells; true to go on.
-    bool askAboutBadCells(const DelimitedImport::cellCheck& check);
+    // Asks "Cancel" / "Import Anyway" for unreadable cells of `read`; true to go on.
+    bool askAboutBadCells(const DelimitedImport::cellCheck& check, const ImportRead& read);
     // Runs `work` (one group of writes) on a worker behind the imports' modal progress window,
     // which counts the rows and whose Cancel rolls the group back; then hands its outcome to
     // `done` on the user-interface thread.
     // After a successful import: hides the window and lets its file's text and split table go
     // (the window is closed once its summary has been read).
     void letFileGo();
-    void runImport(std::function<DelimitedImport::Outcome(const DelimitedImport::Progress&)> work,
+    void runImport(qint64 rows, std::function<DelimitedImport::Outcome(const DelimitedImport::Progress&)> work,
                    std::function<void(const DelimitedImport::Outcome&)> done);
     // Shows a failed import's error, or that a cancelled one wrote nothing; false then.
     bool importSucceeded(const DelimitedImport::Outcome& outcome);
-    void finishTransactions(const DelimitedImport::TransactionOptions& options,
+    void finishTransactions(const ImportRead& read, const DelimitedImport::TransactionOptions& options,
                             const DelimitedImport::TransactionScan& scan);
     // Asks for the account of each account text not on file (`accounts`: 0), filling in the
     // answers; false when the user stopped the import.
-    bool askForMissingAccounts(const DelimitedImport::TransactionOptions& options,
+    bool askForMissingAccounts(const ImportRead& read, const DelimitedImport::TransactionOptions& options,
                                const DelimitedImport::TransactionScan& scan, QHash<QString, qint64>& accounts);
 
     // One message from a worker: progress (row of lastRow) or, with `finish`, the end.
@@ -209,6 +230,7 @@ private:
     bool m_fillingCurrencies = false;  // the box changes by the program, not by the user
     qint64 m_fileAccount = 0; // the account picked for the whole file, while the other is asked
     bool m_busy = false;
+    QPointer<QWidget> m_focusBeforeBusy; // where the focus goes back to once the wizard is free
     bool m_splitting = false;
     bool m_readPending = false; // a split that reads the file has not finished
     QString m_layoutGuessedFor;  // the file whose delimiter and start row were chosen from its lines
@@ -216,6 +238,23 @@ private:
     BackgroundJob<Step> m_importJob{this};
 
     static QPointer<DelimitedImportWindow> s_instance;
+};
+
+class DelimitedImportWindow::BusyScope {
+public:
+    explicit BusyScope(DelimitedImportWindow* window) : m_window(window) { window->setBusy(true); }
+    ~BusyScope()
+    {
+        if (m_window && !m_handedOn && m_window->m_busy)
+            m_window->setBusy(false);
+    }
+    void handOn() { m_handedOn = true; }
+    BusyScope(const BusyScope&) = delete;
+    BusyScope& operator=(const BusyScope&) = delete;
+
+private:
+    QPointer<DelimitedImportWindow> m_window;
+    bool m_handedOn = false;
 };
 
 namespace DelimitedImportWindows {

@@ -94,9 +94,8 @@ void DelimitedImportWindow::onCurrencyChanged()
     exchangeRateField->setText(ValueText::formatMoneyValue(m_rate, true));
 }
 
-bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
+bool DelimitedImportWindow::confirmAccounts(const Labelled& l, const TransactionOptions& options)
 {
-    const Labelled l = labelled();
     // The example is the first row that will be written: the first with an amount.
     QString amount, fromName, toName;
     std::optional<double> value;
@@ -151,9 +150,8 @@ bool DelimitedImportWindow::confirmAccounts(const TransactionOptions& options)
     return prompter().ask(r) == r.buttons.first();
 }
 
-AccountForRow DelimitedImportWindow::sideRequest(const TransactionOptions& options, bool isFromSide) const
+AccountForRow DelimitedImportWindow::sideRequest(const Labelled& l, const TransactionOptions& options, bool isFromSide)
 {
-    const Labelled l = labelled();
     ImportFilePost::AccountUse use;
     use.isFromSide = isFromSide;
     const int row = firstRowWithAmount(l, options, &use.amount);
@@ -202,14 +200,14 @@ DelimitedImportWindow::OneAccountChoice DelimitedImportWindow::askOneAccountChoi
     return OneAccountChoice::Cancel;
 }
 
-bool DelimitedImportWindow::askAboutBadCells(const cellCheck& check)
+bool DelimitedImportWindow::askAboutBadCells(const cellCheck& check, const ImportRead& read)
 {
     if (check.count == 0)
         return true;
     Prompter::Request r;
     r.message = localText(QStringLiteral("Some cells could not be read."));
     r.explanation =
-        describeBadCells(check, labelled(), startLine()) + QStringLiteral("\n\n")
+        describeBadCells(check, read.labelled, read.startLine) + QStringLiteral("\n\n")
         + localText(QStringLiteral("With Import Anyway, an unreadable date becomes the date of the import, an amount "
                                         "or number is read as far as it reads, a transaction whose amount is empty or does not begin "
                                         "with a number is left out, an opening balance or number that does not begin with one is 0 "
@@ -223,20 +221,20 @@ bool DelimitedImportWindow::askAboutBadCells(const cellCheck& check)
     return prompter().ask(r) == anyway;
 }
 
-void DelimitedImportWindow::runImport(std::function<Outcome(const Progress&)> work, std::function<void(const Outcome&)> done)
+void DelimitedImportWindow::runImport(qint64 rows, std::function<Outcome(const Progress&)> work,
+                                      std::function<void(const Outcome&)> done)
 {
     // The rows are written on a worker behind the imports' modal progress window: it counts
-    // them, and Cancel rolls the whole group back. Nothing else can be begun meanwhile.
-    setBusy(true);
+    // them, and Cancel rolls the whole group back. The wizard, busy since Import, stays so
+    // until `done` has shown how the import ended.
     ImportFilePost::Control control;
     Progress progress;
     progress.report = [&control](qint64 row, qint64) { control.done.store(row); };
     progress.cancelled = [&control] { return control.cancel.load(); };
     Outcome outcome;
-    ImportProgressDialog::run(localText(QStringLiteral("Importing...")), labelled().rowCount(), control,
+    ImportProgressDialog::run(localText(QStringLiteral("Importing...")), rows, control,
                            [&] { outcome = work(progress); });
     work = nullptr; // with what it holds of the file
-    setBusy(false);
     statusLabel->clear();
     done(outcome);
 }
@@ -252,24 +250,24 @@ bool DelimitedImportWindow::importSucceeded(const Outcome& outcome)
     return false;
 }
 
-void DelimitedImportWindow::importAccounts()
+bool DelimitedImportWindow::importAccounts(const ImportRead& read)
 {
     App().addToMethodTrail(QStringLiteral("0001428"));
-    const Labelled l = labelled();
+    const Labelled& l = read.labelled;
     if (l.isEmpty())
-        return;
+        return false;
     const QDateTime now = Clock::instance().now();
-    setBusy(true);
-    m_importJob.start([this, l, now](JobRun<Step>& run) {
+    m_importJob.start([this, read, now](JobRun<Step>& run) {
         const Progress progress = progressOf(run);
-        auto bad = std::make_shared<cellCheck>(scanAccounts(l, progress));
+        auto bad = std::make_shared<cellCheck>(scanAccounts(read.labelled, progress));
         if (run.cancelled())
             return; // a rollback on the file meanwhile: onFinished lets the user start again
-        run.post(Step{-1, 0, [this, l, now, bad] {
-                          setBusy(false);
-                          if (!askAboutBadCells(*bad))
+        run.post(Step{-1, 0, [this, read, now, bad] {
+                          BusyScope busy(this); // taken on from Import, until the import ends
+                          if (!askAboutBadCells(*bad, read))
                               return;
-                          runImport([l, now](const Progress& p) { return writeAccounts(l, now, p); },
+                          runImport(read.labelled.rowCount(),
+                                    [l = read.labelled, now](const Progress& p) { return writeAccounts(l, now, p); },
                                     [this](const Outcome& o) {
                                         if (!importSucceeded(o))
                                             return;
@@ -283,20 +281,20 @@ void DelimitedImportWindow::importAccounts()
                                                               + QLatin1Char('.'),
                                                           more, this);
                                         Globals::announceRecordsChanged(Globals::RecordKind::Accounts);
+                                        setBusy(false);
                                         close();
                                     });
                       }});
     });
+    return true;
 }
 
-void DelimitedImportWindow::importPeople()
+void DelimitedImportWindow::importPeople(const ImportRead& read, qint64 type)
 {
     App().addToMethodTrail(QStringLiteral("0001426"));
-    const Labelled l = labelled();
-    if (l.isEmpty())
+    if (read.labelled.isEmpty())
         return;
-    const qint64 type = kindPopup->listIndex() - 3;
-    runImport([l, type](const Progress& p) { return writePeople(l, type, p); },
+    runImport(read.labelled.rowCount(), [l = read.labelled, type](const Progress& p) { return writePeople(l, type, p); },
               [this](const Outcome& o) {
                   if (!importSucceeded(o))
                       return;
@@ -304,44 +302,45 @@ void DelimitedImportWindow::importPeople()
                                         + QLatin1Char(' ') + localText(QStringLiteral("People")) + QLatin1Char('.'),
                                     QString(), this);
                   Globals::announceRecordsChanged(Globals::RecordKind::People);
+                  setBusy(false);
                   close();
               });
 }
 
-void DelimitedImportWindow::importTransactions()
+bool DelimitedImportWindow::importTransactions(const ImportRead& read)
 {
     App().addToMethodTrail(QStringLiteral("0001427"));
-    const Labelled l = labelled();
+    const Labelled& l = read.labelled;
     if (l.isEmpty())
-        return;
+        return false;
     const bool hasTo = !l.columnsOf(localText(QStringLiteral("Account To"))).isEmpty();
     const bool hasFrom = !l.columnsOf(localText(QStringLiteral("Account From"))).isEmpty();
     if (!hasAmountColumn(l)) {
         prompter().showMessageBox(
             localText(QStringLiteral("You must select an Amount column, or Debit Amount and Credit Amount columns!")),
             localText(QStringLiteral("Each transaction needs its amount. Please label the column that holds it.")), this);
-        return;
+        return false;
     }
     TransactionOptions options;
-    options.invert = invertAmountsCheckBox->isChecked();
+    options.invert = read.invert;
     if (!hasTo && !hasFrom) {
         // A bank's file: no account column. Its rows go into one account the user picks; the
         // other account of each row is the one its payee names, or one for every row.
         const OneAccountChoice choice = askOneAccountChoice(!l.columnsOf(localText(QStringLiteral("Payee"))).isEmpty());
         if (choice == OneAccountChoice::Cancel)
-            return;
+            return false;
         // The file's own account is a bank's: a new one starts as a bank account.
         options.pickedTo = pickSideAccount ? pickSideAccount(PickFileAccount, AccountForRow()) : -1;
         if (options.pickedTo == -1)
-            return;
+            return false;
         m_fileAccount = options.pickedTo; // the other account's picker opens elsewhere
         if (choice == OneAccountChoice::ByPayee) {
             options.fromPayeeText = true;
         } else {
             options.pickedFrom =
-                pickSideAccount ? pickSideAccount(PickOtherAccount, sideRequest(options, true)) : -1;
+                pickSideAccount ? pickSideAccount(PickOtherAccount, sideRequest(l, options, true)) : -1;
             if (options.pickedFrom == -1)
-                return;
+                return false;
         }
     } else if (!hasFrom) {
         prompter().showMessageBox(localText(QStringLiteral("You have not selected an Account From column!")),
@@ -349,41 +348,42 @@ void DelimitedImportWindow::importTransactions()
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
                           this);
-        options.pickedFrom = pickSideAccount ? pickSideAccount(PickFrom, sideRequest(options, true)) : -1;
+        options.pickedFrom = pickSideAccount ? pickSideAccount(PickFrom, sideRequest(l, options, true)) : -1;
         if (options.pickedFrom == -1)
-            return;
+            return false;
     } else if (!hasTo) {
         prompter().showMessageBox(localText(QStringLiteral("You have not selected an Account To column!")),
                           localText(QStringLiteral("If you'd like all of these transactions to go to one specific "
                                                         "Account for this import, please select the account in the next "
                                                         "window.")),
                           this);
-        options.pickedTo = pickSideAccount ? pickSideAccount(PickTo, sideRequest(options, false)) : -1;
+        options.pickedTo = pickSideAccount ? pickSideAccount(PickTo, sideRequest(l, options, false)) : -1;
         if (options.pickedTo == -1)
-            return;
+            return false;
     }
     // The rows are in the money of the account they go into, unless the user chose another.
     followAccountCurrency(options.pickedTo > 0 ? options.pickedTo : options.pickedFrom);
     options.currency = importCurrency(options);
     options.rate = m_rate;
     options.now = Clock::instance().now();
-    if (!confirmAccounts(options))
-        return;
+    if (!confirmAccounts(l, options))
+        return false;
 
-    setBusy(true);
-    m_importJob.start([this, l, options](JobRun<Step>& run) {
+    m_importJob.start([this, read, options](JobRun<Step>& run) {
         const Progress progress = progressOf(run);
-        auto scan = std::make_shared<TransactionScan>(scanTransactions(l, options, progress));
+        auto scan = std::make_shared<TransactionScan>(scanTransactions(read.labelled, options, progress));
         if (run.cancelled())
             return; // a rollback on the file meanwhile: onFinished lets the user start again
-        run.post(Step{-1, 0, [this, options, scan] {
-                          setBusy(false);
-                          finishTransactions(options, *scan);
+        run.post(Step{-1, 0, [this, read, options, scan] {
+                          BusyScope busy(this); // taken on from Import, until the import ends
+                          finishTransactions(read, options, *scan);
                       }});
     });
+    return true;
 }
 
-void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen, const TransactionScan& found)
+void DelimitedImportWindow::finishTransactions(const ImportRead& read, const TransactionOptions& chosen,
+                                               const TransactionScan& found)
 {
     // The dates' field order: guessed from every Date cell, asked when the file leaves it
     // open, before anything is asked or written about the rows.
@@ -398,22 +398,21 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
     }
     checkDates(scan, options.dateOrder);
     QHash<QString, qint64> accounts = scan.accounts;
-    if (!askForMissingAccounts(options, scan, accounts))
+    if (!askForMissingAccounts(read, options, scan, accounts))
         return;
-    if (!askAboutBadCells(scan.bad))
+    if (!askAboutBadCells(scan.bad, read))
         return;
-    {
-        const Labelled l = labelled();
-        // Rows before an account's start date would count nowhere: offered to move it first.
-        auto readFirstDays = [&](const ImportFilePost::Control& control) {
-            Progress progress;
-            progress.cancelled = [&control] { return control.cancel.load(); };
-            return firstDays(l, options, accounts, progress);
-        };
-        if (!ImportFileWindows::offerStartDates(readFirstDays, options.newStartDates, this))
-            return;
-    }
-    runImport([l = labelled(), options, accounts](const Progress& p) { return writeTransactions(l, options, accounts, p); },
+    // Rows before an account's start date would count nowhere: offered to move it first.
+    auto readFirstDays = [&](const ImportFilePost::Control& control) {
+        Progress progress;
+        progress.cancelled = [&control] { return control.cancel.load(); };
+        return firstDays(read.labelled, options, accounts, progress);
+    };
+    if (!ImportFileWindows::offerStartDates(readFirstDays, options.newStartDates, this))
+        return;
+    // The rows are written as the questions showed them: from the labels read at Import.
+    runImport(read.labelled.rowCount(),
+              [l = read.labelled, options, accounts](const Progress& p) { return writeTransactions(l, options, accounts, p); },
               [this](const Outcome& o) {
                   if (!importSucceeded(o))
                       return;
@@ -435,13 +434,14 @@ void DelimitedImportWindow::finishTransactions(const TransactionOptions& chosen,
                                     more, this);
                   // Payees not on file were stored as people.
                   Globals::announceRecordsChanged(Globals::RecordKind::Transactions | Globals::RecordKind::People);
+                  setBusy(false);
                   close();
               });
 }
 
 
-bool DelimitedImportWindow::askForMissingAccounts(const TransactionOptions& options, const TransactionScan& scan,
-                                                  QHash<QString, qint64>& accounts)
+bool DelimitedImportWindow::askForMissingAccounts(const ImportRead& read, const TransactionOptions& options,
+                                                  const TransactionScan& scan, QHash<QString, qint64>& accounts)
 {
     // Each account text missing from the file is asked once: an account made for it fits the
     // first row that uses it (where neither side of a row is on file, the side the money
@@ -462,7 +462,7 @@ bool DelimitedImportWindow::askForMissingAccounts(const TransactionOptions& opti
     QHash<QString, QDate> days;
     ImportFilePost::Control reading;
     if (!ImportProgressDialog::run(localText(QStringLiteral("Preparing the import...")), 0, reading,
-                                   [&, l = labelled()] {
+                                   [&, l = read.labelled] {
                                        Progress progress;
                                        progress.cancelled = [&reading] { return reading.cancel.load(); };
                                        days = firstDaysOfTexts(l, options, missing, progress);
@@ -471,7 +471,7 @@ bool DelimitedImportWindow::askForMissingAccounts(const TransactionOptions& opti
     for (ImportFilePost::AccountUse& use : uses) {
         use.firstDay = days.value(use.name);
         for (qint64& line : use.unnamedLines)
-            line += startLine(); // the file's line, as the window names rows
+            line += read.startLine; // the file's line, as the window names rows
     }
     const QVector<qint64> found = ImportFilePost::askForMissingAccounts(
         uses, onFile, [&index](const QString& name) { return index.value(name, -1); });

@@ -20,9 +20,15 @@
 #include "model/CurrencyRates.h"
 #include "platform/Db.h"
 #include "import/ImportFileWindows.h"
+#include "mainwindow/AccountTreeList.h"
+#include "platform/KeyRouter.h"
 
 #include <QBrush>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QSemaphore>
 #include <QDir>
@@ -72,6 +78,72 @@ Labelled labelledOf(const QString& csv, const QStringList& headings, int qualifi
     while (l.headings.size() < l.columnCount())
         l.headings << QStringLiteral(" ");
     return l;
+}
+
+// The transactions stored, in the order written: "From>To amount|payee|memo #number".
+QString storedTransactions()
+{
+    return Fixture::value("SELECT GROUP_CONCAT(r, ';') FROM (SELECT COALESCE(f.Name, '?') || '>' || "
+                          "COALESCE(t.Name, '?') || ' ' || printf('%.2f', x.Amount) || '|' || "
+                          "TRIM(COALESCE(p.FirstName, '') || ' ' || COALESCE(p.LastName, '')) || '|' || "
+                          "COALESCE(x.Memo, '') || COALESCE(' #' || x.CheckNumber, '') AS r "
+                          "FROM Transactions x LEFT JOIN Accounts f ON f.ID = x.AccountFrom "
+                          "LEFT JOIN Accounts t ON t.ID = x.AccountTo LEFT JOIN People p ON p.ID = x.Payee "
+                          "ORDER BY x.ID)")
+        .toString();
+}
+
+// A key that reaches `widget` past the modal window in front, as a key the window system or a
+// router hands to a window behind a modal one would: delivered to the widget itself and, when
+// it leaves the key, to its parents up to its window, as Qt hands a key on.
+void keyBehindTheModal(QWidget* widget, Qt::Key key)
+{
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : key == Qt::Key_Escape ? QStringLiteral("\x1b")
+                         : key == Qt::Key_Return ? QStringLiteral("\r") : QString();
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            event.accept();
+            if (static_cast<QObject*>(w)->event(&event) && event.isAccepted())
+                break;
+        }
+    }
+}
+
+// What a user sees of the wizard's labelling page (its labels, the chosen column and its
+// type, Invert Amounts, the page and the Import button's caption).
+QString wizardShows(const DelimitedImportWindow* w)
+{
+    return w->headings().join(QLatin1Char('|')) + QStringLiteral(" column ") + QString::number(w->labelPreview->highlightedColumn)
+           + QLatin1Char(' ') + w->columnTypePopup->currentText() + (w->invertAmountsCheckBox->isChecked() ? " inverted" : "")
+           + QStringLiteral(" page ") + QString::number(w->pages->currentIndex()) + QLatin1Char(' ') + w->nextButton->text()
+           + (w->isVisible() ? "" : " hidden");
+}
+
+// Why the wizard would take input now: a control a user could reach is enabled, or keys that
+// reach its controls past the modal window in front change what it shows. Empty when it takes
+// none.
+QString wizardTakesInput(DelimitedImportWindow* w)
+{
+    QStringList faults;
+    if (!w->isBusy())
+        faults << QStringLiteral("not busy");
+    for (QWidget* control : QList<QWidget*>{w->pages, w->nextButton, w->backButton, w->cancelButton, w->labelPreview,
+                                            w->columnTypePopup, w->invertAmountsCheckBox})
+        if (control->isEnabled())
+            faults << control->objectName() + QStringLiteral(" enabled");
+    const QString before = wizardShows(w);
+    keyBehindTheModal(w->columnTypePopup, Qt::Key_Down); // Amount to Debit Amount, once
+    keyBehindTheModal(w->labelPreview, Qt::Key_Left);
+    // Keys that would open a window of a live wizard's own: tried only once it is known disabled.
+    if (faults.isEmpty()) {
+        keyBehindTheModal(w->invertAmountsCheckBox, Qt::Key_Space);
+        keyBehindTheModal(w->nextButton, Qt::Key_Return);   // Import again
+        keyBehindTheModal(w->labelPreview, Qt::Key_Escape); // Cancel
+    }
+    if (wizardShows(w) != before)
+        faults << QStringLiteral("shows ") + wizardShows(w) + QStringLiteral(" instead of ") + before;
+    return faults.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -632,7 +704,7 @@ private slots:
         QPointer<DelimitedImportWindow> w = wizardOnPage3(csv, 5, {QStringLiteral("Full Name"), QStringLiteral("Company")});
         QVERIFY(w);
         const qint64 before = Fixture::count("SELECT COUNT(*) FROM People");
-        QString caption;
+        QString caption, behind;
         bool modal = false, clicked = false;
         {
             // The writer is held inside the insert of the row of company "Hold".
@@ -642,6 +714,7 @@ private slots:
                                           return;
                                       caption = ImportHold::countShown(progress, QStringLiteral("Importing... 1,499 of 2,001"));
                                       modal = QApplication::activeModalWidget() == progress;
+                                      behind = w ? wizardTakesInput(w) : QStringLiteral("gone");
                                       if (cancel) {
                                           QTest::mouseClick(progress->cancelButton, Qt::LeftButton);
                                           clicked = true;
@@ -653,6 +726,7 @@ private slots:
         }
         QCOMPARE(caption, QStringLiteral("Importing... 1,499 of 2,001"));
         QVERIFY(modal);
+        QCOMPARE(behind, QString()); // the wizard behind the progress window takes no input
         QCOMPARE(clicked, cancel);
         if (cancel) {
             QCOMPARE(TestEnv::prompter().messages(), QStringList{"The import was cancelled. Nothing was imported."});
@@ -1001,15 +1075,7 @@ private slots:
         }
         QVERIFY(TestEnv::prompter().answers.isEmpty()); // every answer was used
         QCOMPARE(m_pickedNames, pickedFor);
-        QCOMPARE(Fixture::value("SELECT GROUP_CONCAT(r, ';') FROM (SELECT COALESCE(f.Name, '?') || '>' || "
-                                "COALESCE(t.Name, '?') || ' ' || printf('%.2f', x.Amount) || '|' || "
-                                "TRIM(COALESCE(p.FirstName, '') || ' ' || COALESCE(p.LastName, '')) || '|' || "
-                                "COALESCE(x.Memo, '') || COALESCE(' #' || x.CheckNumber, '') AS r "
-                                "FROM Transactions x LEFT JOIN Accounts f ON f.ID = x.AccountFrom "
-                                "LEFT JOIN Accounts t ON t.ID = x.AccountTo LEFT JOIN People p ON p.ID = x.Payee "
-                                "ORDER BY x.ID)")
-                     .toString(),
-                 stored);
+        QCOMPARE(storedTransactions(), stored);
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM People") - peopleBefore, people);
     }
 
@@ -1045,6 +1111,177 @@ private slots:
         QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE AccountTo <> AccountFrom AND AccountTo > 0 "
                                 "AND AccountFrom > 0"),
                  1LL);
+    }
+
+    // A bank's file imported through the windows a user sees, each answered by keys at the
+    // focused widget once it is on screen. While any window the import opens is open, the
+    // wizard behind it is disabled and keys that reach its controls anyway change nothing; the
+    // labels changed behind that window (by no key) change nothing stored: the rows are written
+    // as the direction question showed them.
+    void wizardTakesNoInputWhileItsImportAsks_data()
+    {
+        QTest::addColumn<QString>("window"); // the window over which the wizard is tried
+        QTest::newRow("the question of a file without accounts")
+            << QStringLiteral("This file has no Account To or Account From column.");
+        QTest::newRow("the direction question") << QStringLiteral("Please confirm your desired Account To and Account From!");
+        QTest::newRow("the picker of a payee naming no account") << QStringLiteral("SelectAccountDialog");
+    }
+    void wizardTakesNoInputWhileItsImportAsks()
+    {
+        QFETCH(QString, window);
+        const qint64 bank = Fixture::addAccount(QStringLiteral("Checking"), 0);
+        Fixture::addAccount(QStringLiteral("Food"), 4);
+        QPointer<DelimitedImportWindow> w = wizardOnPage3(
+            "Date,Description,Amount\n01/15/2026,Cafe Roma,-4.50\n01/16/2026,Cafe Roma,30.00\n", 1,
+            {QStringLiteral("Date"), QStringLiteral("Payee"), QStringLiteral("Amount")});
+        QVERIFY(w);
+        w->labelPreview->selectColumn(2); // the Amount column, its type shown in the pop-up
+        QCOMPARE(w->columnTypePopup->currentText(), QStringLiteral("Amount"));
+        w->pickSideAccount = [bank](qint64 mode, const AccountForRow&) {
+            return mode == DelimitedImportWindow::PickFileAccount ? bank : qint64(-1);
+        };
+        // The message boxes and the account picker a user sees.
+        Prompter::install(nullptr);
+        const auto opener = Globals::openers().pickAccountForName;
+        Globals::openers().pickAccountForName = [](const QString& name, const AccountForRow& row) {
+            SelectAccountDialog picker(QApplication::activeWindow());
+            return picker.showModal(name, row);
+        };
+        const auto restore = qScopeGuard([opener] {
+            Prompter::install(&TestEnv::prompter());
+            Globals::openers().pickAccountForName = opener;
+        });
+
+        QStringList seen, faults;
+        QString direction;
+        bool tried = false; // once: keys that reach a live wizard would import again under it
+        QPointer<QWidget> last;
+        QTimer answering;
+        answering.setInterval(20);
+        connect(&answering, &QTimer::timeout, this, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal && QApplication::activeWindow() != modal)
+                modal->activateWindow();
+            QWidget* focus = QApplication::focusWidget();
+            if (!modal || modal == last || qobject_cast<ImportProgressDialog*>(modal) || !focus || focus->window() != modal)
+                return; // a progress window goes by itself
+            last = modal;
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            const QString name = box ? box->text() : QString::fromLatin1(modal->metaObject()->className());
+            seen << name;
+            if (box && box->text().startsWith(QStringLiteral("Please confirm")))
+                direction = box->informativeText();
+            // From a timer of its own: a key that opens a further window waits in its loop.
+            QTimer::singleShot(0, modal, [&, modal, box, name] {
+                if (name == window && w && !tried) {
+                    tried = true;
+                    const QString fault = wizardTakesInput(w);
+                    if (!fault.isEmpty())
+                        faults << name + QStringLiteral(": ") + fault;
+                    // The labels change behind the window, as no key can change them now.
+                    w->setColumnHeading(2, QStringLiteral("Debit Amount"));
+                    w->invertAmountsCheckBox->setChecked(true);
+                }
+                if (KeyRouter::instance() && KeyRouter::instance()->waitsForReader())
+                    QTest::qWait(KeyRouter::answerPauseMs + 50); // a message is read first
+                auto key = [](Qt::Key k) { QTest::keyClick(TestEnv::focused(), k); };
+                if (box) {
+                    const QString wanted = name.startsWith(QStringLiteral("This file has no"))   ? QStringLiteral("By Payee")
+                                           : name.startsWith(QStringLiteral("Please confirm")) ? QStringLiteral("OK")
+                                           : name.startsWith(QStringLiteral("Imported"))       ? QStringLiteral("OK")
+                                                                                               : QString();
+                    auto focusedButton = [] {
+                        auto* b = qobject_cast<QPushButton*>(QApplication::focusWidget());
+                        return b ? b->text() : QString();
+                    };
+                    // Tab on to the button (a key reaches the box once the keys before it have)
+                    for (int i = 0; i < 6 && !wanted.isEmpty() && focusedButton() != wanted; ++i) {
+                        const QString before = focusedButton();
+                        key(Qt::Key_Tab);
+                        QTest::qWaitFor([&] { return focusedButton() != before; }, 5000);
+                    }
+                    key(focusedButton() == wanted ? Qt::Key_Space : Qt::Key_Escape);
+                } else if (auto* picker = qobject_cast<SelectAccountDialog*>(modal)) {
+                    AccountTreeList* list = picker->accountList();
+                    for (int r = 0; r < list->listCount(); ++r)
+                        if (list->cellText(r, 0).trimmed() == QLatin1String("Food"))
+                            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                              list->visualItemRect(list->topLevelItem(r)).center());
+                    key(Qt::Key_Return);
+                } else {
+                    key(Qt::Key_Escape);
+                }
+            });
+        });
+        answering.start();
+        w->activateWindow();
+        w->nextButton->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // Import
+        QTRY_VERIFY2_WITH_TIMEOUT(!w, qPrintable(seen.join(QLatin1Char('|')) + QLatin1Char(' ') + faults.join(QLatin1Char('|'))), 20000);
+        answering.stop();
+
+        QCOMPARE(seen, (QStringList{QStringLiteral("This file has no Account To or Account From column."),
+                                    QStringLiteral("Please confirm your desired Account To and Account From!"),
+                                    QStringLiteral("SelectAccountDialog"), QStringLiteral("Imported 2 Transactions.")}));
+        QVERIFY(tried);
+        QCOMPARE(faults.join(QLatin1Char('\n')), QString());
+        QVERIFY2(direction.endsWith(QStringLiteral("4.50 USD will be paid from Checking to Cafe Roma.")), qPrintable(direction));
+        // as confirmed: the payment leaves Checking, the refund comes back into it
+        QCOMPARE(storedTransactions(), QStringLiteral("Food>Checking -4.50|Cafe Roma|;Food>Checking 30.00|Cafe Roma|"));
+    }
+
+    // The account import's question about unreadable cells comes from its worker's result: it
+    // is asked over a wizard that takes no input, and the accounts are written from the labels
+    // read at Import, whatever the wizard holds by then.
+    void accountImportAsksOverABusyWizard()
+    {
+        QPointer<DelimitedImportWindow> w =
+            wizardOnPage3("h\nPetty Cash,Planet,12\n", 0,
+                          {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Opening Balance")});
+        QVERIFY(w);
+        QStringList whileAsked;
+        TestEnv::prompter().reset();
+        TestEnv::prompter().answers << QStringLiteral("Import Anyway") << QStringLiteral("OK");
+        TestEnv::prompter().whileAsking = [&](const Prompter::Request& r) {
+            if (!w || !w->isVisible())
+                return; // the summary, once the wizard's work is done
+            whileAsked << r.message + QStringLiteral(": ") + wizardTakesInput(w);
+            w->setColumnHeading(0, QStringLiteral("Description"));
+        };
+        const auto restore = qScopeGuard([] { TestEnv::prompter().whileAsking = nullptr; });
+        QTest::mouseClick(w->nextButton, Qt::LeftButton); // Import
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 10000);
+        QCOMPARE(whileAsked, (QStringList{QStringLiteral("Some cells could not be read.: "),
+                                          QStringLiteral("Imported 1 Account.: ")}));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts WHERE Name = 'Petty Cash' AND Type = 0 AND "
+                                "StartingBalance = 12 AND Description IS NULL"),
+                 1LL);
+    }
+
+    // An import stopped at a question gives the wizard back as it was: free, the keys going on
+    // where Import was pressed (Return there asks again).
+    void stoppedImportGivesTheWizardBack()
+    {
+        Fixture::addAccount(QStringLiteral("Checking"), 0);
+        QPointer<DelimitedImportWindow> w =
+            wizardOnPage3("h\nShop,5\n", 1, {QStringLiteral("Payee"), QStringLiteral("Amount")});
+        QVERIFY(w);
+        w->activateWindow();
+        QTRY_VERIFY(w->isActiveWindow());
+        w->nextButton->setFocus(Qt::TabFocusReason);
+        const QString shown = wizardShows(w);
+        QStringList whileAsked;
+        TestEnv::prompter().reset();
+        TestEnv::prompter().whileAsking = [&](const Prompter::Request& r) { whileAsked << r.message + ": " + wizardTakesInput(w); };
+        const auto restore = qScopeGuard([] { TestEnv::prompter().whileAsking = nullptr; });
+        for (int i = 0; i < 2; ++i) {
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return); // Import; the question answered Cancel
+            QVERIFY(!w->isBusy());
+            QCOMPARE(TestEnv::focused(), w->nextButton);
+            QCOMPARE(wizardShows(w), shown);
+        }
+        QCOMPARE(whileAsked, QStringList(2, QStringLiteral("This file has no Account To or Account From column.: ")));
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions"), 0LL);
     }
 
     // ---- the window ---------------------------------------------------------------------------------

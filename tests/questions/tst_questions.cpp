@@ -532,7 +532,7 @@ private slots:
                    DelimitedImport::TransactionOptions options;
                    options.pickedFrom = g_company.bank;
                    options.pickedTo = g_company.rent;
-                   w->confirmAccounts(options);
+                   w->confirmAccounts(w->labelled(), options);
                    delete w;
                })
             << "Please confirm your desired Account To and Account From!"
