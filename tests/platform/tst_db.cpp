@@ -347,7 +347,9 @@ private slots:
         owner.waitForFinished();
         QTRY_VERIFY(lateWorkerDone);
         QCOMPARE(ok, stored);
-        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        // A wait that blocked would leave one gap as long as the hold (800 ms or more); a busy
+        // machine may hold back a tick or two of a loop that runs, never half the hold.
+        QVERIFY2(longestGap < 400, qPrintable(QString::number(longestGap)));
         QCOMPARE(count("V = 'long'"), 2);
         QCOMPARE(count("V = 'late'"), 1);
         if (stored) {

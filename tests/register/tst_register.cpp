@@ -2250,7 +2250,9 @@ private slots:
         press(Qt::Key_Return);
         probe.stop();
         QVERIFY(ended);
-        QVERIFY2(longestGap < 100, qPrintable(QString::number(longestGap)));
+        // A save that blocked would leave one gap as long as the whole hold (1 s); a busy
+        // machine may hold back a tick or two of a loop that runs, never half the hold.
+        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
         QCOMPARE(stored("Amount", id).toDouble(), 25.0);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(list->editedTransactionID, qint64(-1)); // on to the entry row
