@@ -26,6 +26,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -719,6 +720,40 @@ private slots:
                                     "'2026-06-10%'"),
                      qint64(1));
             QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accounts);
+        });
+    }
+
+    // The account export typed on at once: Return presses Export..., and a register row typed
+    // right after, while the file is being written with the window's Cancel focused, waits for
+    // the window to close, then is stored once, as typed; the file is written (the space of the
+    // account's name did not press Cancel).
+    void exportTypedOnWhileWritingReachesTheRow()
+    {
+        EntryRow row;
+        QVERIFY(row.open());
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        TestEnv::inEventLoop([&] {
+            KeyRouter* router = KeyRouter::instance();
+            chooseMenuItem(QStringLiteral("ExportAccounttoTextFile"));
+            QTRY_VERIFY(QApplication::activeWindow() && QApplication::activeWindow() != row.main
+                        && QApplication::focusWidget() && QApplication::focusWidget()->window() == QApplication::activeWindow()
+                        && !router->isHolding());
+            const QPointer<QWidget> window = QApplication::activeWindow();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Export...
+            QVERIFY2(window && window->isVisible(), "the file is being written");
+            row.typeRow(QString(), QString(), QStringLiteral("Sales Income"));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QVERIFY2(window && window->isVisible(), "the file is still being written");
+            QVERIFY(router->heldKeyCount() > 0);
+            QTRY_VERIFY(!window || !window->isVisible());
+            QTRY_COMPARE(storedRows(), qint64(1));
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 77 AND DateCreated LIKE "
+                                    "'2026-06-10%'"),
+                     qint64(1));
+            QVERIFY2(QFileInfo(path).size() > 0, "the export was written");
+            QTRY_VERIFY(!router->isHolding());
+            QVERIFY(row.isEditingEntryRow());
         });
     }
 
