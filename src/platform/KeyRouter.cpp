@@ -716,10 +716,10 @@ void KeyRouter::onWindowShown(QWidget* window)
         m_shownWindows.append({window, over != window ? over : nullptr, loopLevel()});
     }
     Question* asked = pendingQuestion();
-    // A window that a key opens, a question, and a modal window whoever showed it are in front
-    // at once; any other window the program shows by itself gets the keys once the window
-    // system activates it.
-    if (!takesKeys(window) || (g_keyTurns == 0 && !asked && !window->isModal()))
+    // A window that a key opens, a question, and a modal window that blocks the window the keys
+    // go to, whoever showed it, are in front at once; any other window the program shows by
+    // itself gets the keys once the window system activates it.
+    if (!takesKeys(window) || (g_keyTurns == 0 && !asked && !blocksKeyWindow(window)))
         return;
     if (asked) {
         asked->window = window;
@@ -737,6 +737,20 @@ void KeyRouter::onWindowShown(QWidget* window)
         onWindowActivated(window);
     if (!m_keys.isEmpty())
         scheduleDelivery();
+}
+
+bool KeyRouter::blocksKeyWindow(const QWidget* window) const
+{
+    if (window->windowModality() == Qt::ApplicationModal)
+        return true;
+    if (window->windowModality() != Qt::WindowModal)
+        return false;
+    // A window-modal window blocks the windows it was opened over, one inside another.
+    const QWidget* keys = keyWindow();
+    for (const QWidget* over = window->parentWidget(); keys && over; over = over->parentWidget())
+        if (over->window() == keys)
+            return true;
+    return false;
 }
 
 bool KeyRouter::isInFront(const QWidget* window) const

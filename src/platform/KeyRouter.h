@@ -177,6 +177,8 @@ private:
     void onWindowClosing(QWidget* window);
     void onWindowHidden(QWidget* window);
     bool isInFront(const QWidget* window) const;
+    // Whether the modal `window`, as it shows, blocks the window the keys go to.
+    bool blocksKeyWindow(const QWidget* window) const;
     QWidget* handBackTarget(const QWidget* window) const;
     void onWindowActivated(QWidget* window);
     void onClick(QWidget* receiver);
