@@ -27,11 +27,12 @@ class QWidget;
 //
 // The window in front: a window of the program on screen that takes keys gets them once it is
 // in front, however it was opened (a key, a click, a timer, a job's result, a question's
-// answer). A modal window is in front as it shows, whoever showed it, and stays in front of
-// every window it blocks while it is on screen: no key is delivered into a window that a
-// visible modal window of the program blocks, by the router or by Qt; such a key goes to the
-// modal window's focused control. Any other window is in front once a key opened it or the
-// window system made it the active one.
+// answer). A modal window that blocks the window the keys go to is in front as it shows,
+// whoever showed it, and stays in front of every window it blocks while it is on screen: no
+// key is delivered into a window that a visible modal window of the program blocks, by the
+// router or by Qt; such a key goes to the modal window's focused control. Any other window is
+// in front once a key opened it or the window system made it the active one. A menu closed
+// by Escape leaves the keys with the control they were typed into, not with the menu bar.
 //
 // What each kind of window holds, and what lets the keys go:
 //  - A window only shown, with no event loop of its own (show(): New Account's editor, the
