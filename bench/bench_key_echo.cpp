@@ -52,6 +52,8 @@
 //   export_window       File > Export > Account to Text File... (Alt+F, Down, Right, Return):
 //       written            Return (Export...), the file dialog: Ctrl+A, a file name, Return; the
 //                          typist waits until the window has closed after writing the file
+//       written_typed_on   the same, the row typed on at once while the file is written (the
+//                          window's progress bar and Cancel in front until it has closed)
 //       escape, close_box  the export window closed at once
 //       file_dialog_escape, file_dialog_close_box   the file dialog closed so, then Escape
 //                          closes the export window
@@ -669,7 +671,8 @@ const std::vector<WindowScenario>& windowScenarios()
          {QStringLiteral("ok"), QStringLiteral("escape"), QStringLiteral("escape_save"), QStringLiteral("close_box")}},
         {QStringLiteral("recurring_window"), {QStringLiteral("escape"), QStringLiteral("close_box")}},
         {QStringLiteral("export_window"),
-         {QStringLiteral("written"), QStringLiteral("escape"), QStringLiteral("close_box"),
+         {QStringLiteral("written"), QStringLiteral("written_typed_on"), QStringLiteral("escape"),
+          QStringLiteral("close_box"),
           QStringLiteral("file_dialog_escape"), QStringLiteral("file_dialog_close_box")}},
     };
     return all;
@@ -1127,13 +1130,15 @@ void KeyBench::buildWindowPlan(const QString& scenario, const QString& way, int 
         check.exportFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
         if (!openFromMenu(plan, XK_f, QStringLiteral("FileMenu"), QStringLiteral("ExportAccounttoTextFile")))
             std::fprintf(stderr, "File > Export > Account to Text File... cannot be chosen\n");
-        if (way == QLatin1String("written")) {
+        if (way == QLatin1String("written") || way == QLatin1String("written_typed_on")) {
             check.exportFile = QStringLiteral("kb-export-%1-%2-%3.txt").arg(m_scenarioIndex).arg(interval).arg(k);
             plan.key(XK_Return); // Export...: the file dialog
             plan.key(XK_a, true); // the suggested name, typed over
             plan.type(check.exportFile, -1);
             plan.key(XK_Return);
-            plan.act(StrokeAction::WaitForWindowsToClose); // the file written, the window gone
+            // Typed on at once while the file is written, or once the window has gone.
+            if (way == QLatin1String("written"))
+                plan.act(StrokeAction::WaitForWindowsToClose);
         } else if (way == QLatin1String("escape")) {
             plan.key(XK_Escape);
         } else if (way == QLatin1String("close_box")) {

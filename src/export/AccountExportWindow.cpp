@@ -256,6 +256,7 @@ void AccountExportWindow::startExport(qint64 accountID, const QString& path, con
     m_worker->to = to;
     m_worker->path = path;
     setBusy(true);
+    m_progress = std::make_unique<KeyRouter::ProgressScope>(this);
     // The end is taken at once through the worker's notice; the timer stays as the fallback.
     m_worker->notifyReadyTo(this, &AccountExportWindow::pollExport);
     m_worker->start();
@@ -286,6 +287,9 @@ void AccountExportWindow::pollExport()
     delete m_worker;
     m_worker = nullptr;
     setBusy(false);
+    // Keys typed meanwhile go on to the window behind once it has closed, or to this window
+    // when it stays.
+    const std::unique_ptr<KeyRouter::ProgressScope> ended = std::move(m_progress);
     switch (r.outcome) {
     case AccountExportJob::Outcome::Written:
         close();

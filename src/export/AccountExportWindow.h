@@ -1,8 +1,10 @@
 #pragma once
 #include "controls/LocalizedWindow.h"
+#include "platform/KeyRouter.h"
 
 #include <QDateTime>
 #include <QPointer>
+#include <memory>
 
 class DateSelectorPopup;
 class QComboBox;
@@ -67,5 +69,8 @@ private:
 
     AccountExportJob* m_worker = nullptr;
     QTimer* m_poll = nullptr;
+    // While an export runs the window ends on its own: keys typed meanwhile are for the window
+    // behind it.
+    std::unique_ptr<KeyRouter::ProgressScope> m_progress;
     QString m_path;
 };

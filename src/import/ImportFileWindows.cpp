@@ -12,6 +12,7 @@
 #include "platform/AnchorLayout.h"
 #include "platform/BackgroundJob.h"
 #include "platform/Db.h"
+#include "platform/KeyRouter.h"
 #include "platform/Memory.h"
 #include "platform/Prompter.h"
 #include "platform/WorkerWait.h"
@@ -102,6 +103,7 @@ bool ImportProgressDialog::run(const QString& caption, qint64 total, ImportFileP
                             const std::function<void()>& work)
 {
     ImportProgressDialog w(caption, total, control);
+    const KeyRouter::ProgressScope endsOnItsOwn(&w);
     w.setWindowModality(Qt::ApplicationModal);
     w.show();
     WorkerWait::runAndWait(work, [&w] { w.tick(); });

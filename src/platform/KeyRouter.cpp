@@ -8,6 +8,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QThread>
 #include <QTimer>
@@ -22,6 +24,8 @@
 
 namespace {
 KeyRouter* g_instance = nullptr;
+const QEvent::Type deliveryEvent = QEvent::Type(QEvent::registerEventType());
+const QEvent::Type menuClosedEvent = QEvent::Type(QEvent::registerEventType()); // a menu closed
 int g_keyTurns = 0;  // keys being handled on the user-interface thread
 int g_holdDepth = 0; // open HoldScopes (user-interface thread)
 
@@ -63,6 +67,25 @@ QList<CatchableKey> catchableKeys()
     return keys;
 }
 
+// The visible modal window of the program that blocks `window`, if any: Qt delivers no input
+// to a window blocked so, and neither does the router.
+QWidget* blockingModal(const QWidget* window)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!window || !modal || !modal->isVisible() || modal == window || modal->isAncestorOf(window))
+        return nullptr;
+    if (modal->windowModality() == Qt::WindowModal)
+        return window->isAncestorOf(modal) ? modal : nullptr;
+    return modal;
+}
+
+// `window`, or the modal window that blocks it: the window in front of it.
+QWidget* unblocked(QWidget* window)
+{
+    QWidget* modal = blockingModal(window);
+    return modal ? modal->window() : window;
+}
+
 #ifdef QM_HAS_XCB
 xcb_connection_t* x11Connection()
 {
@@ -92,17 +115,6 @@ bool g_xFocusOnProgram = false;
 // yet): Qt delivers none of them, so they go on as keys of the window that takes the keys now,
 // where the router hands them on in their order.
 class ClosedWindowKeys : public QAbstractNativeEventFilter {
-    // Whether the modal window open now blocks `window`.
-    static bool isBlockedByModal(const QWidget* window)
-    {
-        const QWidget* modal = QApplication::activeModalWidget();
-        if (!modal || !modal->isVisible() || modal == window || modal->isAncestorOf(window))
-            return false;
-        if (modal->windowModality() == Qt::WindowModal)
-            return window->isAncestorOf(modal);
-        return true;
-    }
-
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
     {
@@ -123,7 +135,7 @@ public:
             return false;
         auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
         const QWidget* window = ownWindow(key->event);
-        if (window && window->isVisible() && !isBlockedByModal(window))
+        if (window && window->isVisible() && !blockingModal(window))
             return false; // a window on screen: Qt delivers the key as it is
         // A window hidden, already gone with its widget, or blocked by a modal window that the
         // window system has not made the active one yet (Qt drops a key sent there).
@@ -299,11 +311,11 @@ QWidget* KeyRouter::windowForKeysOfClosedWindow() const
     if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal->window();
     if (m_handedBackTo && m_handedBackTo->isVisible())
-        return m_handedBackTo;
+        return unblocked(m_handedBackTo);
     QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible())
-        return active;
-    return m_lastActive && m_lastActive->isVisible() ? m_lastActive.data() : nullptr;
+        return unblocked(active);
+    return m_lastActive && m_lastActive->isVisible() ? unblocked(m_lastActive) : nullptr;
 }
 
 KeyRouter* KeyRouter::instance() { return g_instance; }
@@ -353,6 +365,35 @@ KeyRouter::HoldScope::~HoldScope()
 }
 
 bool KeyRouter::isInHoldScope() { return g_holdDepth > 0; }
+
+KeyRouter::ProgressScope::ProgressScope(QWidget* window) : m_window(window)
+{
+    if (g_instance && window) {
+        g_instance->m_progressWindows.append(window);
+        g_instance->putFirstAmongFilters();
+    }
+}
+
+KeyRouter::ProgressScope::~ProgressScope()
+{
+    KeyRouter* self = g_instance;
+    if (!self)
+        return;
+    self->m_progressWindows.removeIf([](const QPointer<QWidget>& w) { return !w; });
+    if (m_window)
+        self->m_progressWindows.removeOne(m_window);
+    // The keys held for the window behind go on once the event loop runs again (where the
+    // window has closed, if it closes now).
+    if (!self->m_keys.isEmpty())
+        self->scheduleDelivery();
+}
+
+bool KeyRouter::isProgressWindow(const QWidget* window) const
+{
+    return window && window->isVisible() && m_progressWindows.contains(window);
+}
+
+bool KeyRouter::progressInFront() const { return !m_progressWindows.isEmpty() && isProgressWindow(keyWindow()); }
 
 // ---- questions ------------------------------------------------------------------------------
 
@@ -455,6 +496,8 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
             onWindowShown(widget);
         break;
     case QEvent::Hide:
+        if (qobject_cast<QMenu*>(widget) && !std::exchange(m_menuClosed, true))
+            QCoreApplication::postEvent(this, new QEvent(menuClosedEvent)); // ahead of the next key
         if (widget->isWindow() && !event->spontaneous())
             onWindowHidden(widget);
         break;
@@ -478,7 +521,10 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
 }
 
 // The window in front by the program's account while the window system has not caught up.
-QWidget* KeyRouter::frontWindow() const { return m_front && m_front->isVisible() ? m_front.data() : nullptr; }
+QWidget* KeyRouter::frontWindow() const
+{
+    return m_front && m_front->isVisible() ? unblocked(m_front) : nullptr;
+}
 
 // Whether a key that reached `window` is the router's to hand on, rather than Qt's to deliver
 // where it is. `typed`: the key comes from the keyboard, not from a control passing on a key
@@ -495,7 +541,12 @@ bool KeyRouter::routesKeyFor(const QWidget* window, bool typed) const
                 return true;
         return false;
     }
+    // A window that a modal window blocks takes no key: the modal window is in front.
+    if (blockingModal(window))
+        return true;
     if (!m_keys.isEmpty() || isSettling() || (!m_questions.isEmpty() && !m_questions.last().shown))
+        return true;
+    if (progressInFront() && window->windowType() != Qt::Popup)
         return true;
     if (!m_questions.isEmpty() && m_questions.last().asking == Asking::Message && !m_questions.last().takesKeys)
         return true;
@@ -529,6 +580,21 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
             return false;
         }
     }
+    // A key for the menu bar once its menu has closed: the keys are the control's it took them
+    // from (see leaveMenuBar).
+    if (auto* bar = qobject_cast<QMenuBar*>(receiver); bar && !QApplication::activePopupWidget()) {
+        if (m_menuClosed)
+            leaveMenuBar();
+        if (QApplication::focusWidget() != bar && (type == QEvent::KeyPress || type == QEvent::ShortcutOverride)) {
+            if (type == QEvent::ShortcutOverride) {
+                event->accept(); // no shortcut of the menu bar: the key is routed instead
+            } else {
+                takeKey({key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->nativeScanCode(),
+                         key->nativeVirtualKey(), key->nativeModifiers()});
+            }
+            return true;
+        }
+    }
     // A key its widget left to its parent: it was let through already (perhaps before a window
     // it opened, with keys of its own, closed).
     for (const PassedKey& passed : m_passedKeys)
@@ -557,7 +623,17 @@ bool KeyRouter::onKey(QWidget* receiver, QEvent* event)
     if (type == QEvent::KeyPress) {
         const HeldKey held{key->key(), key->modifiers(), key->text(), key->isAutoRepeat(), key->nativeScanCode(),
                            key->nativeVirtualKey(), key->nativeModifiers()};
-        if (m_keys.isEmpty() && receiver->window() == frontWindow() && g_holdDepth == 0 && !isSettling()
+        QWidget* progress = progressInFront() ? keyWindow() : nullptr;
+        if (progress && g_holdDepth == 0 && key->key() == Qt::Key_Escape
+            && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            // Escape typed while a window that ends on its own is in front cancels it, ahead of
+            // the keys held for the window behind.
+            m_keys.prepend(held);
+            QWidget* focus = progress->focusWidget();
+            sendHeldKey(focus && focus->isVisible() ? focus : progress);
+        } else if (progress) {
+            takeKey(held); // for the window behind, once it has ended
+        } else if (m_keys.isEmpty() && receiver->window() == frontWindow() && g_holdDepth == 0 && !isSettling()
             && !pendingQuestion() && !refusingMessage()) {
             // The window in front got the key itself, with none before it to wait for: it goes
             // on at once to the control it reached, as in the active window.
@@ -602,9 +678,6 @@ void KeyRouter::takeKey(const HeldKey& key)
     scheduleDelivery();
 }
 
-namespace {
-const QEvent::Type deliveryEvent = QEvent::Type(QEvent::registerEventType());
-} // namespace
 
 void KeyRouter::scheduleDelivery(int ms)
 {
@@ -620,6 +693,10 @@ void KeyRouter::scheduleDelivery(int ms)
 
 bool KeyRouter::event(QEvent* event)
 {
+    if (event->type() == menuClosedEvent) {
+        leaveMenuBar();
+        return true;
+    }
     if (event->type() != deliveryEvent)
         return QObject::event(event);
     m_deliveryPosted = false;
@@ -639,9 +716,10 @@ void KeyRouter::onWindowShown(QWidget* window)
         m_shownWindows.append({window, over != window ? over : nullptr, loopLevel()});
     }
     Question* asked = pendingQuestion();
-    // Only a window that a key opens, or a question: a window the program shows by itself gets
-    // the keys once the window system activates it.
-    if (!takesKeys(window) || (g_keyTurns == 0 && !asked))
+    // A window that a key opens, a question, and a modal window that blocks the window the keys
+    // go to, whoever showed it, are in front at once; any other window the program shows by
+    // itself gets the keys once the window system activates it.
+    if (!takesKeys(window) || (g_keyTurns == 0 && !asked && !blocksKeyWindow(window)))
         return;
     if (asked) {
         asked->window = window;
@@ -659,6 +737,20 @@ void KeyRouter::onWindowShown(QWidget* window)
         onWindowActivated(window);
     if (!m_keys.isEmpty())
         scheduleDelivery();
+}
+
+bool KeyRouter::blocksKeyWindow(const QWidget* window) const
+{
+    if (window->windowModality() == Qt::ApplicationModal)
+        return true;
+    if (window->windowModality() != Qt::WindowModal)
+        return false;
+    // A window-modal window blocks the windows it was opened over, one inside another.
+    const QWidget* keys = keyWindow();
+    for (const QWidget* over = window->parentWidget(); keys && over; over = over->parentWidget())
+        if (over->window() == keys)
+            return true;
+    return false;
 }
 
 bool KeyRouter::isInFront(const QWidget* window) const
@@ -756,10 +848,29 @@ void KeyRouter::onWindowActivated(QWidget* window)
     // window that closed) is the window system catching up late with what the program did
     // before: the program's account stands. Later, the window system's choice is the user's
     // (or the program's own, by activateWindow) and the keys follow it.
-    if (window == m_front || !frontWindow())
+    if (window == frontWindow() || !frontWindow())
         m_front = nullptr;
     else if (window->isVisible() && !(m_frontSince.isValid() && m_frontSince.elapsed() < lateFocusChangeMs))
         m_front = nullptr;
+    if (!m_keys.isEmpty())
+        scheduleDelivery();
+}
+
+void KeyRouter::leaveMenuBar()
+{
+    // A menu of the menu bar closed by Escape leaves the menu bar taking the keys (its titles
+    // chosen by arrows and letters): the keys the user types next are for the control they
+    // were typing into. The menu bar's own Escape gives it the focus back.
+    auto* bar = qobject_cast<QMenuBar*>(QApplication::focusWidget());
+    if (QApplication::activePopupWidget())
+        return; // a menu is still open (the one a submenu closed back to)
+    m_menuClosed = false;
+    if (!bar)
+        return;
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QString(QChar(27)));
+    const QEvent* before = std::exchange(m_sending, &escape);
+    QApplication::sendEvent(bar, &escape);
+    m_sending = before;
     if (!m_keys.isEmpty())
         scheduleDelivery();
 }
@@ -794,15 +905,19 @@ KeyRouter::ShownWindow KeyRouter::takeShownWindow(const QWidget* window)
 // over it first), else of the active window. While the window system has made no window of
 // the program the active one, of the window the keys of a closed window go to (the one they
 // were handed back to).
+QWidget* KeyRouter::keyWindow() const
+{
+    QWidget* window = frontWindow();
+    if (QWidget* active = QApplication::activeWindow(); !window && active && active->isVisible())
+        window = unblocked(active);
+    return window ? window : windowForKeysOfClosedWindow();
+}
+
 QWidget* KeyRouter::keyTarget()
 {
     if (QWidget* popup = QApplication::activePopupWidget())
         return popup->focusWidget() ? popup->focusWidget() : popup;
-    QWidget* window = frontWindow();
-    if (QWidget* active = QApplication::activeWindow(); !window && active && active->isVisible())
-        window = active;
-    if (!window)
-        window = windowForKeysOfClosedWindow();
+    QWidget* window = keyWindow();
     if (!window)
         return nullptr; // no window of the program on screen
     QWidget* focus = window->focusWidget();
@@ -830,6 +945,8 @@ void KeyRouter::deliver()
             dropHeldKeys(*message);
             return;
         }
+        if (progressInFront() && !QApplication::activePopupWidget())
+            return; // for the window behind it, once it has ended
         QWidget* to = keyTarget();
         if (!to) {
             m_keys.clear(); // no window of the program is on screen to take them

@@ -25,6 +25,15 @@ class QWidget;
 // window in front the same way. The program moves the window system's keyboard focus only
 // from one of its windows to another, while the window system gives it the keyboard.
 //
+// The window in front: a window of the program on screen that takes keys gets them once it is
+// in front, however it was opened (a key, a click, a timer, a job's result, a question's
+// answer). A modal window that blocks the window the keys go to is in front as it shows,
+// whoever showed it, and stays in front of every window it blocks while it is on screen: no
+// key is delivered into a window that a visible modal window of the program blocks, by the
+// router or by Qt; such a key goes to the modal window's focused control. Any other window is
+// in front once a key opened it or the window system made it the active one. A menu closed
+// by Escape leaves the keys with the control they were typed into, not with the menu bar.
+//
 // What each kind of window holds, and what lets the keys go:
 //  - A window only shown, with no event loop of its own (show(): New Account's editor, the
 //    person and recurring-item editors, the export window): holds nothing. As it closes, the
@@ -40,6 +49,11 @@ class QWidget;
 //    pause (answerPauseMs) once it is the active window answers it.
 //  - A wait for the company file (HoldScope): keys are held and mouse input is dropped until
 //    the wait ends and the event loop runs again.
+//  - A window that ends on its own (announced by ProgressScope: the progress of an export, an
+//    import, a long write): the keys typed while it is in front are for the window behind it.
+//    They are held, in order, and go on once it has ended (closed, or no longer announced);
+//    a letter, a digit or a space never presses its Cancel. Only Escape typed while it is in
+//    front reaches it (and cancels it), as does a click.
 // A window of any other kind holds nothing. No key waits on a clock. A click in another window
 // ends the program's account: keys after it are the user's for that window.
 class KeyRouter : public QObject {
@@ -108,6 +122,21 @@ public:
         const QEvent* m_event = nullptr;
     };
 
+    // Announces `window` as one that ends on its own, from construction until destruction or
+    // until the window closes, whichever comes first. Scopes for one window may nest.
+    class ProgressScope {
+    public:
+        explicit ProgressScope(QWidget* window);
+        ~ProgressScope();
+        ProgressScope(const ProgressScope&) = delete;
+        ProgressScope& operator=(const ProgressScope&) = delete;
+
+    private:
+        QPointer<QWidget> m_window;
+    };
+    // Whether `window` is announced as one that ends on its own and is on screen.
+    bool isProgressWindow(const QWidget* window) const;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -149,15 +178,23 @@ private:
     void onWindowClosing(QWidget* window);
     void onWindowHidden(QWidget* window);
     bool isInFront(const QWidget* window) const;
+    // Whether the modal `window`, as it shows, blocks the window the keys go to.
+    bool blocksKeyWindow(const QWidget* window) const;
     QWidget* handBackTarget(const QWidget* window) const;
     void onWindowActivated(QWidget* window);
     void onClick(QWidget* receiver);
+    // Once a menu has closed: a menu bar left with the focus gives it back.
+    void leaveMenuBar();
     // Hands the held keys on, one at a time, while their window is there.
     void deliver();
     // Sends the first held key, press and release; false when this object went with it.
     bool sendHeldKey(QWidget* receiver);
     QWidget* frontWindow() const;
+    // The window the next key goes to (see keyTarget), before its control is chosen.
+    QWidget* keyWindow() const;
     QWidget* keyTarget();
+    // Whether the window the keys go to now ends on its own: keys wait for it to end.
+    bool progressInFront() const;
     Question* pendingQuestion();
     Question* refusingMessage();
     void dropHeldKeys(Question& message);
@@ -191,6 +228,8 @@ private:
     QPointer<QWidget> m_catchingFor;
     QList<QPointer<QWidget>> m_windowsToDelete;
     QList<QPointer<QWidget>> m_closedWindows; // closed while in front: their keys go on elsewhere
+    QList<QPointer<QWidget>> m_progressWindows; // announced by a ProgressScope, once per open scope
+    bool m_menuClosed = false; // a menu closed, and what it leaves the focus on is yet to be seen
     // A window closed in an event loop of this level that was started after it was shown (its
     // own, or its opener's): keys wait until the loop below that level runs (the opener acted
     // on the answer) or another window opens.

@@ -1,6 +1,7 @@
 #include "platform/WorkerWait.h"
 
 #include "platform/BackgroundJob.h"
+#include "platform/KeyRouter.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -30,6 +31,7 @@ void run(const std::function<void()>& work, const QString& caption, QWidget* par
     layout->addWidget(bar);
     window.setMinimumWidth(320);
 
+    const KeyRouter::ProgressScope endsOnItsOwn(&window);
     QTimer showLater;
     showLater.setSingleShot(true);
     QObject::connect(&showLater, &QTimer::timeout, &window, [&window] { window.show(); });

@@ -9,6 +9,8 @@
 #include "app/App.h"
 #include "controls/LocalizedPushButton.h"
 #include "entry/EntryWindows.h"
+#include "import/ImportFilePost.h"
+#include "import/ImportFileWindows.h"
 #include "mainwindow/MainWindow.h"
 #include "model/FiscalYearSplit.h"
 #include "model/Globals.h"
@@ -34,9 +36,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <atomic>
 #include <functional>
 
 using namespace RegisterColumns;
@@ -110,12 +114,15 @@ private:
     std::function<void(QWidget*)> m_action;
 };
 
-// A window with a field, active, its field focused: where the user types.
+// A window with a field, active, its field focused: where the user types. `modal`: a modal
+// window itself (as a wizard run over the main window).
 struct Host {
     QWidget window;
     QLineEdit* field = new QLineEdit(&window);
-    Host()
+    explicit Host(bool modal = false)
     {
+        if (modal)
+            window.setWindowModality(Qt::ApplicationModal);
         window.setWindowTitle(QStringLiteral("Host"));
         field->setObjectName(QStringLiteral("hostField"));
         (new QVBoxLayout(&window))->addWidget(field);
@@ -832,6 +839,202 @@ private slots:
         QCOMPARE(host.field->text(), messageAfterWait ? QString() : QStringLiteral("abcd"));
         QCOMPARE(answer, messageAfterWait ? QStringLiteral("OK") : QStringLiteral("-"));
         QCOMPARE(TestEnv::beeper().count, messageAfterWait ? 1 : 0);
+    }
+
+    // A modal window the program shows from its own work (a timer after a job, right after a
+    // question was answered), over a window or over a modal window, is in front as it shows:
+    // keys typed from then on reach it, sent by the window system to the window it blocks
+    // before it is the active one or to the focused control after, and the window behind
+    // takes none.
+    void modalWindowShownByProgramTakesKeys_data()
+    {
+        QTest::addColumn<bool>("afterQuestion");
+        QTest::addColumn<bool>("overModal");
+        for (const bool afterQuestion : {false, true})
+            for (const bool overModal : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1, over %2")
+                                             .arg(afterQuestion ? QStringLiteral("after a question")
+                                                                : QStringLiteral("from a timer"),
+                                                  overModal ? QStringLiteral("a modal window")
+                                                            : QStringLiteral("a window"))))
+                    << afterQuestion << overModal;
+    }
+
+    void modalWindowShownByProgramTakesKeys()
+    {
+        QFETCH(bool, afterQuestion);
+        QFETCH(bool, overModal);
+        Host host(overModal);
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        useRealQuestions();
+        const auto givingUp = giveUpAfter(8000);
+        // The picker: a field, OK (Return) and Cancel (Escape).
+        QDialog picker(&host.window);
+        picker.setWindowTitle(QStringLiteral("Picker"));
+        auto* name = new QLineEdit(&picker);
+        auto* ok = new QPushButton(QStringLiteral("OK"), &picker);
+        ok->setDefault(true);
+        auto* layout = new QVBoxLayout(&picker);
+        layout->addWidget(name);
+        layout->addWidget(ok);
+        QObject::connect(ok, &QPushButton::clicked, &picker, &QDialog::accept);
+        int result = -1;
+        QString hostTextWhileOpen = QStringLiteral("-");
+        inEventLoop([&] {
+            if (afterQuestion) {
+                OnNextWindowShown answering([](QWidget* box) {
+                    QTRY_COMPARE(QApplication::activeWindow(), box);
+                    QTest::qWait(KeyRouter::answerPauseMs + 50); // read before answered
+                    QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+                });
+                Prompter::Request r;
+                r.message = QStringLiteral("The rows' amounts are payments. Go on?");
+                r.buttons = {QStringLiteral("Import"), QStringLiteral("Cancel")};
+                r.cancelIndex = 1;
+                r.parent = &host.window;
+                QCOMPARE(prompter().ask(r), QStringLiteral("Import"));
+            }
+            // Typed as the picker shows, before the window system made it the active one.
+            OnNextWindowShown typing([&](QWidget* shown) {
+                QCOMPARE(shown, static_cast<QWidget*>(&picker));
+                typeInWindow(host.window.windowHandle(), &picker, {Qt::Key_C, Qt::Key_A});
+                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&picker));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F);
+                QTRY_COMPARE(name->text(), QStringLiteral("caf"));
+                hostTextWhileOpen = host.field->text();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+            // The job's result shows the picker from a timer, with no key being handled.
+            QTimer::singleShot(afterQuestion ? 0 : 20, &picker, [&] { result = picker.exec(); });
+            QTRY_VERIFY_WITH_TIMEOUT(result != -1, 8000);
+        });
+        QCOMPARE(hostTextWhileOpen, QString());
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(name->text(), QStringLiteral("caf"));
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        QCOMPARE(host.field->text(), QString());
+    }
+
+    // No key is delivered into a window that a visible modal window blocks, however it is sent:
+    // to the blocked window as the window system does, straight to its focused control as a
+    // control passing a key on does, or queued for it. It reaches the modal window's control,
+    // in the order typed.
+    void noKeyReachesAWindowAModalWindowBlocks_data()
+    {
+        QTest::addColumn<bool>("shownByKey");
+        QTest::newRow("a modal window a key opened") << true;
+        QTest::newRow("a modal window the program showed") << false;
+    }
+
+    void noKeyReachesAWindowAModalWindowBlocks()
+    {
+        QFETCH(bool, shownByKey);
+        Host host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        const auto givingUp = giveUpAfter(8000);
+        QDialog modal(&host.window);
+        modal.setWindowTitle(QStringLiteral("Modal"));
+        auto* field = new QLineEdit(&modal);
+        (new QVBoxLayout(&modal))->addWidget(field);
+        // F2 in the host's field runs the modal window.
+        struct Opener : QObject {
+            QDialog* dialog = nullptr;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(event)->key() != Qt::Key_F2)
+                    return false;
+                dialog->exec();
+                return true;
+            }
+        } opener;
+        opener.dialog = &modal;
+        host.field->installEventFilter(&opener);
+        QString hostText = QStringLiteral("-");
+        OnNextWindowShown typing([&](QWidget*) {
+            QTest::keyClick(host.window.windowHandle(), Qt::Key_A); // as the window system sends it
+            QTest::keyClick(host.field, Qt::Key_B);                 // straight to the control
+            postKeys(host.field, {Qt::Key_C});                      // queued for it
+            QTRY_COMPARE(field->text(), QStringLiteral("abc"));
+            QTest::keyClick(host.field, Qt::Key_D);
+            QTRY_COMPARE(field->text(), QStringLiteral("abcd"));
+            hostText = host.field->text();
+            modal.reject();
+        });
+        bool ended = false;
+        inEventLoop([&] {
+            if (shownByKey) {
+                QTest::keyClick(host.field, Qt::Key_F2);
+                ended = true;
+            } else {
+                QTimer::singleShot(0, &modal, [&] {
+                    modal.exec();
+                    ended = true;
+                });
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(ended, 8000);
+        });
+        host.field->removeEventFilter(&opener);
+        QCOMPARE(hostText, QString());
+        QCOMPARE(field->text(), QStringLiteral("abcd"));
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        QCOMPARE(host.field->text(), QString());
+    }
+
+    // A window that ends on its own (an import's progress, with Cancel focused) takes no key
+    // typed for the window behind it: letters, digits and a space are held, never press its
+    // Cancel, and reach the window behind in order once it has ended. Escape cancels it.
+    void progressWindowHoldsKeysForTheWindowBehind_data()
+    {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("typed on until it ends") << false;
+        QTest::newRow("Escape cancels it") << true;
+    }
+
+    void progressWindowHoldsKeysForTheWindowBehind()
+    {
+        QFETCH(bool, escape);
+        Host host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        ImportFilePost::Control control;
+        std::atomic<bool> finish{false};
+        QPointer<QWidget> progress;
+        bool cancelledWhileTyping = true;
+        QString hostTextWhileOpen = QStringLiteral("-");
+        OnNextWindowShown typing([&](QWidget* shown) {
+            progress = shown;
+            auto* dialog = qobject_cast<ImportProgressDialog*>(shown);
+            QVERIFY(dialog);
+            QTRY_COMPARE(QApplication::activeWindow(), shown);
+            dialog->cancelButton->setFocus(); // where a user's Tab or click leaves it
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->cancelButton));
+            for (const Qt::Key key : {Qt::Key_A, Qt::Key_1, Qt::Key_Space, Qt::Key_B, Qt::Key_Return})
+                QTest::keyClick(QApplication::focusWidget(), key);
+            QTest::qWait(50);
+            cancelledWhileTyping = control.cancel.load();
+            hostTextWhileOpen = host.field->text();
+            if (escape) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTRY_VERIFY(control.cancel.load());
+                QVERIFY(dialog->isVisible()); // until the work has seen it
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_C);
+            finish = true;
+        });
+        bool finished = false;
+        inEventLoop([&] {
+            finished = ImportProgressDialog::run(QStringLiteral("Importing..."), 0, control, [&] {
+                while (!finish.load() && !control.cancel.load())
+                    QThread::msleep(5);
+            });
+        });
+        QVERIFY(progress.isNull() || !progress->isVisible());
+        QVERIFY(!cancelledWhileTyping);
+        QCOMPARE(hostTextWhileOpen, QString());
+        QCOMPARE(finished, !escape);
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        // Return went on to the window behind as well (a line edit takes none), and so did the
+        // key typed after Escape.
+        QCOMPARE(host.field->text(), QStringLiteral("a1 bc"));
     }
 
     // A typist who has not looked up types on at their pace once a message shows: none of

@@ -8,7 +8,10 @@
 #include "app/AppWindows.h"
 #include "company/CompanySettingsWindow.h"
 #include "controls/LocalizedPushButton.h"
+#include "accounts/SelectAccountDialog.h"
 #include "export/UpdateWindow.h"
+#include "import/ImportFilePost.h"
+#include "import/ImportFileWindows.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/PictureButtons.h"
 #include "mainwindow/SidebarView.h"
@@ -23,11 +26,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QThread>
 #include <QWindow>
+#include <atomic>
 #include <functional>
 
 // Every window the program opens, closed each way it offers, then a key typed at once: the
@@ -99,6 +105,9 @@ private:
 // The key typed right after a window has closed.
 constexpr Qt::Key keyAtOnce = Qt::Key_6;
 
+// Ends the work behind a progress window of a case ("its work ends").
+std::atomic<bool> workEnds{false};
+
 // Watches for the window a case opens over `over` and, once it is the active window with its
 // focus and no key is held, types `fill` into it, closes it `how`, and types keyAtOnce to the
 // control that has the focus at that moment: what the user does, at the user's pace. It runs
@@ -166,6 +175,8 @@ private:
             QTest::keyClick(keyReceiver(), Qt::Key_Escape);
         } else if (m_how == QLatin1String("Ctrl+W")) {
             QTest::keyClick(keyReceiver(), Qt::Key_W, Qt::ControlModifier);
+        } else if (m_how == QLatin1String("its work ends")) {
+            workEnds = true;
         } else if (m_how == QLatin1String("close box")) {
             window->windowHandle()->close(); // as the window manager's close box asks it
         } else if (QAbstractButton* button = buttonCaptioned(window, m_how)) {
@@ -176,11 +187,14 @@ private:
             return;
         }
         // A key the closing key follows may be handed on a moment later, and a window that
-        // finishes its work first (an export being written) closes once it is done.
-        if (!QTest::qWaitFor([this] { return done; }, 5000)) {
+        // finishes its work first (an export being written) closes once it is done: in the
+        // loop that runs it, which must go on (a progress window's loop waits for its work).
+        QTimer::singleShot(5000, this, [this] {
+            if (done)
+                return;
             failure = QStringLiteral("%1 did not close by %2").arg(windowClass, m_how);
             done = true;
-        }
+        });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -485,6 +499,38 @@ QMap<QString, WindowCase>& windowCases()
         },
         {}, false, [](EntryRow&) { chooseMenuItem(QStringLiteral("ImportPeopleFromAddressBook")); },
         {Escape, CloseBox, Cancel}, {}};
+    // Windows the program opens from its own work, with no key being handled: the account
+    // picker an import shows from a timer once its job has read the file, over the import
+    // window; the progress window of an import's work, which a letter or a space typed into it
+    // does not cancel.
+    const auto delimitedImport = [](EntryRow&) {
+        TestEnv::prompter().files = {TestEnv::newFile(QStringLiteral(".csv"), "Date,Amount,Memo\n6/1/2026,5.00,coffee\n")};
+        chooseMenuItem(QStringLiteral("DelimitedTextDeliimitedTransactions"));
+    };
+    cases[QStringLiteral("Account picker, shown by the import's work")] = {
+        {}, delimitedImport, false,
+        [](EntryRow&) {
+            QTimer::singleShot(20, QApplication::activeWindow(), [] {
+                SelectAccountDialog picker(QApplication::activeWindow());
+                picker.promptMode = -1;
+                picker.showModal(QStringLiteral("Cafe Roma"));
+            });
+        },
+        {Return, Escape, OK, Cancel}, {}};
+    cases[QStringLiteral("Import progress, shown by the import's work")] = {
+        {}, {}, false,
+        [](EntryRow&) {
+            workEnds = false;
+            QTimer::singleShot(20, QApplication::activeWindow(), [] {
+                ImportFilePost::Control control;
+                ImportProgressDialog::run(QStringLiteral("Importing..."), 0, control, [&control] {
+                    while (!workEnds.load() && !control.cancel.load())
+                        QThread::msleep(5);
+                });
+            });
+        },
+        {QStringLiteral("its work ends"), Escape}, typed(QStringLiteral("ab c"))};
+
     // The setup assistant, run by its own loop, and the account window it opens.
     cases[QStringLiteral("setup assistant, Create New Account")] = {
         {}, [](EntryRow&) { AppCommands::hooks().runSetupAssistant(); }, true,
@@ -607,6 +653,100 @@ private slots:
             QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
             QTRY_COMPARE(storedRows(), qint64(1));
             QVERIFY(!router->isHolding());
+        });
+    }
+
+    // A menu of the menu bar closed by Escape, and About chosen from the File menu by keys and
+    // closed by Escape: the keys stay where they were, and a register row typed next is stored
+    // once, as typed (not typed into the menu bar, then on by Tab into the search field, the
+    // year pop-up and the toolbar's "+").
+    void menuClosedByEscapeKeepsKeysWhereTheyWere_data()
+    {
+        QTest::addColumn<Keys>("keys");
+        QTest::addColumn<bool>("atOnce");
+        const QKeyCombination altH = Qt::AltModifier | Qt::Key_H;
+        const QKeyCombination altF = Qt::AltModifier | Qt::Key_F;
+        const QKeyCombination Escape_(Qt::Key_Escape);
+        const QKeyCombination Return_(Qt::Key_Return);
+        for (const bool atOnce : {false, true}) {
+            const char* when = atOnce ? ", row typed at once" : ", row typed after";
+            QTest::newRow(QByteArray("Alt+H, Escape") + when) << Keys{altH, Escape_} << atOnce;
+            QTest::newRow(QByteArray("Alt+H, Escape, About, Escape") + when)
+                << Keys{altH, Escape_, altF, Return_, Escape_} << atOnce;
+            QTest::newRow(QByteArray("About, Escape") + when) << Keys{altF, Return_, Escape_} << atOnce;
+        }
+    }
+
+    void menuClosedByEscapeKeepsKeysWhereTheyWere()
+    {
+        QFETCH(Keys, keys);
+        QFETCH(bool, atOnce);
+        EntryRow row;
+        QVERIFY(row.open());
+        QWidget* entry = QApplication::focusWidget();
+        QCOMPARE(entry, static_cast<QWidget*>(row.reg->textEditor));
+        const qint64 accounts = Fixture::count("SELECT COUNT(*) FROM Accounts");
+        TestEnv::inEventLoop([&] {
+            KeyRouter* router = KeyRouter::instance();
+            for (const QKeyCombination key : keys) {
+                // Each key once what the one before opened or closed is on screen, to where the
+                // window system sends it: an open menu, else the focused control.
+                QTRY_VERIFY(!router->isHolding());
+                QTest::qWait(50);
+                QWidget* to = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                              : QApplication::focusWidget()     ? QApplication::focusWidget()
+                                                                : QApplication::activeWindow();
+                QVERIFY2(to, "no window of the program is active");
+                QTest::keyClick(to, key.key(), key.keyboardModifiers());
+            }
+            if (!atOnce) {
+                QTRY_VERIFY(!QApplication::activePopupWidget());
+                QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(row.main));
+                QTest::qWait(50);
+                QTRY_VERIFY(!router->isHolding());
+                QCOMPARE(describe(QApplication::focusWidget()), describe(entry));
+            }
+            row.typeRow(QString(), QString(), QStringLiteral("Sales Income"));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QTRY_COMPARE(storedRows(), qint64(1));
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 77 AND DateCreated LIKE "
+                                    "'2026-06-10%'"),
+                     qint64(1));
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Accounts"), accounts);
+        });
+    }
+
+    // The account export typed on at once: Return presses Export..., and a register row typed
+    // right after, while the file is being written with the window's Cancel focused, waits for
+    // the window to close, then is stored once, as typed; the file is written (the space of the
+    // account's name did not press Cancel).
+    void exportTypedOnWhileWritingReachesTheRow()
+    {
+        EntryRow row;
+        QVERIFY(row.open());
+        const QString path = TestEnv::newPath(QStringLiteral(".txt"));
+        TestEnv::prompter().files = {path};
+        TestEnv::inEventLoop([&] {
+            KeyRouter* router = KeyRouter::instance();
+            chooseMenuItem(QStringLiteral("ExportAccounttoTextFile"));
+            QTRY_VERIFY(QApplication::activeWindow() && QApplication::activeWindow() != row.main
+                        && QApplication::focusWidget() && QApplication::focusWidget()->window() == QApplication::activeWindow()
+                        && !router->isHolding());
+            const QPointer<QWidget> window = QApplication::activeWindow();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // Export...
+            QVERIFY2(window && window->isVisible(), "the file is being written");
+            row.typeRow(QString(), QString(), QStringLiteral("Sales Income"));
+            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            QVERIFY2(window && window->isVisible(), "the file is still being written");
+            QVERIFY(router->heldKeyCount() > 0);
+            QTRY_VERIFY(!window || !window->isVisible());
+            QTRY_COMPARE(storedRows(), qint64(1));
+            QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE Amount = 77 AND DateCreated LIKE "
+                                    "'2026-06-10%'"),
+                     qint64(1));
+            QVERIFY2(QFileInfo(path).size() > 0, "the export was written");
+            QTRY_VERIFY(!router->isHolding());
+            QVERIFY(row.isEditingEntryRow());
         });
     }
 
