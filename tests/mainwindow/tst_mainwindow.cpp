@@ -1573,6 +1573,12 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             db.exec("ROLLBACK");
         });
+        // A check that fails lets the other program go (a thread left running ends the run).
+        const auto letGo = qScopeGuard([&] {
+            release = true;
+            if (other.joinable())
+                other.join();
+        });
         while (!holding)
             QTest::qWait(5);
         TestEnv::prompter().reset();
