@@ -81,6 +81,11 @@ void TotalsBarJob::work()
         for (qint64 i = 0; i <= last; ++i) {
             if (stopRequested())
                 return; // abandoned: nobody reads these figures
+            // Another program's lock refused a read: the figures are computed again once the
+            // file is free, and the bar says so now, not after every slot has been refused in
+            // turn (each after its wait for the lock).
+            if (Db::busyRefusals() != refusedBefore)
+                return;
             // Every figure leaves out the same rows (a date that does not read is in no period).
             qint64 leftOut = 0;
             slotFigures[i] =

@@ -1080,7 +1080,7 @@ private slots:
 
         // the mouse opens the currency's list, and the currency then has the keys
         QTest::mouseClick(w->currencyPopup, Qt::LeftButton);
-        QTRY_VERIFY(QApplication::activePopupWidget());
+        QTRY_VERIFY(TestEnv::popupIsUp(QApplication::activePopupWidget()));
         QApplication::activePopupWidget()->close();
         QTRY_VERIFY2(focusIn(w->currencyPopup), qPrintable(focusName()));
 

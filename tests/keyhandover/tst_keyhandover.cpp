@@ -37,6 +37,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QThread>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -132,6 +133,27 @@ struct Host {
         field->setFocus();
     }
 };
+
+// Presses and releases `key` on the focused control as the window system hands a typed key
+// over: spontaneous, stamped with the time the typist pressed it. The router reads the typist's
+// pace from these stamps, so the pace is the one stamped, however late a busy machine lets the
+// test send the key.
+void pressStamped(Qt::Key key, ulong pressedMs)
+{
+    const QPointer<QWidget> to = TestEnv::focused();
+    const char ascii = QTest::keyToAscii(key);
+    const QString text = ascii ? QString(QLatin1Char(ascii)) : QString();
+    if (!to || qt_sendShortcutOverrideEvent(to, pressedMs, key, Qt::NoModifier, text))
+        return;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        if (!to)
+            return; // the key closed its window
+        QKeyEvent event(type, key, Qt::NoModifier, text);
+        event.setTimestamp(pressedMs);
+        QSpontaneKeyEvent::setSpontaneous(&event);
+        qApp->notify(to, &event);
+    }
+}
 
 // A question that is never answered goes away unanswered (no button pressed), so that a
 // test fails instead of hanging.
@@ -1047,19 +1069,19 @@ private slots:
         useRealQuestions();
         const auto givingUp = giveUpAfter(5000);
         TestEnv::beeper().count = 0;
-        QTest::keyClick(host.field, Qt::Key_A);
+        // The typist's clock: a key every 30 ms, then a pause.
+        ulong typedAt = 1000000;
+        QCOMPARE(TestEnv::focused(), static_cast<QWidget*>(host.field));
+        pressStamped(Qt::Key_A, typedAt);
         bool openAfterTyping = false;
         int beepsAfterTyping = -1;
         OnNextWindowShown answering([&](QWidget* box) {
             QTRY_COMPARE(QApplication::activeWindow(), box);
-            for (const Qt::Key key : {Qt::Key_B, Qt::Key_Space, Qt::Key_Return, Qt::Key_C, Qt::Key_Escape, Qt::Key_Return}) {
-                QTest::qWait(30);
-                QTest::keyClick(TestEnv::focused(), key);
-            }
+            for (const Qt::Key key : {Qt::Key_B, Qt::Key_Space, Qt::Key_Return, Qt::Key_C, Qt::Key_Escape, Qt::Key_Return})
+                pressStamped(key, typedAt += 30);
             openAfterTyping = box->isVisible();
             beepsAfterTyping = TestEnv::beeper().count;
-            QTest::qWait(KeyRouter::answerPauseMs + 50);
-            QTest::keyClick(TestEnv::focused(), Qt::Key_Return);
+            pressStamped(Qt::Key_Return, typedAt += KeyRouter::answerPauseMs + 50);
         });
         Prompter::Request r;
         r.message = QStringLiteral("The company file is locked.");

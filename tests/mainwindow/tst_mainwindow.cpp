@@ -156,7 +156,7 @@ class TestMainWindow : public QObject {
         poll.setInterval(10);
         connect(&poll, &QTimer::timeout, &poll, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (pressed || !menu || !menu->isVisible())
+            if (pressed || !menu || !TestEnv::popupIsUp(menu))
                 return;
             pressed = true;
             at = menu->pos();
@@ -1573,6 +1573,12 @@ private slots:
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             db.exec("ROLLBACK");
         });
+        // A check that fails lets the other program go (a thread left running ends the run).
+        const auto letGo = qScopeGuard([&] {
+            release = true;
+            if (other.joinable())
+                other.join();
+        });
         while (!holding)
             QTest::qWait(5);
         TestEnv::prompter().reset();
@@ -1883,9 +1889,8 @@ private slots:
         QVERIFY(heading->text().startsWith(QStringLiteral("Checking ")));
         QVERIFY(heading->geometry().bottom() < reg->geometry().top());
 
-        // A row typed into the register goes to Checking, and stays in view there. (The window
-        // is active again once the menu has gone; on a busy machine that can take a while.)
-        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(list), 20000);
+        // A row typed into the register goes to Checking, and stays in view there.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list));
         QTest::keyClick(TestEnv::focused(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg));
         typeKeys(QStringLiteral("3/2/2026"));

@@ -2226,33 +2226,36 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
         clickCell(list.get(), rowOf(id), Amount5);
         typeText(QStringLiteral("25"));
+        // The other write holds the file until the window's timers have run ten times during
+        // the save's wait (or, should the window be stuck, for five seconds).
         std::atomic<bool> holding{false};
         std::atomic<bool> ended{false};
+        std::atomic<int> ticksInWait{0};
         std::thread owner([&] {
             Db::runWrite(
                 [&] {
                     Db::conn().exec("UPDATE Transactions SET FiscalYear = FiscalYear");
                     holding = true;
-                    QThread::msleep(1000);
+                    QDeadlineTimer stuck(5000);
+                    while (ticksInWait < 10 && !stuck.hasExpired())
+                        QThread::msleep(2);
                 },
                 false);
             ended = true;
         });
         const auto join = qScopeGuard([&] { owner.join(); });
         QTRY_VERIFY(holding);
-        QElapsedTimer sinceTick;
-        qint64 longestGap = 0;
         QTimer probe;
         probe.setInterval(10);
-        connect(&probe, &QTimer::timeout, [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
-        sinceTick.start();
+        connect(&probe, &QTimer::timeout, [&] {
+            if (!ended)
+                ++ticksInWait;
+        });
         probe.start();
         press(Qt::Key_Return);
         probe.stop();
         QVERIFY(ended);
-        // A save that blocked would leave one gap as long as the whole hold (1 s); a busy
-        // machine may hold back a tick or two of a loop that runs, never half the hold.
-        QVERIFY2(longestGap < 500, qPrintable(QString::number(longestGap)));
+        QVERIFY2(ticksInWait >= 10, qPrintable(QString::number(ticksInWait)));
         QCOMPARE(stored("Amount", id).toDouble(), 25.0);
         QVERIFY(TestEnv::prompter().asked.isEmpty());
         QCOMPARE(list->editedTransactionID, qint64(-1)); // on to the entry row

@@ -22,6 +22,7 @@
 #include "model/ValueText.h"
 #include "model/YearStartRefresh.h"
 #include "platform/Db.h"
+#include "platform/KeyRouter.h"
 #include "platform/LocalDays.h"
 #include "prefs/Preferences.h"
 #include "recurring/RecurringWindows.h"
@@ -423,6 +424,9 @@ private slots:
             QTRY_VERIFY(typedAtWrite);
         else if (moment == QLatin1String("reload"))
             type(keys);
+        // Keys typed while the write waited for the file (a worker held it: on a busy machine)
+        // were held, and go on at the next turn of the event loop, after the save.
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
         if (holdReload) {
             QVERIFY(reg->IsLoading());
             QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(reg->textEditor));

@@ -442,6 +442,14 @@ void installFakes()
 
 namespace TestEnv {
 
+bool popupIsUp(const QWidget* popup)
+{
+    if (!popup || !popup->isVisible())
+        return false;
+    return QGuiApplication::platformName() != QLatin1String("offscreen")
+           || QGuiApplication::focusWindow() == popup->windowHandle();
+}
+
 bool keysInNextMenu(const QList<int>& keys, const std::function<void()>& opens)
 {
     prompter().realMenus = true;
@@ -451,7 +459,7 @@ bool keysInNextMenu(const QList<int>& keys, const std::function<void()>& opens)
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* menu = QApplication::activePopupWidget();
-        if (pressed || !menu || !menu->isVisible())
+        if (pressed || !popupIsUp(menu))
             return;
         pressed = true;
         for (int k : keys)

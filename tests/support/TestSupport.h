@@ -128,9 +128,16 @@ QStringList totalsBarFaults(TotalsBarView* bar);
 // ends or leaves the company file, then this one closed as the program closes it). False when
 // a window answered Cancel to "leave the file"; true otherwise.
 bool leaveWindow(QWidget* window, QAbstractButton* cancelButton, const QString& how);
+// True once the window system has caught up with a popup (a menu, a list) the program shows.
+// The offscreen platform moves its focus to every window shown, and tells the program at a later
+// turn of the event loop (on a busy machine, after timers already due): keys pressed in the popup
+// or a close before then let that late focus change make the closed popup the active window, and
+// no window of the program is active after it. Other window systems leave popups to the program.
+bool popupIsUp(const QWidget* popup);
 // Shows the program's menus for real (prompter().realMenus), runs `opens` (a click or a key
-// that opens a menu) and presses `keys` in the first menu that shows, as a user's keys go to
-// an open menu; a menu the keys leave open is closed. False when no menu showed.
+// that opens a menu) and presses `keys` in the first menu that shows, once it is up
+// (popupIsUp), as a user's keys go to an open menu; a menu the keys leave open is closed.
+// False when no menu showed.
 bool keysInNextMenu(const QList<int>& keys, const std::function<void()>& opens);
 // What differs between `asked` and the question asked before typed work is dropped, worded
 // `message`: "Your changes will be lost if you don't save them.", Save / Don't Save / Cancel,
