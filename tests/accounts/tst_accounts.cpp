@@ -798,10 +798,8 @@ private slots:
     void currencyListFollowsTheCurrencies_data() { CurrencyChanges::addRows(); }
     void currencyListFollowsTheCurrencies()
     {
-        QFETCH(QString, change);
-        QFETCH(QStringList, ids);
-        QFETCH(QString, chosen);
-        QFETCH(QString, text);
+        const auto [change, ids, chosen, rate, text] = CurrencyChanges::fetch();
+        Q_UNUSED(rate); // an account holds no rate
         CurrencyChanges::setStartingTable();
         const auto restore = qScopeGuard([] { CurrencyRates::reset(); });
         const qint64 pound = addAccount(QStringLiteral("Pound Bank"), 0);

@@ -1823,11 +1823,7 @@ private slots:
     void currencyListFollowsTheCurrencies_data() { CurrencyChanges::addRows(); }
     void currencyListFollowsTheCurrencies()
     {
-        QFETCH(QString, change);
-        QFETCH(QStringList, ids);
-        QFETCH(QString, chosen);
-        QFETCH(double, rate);
-        QFETCH(QString, text);
+        const auto [change, ids, chosen, rate, text] = CurrencyChanges::fetch();
         CurrencyChanges::setStartingTable();
         const auto restore = qScopeGuard([] { CurrencyRates::reset(); });
         const qint64 id = addTx(office, checking, 30);

@@ -200,11 +200,7 @@ private slots:
     void currencyListFollowsTheCurrencies_data() { CurrencyChanges::addRows(); }
     void currencyListFollowsTheCurrencies()
     {
-        QFETCH(QString, change);
-        QFETCH(QStringList, ids);
-        QFETCH(QString, chosen);
-        QFETCH(double, rate);
-        QFETCH(QString, text);
+        const auto [change, ids, chosen, rate, text] = CurrencyChanges::fetch();
         CurrencyChanges::setStartingTable();
         AppCommands::hooks().showDelimitedImport(1);
         QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();

@@ -39,6 +39,16 @@ void addRows()
     QTest::newRow("new default") << "new default" << QStringList{kDollar, kEuro, kPound} << kPound << 4.0 << "L (GBP)";
 }
 
+Row fetch()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, ids);
+    QFETCH(QString, chosen);
+    QFETCH(double, rate);
+    QFETCH(QString, text);
+    return {change, ids, chosen, rate, text};
+}
+
 void make(const QString& change)
 {
     const QStringList dollar = row(kDollar, "$", "USD", 1), euro = row(kEuro, "E", "EUR", 2);

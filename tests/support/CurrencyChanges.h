@@ -19,6 +19,15 @@ void setStartingTable();
 // (QString: the ID chosen after it), rate (double: the rate the window holds after it), text
 // (QString: the chosen row's text as the list shows it, DEFAULT mark aside).
 void addRows();
+// The current row's columns.
+struct Row {
+    QString change;
+    QStringList ids;
+    QString chosen;
+    double rate = 1;
+    QString text;
+};
+Row fetch();
 // Makes the change the row names.
 void make(const QString& change);
 // The currency IDs a window's list offers, in order (None Specified and separators aside).
