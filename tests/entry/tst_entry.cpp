@@ -1835,8 +1835,14 @@ private slots:
         for (TransactionWindow* w : {stored.get(), typed.get()})
             QCOMPARE(w->exchangeRateField->text(), QStringLiteral("4.00"));
         QVERIFY(!stored->hasUnsavedChanges());
+        // Typed into while the list changes and then taken back: as read again, unless the
+        // currency shown is no longer the one read.
+        auto edited = storedWindow(id, checking);
+        edited->notesField->setPlainText(QStringLiteral("a note"));
 
         CurrencyChanges::make(change);
+        edited->notesField->clear();
+        QCOMPARE(edited->hasUnsavedChanges(), chosen != CurrencyChanges::kPound);
         for (TransactionWindow* w : {stored.get(), typed.get()}) {
             QCOMPARE(CurrencyChanges::listedIDs(w->currencyPopup), ids);
             QCOMPARE(w->currencyPopup->currentData().toString(), chosen);
