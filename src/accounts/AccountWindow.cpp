@@ -1,4 +1,5 @@
 #include "accounts/AccountWindow.h"
+#include "controls/CurrencyListFollow.h"
 #include "controls/TodayField.h"
 #include "controls/ScreenFitPane.h"
 
@@ -128,6 +129,7 @@ AccountWindow::AccountWindow(QWidget* parent) : LocalizedWindow(parent, Sheet)
     setWindowFlags((windowFlags() | Qt::WindowCloseButtonHint)
                    & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     buildControls();
+    CurrencyListFollow::listen(this, [this] { followCurrencies(); });
     markClean();
 }
 
@@ -577,6 +579,22 @@ void AccountWindow::loadCurrencies(const QString& currencyID)
             chosen = menu->count() - 1;
     }
     menu->setListIndex(chosen);
+}
+
+void AccountWindow::followCurrencies()
+{
+    LocalizedPopupMenu* menu = currencyPopup();
+    if (!menu || menu->count() == 0)
+        return; // not filled yet: the list is read when the window loads
+    // Nothing typed: a list read again is no change of the user's.
+    TodayField::keepingClean(this, [this] { return hasUnsavedWork(); }, [this] { markClean(); })([&] {
+        CurrencyListFollow::reload(menu, [this](const QString& chosen) {
+            // None Specified stays; a currency the table lacks gives way to the default
+            // currency, as Remove Currency gives the accounts kept under it.
+            const bool none = chosen.isEmpty() || chosen.compare(QLatin1String("none"), Qt::CaseInsensitive) == 0;
+            loadCurrencies(none ? chosen : CurrencyRates::rowCurrency(chosen).currency);
+        });
+    });
 }
 
 void AccountWindow::selectType(qint64 type)

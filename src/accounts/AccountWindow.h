@@ -113,6 +113,9 @@ public:
     void selectType(qint64 type);
     void drawHelp();
     void loadCurrencies(const QString& currencyID);
+    // The list follows a change of the company's currencies: the chosen currency stays while
+    // the table has it, else the default currency is chosen.
+    void followCurrencies();
 
     // Whether an account of the type shows the opening date/balance group, and the taxable box.
     static bool showsOpeningGroup(qint64 accountType);

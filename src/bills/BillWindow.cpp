@@ -1,4 +1,5 @@
 #include "bills/BillWindow.h"
+#include "controls/CurrencyListFollow.h"
 #include "controls/TodayField.h"
 
 #include "accounts/AccountWindow.h"
@@ -18,7 +19,6 @@
 #include "model/Formatters.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
-#include "model/RecordChanges.h"
 #include "model/ValueText.h"
 #include "model/FiscalYearSplit.h"
 #include "model/PayeeInfo.h"
@@ -79,10 +79,7 @@ BillWindow::BillWindow(QWidget* parent) : LocalizedWindow(parent, Document)
         BusyFile::showNoticeIn(waiting, explanationLabel);
     // A currency added, removed, renamed or made the default while the window is open shows
     // in its list at once.
-    Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
-        if (kinds & Globals::RecordKind::Currencies)
-            followCurrencies();
-    });
+    CurrencyListFollow::listen(this, [this] { followCurrencies(); });
     markClean();
 }
 
@@ -346,21 +343,17 @@ void BillWindow::loadCurrencies(const QString& currencyID)
 
 void BillWindow::followCurrencies()
 {
-    const bool wasClean = !hasUnsavedWork();
-    const int row = currencyPopup->currentIndex();
-    const QString chosen = row >= 0 ? currencyPopup->itemData(row).toString() : QString();
-    {
-        const QScopedValueRollback filling(isFilling, true);
-        loadCurrencies(chosen);
-    }
-    // A currency gone from the table gives way to the default currency, and a rate taken for
-    // it to the default's: no item is stored under a currency the table lacks.
-    const int now = currencyPopup->currentIndex();
-    const bool replaced = now < 0 || currencyPopup->itemData(now).toString() != chosen;
-    if (replaced && !exchangeRateField->text().isEmpty())
-        onCurrencyChanged();
-    if (wasClean)
-        markClean(); // nothing typed: a list read again is no change of the user's
+    // Nothing typed: a list read again is no change of the user's.
+    TodayField::keepingClean(this, [this] { return hasUnsavedWork(); }, [this] { markClean(); })([this] {
+        const bool replaced = CurrencyListFollow::reload(currencyPopup, [this](const QString& chosen) {
+            const QScopedValueRollback filling(isFilling, true);
+            loadCurrencies(chosen);
+        });
+        // A currency gone from the table gives way to the default currency, and a rate taken
+        // for it to the default's: no item is stored under a currency the table lacks.
+        if (replaced && !exchangeRateField->text().isEmpty())
+            onCurrencyChanged();
+    });
 }
 
 void BillWindow::onCurrencyChanged()

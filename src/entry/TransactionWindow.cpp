@@ -1,4 +1,5 @@
 #include "entry/TransactionWindow.h"
+#include "controls/CurrencyListFollow.h"
 #include "controls/TodayField.h"
 
 #include "accounts/AccountWindow.h"
@@ -344,6 +345,7 @@ void TransactionWindow::createControls()
     lineList->backToDateRequested = [this] { onLineListBackToDate(); };
     calendarOpener->MouseDown = [this](qint64 x, qint64 y) { return onCalendarOpenerPressed(x, y); };
     currencyPopup->Change = [this] { onCurrencyChanged(); };
+    CurrencyListFollow::listen(this, [this] { followCurrencies(); });
     pictureWell->onPressed = [this] { onPictureWellPressed(0, 0); };
     pictureWell->onDropped = [this](const QMimeData* item) { onPictureDropped(item); };
     connect(removePictureButton, &QToolButton::clicked, this, [this] { onRemovePictureClicked(); });
@@ -754,7 +756,10 @@ void TransactionWindow::showAccountLabel()
 
 QString TransactionWindow::contentSnapshot() const
 {
-    QStringList parts{dateField->text(), toAccountCombo->currentText(), QString::number(currencyPopup->currentIndex()),
+    // The currency by its ID: a list read again after a change of the table moves rows.
+    const int currencyRow = currencyPopup->listIndex();
+    QStringList parts{dateField->text(), toAccountCombo->currentText(),
+                      currencyRow >= 0 ? currencyPopup->rowTag(currencyRow).toString() : QString(),
                       exchangeRateField->text(), notesField->toPlainText(),
                       receiptPicture.isNull() ? QString() : QString::number(receiptPicture.image().cacheKey())};
     for (int r = 0; r < lineList->listCount(); ++r)

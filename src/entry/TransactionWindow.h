@@ -245,6 +245,9 @@ private:
     // Shows the currency of the account the To box names, unless the user chose one here;
     // `typing`: while the name is typed, the summary sentence waits for the field to be left.
     void followToAccountCurrency(bool typing);
+    // The list follows a change of the company's currencies: the chosen currency stays (at
+    // the rate it was taken at) while the table has it, else the default currency is chosen.
+    void followCurrencies();
     bool m_currencyPicked = false;      // the user chose the currency in this window
     bool m_fillingCurrencies = false;   // loadCurrencies is selecting the row
     bool m_fillingToAccounts = false;   // the To account list is being filled

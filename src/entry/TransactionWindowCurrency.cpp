@@ -2,6 +2,7 @@
 // the user picks or types, until the user chooses a currency in the box.
 #include "entry/TransactionWindow.h"
 
+#include "controls/CurrencyListFollow.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/MoneyField.h"
 #include "controls/TypeAhead.h"
@@ -92,4 +93,33 @@ void TransactionWindow::followToAccountCurrency(bool typing)
         loadCurrencies(currency);
     if (!rate.isEmpty())
         exchangeRateField->setText(rate);
+}
+
+void TransactionWindow::followCurrencies()
+{
+    if (currencyPopup->count() == 0 || isLoading)
+        return; // not filled yet: the list is read when the window loads
+    // A stored transaction shown as read stays so: OK then stores nothing, and its rows keep
+    // what the change of the table wrote to them.
+    const bool asStored = m_firstStoredLine != -1 && deletedLines.isEmpty() && contentSnapshot() == m_storedSnapshot;
+    const QString rate = exchangeRateField->text();
+    keepCleanAcrossRefill()([&] {
+        const bool replaced = CurrencyListFollow::reload(currencyPopup, [this](const QString& chosen) { loadCurrencies(chosen); });
+        if (!replaced) {
+            exchangeRateField->setText(rate); // the rate it was taken at
+        } else {
+            // The currency chosen is gone: the default currency at its rate shows, and no
+            // line is stored under a currency the table lacks. A choice of the user's that
+            // no longer exists is none: the box follows the To account again.
+            m_currencyPicked = false;
+        }
+        // The stored currency, given back when the To account returns to the one read, is the
+        // default's at its rate now once the table lacks it.
+        if (!m_storedCurrency.isEmpty() && CurrencyRates::rowCurrency(m_storedCurrency).currency.compare(m_storedCurrency, Qt::CaseInsensitive) != 0) {
+            m_storedCurrency = CurrencyRates::defaultCurrency();
+            m_storedRateText.clear();
+        }
+    });
+    if (asStored)
+        m_storedSnapshot = contentSnapshot();
 }

@@ -5,6 +5,7 @@
 #include "app/AppCommands.h"
 #include "app/MenuBar.h"
 #include "company/CompanySettingsWindows.h"
+#include "controls/CurrencyListFollow.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedGroupBox.h"
 #include "controls/LocalizedPopupMenu.h"
@@ -298,6 +299,7 @@ void DelimitedImportWindow::buildControls()
             m_currencyPicked = true;
         onCurrencyChanged();
     };
+    CurrencyListFollow::listen(this, [this] { followCurrencies(); });
 }
 
 // ---- window ---------------------------------------------------------------------------------

@@ -119,6 +119,9 @@ public:
     void onInvertAmountsClicked();
     void loadCurrencies(const QString& currencyID);
     void onCurrencyChanged();
+    // The list follows a change of the company's currencies: the chosen currency stays (at the
+    // rate it was taken at) while the table has it, else the default currency is chosen.
+    void followCurrencies();
     // Until the user picks a currency, the box shows the currency of the account the rows go
     // into (the one picked for every row): a file for a euro bank is in euros.
     void followAccountCurrency(qint64 account);

@@ -6,6 +6,7 @@
 #include "app/App.h"
 #include "model/AccountInfo.h"
 #include "model/RecordChanges.h"
+#include "controls/CurrencyListFollow.h"
 #include "controls/LocalizedCheckBox.h"
 #include "controls/LocalizedPopupMenu.h"
 #include "controls/SelectAllEditField.h"
@@ -74,6 +75,24 @@ void DelimitedImportWindow::followAccountCurrency(qint64 account)
     if (row >= 0 && currencyPopup->rowTag(row).toString() == currency)
         return;
     loadCurrencies(currency);
+}
+
+void DelimitedImportWindow::followCurrencies()
+{
+    if (currencyPopup->count() == 0)
+        return; // not filled yet: the list is read when the window opens
+    const double rate = m_rate;
+    const bool replaced = CurrencyListFollow::reload(currencyPopup, [this](const QString& chosen) { loadCurrencies(chosen); });
+    if (!replaced) {
+        // The rate it was taken at.
+        m_rate = rate;
+        exchangeRateField->setText(ValueText::formatMoneyValue(m_rate, true));
+    } else {
+        // The currency chosen is gone: the default currency at its rate shows, and no row is
+        // imported under a currency the table lacks. A choice of the user's that no longer
+        // exists is none: the box follows the account the rows go into again.
+        m_currencyPicked = false;
+    }
 }
 
 QString DelimitedImportWindow::importCurrency(const TransactionOptions& options) const

@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/MenuBar.h"
+#include "controls/CurrencyListFollow.h"
 #include "controls/TextFit.h"
 #include "controls/DateSelectorPopup.h"
 #include "controls/LocalizedPopupMenu.h"
@@ -9,7 +10,6 @@
 #include "controls/SelectAllEditField.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
-#include "model/RecordChanges.h"
 #include "model/ValueText.h"
 #include "model/Localization.h"
 #include "platform/AnchorLayout.h"
@@ -91,10 +91,7 @@ ReportWindow::ReportWindow(QWidget* parent) : LocalizedWindow(parent, Document)
     m_built = true;
     // A currency added, removed, renamed or made the default while the window is open shows
     // in its list at once.
-    Globals::listenForRecordChanges(this, [this](Globals::RecordKinds kinds) {
-        if (kinds & Globals::RecordKind::Currencies)
-            followCurrencies();
-    });
+    CurrencyListFollow::listen(this, [this] { followCurrencies(); });
 }
 
 void ReportWindow::setUpFrame()
@@ -480,8 +477,7 @@ void ReportWindow::followCurrencies()
 {
     if (currencyPopup()->count() == 0 || !Db::isOpen())
         return; // not loaded yet: the list is filled when the window is
-    const int row = currencyPopup()->currentIndex();
-    loadCurrencies(row >= 0 ? currencyPopup()->itemData(row).toString() : QString());
+    CurrencyListFollow::reload(currencyPopup(), [this](const QString& chosen) { loadCurrencies(chosen); });
     // Drawn again in every case: a rate or the default may have changed the figures.
     applyOptions(true);
 }

@@ -1,3 +1,4 @@
+#include "CurrencyChanges.h"
 #include "Fixtures.h"
 #include "ImportWizards.h"
 #include "ModalAnswerer.h"
@@ -791,6 +792,36 @@ private slots:
     // Tab reaches the currency pop-up after the opening balance, and the arrow keys choose a
     // currency. Tab walks the whole editor of a bank account (every field shown) as it reads:
     // row by row from the top, left to right within a row.
+    // An editor open while the company's currencies change follows them, on an account of the
+    // pound: nothing typed, it stays clean; OK stores the currency the list then shows (the
+    // default when the pound is gone), and a None Specified account stays so.
+    void currencyListFollowsTheCurrencies_data() { CurrencyChanges::addRows(); }
+    void currencyListFollowsTheCurrencies()
+    {
+        const auto [change, ids, chosen, rate, text] = CurrencyChanges::fetch();
+        Q_UNUSED(rate); // an account holds no rate
+        CurrencyChanges::setStartingTable();
+        const auto restore = qScopeGuard([] { CurrencyRates::reset(); });
+        const qint64 pound = addAccount(QStringLiteral("Pound Bank"), 0);
+        const qint64 none = addAccount(QStringLiteral("Plain Bank"), 0);
+        Fixture::exec("UPDATE Accounts SET Currency = ? WHERE ID = ?", {CurrencyChanges::kPound, pound});
+        Fixture::exec("UPDATE Accounts SET Currency = 'none' WHERE ID = ?", {none});
+        auto w = editorFor(pound);
+        auto plain = editorFor(none);
+        QCOMPARE(w->currencyPopup()->currentData().toString(), CurrencyChanges::kPound);
+
+        CurrencyChanges::make(change);
+        QCOMPARE(CurrencyChanges::listedIDs(w->currencyPopup()), ids);
+        QCOMPARE(w->currencyPopup()->currentData().toString(), chosen);
+        QVERIFY2(w->currencyPopup()->currentText().startsWith(text), qPrintable(w->currencyPopup()->currentText()));
+        QCOMPARE(plain->currencyPopup()->currentData().toString(), QStringLiteral("none"));
+        QVERIFY(!w->hasUnsavedWork());
+        QVERIFY(!plain->hasUnsavedWork());
+        QVERIFY(w->onOkClicked());
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(Fixture::accountColumn(pound, "Currency").toString(), chosen);
+    }
+
     void currencyByKeyboard()
     {
         const CurrencyRates::CurrencyTable before = CurrencyRates::currencies();

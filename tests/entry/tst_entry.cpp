@@ -1,3 +1,4 @@
+#include "CurrencyChanges.h"
 #include "Fixtures.h"
 #include "ModalAnswerer.h"
 #include "TestCompany.h"
@@ -1813,6 +1814,52 @@ private slots:
         QCOMPARE(gone->lineList->listCount(), 0);
         QVERIFY(gone->dateField->text().isEmpty());
         QVERIFY(TestEnv::prompter().asked.isEmpty());
+    }
+
+    // Windows open while the company's currencies change follow them, the pound chosen at 4: a
+    // stored transaction shown as read stays clean (also when its currency's row moves in the
+    // list) and OK stores nothing; a new one typed is stored under the currency the list then
+    // shows, at the rate kept, or the default's at its rate when the pound is gone.
+    void currencyListFollowsTheCurrencies_data() { CurrencyChanges::addRows(); }
+    void currencyListFollowsTheCurrencies()
+    {
+        const auto [change, ids, chosen, rate, text] = CurrencyChanges::fetch();
+        CurrencyChanges::setStartingTable();
+        const auto restore = qScopeGuard([] { CurrencyRates::reset(); });
+        const qint64 id = addTx(office, checking, 30);
+        Fixture::exec("UPDATE Transactions SET Currency = ?, ExchangeRate = 4 WHERE ID = ?", {CurrencyChanges::kPound, id});
+        auto stored = storedWindow(id, checking);
+        auto typed = blankWindow(checking);
+        line(*typed, 0, office, QStringLiteral("-50"));
+        typed->currencyPopup->setListIndex(2); // the user's choice of the pound
+        for (TransactionWindow* w : {stored.get(), typed.get()})
+            QCOMPARE(w->exchangeRateField->text(), QStringLiteral("4.00"));
+        QVERIFY(!stored->hasUnsavedChanges());
+        // Typed into while the list changes and then taken back: as read again, unless the
+        // currency shown is no longer the one read.
+        auto edited = storedWindow(id, checking);
+        edited->notesField->setPlainText(QStringLiteral("a note"));
+
+        CurrencyChanges::make(change);
+        edited->notesField->clear();
+        QCOMPARE(edited->hasUnsavedChanges(), chosen != CurrencyChanges::kPound);
+        for (TransactionWindow* w : {stored.get(), typed.get()}) {
+            QCOMPARE(CurrencyChanges::listedIDs(w->currencyPopup), ids);
+            QCOMPARE(w->currencyPopup->currentData().toString(), chosen);
+            QVERIFY2(w->currencyPopup->currentText().startsWith(text), qPrintable(w->currencyPopup->currentText()));
+            QCOMPARE(w->exchangeRateField->text(), ValueText::formatMoneyValue(rate, true));
+        }
+        QVERIFY(!stored->hasUnsavedChanges());
+        QVERIFY(typed->hasUnsavedChanges());
+        QVERIFY(stored->saveTransaction(false));
+        QVERIFY(typed->saveTransaction(false));
+        QVERIFY(TestEnv::prompter().asked.isEmpty());
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID = ? AND Currency = ? AND ExchangeRate = 4",
+                                {id, CurrencyChanges::kPound}),
+                 1);
+        QCOMPARE(Fixture::count("SELECT COUNT(*) FROM Transactions WHERE ID <> ? AND Currency = ? AND ExchangeRate = ?",
+                                {id, chosen, rate}),
+                 1);
     }
 
     void openersCreateOrBringForward()

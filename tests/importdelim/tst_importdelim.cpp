@@ -1,3 +1,4 @@
+#include "CurrencyChanges.h"
 #include "Fixtures.h"
 #include "accounts/SelectAccountDialog.h"
 #include "ImportHold.h"
@@ -18,6 +19,7 @@
 #include "import/DelimitedImportWindow.h"
 #include "model/Globals.h"
 #include "model/CurrencyRates.h"
+#include "model/ValueText.h"
 #include "platform/Db.h"
 #include "import/ImportFileWindows.h"
 #include "mainwindow/AccountTreeList.h"
@@ -190,6 +192,31 @@ private slots:
         }
         CurrencyRates::reset();
         TestEnv::closeCompany();
+    }
+
+    // The wizard's currency list follows the company's currencies, the pound picked at 4: the
+    // rows are imported under the currency the list then shows, at the rate kept, or the
+    // default's at its rate when the pound is gone.
+    void currencyListFollowsTheCurrencies_data() { CurrencyChanges::addRows(); }
+    void currencyListFollowsTheCurrencies()
+    {
+        const auto [change, ids, chosen, rate, text] = CurrencyChanges::fetch();
+        CurrencyChanges::setStartingTable();
+        AppCommands::hooks().showDelimitedImport(1);
+        QPointer<DelimitedImportWindow> w = DelimitedImportWindow::existing();
+        QVERIFY(w);
+        w->currencyPopup->setListIndex(2); // the user's choice of the pound
+        QCOMPARE(w->exchangeRate(), 4.0);
+
+        CurrencyChanges::make(change);
+        QCOMPARE(CurrencyChanges::listedIDs(w->currencyPopup), ids);
+        QCOMPARE(w->currencyPopup->currentData().toString(), chosen);
+        QVERIFY2(w->currencyPopup->currentText().startsWith(text), qPrintable(w->currencyPopup->currentText()));
+        QCOMPARE(w->exchangeRate(), rate);
+        QCOMPARE(w->exchangeRateField->text(), ValueText::formatMoneyValue(rate, true));
+        DelimitedImport::TransactionOptions intoOneAccount;
+        intoOneAccount.pickedTo = 1;
+        QCOMPARE(w->importCurrency(intoOneAccount), chosen);
     }
 
     // ---- splitting ---------------------------------------------------------------------------
