@@ -29,7 +29,12 @@ constexpr int kOnePassFrom = 8;
 struct Outcome {
     QVector<qint64> stored; // unmarked by this run
     QVector<qint64> left;   // still marked after it
+    bool again = false;     // writes kept coming between reading and storing: run again
 };
+
+// Passes over the marked accounts in one run while other writes keep their figures from
+// being stored.
+constexpr int kTries = 3;
 
 std::atomic<quint64> g_completed{0};
 // Accounts a run could not unmark since their last marking: views stop waiting for them.
@@ -97,14 +102,27 @@ Outcome rebuildMarked(const std::function<bool()>& cancelled)
         }
         marked = YearStartMarks::read();
     }
-    for (qint64 id : marked) {
-        stepAside(cancelled);
-        if (cancelled())
-            return out;
-        if (YearStartMarks::isMarked(id)) // the recalculation may have stored it meanwhile
-            rebuildOne(id);
+    // An account's figures are not stored when another write came between their reading and
+    // their storing (a save, another worker's store): those accounts are read again, and
+    // after a few such tries the run is asked for anew. Only an account that stays marked
+    // with nothing written meanwhile counts as tried.
+    QSet<qint64> left;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const quint64 rollbacks = Db::rollbackCount();
+        const qint64 stamp = BalanceCache::writeStamp();
+        for (qint64 id : marked) {
+            stepAside(cancelled);
+            if (cancelled())
+                return out;
+            if (YearStartMarks::isMarked(id)) // the recalculation may have stored it meanwhile
+                rebuildOne(id);
+        }
+        left = YearStartMarks::read();
+        if (left.isEmpty() || (Db::rollbackCount() == rollbacks && BalanceCache::writeStamp() == stamp))
+            break;
+        if (attempt + 1 == kTries)
+            out.again = true;
     }
-    const QSet<qint64> left = YearStartMarks::read();
     for (qint64 id : marked)
         (left.contains(id) ? out.left : out.stored).append(id);
     return out;
@@ -126,7 +144,9 @@ Refresher* refresher()
     // A failure leaves the marks: the figures are rebuilt at the next request or opening.
     r->job.reportErrors = false;
     r->job.onResult = [](Outcome& outcome) {
-        {
+        if (outcome.again) {
+            request(); // the accounts left are not given up: they wait for the next run
+        } else {
             QMutexLocker lock(&g_triedMutex);
             for (qint64 id : outcome.left)
                 g_triedAndLeft.insert(id);

@@ -362,6 +362,44 @@ private slots:
         QCOMPARE(qAbs(FiscalYearSplit::yearStartBalanceFromText(storedYearStart(rent), 2026)), 40.0);
     }
 
+    // Saves that come while the rebuild reads a marked account (here a name changed again and
+    // again, which marks nothing) keep that run from storing the account's figures: the
+    // account is read again once they stop, never left marked with no run to come.
+    void yearStartRebuildOutlastsWritesDuringIt()
+    {
+        TestEnv::openNewCompany();
+        Fixture::setFiscalYears({2024, 2025, 2026});
+        const qint64 bank = addAccount(QStringLiteral("Bank"), 0);
+        const qint64 sales = addAccount(QStringLiteral("Sales"), 3);
+        const qint64 renamed = addAccount(QStringLiteral("Renamed"), 0);
+        QVERIFY(Db::runWrite([&] {
+            for (int i = 0; i < 20000; ++i)
+                addTx(sales, bank, 1, day(2024 + i % 3, 1 + i % 12, 1 + i % 28));
+        }));
+        QVERIFY(FiscalYearSplit::updateAllYearStartBalances(false));
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 20000);
+        const QString stored = storedYearStart(sales);
+        QVERIFY(Db::runWrite([&] {
+            YearStartMarks::add({sales});
+            Fixture::exec("UPDATE Accounts SET YearStartBalances = NULL WHERE ID = ?", {sales});
+        }));
+        YearStartRefresh::request();
+
+        // Saves until the first run has ended.
+        const quint64 runs = YearStartRefresh::completedRuns();
+        QElapsedTimer saving;
+        saving.start();
+        int saves = 0;
+        while (YearStartRefresh::completedRuns() == runs && saving.elapsed() < 20000) {
+            QVERIFY(Db::runWrite(
+                [&] { Fixture::exec("UPDATE Accounts SET Name = ? WHERE ID = ?", {QString::number(++saves), renamed}); }));
+            QTest::qWait(1);
+        }
+        QVERIFY(YearStartRefresh::completedRuns() > runs);
+        QTRY_VERIFY_WITH_TIMEOUT(!YearStartRefresh::isPending() && YearStartMarks::read().isEmpty(), 20000);
+        QCOMPARE(storedYearStart(sales), stored);
+    }
+
     // ---- another connection ----------------------------------------------------------------
 
     // A balance computed as 0 is remembered; another program that adds a row and marks the
