@@ -57,8 +57,19 @@
 //       escape, close_box  the export window closed at once
 //       file_dialog_escape, file_dialog_close_box   the file dialog closed so, then Escape
 //                          closes the export window
+//   delimited_import    File > Import > Delimited Text > Delimited Transactions... with a bank's
+//       by_payee           comma file of three rows (Date, Description, Amount; two payees name no
+//                          account): Space (Choose File), Ctrl+A, the file's path, Return; Return,
+//                          Return (Next, Next); Tab Tab to the preview, each column labelled from
+//                          its menu (Space, Downs, Return; Right to the next); Return (Import);
+//                          Shift+Tab, Space (By Payee); Return (the file's account proposed);
+//                          Shift+Tab, Space (OK to the direction); for each payee its picker
+//                          "... could not be found": Down, Return; Return (the count's OK). All
+//                          typed at once, the pickers and questions opened by the import's work.
 // Each such round also checks that the account or person stored has exactly the name typed
-// (and no other was added), and that the export file is written only where it should be.
+// (and no other was added), that the export file is written only where it should be, and that
+// the import stored each of the file's rows once, dated and signed as in the file, the same
+// account for every row's file side and for each payee's rows (imported_as_in_file).
 // Every round of every scenario ends with the keys the key router still holds once the rows
 // are checked (keys_held_at_end, rounds_holding_keys): none may wait after the typing is over.
 //
@@ -108,6 +119,7 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <fcntl.h>
 #include <cmath>
@@ -144,6 +156,7 @@ enum class StrokeAction {
     ClickCloseBox,         // a click on the close box of the window in front
     OpenRecurringItem,     // the recurring pane's "+" command, run on the user-interface thread
     WaitForWindowsToClose, // wait until the register's window is the only one shown
+    ReadMessage,           // wait until a message is the active window, then read it (a pause)
 };
 
 // A run of characters typed into one field, and the keys of a whole stream.
@@ -430,7 +443,8 @@ struct StoredCheck {
 };
 
 // The rows stored after `lastIdBefore`, matched to the typed rows by their amounts.
-StoredCheck checkStored(const Plan& plan, qint64 lastIdBefore, qint64 viewedAccount)
+StoredCheck checkStored(const Plan& plan, qint64 lastIdBefore, qint64 viewedAccount,
+                        const std::vector<double>& importedAmounts = {})
 {
     StoredCheck check;
     check.rowAsTyped.assign(plan.rows.size(), false);
@@ -444,6 +458,9 @@ StoredCheck checkStored(const Plan& plan, qint64 lastIdBefore, qint64 viewedAcco
         const qint64 payee = q.getColumn(3).getInt64();
         const QDate date = Db::readDate(q.getColumn(4)).date();
         const double amount = std::fabs(q.getColumn(5).getDouble());
+        if (std::any_of(importedAmounts.begin(), importedAmounts.end(),
+                        [amount](double a) { return std::fabs(std::fabs(a) - amount) < 0.005; }))
+            continue; // an imported row, checked on its own
         int found = -1;
         for (size_t k = 0; k < plan.rows.size(); ++k)
             if (std::fabs(ValueText::readNumber(plan.rows[k].amount) - amount) < 0.005)
@@ -674,6 +691,7 @@ const std::vector<WindowScenario>& windowScenarios()
          {QStringLiteral("written"), QStringLiteral("written_typed_on"), QStringLiteral("escape"),
           QStringLiteral("close_box"),
           QStringLiteral("file_dialog_escape"), QStringLiteral("file_dialog_close_box")}},
+        {QStringLiteral("delimited_import"), {QStringLiteral("by_payee")}},
     };
     return all;
 }
@@ -704,7 +722,8 @@ const std::vector<QString>& allScenarios()
         QStringLiteral("new_account"),    QStringLiteral("account_window_ok"), QStringLiteral("account_window_escape"),
         QStringLiteral("refused_lock"),   QStringLiteral("refused_lock_process"),
         QStringLiteral("refused_full"),   QStringLiteral("refused_readonly"), QStringLiteral("new_account_window"),
-        QStringLiteral("new_person_window"), QStringLiteral("recurring_window"), QStringLiteral("export_window")};
+        QStringLiteral("new_person_window"), QStringLiteral("recurring_window"), QStringLiteral("export_window"),
+        QStringLiteral("delimited_import")};
     return all;
 }
 
@@ -760,6 +779,8 @@ struct Result {
     bool checksRecords = false, checksFiles = false;
     int recordsExpected = 0, recordsAsTyped = 0, recordsNotTyped = 0;
     int filesExpected = 0, filesWritten = 0, filesNotWanted = 0;
+    bool checksImports = false;
+    int importRowsExpected = 0, importRowsAsInFile = 0;
 };
 
 // What a round that opens a window must leave on file besides its row.
@@ -770,6 +791,13 @@ struct WindowCheck {
     bool created = false;  // the way it was closed stores it
     QString exportFolder;  // where the export writes (empty: no export)
     QString exportFile;    // the file name typed (empty: none is written)
+    // The rows of the file an import reads, as they must be stored.
+    struct ImportedRow {
+        QDate date;
+        double amount = 0; // signed as in the file
+        QString payee;
+    };
+    std::vector<ImportedRow> imported;
 };
 
 // Closes a window the typed keys left open, as the user would without keeping its typing: a
@@ -1022,8 +1050,9 @@ constexpr int windowSeenMs = 500;
 
 // The strokes that open a menu bar item from the keyboard: Alt and the menu's letter (the menu
 // opens on its first item), Down past the items a menu lets the keys reach (enabled ones, no
-// separators) to the item or to the submenu that holds it, Right into that submenu, and
-// Return. False when the item is not in the menu or cannot be chosen.
+// separators) to the item or to the submenu that holds it, Right into that submenu (it opens on
+// its first item), and so on down to the item, then Return. False when the item is not in the
+// menu or cannot be chosen.
 bool openFromMenu(Plan& plan, unsigned long menuLetter, const QString& menuName, const QString& itemName)
 {
     MenuCommands::runEnablingPass(); // as the menu does when it shows
@@ -1031,34 +1060,33 @@ bool openFromMenu(Plan& plan, unsigned long menuLetter, const QString& menuName,
     QAction* item = MenuBar::instance().item(itemName);
     if (!menu || !item || !item->isEnabled())
         return false;
-    const auto stepsTo = [](const QMenu* in, const QAction* target) {
+    // The Downs in each menu on the way to the item: empty when the item is not below `in`.
+    std::function<std::vector<int>(const QMenu*)> path = [&](const QMenu* in) -> std::vector<int> {
         int steps = 0;
         for (const QAction* a : in->actions()) {
-            if (a == target)
-                return steps;
-            if (!a->isSeparator() && a->isVisible() && a->isEnabled())
-                ++steps;
-        }
-        return -1;
-    };
-    // The item, or the submenu of this menu that holds it.
-    QMenu* submenu = nullptr;
-    int steps = stepsTo(menu, item);
-    if (steps < 0)
-        for (QAction* a : menu->actions())
-            if (a->menu() && stepsTo(a->menu(), item) >= 0) {
-                submenu = a->menu();
-                steps = stepsTo(menu, a);
-                break;
+            if (a->isSeparator() || !a->isVisible() || !a->isEnabled())
+                continue;
+            if (a == item)
+                return {steps};
+            if (a->menu()) {
+                std::vector<int> below = path(a->menu());
+                if (!below.empty()) {
+                    below.insert(below.begin(), steps);
+                    return below;
+                }
             }
-    if (steps < 0)
+            ++steps;
+        }
+        return {};
+    };
+    const std::vector<int> downs = path(menu);
+    if (downs.empty())
         return false;
     plan.key(menuLetter, false, true);
-    for (int i = 0; i < steps; ++i)
-        plan.key(XK_Down);
-    if (submenu) {
-        plan.key(XK_Right); // opens on its first item
-        for (int i = stepsTo(submenu, item); i > 0; --i)
+    for (size_t level = 0; level < downs.size(); ++level) {
+        if (level > 0)
+            plan.key(XK_Right);
+        for (int i = 0; i < downs[level]; ++i)
             plan.key(XK_Down);
     }
     plan.key(XK_Return);
@@ -1152,6 +1180,59 @@ void KeyBench::buildWindowPlan(const QString& scenario, const QString& way, int 
             plan.act(StrokeAction::ClickCloseBox, mouseToCloseBoxMs); // the file dialog's
             plan.key(XK_Escape); // the export window
         }
+    } else if (scenario == QLatin1String("delimited_import")) {
+        // Three rows of a bank's file; two payees name no account, so two pickers. The
+        // amounts are apart from the register rows' (31 and up) and from every other round's.
+        const int base = 500 + 10 * (m_scenarioIndex % 10) + 100 * (k % 40) + (interval % 100) * 7;
+        const QString cafe = QStringLiteral("Zephyr Cafe ") + tag, books = QStringLiteral("Zephyr Books ") + tag;
+        check.imported = {{QDate(2026, 1, 13), -(base + 0.25), cafe},
+                          {QDate(2026, 1, 14), -(base + 1.5), books},
+                          {QDate(2026, 1, 15), base + 2.75, cafe}};
+        QString csv = QStringLiteral("Date,Description,Amount\n");
+        for (const WindowCheck::ImportedRow& r : check.imported)
+            csv += QStringLiteral("%1,%2,%3\n")
+                       .arg(r.date.toString(QStringLiteral("MM/dd/yyyy")), r.payee, QString::number(r.amount, 'f', 2));
+        const QString path = QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+                                 .filePath(QStringLiteral("kb-import-%1-%2-%3.csv").arg(m_scenarioIndex).arg(interval).arg(k));
+        QFile f(path);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(csv.toUtf8()) < 0)
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        f.close();
+        if (!openFromMenu(plan, XK_f, QStringLiteral("FileMenu"), QStringLiteral("DelimitedTextDeliimitedTransactions")))
+            std::fprintf(stderr, "File > Import > Delimited Text > Delimited Transactions... cannot be chosen\n");
+        plan.key(XK_space); // Choose File: the file dialog
+        plan.key(XK_a, true);
+        plan.type(path, -1);
+        plan.key(XK_Return);
+        plan.key(XK_Return); // Next: the file split by its commas, the header line left out
+        plan.key(XK_Return); // Next: the labels, Column Type focused
+        plan.key(XK_Tab);
+        plan.key(XK_Tab); // the preview, on its first column
+        // Each column's menu opens on "None": Date, Payee and Amount are 7, 3 and 4 Downs on.
+        for (const int downs : {7, 3, 4}) {
+            if (downs != 7)
+                plan.key(XK_Right);
+            plan.key(XK_space);
+            for (int i = 0; i < downs; ++i)
+                plan.key(XK_Down);
+            plan.key(XK_Return);
+        }
+        // A message takes no key typed ahead of it (each is dropped, with a beep): the typist
+        // looks up and reads each one before answering it. The pickers take keys typed at once.
+        plan.key(XK_Return); // Import
+        plan.act(StrokeAction::ReadMessage); // "no Account To or Account From column"
+        plan.key(XK_ISO_Left_Tab); // Cancel to By Payee
+        plan.key(XK_space);
+        plan.key(XK_Return); // the file's account: the one proposed
+        plan.act(StrokeAction::ReadMessage); // the direction
+        plan.key(XK_ISO_Left_Tab); // Cancel to OK
+        plan.key(XK_space);
+        for (int picker = 0; picker < 2; ++picker) { // "... could not be found": the next account
+            plan.key(XK_Down);
+            plan.key(XK_Return);
+        }
+        plan.act(StrokeAction::ReadMessage); // "Imported 3 Transactions."
+        plan.key(XK_Return);
     }
     const int row = plan.addRow(rowFor(scenario, interval, k));
     typeRegisterRow(plan, row);
@@ -1176,6 +1257,7 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
     // below: the X window of the one in front other than the register's, and whether any is.
     std::atomic<unsigned long> frontWindow{0};
     std::atomic<bool> onlyHostShown{true};
+    std::atomic<bool> messageActive{false};
     std::atomic<qint64> refusalStartNs{0};
     typist.start(plan.strokes, interval, [&](size_t i) {
         if (round.refusal && std::find(plan.refusalStarts.begin(), plan.refusalStarts.end(), i) != plan.refusalStarts.end()) {
@@ -1196,6 +1278,11 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
         case StrokeAction::OpenRecurringItem:
             QMetaObject::invokeMethod(
                 qApp, [] { Globals::editRecurringTransaction(QVariant(qint64(-1))); }, Qt::QueuedConnection);
+            break;
+        case StrokeAction::ReadMessage:
+            for (int waited = 0; waited < 120000 && !messageActive.load(); ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            std::this_thread::sleep_for(std::chrono::milliseconds(KeyRouter::answerPauseMs + 100));
             break;
         case StrokeAction::WaitForWindowsToClose:
             for (int waited = 0; waited < 120000 && !onlyHostShown.load(); ++waited)
@@ -1307,6 +1394,7 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
             front = active;
         frontWindow = front ? static_cast<unsigned long>(front->internalWinId()) : 0;
         onlyHostShown = !others;
+        messageActive = qobject_cast<QMessageBox*>(modal()) && modal()->isActiveWindow();
     };
     const auto watch = [&]() {
         publishWindows();
@@ -1366,7 +1454,10 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
             ++result.keysNotShown;
     }
     // What was stored.
-    const StoredCheck stored = checkStored(plan, lastIdBefore, reg->viewedAccountID);
+    std::vector<double> importedAmounts;
+    for (const WindowCheck::ImportedRow& r : check.imported)
+        importedAmounts.push_back(r.amount);
+    const StoredCheck stored = checkStored(plan, lastIdBefore, reg->viewedAccountID, importedAmounts);
     for (size_t k = 0; k < plan.rows.size(); ++k) {
         const TypedRow& r = plan.rows[k];
         if (!r.expected) {
@@ -1426,6 +1517,40 @@ void KeyBench::typeAndSettle(Round& round, int interval, Result& result)
         if (tracing() && (asTyped != check.created || added != (asTyped ? 1 : 0)))
             std::fprintf(stderr, "  \"%s\": %lld stored so named, %lld added\n", qPrintable(check.name),
                          static_cast<long long>(named), static_cast<long long>(added));
+    }
+    // The import: each row of the file stored once, dated and signed as in the file, its file
+    // side one account for every row and its other side one account for each payee.
+    if (!check.imported.empty()) {
+        result.checksImports = true;
+        std::map<QString, qint64> payeeAccount;
+        qint64 fileAccount = 0;
+        for (const WindowCheck::ImportedRow& r : check.imported) {
+            ++result.importRowsExpected;
+            SQLite::Statement q(Db::conn(), "SELECT AccountFrom, AccountTo, DateCreated, Amount FROM Transactions "
+                                            "WHERE ID > ? AND abs(abs(Amount) - ?) < 0.005");
+            q.bind(1, static_cast<int64_t>(lastIdBefore));
+            q.bind(2, std::fabs(r.amount));
+            int found = 0;
+            bool ok = false;
+            while (q.executeStep()) {
+                ++found;
+                const qint64 from = q.getColumn(0).getInt64(), to = q.getColumn(1).getInt64();
+                if (fileAccount == 0)
+                    fileAccount = to;
+                auto [side, fresh] = payeeAccount.emplace(r.payee, from);
+                ok = Db::readDate(q.getColumn(2)).date() == r.date && std::fabs(q.getColumn(3).getDouble() - r.amount) < 0.005
+                     && to == fileAccount && from > 0 && from != to && side->second == from;
+                if (tracing() && !ok)
+                    std::fprintf(stderr, "  imported %s %.2f (%s) stored as %s %.2f from %s to %s\n",
+                                 qPrintable(r.date.toString(Qt::ISODate)), r.amount, qPrintable(r.payee),
+                                 qPrintable(Db::readDate(q.getColumn(2)).date().toString(Qt::ISODate)),
+                                 q.getColumn(3).getDouble(), qPrintable(accountName(from)), qPrintable(accountName(to)));
+            }
+            if (found == 1 && ok)
+                ++result.importRowsAsInFile;
+            else if (tracing())
+                std::fprintf(stderr, "  imported %.2f stored %d times\n", r.amount, found);
+        }
     }
     // The export: the file typed written whole, and nothing else.
     if (!check.exportFolder.isEmpty()) {
@@ -1513,6 +1638,9 @@ void KeyBench::report(const QString& scenario, int interval, const Result& r)
                (QStringLiteral("of %1").arg(r.recordsExpected)).toUtf8().constData(), 0);
         figure(name("created_not_as_typed").c_str(), r.recordsNotTyped, "records", 0);
     }
+    if (r.checksImports)
+        figure(name("imported_as_in_file").c_str(), r.importRowsAsInFile,
+               (QStringLiteral("of %1").arg(r.importRowsExpected)).toUtf8().constData(), 0);
     if (r.checksFiles) {
         figure(name("files_written").c_str(), r.filesWritten,
                (QStringLiteral("of %1").arg(r.filesExpected)).toUtf8().constData(), 0);
@@ -1547,6 +1675,9 @@ void KeyBench::addToAll(const Result& result)
     m_all.filesExpected += result.filesExpected;
     m_all.filesWritten += result.filesWritten;
     m_all.filesNotWanted += result.filesNotWanted;
+    m_all.checksImports = m_all.checksImports || result.checksImports;
+    m_all.importRowsExpected += result.importRowsExpected;
+    m_all.importRowsAsInFile += result.importRowsAsInFile;
     m_all.checksRecords = m_all.checksRecords || result.checksRecords;
     m_all.checksFiles = m_all.checksFiles || result.checksFiles;
 }
@@ -1643,7 +1774,11 @@ void KeyBench::run()
         figure("all_export_files_written", m_all.filesWritten,
                (QStringLiteral("of %1").arg(m_all.filesExpected)).toUtf8().constData(), 0);
     }
-    const bool sound = m_all.rowsAsTyped == m_all.rowsExpected && m_all.rowsNotTyped == 0 && m_all.otherRowsChanged == 0;
+    if (m_all.checksImports)
+        figure("all_imported_as_in_file", m_all.importRowsAsInFile,
+               (QStringLiteral("of %1").arg(m_all.importRowsExpected)).toUtf8().constData(), 0);
+    const bool sound = m_all.rowsAsTyped == m_all.rowsExpected && m_all.rowsNotTyped == 0 && m_all.otherRowsChanged == 0
+                       && m_all.importRowsAsInFile == m_all.importRowsExpected;
     figure("every_row_stored_as_typed_and_no_other_changed", sound ? 1 : 0, sound ? "yes" : "no", 0);
 }
 
