@@ -495,6 +495,19 @@ bool KeyRouter::eventFilter(QObject* watched, QEvent* event)
         if (widget->isWindow() && !event->spontaneous())
             onWindowShown(widget);
         break;
+    case QEvent::ShowToParent:
+        // Sent once the window's own show handling is done (which may choose its first control).
+        // A window shown with no control of its focus yet gets one now, as activation would
+        // give it: the window system may send it keys before the program has made it the active
+        // one, and Qt hands such a key to the window's focus control, else to the window itself,
+        // which drops it.
+        if (widget->isWindow() && takesKeys(widget)) {
+            if (QWidget* focus = widget->focusWidget(); !focus || !focus->isVisibleTo(widget)) {
+                if (QWidget* first = firstFocusable(widget))
+                    first->setFocus(Qt::ActiveWindowFocusReason);
+            }
+        }
+        break;
     case QEvent::Hide:
         if (qobject_cast<QMenu*>(widget) && !std::exchange(m_menuClosed, true))
             QCoreApplication::postEvent(this, new QEvent(menuClosedEvent)); // ahead of the next key

@@ -434,6 +434,27 @@ private slots:
         QCOMPARE(host.window.focusWidget(), date);
     }
 
+    // A window the program shows by itself (a menu item's command run after the menu's key) that
+    // the window system sends keys to before the program has made it the active one: the first
+    // key is its first control's, not lost on the window (Space presses "Choose File").
+    void keyBeforeShownWindowIsActiveReachesItsFirstControl()
+    {
+        Host host;
+        QVERIFY(QTest::qWaitForWindowActive(&host.window));
+        QWidget window(nullptr, Qt::Window);
+        auto* button = new QPushButton(QStringLiteral("Choose File"), &window);
+        (new QVBoxLayout(&window))->addWidget(button);
+        int pressed = 0;
+        connect(button, &QPushButton::clicked, &window, [&pressed] { ++pressed; });
+        window.show();
+        // The key the window system sends ahead of its activation of the window.
+        QVERIFY(!window.isActiveWindow());
+        QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        QTRY_VERIFY(!KeyRouter::instance()->isHolding());
+        QCOMPARE(pressed, 1);
+        QCOMPARE(window.focusWidget(), button);
+    }
+
     // The register's entry row, typed as a fast typist does: Return to finish the row,
     // Return to answer Save before the question has shown, then the next row's date. The row
     // is stored once, and the date's digits are in the entry row that follows.
